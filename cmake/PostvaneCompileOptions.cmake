@@ -1,0 +1,19 @@
+# Warnings and sanitizers shared by every target of the project.
+
+function(postvane_apply_compile_options target)
+  target_compile_options(${target} PRIVATE -Wall -Wextra -Wformat=2)
+  if(POSTVANE_WERROR)
+    target_compile_options(${target} PRIVATE -Werror)
+  endif()
+endfunction()
+
+if(POSTVANE_SANITIZE)
+  # -fno-sanitize-recover makes every UBSan report fatal, so a report fails the test.
+  add_compile_options(-fsanitize=address,undefined -fno-sanitize-recover=all -fno-omit-frame-pointer -g)
+  add_link_options(-fsanitize=address,undefined)
+endif()
+
+if(POSTVANE_FUZZ)
+  # Coverage instrumentation for everything the fuzz targets link.
+  add_compile_options(-fsanitize=fuzzer-no-link)
+endif()
