@@ -1,0 +1,18 @@
+#pragma once
+
+#include <QString>
+#include <cstddef>
+#include <string>
+#include <string_view>
+
+namespace postvane {
+
+// Shows a core text (bytes) on screen: decoded as UTF-8 when it is valid
+// UTF-8, otherwise byte by byte as Latin-1, so every byte shows as something.
+QString decodeText(std::string_view bytes);
+
+// Turns typed text into a core text: UTF-8, cut at a character boundary so
+// that it holds at most `maxBytes` bytes.
+std::string encodeText(const QString& text, std::size_t maxBytes = std::string::npos);
+
+}  // namespace postvane

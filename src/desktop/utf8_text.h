@@ -1,0 +1,19 @@
+#pragma once
+
+#include <cstddef>
+#include <string_view>
+
+namespace postvane {
+
+// True when `bytes` is well-formed UTF-8: no stray continuation bytes, no
+// overlong forms, no surrogates, nothing above U+10FFFF. The empty text is
+// valid.
+bool isValidUtf8(std::string_view bytes);
+
+// The length of the longest prefix of `bytes` that holds at most `limit`
+// bytes and does not end inside a UTF-8 sequence. Bytes that do not belong to
+// a well-formed sequence count as single characters, so a text that is not
+// UTF-8 is cut at exactly `limit`.
+std::size_t utf8CutLength(std::string_view bytes, std::size_t limit);
+
+}  // namespace postvane
