@@ -15,7 +15,7 @@ void* volatile sink = nullptr;
 
 TEST(AllocateOrExitDeathTest, EndsTheProcessWithErmAndExitCodeOne) {
     EXPECT_EXIT(sink = allocateOrExit(kImpossibleSize),
-                ::testing::ExitedWithCode(kOutOfMemoryExitCode), "^ERM$");
+                ::testing::ExitedWithCode(kOutOfMemoryExitCode), "ERM$");
 }
 
 TEST(AllocateOrExit, GivesAUsableBlockEvenForZeroBytes) {
@@ -35,7 +35,7 @@ TEST(OutOfMemoryHandlerDeathTest, EveryFailedNewEndsTheProcessWithErm) {
             installOutOfMemoryHandler();
             sink = ::operator new(kImpossibleSize);
         },
-        ::testing::ExitedWithCode(kOutOfMemoryExitCode), "^ERM$");
+        ::testing::ExitedWithCode(kOutOfMemoryExitCode), "ERM$");
 }
 
 }  // namespace

@@ -192,9 +192,12 @@ TEST_F(RecordFileTest, CheckSignatureNeedsEveryByteExactly) {
     EXPECT_EQ(readFileBytes(path), signature);
 }
 
-TEST_F(RecordFileTest, OpenFailsForMissingFilesAndDirectories) {
+TEST_F(RecordFileTest, OpenFailsForMissingAndNonRegularFiles) {
     EXPECT_EQ(RecordFile::openForReading(dir.file("missing")), nullptr);
     EXPECT_EQ(RecordFile::openForReading(dir.path().string()), nullptr);
+    ASSERT_EQ(::mkfifo(dir.file("fifo").c_str(), 0600), 0);
+    EXPECT_EQ(RecordFile::openForReading(dir.file("fifo")), nullptr);  // and does not block
+    EXPECT_EQ(RecordFile::openForReading("/dev/zero"), nullptr);
     EXPECT_EQ(RecordFile::openForWriting(dir.file("no/such/dir/file")), nullptr);
 }
 
