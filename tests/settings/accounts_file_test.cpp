@@ -296,6 +296,28 @@ TEST_F(AccountsFileTest, SaveFailingHalfWayKeepsThePreviousFile) {
     EXPECT_EQ(saveSettings(path, big), 1);  // with room it goes through
 }
 
+// The sample was written by a separate script with the default key.
+TEST_F(AccountsFileTest, SampleFileWithTheDefaultKeyLoads) {
+    const char* data = std::getenv("POSTVANE_TEST_DATA");
+    ASSERT_NE(data, nullptr);
+    const std::string sample = std::string(data) + "/settings/two-accounts.cnf";
+    Settings s = newSettings();
+    ASSERT_EQ(loadSettings(sample, s), 1);
+    Account home = account("Home", "pop.example.org", "mrose", "tanstaaf");
+    Account work = account("Work", "127.0.0.1", "bob", "p\xe4ss word");
+    work.id = 4;
+    work.port = 1110;
+    EXPECT_EQ(accountsOf(s), (std::vector<Account>{home, work}));
+    EXPECT_EQ(s.displayLines, 20);
+    EXPECT_EQ(s.currentAccount, 1);
+    EXPECT_FALSE(s.showAboutAtStart);
+    EXPECT_EQ(s.maxMessages, 250);
+    EXPECT_TRUE(s.useApop);
+
+    ASSERT_EQ(saveSettings(path, s), 1);
+    EXPECT_EQ(readFileBytes(path), readFileBytes(sample));
+}
+
 TEST_F(AccountsFileTest, AccountCopies) {
     Account source = account(std::string(250, 'd'), "host", "user", std::string(200, 'p'));
     source.id = 3;
