@@ -111,6 +111,9 @@ constexpr DateCase kDateCases[] = {
     {"   ", "", {}},
 };
 
+// Every field set to a value no form writes, so a field a form forgets shows.
+constexpr MessageDate kStale{0xEE, 0xEE, -0x1111, 0xEE, 0xEE, 0xEE};
+
 using DateForm = bool (*)(std::string_view, MessageDate&);
 constexpr std::pair<char, DateForm> kForms[] = {
     {'A', parseDateFormA}, {'B', parseDateFormB}, {'C', parseDateFormC}, {'D', parseDateFormD}};
@@ -119,7 +122,7 @@ TEST(DateForms, EachFormAcceptsExactlyItsTexts) {
     for (const auto& c : kDateCases) {
         std::string accepting;
         for (auto [letter, form] : kForms) {
-            MessageDate date;
+            MessageDate date = kStale;
             if (form(c.text, date)) accepting += letter;
         }
         EXPECT_EQ(accepting, c.acceptingForms) << '"' << c.text << '"';
@@ -128,7 +131,7 @@ TEST(DateForms, EachFormAcceptsExactlyItsTexts) {
 
 TEST(ParseMessageDate, TakesTheFirstFormThatAccepts) {
     for (const auto& c : kDateCases) {
-        MessageDate date;
+        MessageDate date = kStale;
         EXPECT_EQ(parseMessageDate(c.text, date), !c.acceptingForms.empty()) << c.text;
         if (!c.acceptingForms.empty()) {
             EXPECT_EQ(date, c.date) << c.text;
