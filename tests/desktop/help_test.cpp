@@ -15,6 +15,7 @@
 #include <QTextDocument>
 #include <QVBoxLayout>
 
+#include "app/text_table.h"
 #include "desktop/control_helpers.h"
 #include "desktop/dialog_script.h"
 #include "desktop/screenshot.h"
@@ -25,9 +26,12 @@ namespace {
 using test::DialogScript;
 using test::saveScreenshot;
 
-// The help file as the build placed it beside this test program.
+constexpr int kHelpFileNameText = 72;
+
+// The help file, under the name the program looks for, as the build placed it
+// beside this test program.
 QString helpFileBesideProgram() {
-    return QDir(QCoreApplication::applicationDirPath()).filePath("postvane-help.html");
+    return QDir(QCoreApplication::applicationDirPath()).filePath(textEntry(kHelpFileNameText));
 }
 
 // Every anchor name of the help file as the help window's browser reads it.
