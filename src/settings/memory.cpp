@@ -1,8 +1,9 @@
 #include "settings/memory.h"
 
+#include <unistd.h>
+
 #include <cstdlib>
 #include <new>
-#include <unistd.h>
 
 namespace postvane {
 namespace {
@@ -16,7 +17,9 @@ namespace {
 
 }  // namespace
 
-void installOutOfMemoryHandler() { std::set_new_handler(endProcessOutOfMemory); }
+void installOutOfMemoryHandler() {
+    std::set_new_handler(endProcessOutOfMemory);
+}
 
 void* allocateOrExit(std::size_t size) {
     void* block = std::malloc(size == 0 ? 1 : size);

@@ -1,0 +1,30 @@
+#pragma once
+
+#include <cstddef>
+#include <optional>
+#include <string>
+#include <string_view>
+
+namespace postvane {
+
+// Longest field name that may stand before the colon of a header field.
+inline constexpr std::size_t kMaxHeaderNameLength = 49;
+// Longest value line (after its leading blanks, before its CR), and longest
+// value findHeaderField hands back.
+inline constexpr std::size_t kMaxHeaderValueLength = 249;
+
+// Looks for the first header field called `name` (ASCII letters compared
+// without regard to case; the name must stand exactly as written before the
+// colon) and returns its value, trimmed. A folded field gives its lines joined
+// with single blanks, cut to kMaxHeaderValueLength characters.
+// Returns nullopt when no such field comes before the scan gives up: a name of
+// more than kMaxHeaderNameLength characters, a value line of more than
+// kMaxHeaderValueLength characters or one without CR ends the scan. Lines must
+// end in CR LF. Never reads beyond text.size(); NUL is an ordinary byte.
+std::optional<std::string> findHeaderField(std::string_view name, std::string_view text);
+
+// Returns the index just past the first "\r\n\r\n" of `text`, or when there is
+// none the index just past its first "\n\n"; nullopt when it holds neither.
+std::optional<std::size_t> findHeaderBodySeparator(std::string_view text);
+
+}  // namespace postvane

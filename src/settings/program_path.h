@@ -1,0 +1,27 @@
+#pragma once
+
+#include <optional>
+#include <string>
+#include <string_view>
+
+namespace postvane {
+
+// The directory part of `directorySource` (up to and including its last '/',
+// nothing when it has none) joined with the file name of `file` (what follows
+// its last '/'; a directory in `file` is dropped).
+std::string pathBesideFile(std::string_view directorySource, std::string_view file);
+
+// The full path of the running program, from /proc/self/exe, whatever its
+// length. None when the link cannot be read.
+std::optional<std::string> programPath();
+
+// The directory of the running program, without a trailing '/' (except "/").
+// None when the program's path cannot be read.
+std::optional<std::string> programDirectory();
+
+// The path of a file called `name` in the program's own directory; a
+// directory part of `name` is ignored. None when the program's path cannot be
+// read.
+std::optional<std::string> ProgramFilePath(std::string_view name);
+
+}  // namespace postvane

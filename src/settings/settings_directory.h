@@ -1,0 +1,42 @@
+#pragma once
+
+#include <functional>
+#include <optional>
+#include <span>
+#include <string>
+#include <string_view>
+
+namespace postvane {
+
+// Name of the folder under the user's configuration directory.
+inline constexpr std::string_view kConfigFolderName = "postvane";
+
+// What the choice of the settings directory depends on; fromEnvironment()
+// fills it from the running process, tests fill it by hand.
+struct SettingsLocation {
+    // A directory the user named (the --config-dir option); overrides all.
+    std::optional<std::string> chosenDirectory;
+    // The directory of the program file.
+    std::optional<std::string> programDirectory;
+    // $XDG_CONFIG_HOME and $HOME as the environment has them.
+    std::optional<std::string> xdgConfigHome;
+    std::optional<std::string> home;
+    // Whether new files can be made in a directory; access(2) unless replaced.
+    std::function<bool(const std::string&)> directoryWritable;
+
+    static SettingsLocation fromEnvironment(std::optional<std::string> chosenDirectory);
+};
+
+// The directory the settings files `fileNames` live in:
+// 1. the chosen directory, when one was given;
+// 2. else the program's directory, when it is writable or already holds one
+//    of the files;
+// 3. else $XDG_CONFIG_HOME/postvane, or ~/.config/postvane when
+//    XDG_CONFIG_HOME is unset, empty or relative.
+// Directories of cases 1 and 3 are created (mode 0700) when missing; a failure
+// to create one is left for the load and save to report. Without a home the
+// program's directory is used after all; none when that is unknown too.
+std::optional<std::string> chooseSettingsDirectory(const SettingsLocation& location,
+                                                   std::span<const std::string_view> fileNames);
+
+}  // namespace postvane
