@@ -85,9 +85,12 @@ std::string configText(const fs::path& root, int port, uid_t mailUid, gid_t mail
     std::string uid = std::to_string(mailUid);
     std::string gid = std::to_string(mailGid);
     std::string self;
+    std::string group;
     if (!asRoot) {
         const passwd* entry = ::getpwuid(::geteuid());
         self = entry != nullptr ? entry->pw_name : uid;
+        const struct group* ownGroup = ::getgrgid(::getegid());
+        group = ownGroup != nullptr ? ownGroup->gr_name : gid;
     }
     std::ostringstream text;
     text << "protocols = pop3\n"
@@ -109,7 +112,8 @@ std::string configText(const fs::path& root, int port, uid_t mailUid, gid_t mail
     if (!asRoot) {
         // Without root there is nobody to switch to: everything runs as us.
         text << "default_internal_user = " << self << "\n"
-             << "default_login_user = " << self << "\n";
+             << "default_login_user = " << self << "\n"
+             << "default_internal_group = " << group << "\n";
     }
     // A penalty socket nobody may open turns off the growing delay that would
     // otherwise follow each failed login from the same address.
