@@ -154,9 +154,9 @@ private:
     bool accepted_ = true;
 };
 
-// Optional day name, day, month name, year (two digits expanded), then either
-// HHMM or hour, minute and an optional second.
-bool parseFormA(std::string_view text, MessageDate& date) {
+}  // namespace
+
+bool parseDateFormA(std::string_view text, MessageDate& date) {
     FormReader form(text, date);
     std::string token = form.nextRequired();
     const auto weekday = findName(kDayNames, token);
@@ -182,8 +182,7 @@ bool parseFormA(std::string_view text, MessageDate& date) {
     return form.accepted();
 }
 
-// Day name, day, month name, four-digit year, hour, minute, second.
-bool parseFormB(std::string_view text, MessageDate& date) {
+bool parseDateFormB(std::string_view text, MessageDate& date) {
     FormReader form(text, date);
     const auto weekday = form.dayName();
     form.day();
@@ -196,8 +195,7 @@ bool parseFormB(std::string_view text, MessageDate& date) {
     return form.accepted();
 }
 
-// Day name, month name, day, hour, minute, second, four-digit year.
-bool parseFormC(std::string_view text, MessageDate& date) {
+bool parseDateFormC(std::string_view text, MessageDate& date) {
     FormReader form(text, date);
     const auto weekday = form.dayName();
     form.month();
@@ -210,8 +208,7 @@ bool parseFormC(std::string_view text, MessageDate& date) {
     return form.accepted();
 }
 
-// Any first word, day, month name, two-digit year, hour, minute, second.
-bool parseFormD(std::string_view text, MessageDate& date) {
+bool parseDateFormD(std::string_view text, MessageDate& date) {
     FormReader form(text, date);
     form.nextRequired();
     form.day();
@@ -222,8 +219,6 @@ bool parseFormD(std::string_view text, MessageDate& date) {
     form.second();
     return form.accepted();
 }
-
-}  // namespace
 
 bool nextDateToken(std::string_view text, std::size_t& position, std::string& token) {
     token.clear();
@@ -237,8 +232,8 @@ bool nextDateToken(std::string_view text, std::size_t& position, std::string& to
 }
 
 bool parseMessageDate(std::string_view text, MessageDate& date) {
-    return parseFormA(text, date) || parseFormB(text, date) || parseFormC(text, date) ||
-           parseFormD(text, date);
+    return parseDateFormA(text, date) || parseDateFormB(text, date) || parseDateFormC(text, date) ||
+           parseDateFormD(text, date);
 }
 
 }  // namespace postvane

@@ -34,8 +34,9 @@ public:
     RecordFile(const RecordFile&) = delete;
     RecordFile& operator=(const RecordFile&) = delete;
 
-    // Opens an existing file for reading. Null when it cannot be opened
-    // (missing, no access, a directory).
+    // Opens an existing regular file for reading. Null when it cannot be
+    // opened (missing, no access) or is not a regular file (a directory, a
+    // FIFO, a device).
     static std::unique_ptr<RecordFile> openForReading(const std::string& path);
 
     // Starts writing the file at `path` with permission bits `mode` (less the

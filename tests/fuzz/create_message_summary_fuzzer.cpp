@@ -1,0 +1,44 @@
+// Header text as a server might send it: any bytes at all, in a buffer of
+// exactly their size. Besides the sanitizers' checks, the summary must keep
+// the text whole and hand back values within the field limits.
+#include <cstddef>
+#include <cstdint>
+#include <cstdlib>
+#include <ctime>
+#include <string_view>
+
+#include "headers/header_text.h"
+#include "headers/message_summary.h"
+#include "headers/white_space.h"
+
+namespace {
+
+void check(bool condition) {
+    if (!condition) std::abort();
+}
+
+void checkValue(const std::optional<std::string>& value) {
+    if (!value) return;
+    check(value->size() <= postvane::kMaxHeaderValueLength);
+    if (value->empty()) return;
+    check(!postvane::isWhiteSpace(value->front()) && !postvane::isWhiteSpace(value->back()));
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerInitialize(int*, char***) {
+    // An unreadable date asks the clock; keep the runs reproducible.
+    postvane::setClock([] { return std::time_t{784879951}; });
+    return 0;
+}
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+    const std::string_view text(reinterpret_cast<const char*>(data), size);
+    const auto summary = postvane::createMessageSummary(text);
+    check(summary->headerText == text);
+    checkValue(summary->sender);
+    checkValue(summary->subject);
+    check(summary->date.month <= 12);
+    if (const auto end = postvane::findHeaderBodySeparator(text)) check(*end <= size);
+    return 0;
+}
