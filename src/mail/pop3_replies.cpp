@@ -3,7 +3,7 @@
 #include <charconv>
 #include <climits>
 
-#include "mail/mail_substring.h"
+#include "headers/substring_search.h"
 
 namespace postvane {
 namespace {
@@ -49,7 +49,7 @@ long leadingNumber(std::string_view word) {
 }
 
 std::size_t findEnd(std::string_view text, std::string_view pattern) {
-    return mail_detail::findSubstringEnd(text.data(), text.size(), pattern.data(), pattern.size());
+    return findSubstringEnd(text, pattern);
 }
 
 }  // namespace

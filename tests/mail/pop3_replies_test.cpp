@@ -4,7 +4,7 @@
 
 #include <string>
 
-#include "mail/mail_substring.h"
+#include "headers/substring_search.h"
 #include "mail/pop3_client.h"
 
 namespace postvane {
@@ -24,9 +24,7 @@ TEST(FindSubstringEnd, ReturnsTheIndexJustPastTheFirstMatch) {
         {"ABC", 3, "abc", 0},   {"x\r\n.\r\n", 6, "\r\n.\r\n", 6},
     };
     for (const Case& c : cases) {
-        EXPECT_EQ(mail_detail::findSubstringEnd(c.text.data(), c.length, c.pattern.data(),
-                                                c.pattern.size()),
-                  c.end)
+        EXPECT_EQ(findSubstringEnd(c.text.substr(0, c.length), c.pattern), c.end)
             << c.text << " / " << c.pattern;
     }
 }
