@@ -55,6 +55,7 @@ TFRules::TFRules(RuleList& rules, QWidget* owner) : QDialog(owner), rules_(rules
     LVRules->setObjectName("LVRules");
     LVRules->setColumnCount(1);
     LVRules->setHeaderLabels({tr("Rule")});
+    LVRules->header()->setStretchLastSection(false);
     LVRules->setColumnWidth(0, kRuleColumnWidth);
     LVRules->setRootIsDecorated(false);
     LVRules->setEditTriggers(QAbstractItemView::NoEditTriggers);

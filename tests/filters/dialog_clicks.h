@@ -4,8 +4,10 @@
 
 #include <QAbstractButton>
 #include <QApplication>
+#include <QComboBox>
 #include <QDialog>
 #include <QKeyEvent>
+#include <QLineEdit>
 #include <QListWidget>
 #include <QTest>
 #include <QTreeWidget>
@@ -50,6 +52,15 @@ inline void typeText(QWidget* widget, const QString& text) {
         QApplication::sendEvent(widget, &press);
         QApplication::sendEvent(widget, &release);
     }
+}
+
+// Replaces the text of an edit, or of a combo box's edit, the way a user
+// would: select all, type.
+inline void retype(QWidget* input, const QString& text) {
+    if (auto* box = qobject_cast<QComboBox*>(input)) input = box->lineEdit();
+    input->setFocus();
+    QTest::keyClick(input, Qt::Key_A, Qt::ControlModifier);
+    typeText(input, text);
 }
 
 // The running dialog as the form class `Form`; fails the test when it is

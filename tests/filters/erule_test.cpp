@@ -26,6 +26,7 @@ using test::click;
 using test::clickIndicator;
 using test::DialogScript;
 using test::formOf;
+using test::retype;
 
 constexpr int kFromPrompt = 61;
 constexpr int kSubjectPrompt = 62;
@@ -56,15 +57,6 @@ void expectKindShown(const TFERule& form, int index, int promptEntry) {
     }
     EXPECT_EQ(form.kindIndex(), index);
     EXPECT_EQ(form.LBPrompt->text().toStdString(), textEntry(promptEntry));
-}
-
-// Replaces the text of an edit, or of a combo box's edit, the way a user
-// would: select all, type.
-void retype(QWidget* input, const QString& text) {
-    if (auto* box = qobject_cast<QComboBox*>(input)) input = box->lineEdit();
-    input->setFocus();
-    QTest::keyClick(input, Qt::Key_A, Qt::ControlModifier);
-    test::typeText(input, text);
 }
 
 TEST(EditRule, ShowsTheConditionPageKindItemsAndSuggestions) {
