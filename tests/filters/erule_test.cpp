@@ -159,7 +159,7 @@ TEST(EditRule, TypedTextIsKeptAsTypedAndCutTo199Bytes) {
         clickIndicator(form.RBKindItems[2]);
         retype(form.CBHeader, QString(150, QChar(0xE9)));  // 300 bytes of UTF-8
         clickIndicator(form.RBKindItems[1]);
-        retype(form.CBSubject, "bulk");  // a suggestion differing in case: not completed
+        retype(form.CBSubject, "bulk");  // beside the suggestion "BULK": kept as typed
         EXPECT_EQ(form.CBSubject->currentText(), "bulk");
         click(form.BOk);
     });
