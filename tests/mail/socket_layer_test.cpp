@@ -9,7 +9,6 @@
 #include <unistd.h>
 
 #include <algorithm>
-#include <array>
 #include <chrono>
 #include <thread>
 
@@ -43,38 +42,6 @@ std::size_t recordingStatusTest(const char* data, std::size_t length, void* cont
     static_cast<SeenLengths*>(context)->lengths.push_back(length);
     return statusLineTest(data, length, nullptr);
 }
-
-// A listener whose accept queue is full, so that a further connection attempt
-// stays pending: the only way to hold a connect in progress on loopback.
-class FullListener {
-public:
-    FullListener() {
-        listener_ = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-        sockaddr_in address{};
-        address.sin_family = AF_INET;
-        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-        socklen_t length = sizeof address;
-        ::bind(listener_, reinterpret_cast<sockaddr*>(&address), sizeof address);
-        ::listen(listener_, 0);
-        ::getsockname(listener_, reinterpret_cast<sockaddr*>(&address), &length);
-        port_ = ntohs(address.sin_port);
-        for (int& filler : fillers_) {
-            filler = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0);
-            ::connect(filler, reinterpret_cast<sockaddr*>(&address), sizeof address);
-        }
-        std::this_thread::sleep_for(std::chrono::milliseconds(100));
-    }
-    ~FullListener() {
-        for (int filler : fillers_) ::close(filler);
-        ::close(listener_);
-    }
-    int port() const { return port_; }
-
-private:
-    int listener_ = -1;
-    int port_ = 0;
-    std::array<int, 4> fillers_{};
-};
 
 TEST_F(SocketLayerTest, ConnectReportsEachStageAndAppliesTheOptionTable) {
     ScriptedPeer peer({Stall()});
@@ -132,7 +99,7 @@ TEST_F(SocketLayerTest, AfterCancelConnectIsNeverCalled) {
 }
 
 TEST_F(SocketLayerTest, CancelDuringAPendingConnectEndsItAndClosesTheSocket) {
-    FullListener listener;
+    test::PendingConnectListener listener;
     cancelAfterIdleCalls(5);
     ProgressSink sink;
     EXPECT_EQ(connectToHost("127.0.0.1", listener.port(), sink), kInvalidSocket);
@@ -141,7 +108,7 @@ TEST_F(SocketLayerTest, CancelDuringAPendingConnectEndsItAndClosesTheSocket) {
 }
 
 TEST_F(SocketLayerTest, InactivityLimitEndsAPendingConnect) {
-    FullListener listener;
+    test::PendingConnectListener listener;
     setWaitTimeoutSeconds(1);
     ProgressSink sink;
     EXPECT_EQ(connectToHost("127.0.0.1", listener.port(), sink), kInvalidSocket);

@@ -217,6 +217,34 @@ void ScriptedPeer::run() {
     finished_.notify_all();
 }
 
+PendingConnectListener::PendingConnectListener() {
+    listener_ = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    socklen_t length = sizeof address;
+    if (listener_ < 0 ||
+        ::bind(listener_, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0 ||
+        ::listen(listener_, 0) != 0 ||
+        ::getsockname(listener_, reinterpret_cast<sockaddr*>(&address), &length) != 0) {
+        throw std::runtime_error("cannot listen on loopback");
+    }
+    port_ = ntohs(address.sin_port);
+    // Connections nobody accepts fill the queue; later attempts get no answer.
+    constexpr int kFillers = 4;
+    for (int i = 0; i < kFillers; ++i) {
+        int filler = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0);
+        ::connect(filler, reinterpret_cast<sockaddr*>(&address), sizeof address);
+        fillers_.push_back(filler);
+    }
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+}
+
+PendingConnectListener::~PendingConnectListener() {
+    for (int filler : fillers_) ::close(filler);
+    ::close(listener_);
+}
+
 int closedLoopbackPort() {
     int port = 0;
     int listener = openLoopbackListener(port);

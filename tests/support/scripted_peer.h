@@ -82,6 +82,23 @@ private:
     std::thread thread_;
 };
 
+// A loopback listener whose accept queue is full, so that a connection
+// attempt to it stays pending: the way to hold a connect in progress on
+// loopback.
+class PendingConnectListener {
+public:
+    PendingConnectListener();
+    ~PendingConnectListener();
+    PendingConnectListener(const PendingConnectListener&) = delete;
+    PendingConnectListener& operator=(const PendingConnectListener&) = delete;
+    int port() const { return port_; }
+
+private:
+    int listener_ = -1;
+    int port_ = 0;
+    std::vector<int> fillers_;
+};
+
 // A loopback port on which nothing listens (a connection to it is refused).
 int closedLoopbackPort();
 
