@@ -32,7 +32,7 @@ int pop3Port() {
     if (!gPop3Port) {
         const servent* entry = ::getservbyname("pop3", "tcp");
         gPop3Port =
-            entry != nullptr ? ntohs(static_cast<std::uint16_t>(entry->s_port)) : kDefaultPop3Port;
+            entry != nullptr ? ntohs(static_cast<std::uint16_t>(entry->s_port)) : kFallbackPop3Port;
     }
     return *gPop3Port;
 }

@@ -13,7 +13,7 @@
 namespace postvane {
 
 // Port used when the services database has no "pop3" entry.
-inline constexpr int kDefaultPop3Port = 110;
+inline constexpr int kFallbackPop3Port = 110;
 // Buffer for the greeting and the replies to the login commands.
 inline constexpr std::size_t kLoginBufferSize = 4096;
 // Buffer for the replies to STAT, LIST, DELE and QUIT, and the size the reader
@@ -33,7 +33,7 @@ enum class LoginResult : int {
 };
 
 // The server port of this run: the "pop3" services entry, else
-// kDefaultPop3Port, looked up on the first call and remembered.
+// kFallbackPop3Port, looked up on the first call and remembered.
 int pop3Port();
 bool pop3PortKnown();
 
