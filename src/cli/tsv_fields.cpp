@@ -1,0 +1,55 @@
+#include "cli/tsv_fields.h"
+
+#include "app/summary_cells.h"
+
+namespace postvane {
+
+std::string escapeTsvField(std::string_view text) {
+    std::string field;
+    field.reserve(text.size());
+    for (char c : text) {
+        switch (c) {
+            case '\\':
+                field += "\\\\";
+                break;
+            case '\t':
+                field += "\\t";
+                break;
+            case '\r':
+                field += "\\r";
+                break;
+            case '\n':
+                field += "\\n";
+                break;
+            default:
+                field += c;
+        }
+    }
+    return field;
+}
+
+std::string escapeOptionalTsvField(const std::optional<std::string>& text) {
+    return text ? escapeTsvField(std::string_view(*text)) : std::string(kTsvAbsentField);
+}
+
+std::string tsvLine(const MessageSummary& summary) {
+    const bool marked = summary.mark != DeletionMark::Unmarked;
+    const std::string date = hasMessageDate(summary.date) ? dateCellText(summary.date) : "";
+    std::string line = std::to_string(summary.number);
+    line += '\t';
+    line += marked ? '1' : '0';
+    line += '\t';
+    line += std::to_string(summary.size);
+    line += '\t';
+    line += escapeTsvField(sizeCellText(summary.size));
+    line += '\t';
+    line += escapeTsvField(date);
+    line += '\t';
+    line += escapeOptionalTsvField(summary.sender);
+    line += '\t';
+    line += escapeOptionalTsvField(summary.subject);
+    line += '\n';
+    return line;
+}
+
+}  // namespace postvane
