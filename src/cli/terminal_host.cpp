@@ -20,6 +20,8 @@ void TerminalHost::setLine1(std::string_view text) {
 }
 
 void TerminalHost::setLine2(std::string_view text) {
+    // A command comes with its line end, which a line of our own has already.
+    while (!text.empty() && (text.back() == '\n' || text.back() == '\r')) text.remove_suffix(1);
     if (!sendingPending_) {
         printLine(text);
         return;
