@@ -4,7 +4,7 @@
 #include <array>
 #include <vector>
 
-#include "app/summary_cells.h"
+#include "app/display_texts.h"
 
 namespace postvane {
 namespace {

@@ -1,6 +1,6 @@
 #include "cli/tsv_fields.h"
 
-#include "app/summary_cells.h"
+#include "app/display_texts.h"
 
 namespace postvane {
 
@@ -34,7 +34,9 @@ std::string escapeOptionalTsvField(const std::optional<std::string>& text) {
 
 std::string tsvLine(const MessageSummary& summary) {
     const bool marked = summary.mark != DeletionMark::Unmarked;
-    const std::string date = hasMessageDate(summary.date) ? dateCellText(summary.date) : "";
+    // The date cell's no-date text stays out: a date field is empty instead.
+    const bool dated = summary.date.month >= 1 && summary.date.month <= kMonthsPerYear;
+    const std::string date = dated ? dateCellText(summary.date) : "";
     std::string line = std::to_string(summary.number);
     line += '\t';
     line += marked ? '1' : '0';
