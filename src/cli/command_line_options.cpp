@@ -22,13 +22,13 @@ enum class OptionId {
     Version,
 };
 
-struct OptionSpec {
+struct KnownOption {
     std::string_view name;
     OptionId id;
     bool takesValue;
 };
 
-constexpr std::array<OptionSpec, 11> kOptions = {{
+constexpr std::array<KnownOption, 11> kOptions = {{
     {"--config-dir", OptionId::ConfigDir, true},
     {"--account", OptionId::Account, true},
     {"--list", OptionId::List, false},
@@ -43,10 +43,10 @@ constexpr std::array<OptionSpec, 11> kOptions = {{
 }};
 
 // The option an argument names ("--name" or "--name=value"), or null.
-const OptionSpec* findOption(std::string_view argument) {
+const KnownOption* findOption(std::string_view argument) {
     std::string_view name = argument.substr(0, argument.find('='));
-    for (const OptionSpec& spec : kOptions) {
-        if (spec.name == name) return &spec;
+    for (const KnownOption& known : kOptions) {
+        if (known.name == name) return &known;
     }
     return nullptr;
 }
@@ -93,37 +93,37 @@ ParsedCommandLine parseCommandLine(std::span<const std::string_view> arguments) 
     bool onlyConfigDirBesideAction = true;
     for (std::size_t i = 0; i < arguments.size(); ++i) {
         std::string_view argument = arguments[i];
-        const OptionSpec* spec = argument.starts_with("--") ? findOption(argument) : nullptr;
-        if (spec == nullptr) return failure("unknown argument '" + std::string(argument) + "'");
-        auto index = static_cast<std::size_t>(spec - kOptions.data());
-        if (seen[index]) return failure(std::string(spec->name) + " is given twice");
+        const KnownOption* known = argument.starts_with("--") ? findOption(argument) : nullptr;
+        if (known == nullptr) return failure("unknown argument '" + std::string(argument) + "'");
+        auto index = static_cast<std::size_t>(known - kOptions.data());
+        if (seen[index]) return failure(std::string(known->name) + " is given twice");
         seen[index] = true;
 
         std::string_view value;
         std::size_t equals = argument.find('=');
-        if (!spec->takesValue) {
+        if (!known->takesValue) {
             if (equals != std::string_view::npos) {
-                return failure(std::string(spec->name) + " takes no value");
+                return failure(std::string(known->name) + " takes no value");
             }
         } else if (equals != std::string_view::npos) {
             value = argument.substr(equals + 1);
         } else if (i + 1 < arguments.size()) {
             value = arguments[++i];
         } else {
-            return failure(std::string(spec->name) + " needs a value");
+            return failure(std::string(known->name) + " needs a value");
         }
 
-        if (std::optional<CommandAction> named = actionOf(spec->id)) {
+        if (std::optional<CommandAction> named = actionOf(known->id)) {
             if (action)
                 return failure(
                     "only one of --list, --headers, --preview, "
                     "--delete-marked, --help and --version may be given");
             action = named;
-        } else if (spec->id != OptionId::ConfigDir) {
+        } else if (known->id != OptionId::ConfigDir) {
             onlyConfigDirBesideAction = false;
         }
 
-        switch (spec->id) {
+        switch (known->id) {
             case OptionId::ConfigDir:
                 if (value.empty()) return failure("--config-dir needs a directory");
                 options.configDirectory = std::string(value);
@@ -136,7 +136,7 @@ ParsedCommandLine parseCommandLine(std::span<const std::string_view> arguments) 
             case OptionId::Preview: {
                 auto number = decimalIn(value, 1, std::numeric_limits<std::int32_t>::max());
                 if (!number) {
-                    return failure(std::string(spec->name) +
+                    return failure(std::string(known->name) +
                                    " needs a message number from 1, not '" + std::string(value) +
                                    "'");
                 }
@@ -181,10 +181,10 @@ ParsedCommandLine parseCommandLine(std::span<const std::string_view> arguments) 
 
 bool isCommandLineInvocation(std::span<const std::string_view> arguments) {
     for (std::size_t i = 0; i < arguments.size(); ++i) {
-        const OptionSpec* spec =
+        const KnownOption* known =
             arguments[i].starts_with("--") ? findOption(arguments[i]) : nullptr;
-        if (spec == nullptr) continue;
-        if (spec->id != OptionId::ConfigDir) return true;
+        if (known == nullptr) continue;
+        if (known->id != OptionId::ConfigDir) return true;
         if (arguments[i].find('=') == std::string_view::npos) ++i;  // its value
     }
     return false;
