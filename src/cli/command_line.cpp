@@ -1,0 +1,349 @@
+#include "cli/command_line.h"
+
+#include <algorithm>
+#include <array>
+#include <charconv>
+#include <iostream>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "app/text_table.h"
+#include "cli/interrupt_signal.h"
+#include "cli/message_table.h"
+#include "cli/terminal_host.h"
+#include "cli/tsv_fields.h"
+#include "filters/filters_file.h"
+#include "mail/host_cache.h"
+#include "mail/operations.h"
+#include "mail/wait_control.h"
+#include "settings/accounts_file.h"
+#include "settings/memory.h"
+#include "settings/settings_directory.h"
+
+#ifndef POSTVANE_VERSION
+#define POSTVANE_VERSION "unknown"
+#endif
+
+namespace postvane {
+namespace {
+
+// Entries of the text table that name the settings files and the empty
+// mailbox.
+constexpr int kAccountsFileName = 28;
+constexpr int kFiltersFileName = 48;
+constexpr int kNoMessagesText = 37;
+
+constexpr std::string_view kProgramName = "postvane";
+
+// Everything one run holds. The connection, when still open, is dropped
+// without QUIT when the run ends.
+struct Session {
+    const CommandLineOptions& options;
+    std::ostream& out;
+    std::ostream& err;
+    Settings settings = newSettings();
+    FilterSet filters = newFilterSet();
+    MessageList messages = newMessageList();
+    TerminalHost host;
+    std::string accountsPath;
+    const Account* account = nullptr;
+    SocketHandle socket = kInvalidSocket;
+
+    Session(const CommandLineOptions& o, std::ostream& output, std::ostream& errors)
+        : options(o), out(output), err(errors), host(o.verbose ? &errors : nullptr) {}
+    ~Session() { closeSocket(socket); }
+    Session(const Session&) = delete;
+    Session& operator=(const Session&) = delete;
+
+    // Writes "postvane: <text>" as one line to standard error and returns
+    // `status`.
+    ExitStatus fail(ExitStatus status, std::string_view text) {
+        err << kProgramName << ": " << terminalSafeText(text) << '\n' << std::flush;
+        return status;
+    }
+};
+
+// The directory of the settings files: --config-dir as given (it is not
+// created: this mode makes nothing), else the program's usual choice.
+std::optional<std::string> settingsDirectory(const CommandLineOptions& options) {
+    if (options.configDirectory) return options.configDirectory;
+    const std::array<std::string_view, 2> names = {textEntry(kAccountsFileName),
+                                                   textEntry(kFiltersFileName)};
+    return chooseSettingsDirectory(SettingsLocation::fromEnvironment(std::nullopt), names);
+}
+
+// Reads the accounts file (it must exist and hold an account) and the filters
+// file (without one every filter is off, as on the desktop).
+std::optional<ExitStatus> loadConfiguration(Session& session) {
+    std::optional<std::string> directory = settingsDirectory(session.options);
+    if (!directory) {
+        return session.fail(ExitStatus::SettingsProblem,
+                            "no settings directory: neither the program's directory nor a home "
+                            "directory is known");
+    }
+    session.accountsPath = *directory + "/" + textEntry(kAccountsFileName);
+    if (loadSettings(session.accountsPath, session.settings) != 1) {
+        return session.fail(ExitStatus::SettingsProblem,
+                            "cannot read the accounts file " + session.accountsPath +
+                                " (missing, unreadable or not an accounts file)");
+    }
+    if (session.settings.accounts.itemCount() == 0) {
+        return session.fail(ExitStatus::SettingsProblem,
+                            "no accounts in the accounts file " + session.accountsPath);
+    }
+    loadFilters(session.filters, *directory + "/" + textEntry(kFiltersFileName));
+    return std::nullopt;
+}
+
+// The account --account names: an index when it is a number below the
+// account count, else the first account with that description; without
+// --account, the current one.
+const Account* chooseAccount(const Settings& settings, const std::optional<std::string>& wanted) {
+    if (!wanted) return settings.accounts.itemAt(settings.currentAccount);
+    int index = -1;
+    auto [end, error] = std::from_chars(wanted->data(), wanted->data() + wanted->size(), index);
+    if (error == std::errc() && end == wanted->data() + wanted->size() && index >= 0 &&
+        wanted->front() != '-' && index < settings.accounts.itemCount()) {
+        return settings.accounts.itemAt(index);
+    }
+    for (const Account& account : settings.accounts) {
+        if (account.description == *wanted) return &account;
+    }
+    return nullptr;
+}
+
+std::string reasonSuffix(NetFailure failure) {
+    if (failure == NetFailure::None || failure == NetFailure::Cancelled) return {};
+    return std::string(" (") + netFailureText(failure) + ")";
+}
+
+// The line for a failure after login while doing `what`.
+ExitStatus serverFailure(Session& session, std::string_view what) {
+    NetFailure failure = lastNetFailure();
+    std::string text;
+    if (failure == NetFailure::TimedOut) {
+        text = "the server sent nothing for " + std::to_string(session.options.timeoutSeconds) +
+               " seconds while " + std::string(what) + " (timed out)";
+    } else if (failure != NetFailure::None) {
+        text =
+            "the connection to the server broke while " + std::string(what) + reasonSuffix(failure);
+    } else {
+        text = "the server refused a command while " + std::string(what);
+    }
+    return session.fail(ExitStatus::ServerFailed, text);
+}
+
+// Ends the run after Ctrl-C: the connection goes without QUIT, so nothing
+// deleted over it is committed.
+ExitStatus interrupted(Session& session) {
+    closeSocket(session.socket);
+    return session.fail(ExitStatus::Interrupted,
+                        "interrupted; the connection was dropped without QUIT");
+}
+
+// Logs in and lists the messages as the list operation does. On failure the
+// exit status, with its line written.
+std::optional<ExitStatus> listMessages(Session& session) {
+    clearNetFailure();
+    session.host.clearInformation();
+    session.socket = listOperation(session.host, *session.account, session.messages,
+                                   session.settings, session.filters);
+    if (interruptRequested()) return interrupted(session);
+    if (session.socket != kInvalidSocket) return std::nullopt;
+    const std::optional<std::string>& shown = session.host.lastInformation();
+    std::string reason = reasonSuffix(lastNetFailure());
+    if (shown && *shown == textEntry(kConnectFailedText)) {
+        return session.fail(ExitStatus::ServerUnreachable, *shown + reason);
+    }
+    if (shown && *shown == textEntry(kLoginFailedText)) {
+        return session.fail(ExitStatus::LoginRefused, *shown + reason);
+    }
+    return serverFailure(session, "listing the messages");
+}
+
+// Ends the connection with QUIT. Returns false when it was interrupted or
+// the connection failed on the way, so that the QUIT may not have arrived.
+bool quit(Session& session) {
+    clearNetFailure();
+    quitOperation(session.host, session.socket);
+    return !interruptRequested() && lastNetFailure() == NetFailure::None;
+}
+
+ExitStatus runList(Session& session) {
+    if (std::optional<ExitStatus> failed = listMessages(session)) return *failed;
+    if (!quit(session) && interruptRequested()) return interrupted(session);
+    if (session.options.tsv) {
+        for (const MessageSummary& summary : session.messages) session.out << tsvLine(summary);
+    } else if (session.messages.itemCount() == 0) {
+        session.out << textEntry(kNoMessagesText) << '\n';
+    } else {
+        session.out << messageTable(session.messages);
+    }
+    session.out.flush();
+    return ExitStatus::Success;
+}
+
+// Lists messages 1 to N (never beyond maxMessages) and returns summary N, or
+// null with the exit status in `status`.
+MessageSummary* listUpTo(Session& session, std::optional<ExitStatus>& status) {
+    const long wanted = session.options.messageNumber;
+    const std::int32_t limit = session.settings.maxMessages;
+    // Only in memory: this mode never writes the settings.
+    session.settings.maxMessages = static_cast<std::int32_t>(std::min<long>(limit, wanted));
+    status = listMessages(session);
+    if (status) return nullptr;
+    for (MessageSummary& summary : session.messages) {
+        if (summary.number == wanted) return &summary;
+    }
+    closeSocket(session.socket);
+    if (wanted > limit) {
+        status =
+            session.fail(ExitStatus::ServerFailed, "message " + std::to_string(wanted) +
+                                                       " lies beyond the Max Messages setting (" +
+                                                       std::to_string(limit) + ")");
+    } else {
+        status = session.fail(ExitStatus::ServerFailed,
+                              "there is no message " + std::to_string(wanted) + " on the server");
+    }
+    return nullptr;
+}
+
+ExitStatus runHeaders(Session& session) {
+    std::optional<ExitStatus> status;
+    MessageSummary* summary = listUpTo(session, status);
+    if (summary == nullptr) return *status;
+    if (!quit(session) && interruptRequested()) return interrupted(session);
+    const std::string& text = summary->headerText.value_or(std::string());
+    session.out.write(text.data(), static_cast<std::streamsize>(text.size()));
+    session.out.flush();
+    return ExitStatus::Success;
+}
+
+ExitStatus runPreview(Session& session) {
+    std::optional<ExitStatus> status;
+    MessageSummary* summary = listUpTo(session, status);
+    if (summary == nullptr) return *status;
+    clearNetFailure();
+    bool cancelled = retrieveOperation(session.host, session.socket, *summary, session.settings);
+    if (cancelled || interruptRequested()) return interrupted(session);
+    if (!summary->bodyPreview) {
+        closeSocket(session.socket);
+        return serverFailure(session,
+                             "fetching message " + std::to_string(session.options.messageNumber));
+    }
+    if (!quit(session) && interruptRequested()) return interrupted(session);
+    const std::string& text = *summary->bodyPreview;
+    session.out.write(text.data(), static_cast<std::streamsize>(text.size()));
+    session.out.flush();
+    return ExitStatus::Success;
+}
+
+// What is printed of a message that was deleted.
+struct DeletedLine {
+    std::int32_t number;
+    std::string sender;
+    std::string subject;
+};
+
+ExitStatus runDeleteMarked(Session& session) {
+    if (std::optional<ExitStatus> failed = listMessages(session)) return *failed;
+    std::vector<DeletedLine> marked;
+    for (const MessageSummary& summary : session.messages) {
+        if (summary.mark == DeletionMark::MarkedForDeletion) {
+            marked.push_back(
+                {summary.number, summary.sender.value_or(""), summary.subject.value_or("")});
+        }
+    }
+    if (!marked.empty()) {
+        clearNetFailure();
+        bool cancelled = deleteOperation(session.host, session.socket, session.messages);
+        if (cancelled || interruptRequested()) return interrupted(session);
+    }
+    // What deleteOperation took out of the list is what the server accepted.
+    std::vector<DeletedLine> deleted;
+    for (DeletedLine& line : marked) {
+        bool stillListed = std::any_of(
+            session.messages.begin(), session.messages.end(),
+            [&](const MessageSummary& summary) { return summary.number == line.number; });
+        if (!stillListed) deleted.push_back(std::move(line));
+    }
+    const std::size_t refused = marked.size() - deleted.size();
+    if (!quit(session)) {
+        if (interruptRequested()) return interrupted(session);
+        if (!deleted.empty()) {
+            return serverFailure(session,
+                                 "ending the connection with QUIT; the deletions may "
+                                 "not have been made");
+        }
+    }
+    for (const DeletedLine& line : deleted) {
+        session.out << line.number << "  " << terminalSafeText(line.sender) << "  "
+                    << terminalSafeText(line.subject) << '\n';
+    }
+    session.out << deleted.size() << " message(s) deleted.\n" << std::flush;
+    if (refused > 0) {
+        return session.fail(
+            ExitStatus::ServerFailed,
+            "the server refused to delete " + std::to_string(refused) + " marked message(s)");
+    }
+    return ExitStatus::Success;
+}
+
+}  // namespace
+
+bool isCommandLineInvocation(int argc, char** argv) {
+    std::vector<std::string_view> arguments(argv + std::min(argc, 1), argv + std::max(argc, 0));
+    return isCommandLineInvocation(arguments);
+}
+
+ExitStatus runCommandLine(const CommandLineOptions& options, std::ostream& out, std::ostream& err) {
+    if (options.action == CommandAction::Help) {
+        out << usageText() << std::flush;
+        return ExitStatus::Success;
+    }
+    if (options.action == CommandAction::Version) {
+        out << kProgramName << ' ' << POSTVANE_VERSION << '\n' << std::flush;
+        return ExitStatus::Success;
+    }
+    Session session(options, out, err);
+    if (std::optional<ExitStatus> failed = loadConfiguration(session)) return *failed;
+    session.account = chooseAccount(session.settings, options.account);
+    if (session.account == nullptr) {
+        const int count = session.settings.accounts.itemCount();
+        return session.fail(ExitStatus::SettingsProblem,
+                            "no account '" + options.account.value_or("") + "' in " +
+                                session.accountsPath + " (it holds " + std::to_string(count) +
+                                " account(s), indexes 0 to " + std::to_string(count - 1) + ")");
+    }
+    createHostCache(kHostCacheCapacity);
+    setWaitTimeoutSeconds(options.timeoutSeconds);
+    switch (options.action) {
+        case CommandAction::List:
+            return runList(session);
+        case CommandAction::Headers:
+            return runHeaders(session);
+        case CommandAction::Preview:
+            return runPreview(session);
+        case CommandAction::DeleteMarked:
+            return runDeleteMarked(session);
+        default:
+            return ExitStatus::BadCommandLine;
+    }
+}
+
+int runCommandLine(int argc, char** argv) {
+    installOutOfMemoryHandler();
+    std::vector<std::string_view> arguments(argv + std::min(argc, 1), argv + std::max(argc, 0));
+    ParsedCommandLine parsed = parseCommandLine(arguments);
+    if (!parsed.options) {
+        std::cerr << kProgramName << ": " << terminalSafeText(parsed.error) << " (see "
+                  << kProgramName << " --help)\n";
+        return static_cast<int>(ExitStatus::BadCommandLine);
+    }
+    installInterruptHandler();
+    return static_cast<int>(runCommandLine(*parsed.options, std::cout, std::cerr));
+}
+
+}  // namespace postvane

@@ -1,0 +1,35 @@
+#pragma once
+
+#include <ostream>
+
+#include "cli/command_line_options.h"
+
+namespace postvane {
+
+// How a command-line run ends.
+enum class ExitStatus : int {
+    Success = 0,            // done; an empty mailbox included
+    BadCommandLine = 1,     // the arguments are not ones this mode takes
+    SettingsProblem = 2,    // no readable accounts file, no accounts, no such account
+    ServerUnreachable = 3,  // the connection could not be made
+    LoginRefused = 4,       // the server refused the greeting or the login
+    ServerFailed = 5,       // a command failed or the connection broke after login
+    Interrupted = 130,      // Ctrl-C: the connection was dropped without QUIT
+};
+
+// True when `argv` asks for the command-line mode rather than the desktop
+// (see isCommandLineInvocation in command_line_options.h).
+bool isCommandLineInvocation(int argc, char** argv);
+
+// The whole command-line mode: parses `argv`, reads the accounts and filters
+// files (never writes them), talks to the server through the core
+// operations with a terminal display, writes the result to standard output
+// and every failure as one line to standard error, and returns the exit
+// status. Creates no Qt object. Installs the SIGINT handler and the
+// out-of-memory handler.
+int runCommandLine(int argc, char** argv);
+
+// runCommandLine after parsing, writing to `out` and `err`.
+ExitStatus runCommandLine(const CommandLineOptions& options, std::ostream& out, std::ostream& err);
+
+}  // namespace postvane

@@ -1,0 +1,121 @@
+#include "cli/message_table.h"
+
+#include <algorithm>
+#include <array>
+#include <vector>
+
+#include "app/display_texts.h"
+
+namespace postvane {
+namespace {
+
+constexpr std::size_t kColumnCount = 5;
+constexpr std::size_t kSizeColumn = 2;
+constexpr std::array<std::string_view, kColumnCount> kColumnCaptions = {"Delete", "From:", "Size",
+                                                                        "Date", "Subject"};
+constexpr char32_t kFirstC1 = 0x80;
+constexpr char32_t kLastC1 = 0x9F;
+constexpr char32_t kLastCodePoint = 0x10FFFF;
+constexpr char32_t kFirstSurrogate = 0xD800;
+constexpr char32_t kLastSurrogate = 0xDFFF;
+
+using Row = std::array<std::string, kColumnCount>;
+
+// The length of the valid UTF-8 sequence at the start of `text` and its code
+// point, or 0 when the bytes there are not one.
+std::size_t utf8Sequence(std::string_view text, char32_t& codePoint) {
+    auto byte = [&](std::size_t i) { return static_cast<unsigned char>(text[i]); };
+    const unsigned char lead = byte(0);
+    std::size_t length = 0;
+    char32_t minimum = 0;
+    if (lead < 0x80) {
+        codePoint = lead;
+        return 1;
+    } else if ((lead & 0xE0) == 0xC0) {
+        length = 2, minimum = 0x80, codePoint = lead & 0x1F;
+    } else if ((lead & 0xF0) == 0xE0) {
+        length = 3, minimum = 0x800, codePoint = lead & 0x0F;
+    } else if ((lead & 0xF8) == 0xF0) {
+        length = 4, minimum = 0x10000, codePoint = lead & 0x07;
+    } else {
+        return 0;
+    }
+    if (text.size() < length) return 0;
+    for (std::size_t i = 1; i < length; ++i) {
+        if ((byte(i) & 0xC0) != 0x80) return 0;
+        codePoint = (codePoint << 6) | (byte(i) & 0x3F);
+    }
+    if (codePoint < minimum || codePoint > kLastCodePoint) return 0;
+    if (codePoint >= kFirstSurrogate && codePoint <= kLastSurrogate) return 0;
+    return length;
+}
+
+bool isControl(char32_t codePoint) {
+    return codePoint < 0x20 || codePoint == 0x7F || (codePoint >= kFirstC1 && codePoint <= kLastC1);
+}
+
+Row cellsOf(const MessageSummary& summary) {
+    return Row{
+        terminalSafeText(markCellText(summary.mark)), terminalSafeText(summary.sender.value_or("")),
+        terminalSafeText(sizeCellText(summary.size)), terminalSafeText(dateCellText(summary.date)),
+        terminalSafeText(summary.subject.value_or(""))};
+}
+
+void appendPadded(std::string& line, const std::string& cell, std::size_t width, bool rightAlign) {
+    std::string padding(width - std::min(width, displayWidth(cell)), ' ');
+    line += rightAlign ? padding + cell : cell + padding;
+}
+
+}  // namespace
+
+std::string terminalSafeText(std::string_view text) {
+    std::string safe;
+    safe.reserve(text.size());
+    while (!text.empty()) {
+        char32_t codePoint = 0;
+        std::size_t length = utf8Sequence(text, codePoint);
+        if (length == 0 || isControl(codePoint)) {
+            safe += '?';
+            length = std::max<std::size_t>(length, 1);
+        } else {
+            safe += text.substr(0, length);
+        }
+        text.remove_prefix(length);
+    }
+    return safe;
+}
+
+std::size_t displayWidth(std::string_view text) {
+    return static_cast<std::size_t>(
+        std::count_if(text.begin(), text.end(), [](char c) { return (c & 0xC0) != 0x80; }));
+}
+
+std::string messageTable(const MessageList& messages) {
+    std::vector<Row> rows;
+    rows.push_back(Row{});
+    std::copy(kColumnCaptions.begin(), kColumnCaptions.end(), rows.front().begin());
+    for (int i = 0; i < messages.itemCount(); ++i) rows.push_back(cellsOf(*messages.itemAt(i)));
+
+    std::array<std::size_t, kColumnCount> widths{};
+    for (const Row& row : rows) {
+        for (std::size_t column = 0; column < kColumnCount; ++column) {
+            widths[column] = std::max(widths[column], displayWidth(row[column]));
+        }
+    }
+    std::string table;
+    for (const Row& row : rows) {
+        std::string line;
+        for (std::size_t column = 0; column + 1 < kColumnCount; ++column) {
+            appendPadded(line, row[column], widths[column], column == kSizeColumn);
+            line.append(kColumnGap, ' ');
+        }
+        line += row[kColumnCount - 1];
+        // No trailing blanks when the subject is empty.
+        line.erase(line.find_last_not_of(' ') + 1);
+        table += line;
+        table += '\n';
+    }
+    return table;
+}
+
+}  // namespace postvane

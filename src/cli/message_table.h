@@ -1,0 +1,30 @@
+#pragma once
+
+#include <cstddef>
+#include <string>
+#include <string_view>
+
+#include "filters/message_list.h"
+
+namespace postvane {
+
+// Blanks between two columns of the table.
+inline constexpr std::size_t kColumnGap = 2;
+
+// `text` made harmless for a terminal: valid UTF-8 characters and printable
+// ASCII stay, every control character (C0, DEL, C1) and every byte that is
+// not part of a valid UTF-8 sequence becomes '?', so that no header can move
+// the cursor, recolour or retitle the user's terminal.
+std::string terminalSafeText(std::string_view text);
+
+// The number of characters of a terminalSafeText result (its code points).
+std::size_t displayWidth(std::string_view text);
+
+// The listing as a readable table, one line per summary under a heading line,
+// in the main window's columns: "Delete" (the marked or unmarked text),
+// "From:", "Size" (right-aligned), "Date" and "Subject", each cell as the
+// main window shows it after terminalSafeText, the columns padded to their
+// widest cell. An empty list gives the heading alone.
+std::string messageTable(const MessageList& messages);
+
+}  // namespace postvane

@@ -1,0 +1,55 @@
+#include "cli/terminal_host.h"
+
+#include "app/text_table.h"
+#include "cli/interrupt_signal.h"
+#include "cli/message_table.h"
+#include "mail/operations.h"
+
+namespace postvane {
+
+void TerminalHost::setTitle(std::string_view) {}
+
+void TerminalHost::setLine1(std::string_view text) {
+    // The sending text only introduces the command that setLine2 brings.
+    if (text == formatProgressLine(textEntry(kSendingText))) {
+        sendingPending_ = true;
+        return;
+    }
+    sendingPending_ = false;
+    printLine(text);
+}
+
+void TerminalHost::setLine2(std::string_view text) {
+    // A command comes with its line end, which a line of our own has already.
+    while (!text.empty() && (text.back() == '\n' || text.back() == '\r')) text.remove_suffix(1);
+    if (!sendingPending_) {
+        printLine(text);
+        return;
+    }
+    sendingPending_ = false;
+    printLine(formatProgressLine(textEntry(kSendingText)) + " " + std::string(text));
+}
+
+void TerminalHost::processPendingEvents() {
+    if (interruptRequested() && stillRunning()) cancelPressed();
+}
+
+bool TerminalHost::askYesNo(std::string_view, std::string_view) {
+    return interruptRequested();
+}
+
+void TerminalHost::showInformation(std::string_view text, std::string_view) {
+    information_ = std::string(text);
+}
+
+void TerminalHost::showModal() {
+    processPendingEvents();  // an interruption before the start counts too
+    runWorker();
+}
+
+void TerminalHost::printLine(std::string_view text) {
+    if (progress_ == nullptr) return;
+    *progress_ << terminalSafeText(text) << '\n' << std::flush;
+}
+
+}  // namespace postvane

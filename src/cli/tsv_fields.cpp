@@ -1,0 +1,57 @@
+#include "cli/tsv_fields.h"
+
+#include "app/display_texts.h"
+
+namespace postvane {
+
+std::string escapeTsvField(std::string_view text) {
+    std::string field;
+    field.reserve(text.size());
+    for (char c : text) {
+        switch (c) {
+            case '\\':
+                field += "\\\\";
+                break;
+            case '\t':
+                field += "\\t";
+                break;
+            case '\r':
+                field += "\\r";
+                break;
+            case '\n':
+                field += "\\n";
+                break;
+            default:
+                field += c;
+        }
+    }
+    return field;
+}
+
+std::string escapeOptionalTsvField(const std::optional<std::string>& text) {
+    return text ? escapeTsvField(std::string_view(*text)) : std::string(kTsvAbsentField);
+}
+
+std::string tsvLine(const MessageSummary& summary) {
+    const bool marked = summary.mark != DeletionMark::Unmarked;
+    // The date cell's no-date text stays out: a date field is empty instead.
+    const bool dated = summary.date.month >= 1 && summary.date.month <= kMonthsPerYear;
+    const std::string date = dated ? dateCellText(summary.date) : "";
+    std::string line = std::to_string(summary.number);
+    line += '\t';
+    line += marked ? '1' : '0';
+    line += '\t';
+    line += std::to_string(summary.size);
+    line += '\t';
+    line += escapeTsvField(sizeCellText(summary.size));
+    line += '\t';
+    line += escapeTsvField(date);
+    line += '\t';
+    line += escapeOptionalTsvField(summary.sender);
+    line += '\t';
+    line += escapeOptionalTsvField(summary.subject);
+    line += '\n';
+    return line;
+}
+
+}  // namespace postvane

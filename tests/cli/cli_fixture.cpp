@@ -1,0 +1,53 @@
+#include "cli/cli_fixture.h"
+
+#include <memory>
+
+#include "app/text_table.h"
+#include "filters/filters_file.h"
+
+namespace postvane::test {
+namespace {
+
+constexpr int kAccountsFileName = 28;
+constexpr int kFiltersFileName = 48;
+
+}  // namespace
+
+CliSettings::CliSettings(const std::vector<Account>& accounts, int currentAccount,
+                         int displayLines) {
+    Settings settings = newSettings();
+    settings.displayLines = static_cast<std::int16_t>(displayLines);
+    for (const Account& account : accounts) settings.accounts.append(duplicateAccount(account));
+    settings.currentAccount = static_cast<std::int16_t>(currentAccount);
+    saveSettings(accountsPath(), settings);
+}
+
+void CliSettings::writeFilters(const FilterSet& filters) const {
+    saveFilters(filters, dir_.file(textEntry(kFiltersFileName)));
+}
+
+std::string CliSettings::accountsPath() const {
+    return dir_.file(textEntry(kAccountsFileName));
+}
+
+Account accountFor(std::string host, std::string userName, std::string password,
+                   std::string description) {
+    Account account;
+    account.description = std::move(description);
+    account.host = std::move(host);
+    account.userName = std::move(userName);
+    account.password = std::move(password);
+    return account;
+}
+
+std::vector<std::string> joined(std::vector<std::string> first,
+                                const std::vector<std::string>& rest) {
+    first.insert(first.end(), rest.begin(), rest.end());
+    return first;
+}
+
+std::string entryText(int number) {
+    return textEntry(number);
+}
+
+}  // namespace postvane::test

@@ -1,0 +1,44 @@
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "filters/filter_set.h"
+#include "settings/accounts_file.h"
+#include "support/temp_dir.h"
+
+namespace postvane::test {
+
+// A settings directory for one run of the command line: the accounts file
+// (under the name the program uses) holds the given accounts, and a filters
+// file is written only when asked for.
+class CliSettings {
+public:
+    // `displayLines` is the number of body lines --preview fetches.
+    explicit CliSettings(const std::vector<Account>& accounts, int currentAccount = 0,
+                         int displayLines = 0);
+
+    // Writes the filters file as the desktop saves it.
+    void writeFilters(const FilterSet& filters) const;
+
+    std::string directory() const { return dir_.path().string(); }
+    std::string accountsPath() const;
+    // The arguments "--config-dir <directory>".
+    std::vector<std::string> configArguments() const { return {"--config-dir", directory()}; }
+
+private:
+    TempDir dir_;
+};
+
+// An account for `host` ("address:port") with the given login.
+Account accountFor(std::string host, std::string userName, std::string password,
+                   std::string description = "test");
+
+// `first` followed by `rest`.
+std::vector<std::string> joined(std::vector<std::string> first,
+                                const std::vector<std::string>& rest);
+
+// The text of table entry `number` as a std::string.
+std::string entryText(int number);
+
+}  // namespace postvane::test

@@ -1,0 +1,183 @@
+// The command-line program run as a real process against a real Dovecot on
+// loopback: what it prints, and what it does to the Maildir.
+
+#include <gtest/gtest.h>
+#include <signal.h>
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "app/text_table.h"
+#include "cli/cli_fixture.h"
+#include "cli/cli_process.h"
+#include "cli/stalling_relay.h"
+#include "filters/filter_set.h"
+#include "support/dovecot_server.h"
+
+namespace postvane {
+namespace {
+
+using test::accountFor;
+using test::CliProcess;
+using test::CliResult;
+using test::CliSettings;
+using test::DovecotServer;
+using test::joined;
+using test::runCli;
+
+constexpr int kLoginFailedText = 126;
+
+// `head` and a body that brings the whole message to exactly `size` bytes.
+std::string messageOfSize(const std::string& head, std::size_t size) {
+    std::string message = head + "\r\n";
+    std::string line = "padding line of the body\r\n";
+    while (message.size() + line.size() <= size - 2) message += line;
+    message += std::string(size - 2 - message.size(), 'x') + "\r\n";
+    return message;
+}
+
+// Four messages: a plain one with a tab and a backslash in its subject, one
+// from a banned domain without subject or date, one with an empty subject,
+// and one the subject rule marks.
+const std::string kFirst =
+    "From: Alice <alice@example.test>\r\nTo: user@example.test\r\n"
+    "Subject: tab\there and back\\slash\r\nDate: Fri, 5 Mar 1999 09:05:07 +0000\r\n"
+    "\r\nHello\r\n.dot line\r\nbye\r\n";
+const std::string kSecond = messageOfSize("From: bob@spam.biz\r\nTo: user@example.test\r\n", 1535);
+const std::string kThird = messageOfSize(
+    "From: carol@example.test\r\nSubject:\r\nDate: Sat, 1 Jan 2000 00:00:00 +0000\r\n", 1024);
+const std::string kFourth =
+    messageOfSize("From: dave@example.test\r\nSubject: WIN a prize\r\n", 1023);
+
+FilterSet junkFilters() {
+    FilterSet filters = newFilterSet();
+    filters.bannedDomains.addSorted(std::make_unique<std::string>("spam.biz"));
+    auto rule = newRule();
+    rule->kind = RuleKind::SubjectIncludes;
+    rule->subjectText = "WIN";
+    filters.rules.append(std::move(rule));
+    filters.bannedEnabled = filters.rulesEnabled = true;
+    return filters;
+}
+
+class CommandLineDovecotTest : public ::testing::Test {
+protected:
+    static void SetUpTestSuite() {
+        server_ = std::make_unique<DovecotServer>(std::vector<DovecotServer::User>{
+            {"lister", "l1st"}, {"deleter", "d3l"}, {"stopper", "st0p"}, {"guarded", "g"}});
+    }
+    static void TearDownTestSuite() { server_.reset(); }
+
+    void SetUp() override { ASSERT_TRUE(server_->running()) << server_->startError(); }
+    void TearDown() override {
+        if (HasFailure()) ADD_FAILURE() << "server log:\n" << server_->log();
+    }
+
+    // Fills the user's Maildir with the four messages; returns their names.
+    std::vector<std::string> fill(const std::string& user) {
+        std::vector<std::string> names;
+        for (const std::string* text : {&kFirst, &kSecond, &kThird, &kFourth}) {
+            names.push_back(server_->addMessage(user, *text));
+        }
+        return names;
+    }
+
+    static std::unique_ptr<DovecotServer> server_;
+};
+
+std::unique_ptr<DovecotServer> CommandLineDovecotTest::server_;
+
+TEST_F(CommandLineDovecotTest, TsvListingGivesEveryFieldOfEveryMessage) {
+    fill("lister");
+    CliSettings settings({accountFor(server_->address(), "lister", "l1st")});
+    settings.writeFilters(junkFilters());
+    CliResult result = runCli(joined(settings.configArguments(), {"--list", "--tsv"}));
+    EXPECT_EQ(result.exitStatus, 0) << result.err;
+    EXPECT_EQ(result.err, "");
+    const std::string expected =
+        std::to_string(1) + "\t0\t" + std::to_string(kFirst.size()) + "\t" +
+        std::to_string(kFirst.size()) +
+        " b\t5 Mar 1999 - 9:5:7\tAlice <alice@example.test>\ttab\\there and back\\\\slash\n"
+        "2\t1\t1535\t1.4 Kb\t\tbob@spam.biz\t\\N\n"
+        "3\t0\t1024\t1.0 Kb\t1 Jan 2000 - 0:0:0\tcarol@example.test\t\n"
+        "4\t1\t1023\t1023 b\t\tdave@example.test\tWIN a prize\n";
+    EXPECT_EQ(result.out, expected);
+
+    // The readable table shows the same cells under the window's columns.
+    CliResult table = runCli(joined(settings.configArguments(), {"--list"}));
+    EXPECT_EQ(table.exitStatus, 0) << table.err;
+    ASSERT_EQ(std::count(table.out.begin(), table.out.end(), '\n'), 5) << table.out;
+    EXPECT_EQ(table.out.rfind("Delete", 0), 0u) << table.out;
+    EXPECT_NE(table.out.find(std::string(textEntry(113)) + "  "), std::string::npos);
+    EXPECT_NE(table.out.find("tab?here and back\\slash"), std::string::npos) << table.out;
+    EXPECT_NE(table.out.find(textEntry(34)), std::string::npos) << table.out;
+}
+
+TEST_F(CommandLineDovecotTest, HeadersAndPreviewPrintTheServersBytes) {
+    server_->addMessage("guarded", kFirst);
+    CliSettings settings({accountFor(server_->address(), "guarded", "g")}, 0,
+                         /*displayLines=*/2);
+    CliResult headers = runCli(joined(settings.configArguments(), {"--headers", "1"}));
+    EXPECT_EQ(headers.exitStatus, 0) << headers.err;
+    EXPECT_EQ(headers.out, kFirst.substr(0, kFirst.find("\r\n\r\n") + 4) + ".\r\n");
+    CliResult preview = runCli(joined(settings.configArguments(), {"--preview", "1"}));
+    EXPECT_EQ(preview.exitStatus, 0) << preview.err;
+    // Two body lines, dot-stuffing and the terminating line as the server sent them.
+    EXPECT_EQ(preview.out, "Hello\r\n..dot line\r\n.\r\n");
+    CliResult missing = runCli(joined(settings.configArguments(), {"--headers", "2"}));
+    EXPECT_EQ(missing.exitStatus, 5);
+    EXPECT_EQ(missing.out, "");
+    EXPECT_NE(missing.err.find("no message 2"), std::string::npos) << missing.err;
+    EXPECT_EQ(server_->messageNames("guarded").size(), 1u);
+}
+
+TEST_F(CommandLineDovecotTest, DeleteMarkedRemovesExactlyTheMarkedMessages) {
+    std::vector<std::string> names = fill("deleter");
+    CliSettings settings({accountFor(server_->address(), "deleter", "d3l")});
+    settings.writeFilters(junkFilters());
+    CliResult result = runCli(joined(settings.configArguments(), {"--delete-marked"}));
+    EXPECT_EQ(result.exitStatus, 0) << result.err;
+    EXPECT_EQ(result.err, "");
+    EXPECT_EQ(result.out,
+              "2  bob@spam.biz  \n4  dave@example.test  WIN a prize\n"
+              "2 message(s) deleted.\n");
+    EXPECT_EQ(server_->messageNames("deleter"), (std::vector<std::string>{names[0], names[2]}));
+    // Nothing marked is left: a second run deletes nothing.
+    CliResult again = runCli(joined(settings.configArguments(), {"--delete-marked"}));
+    EXPECT_EQ(again.exitStatus, 0) << again.err;
+    EXPECT_EQ(again.out, "0 message(s) deleted.\n");
+}
+
+TEST_F(CommandLineDovecotTest, WrongPasswordExitsFourWithoutShowingIt) {
+    CliSettings settings({accountFor(server_->address(), "lister", "Wr0ngPassw0rd")});
+    CliResult result = runCli(joined(settings.configArguments(), {"--list", "--verbose"}));
+    EXPECT_EQ(result.exitStatus, 4);
+    EXPECT_EQ(result.out, "");
+    EXPECT_NE(result.err.find(textEntry(kLoginFailedText)), std::string::npos) << result.err;
+    EXPECT_EQ(result.err.find("Wr0ngPassw0rd"), std::string::npos) << result.err;
+}
+
+TEST_F(CommandLineDovecotTest, CtrlCBeforeQuitCommitsNoDeletion) {
+    std::vector<std::string> names = fill("stopper");
+    test::StallingRelay relay(server_->port(), "QUIT");
+    CliSettings settings({accountFor(relay.address(), "stopper", "st0p")});
+    settings.writeFilters(junkFilters());
+    CliProcess process(joined(settings.configArguments(), {"--delete-marked"}));
+    // The DELE commands have gone through; the QUIT is held back.
+    ASSERT_TRUE(relay.waitUntilStalled(20));
+    process.sendSignal(SIGINT);
+    CliResult result = process.finish();
+    EXPECT_EQ(result.exitStatus, 130) << result.err;
+    EXPECT_EQ(result.out, "");
+    EXPECT_NE(result.err.find("interrupted"), std::string::npos) << result.err;
+    // A fresh session still finds all four (and lets the server end the old one).
+    CliSettings direct({accountFor(server_->address(), "stopper", "st0p")});
+    CliResult listing = runCli(joined(direct.configArguments(), {"--list", "--tsv"}));
+    EXPECT_EQ(listing.exitStatus, 0) << listing.err;
+    EXPECT_EQ(std::count(listing.out.begin(), listing.out.end(), '\n'), 4) << listing.out;
+    EXPECT_EQ(server_->messageNames("stopper"), names);
+}
+
+}  // namespace
+}  // namespace postvane

@@ -1,0 +1,217 @@
+// The command-line program run as a real process against scripted peers and
+// missing settings: its exit statuses, time-out, Ctrl-C and progress lines.
+
+#include <gtest/gtest.h>
+#include <signal.h>
+
+#include <chrono>
+#include <thread>
+
+#include "cli/cli_fixture.h"
+#include "cli/cli_process.h"
+#include "mail/operations.h"
+#include "support/scripted_peer.h"
+
+namespace postvane {
+namespace {
+
+using namespace std::chrono_literals;
+using test::accountFor;
+using test::C;
+using test::CliProcess;
+using test::CliResult;
+using test::CliSettings;
+using test::entryText;
+using test::joined;
+using test::runCli;
+using test::S;
+using test::ScriptedPeer;
+using test::Stall;
+
+constexpr int kConnectFailedText = 125;
+constexpr int kNoMessagesText = 37;
+constexpr std::string_view kGreeting = "+OK ready\r\n";
+
+bool contains(const std::string& text, std::string_view part) {
+    return text.find(part) != std::string::npos;
+}
+
+// Exactly one line on standard error, and nothing on standard output.
+void expectOneErrorLine(const CliResult& result) {
+    EXPECT_EQ(result.out, "");
+    ASSERT_FALSE(result.err.empty());
+    EXPECT_EQ(result.err.find('\n'), result.err.size() - 1) << result.err;
+}
+
+// The conversation up to a logged-in STAT.
+std::vector<test::PeerStep> loginThenStat() {
+    return {S(std::string(kGreeting)), C("USER bob\r\n"),      S("+OK\r\n"),
+            C("PASS s3cret!\r\n"),     S("+OK logged in\r\n"), C("STAT\r\n")};
+}
+
+TEST(CommandLineProcess, BadCommandLineExitsOneWithOneLine) {
+    for (const std::vector<std::string>& arguments :
+         {std::vector<std::string>{"--list", "--headers", "2"},
+          std::vector<std::string>{"--preview", "zero"}, std::vector<std::string>{"--list", "x"}}) {
+        CliResult result = runCli(arguments);
+        EXPECT_EQ(result.exitStatus, 1) << arguments[1];
+        expectOneErrorLine(result);
+    }
+}
+
+TEST(CommandLineProcess, HelpAndVersionGoToStandardOutput) {
+    CliResult help = runCli({"--help"});
+    EXPECT_EQ(help.exitStatus, 0);
+    EXPECT_TRUE(contains(help.out, "--delete-marked")) << help.out;
+    CliResult version = runCli({"--version"});
+    EXPECT_EQ(version.exitStatus, 0);
+    EXPECT_EQ(version.out.rfind("postvane ", 0), 0u) << version.out;
+    EXPECT_EQ(help.err + version.err, "");
+}
+
+TEST(CommandLineProcess, MissingAccountsFileExitsTwoNamingThePath) {
+    test::TempDir empty;
+    CliResult result = runCli({"--config-dir", empty.path().string(), "--list"});
+    EXPECT_EQ(result.exitStatus, 2);
+    expectOneErrorLine(result);
+    EXPECT_TRUE(contains(result.err, empty.file(entryText(28)))) << result.err;
+}
+
+TEST(CommandLineProcess, UnknownAccountExitsTwoWithoutConnecting) {
+    ScriptedPeer peer({Stall()});
+    CliSettings settings({accountFor(peer.address(), "bob", "s3cret!", "Home"),
+                          accountFor(peer.address(), "bob", "s3cret!", "Work")});
+    for (std::string wanted : {"2", "-1", "Play", "home"}) {
+        CliResult result =
+            runCli(joined(settings.configArguments(), {"--list", "--account", wanted}));
+        EXPECT_EQ(result.exitStatus, 2) << wanted;
+        expectOneErrorLine(result);
+        EXPECT_TRUE(contains(result.err, settings.accountsPath())) << result.err;
+        EXPECT_TRUE(contains(result.err, "'" + wanted + "'")) << result.err;
+    }
+    EXPECT_FALSE(peer.accepted());
+}
+
+TEST(CommandLineProcess, AccountIsChosenByIndexOrDescription) {
+    // Account 0 would be refused at once; only account 1 ("Work") answers.
+    ScriptedPeer work({S(std::string(kGreeting)), C("USER bob\r\n"), S("+OK\r\n"),
+                       C("PASS s3cret!\r\n"), S("+OK\r\n"), C("STAT\r\n"), S("+OK 0 0\r\n"),
+                       C("QUIT\r\n"), S("+OK bye\r\n")});
+    ScriptedPeer work2({S(std::string(kGreeting)), C("USER bob\r\n"), S("+OK\r\n"),
+                        C("PASS s3cret!\r\n"), S("+OK\r\n"), C("STAT\r\n"), S("+OK 0 0\r\n"),
+                        C("QUIT\r\n"), S("+OK bye\r\n")});
+    std::string closed = "127.0.0.1:" + std::to_string(test::closedLoopbackPort());
+    CliSettings byIndex({accountFor(closed, "bob", "x", "Home"),
+                         accountFor(work.address(), "bob", "s3cret!", "Work")});
+    CliResult first = runCli(joined(byIndex.configArguments(), {"--list", "--account", "1"}));
+    EXPECT_EQ(first.exitStatus, 0) << first.err;
+    EXPECT_TRUE(work.playedToTheEnd()) << work.failure();
+    // The current account is the default; a description names its account.
+    CliSettings byName({accountFor(closed, "bob", "x", "Home"),
+                        accountFor(work2.address(), "bob", "s3cret!", "Work")},
+                       /*currentAccount=*/0);
+    CliResult second = runCli(joined(byName.configArguments(), {"--list", "--account=Work"}));
+    EXPECT_EQ(second.exitStatus, 0) << second.err;
+    EXPECT_TRUE(work2.playedToTheEnd()) << work2.failure();
+    CliResult current = runCli(joined(byName.configArguments(), {"--list"}));
+    EXPECT_EQ(current.exitStatus, 3) << current.err;
+}
+
+TEST(CommandLineProcess, ClosedPortExitsThreeWithTheReason) {
+    std::string host = "127.0.0.1:" + std::to_string(test::closedLoopbackPort());
+    CliSettings settings({accountFor(host, "bob", "s3cret!")});
+    CliResult result = runCli(joined(settings.configArguments(), {"--list"}));
+    EXPECT_EQ(result.exitStatus, 3);
+    expectOneErrorLine(result);
+    EXPECT_TRUE(contains(result.err, entryText(kConnectFailedText))) << result.err;
+    EXPECT_TRUE(contains(result.err, "connection refused")) << result.err;
+}
+
+TEST(CommandLineProcess, UnknownHostExitsThreeWithNameNotFound) {
+    // The resolver asks a loopback port where nobody answers, so no query
+    // leaves the machine.
+    std::string resolver = "127.0.0.1:" + std::to_string(test::closedLoopbackPort());
+    CliSettings settings({accountFor("no-such-host.invalid", "bob", "s3cret!")});
+    CliResult result = runCli(joined(settings.configArguments(), {"--list"}),
+                              {"POSTVANE_RESOLVER_SERVERS=" + resolver});
+    EXPECT_EQ(result.exitStatus, 3);
+    expectOneErrorLine(result);
+    EXPECT_TRUE(contains(result.err, entryText(kConnectFailedText))) << result.err;
+    EXPECT_TRUE(contains(result.err, "name not found")) << result.err;
+}
+
+TEST(CommandLineProcess, StalledServerTimesOutAfterTheGivenSeconds) {
+    std::vector<test::PeerStep> script = loginThenStat();
+    script.push_back(Stall());
+    ScriptedPeer peer(script);
+    CliSettings settings({accountFor(peer.address(), "bob", "s3cret!")});
+    CliResult result = runCli(joined(settings.configArguments(), {"--list", "--timeout", "1"}));
+    EXPECT_EQ(result.exitStatus, 5);
+    expectOneErrorLine(result);
+    EXPECT_TRUE(contains(result.err, "timed out")) << result.err;
+    EXPECT_GE(result.elapsed, 1s);
+    EXPECT_LT(result.elapsed, 10s);
+    // Dropped without QUIT.
+    EXPECT_TRUE(peer.playedToTheEnd()) << peer.failure() << peer.received();
+}
+
+TEST(CommandLineProcess, CtrlCDuringAStalledReadDropsTheConnectionWithoutQuit) {
+    std::vector<test::PeerStep> script = loginThenStat();
+    script.push_back(S("+OK 1 120\r\n"));
+    script.push_back(C("LIST 1\r\n"));
+    script.push_back(Stall());
+    ScriptedPeer peer(script);
+    CliSettings settings({accountFor(peer.address(), "bob", "s3cret!")});
+    CliProcess process(joined(settings.configArguments(), {"--delete-marked", "--timeout", "0"}));
+    // Wait until the peer holds the LIST unanswered, then press Ctrl-C.
+    const auto giveUp = std::chrono::steady_clock::now() + 10s;
+    while (!contains(peer.received(), "LIST 1\r\n") && std::chrono::steady_clock::now() < giveUp) {
+        std::this_thread::sleep_for(10ms);
+    }
+    std::this_thread::sleep_for(100ms);  // into the wait for the answer
+    process.sendSignal(SIGINT);
+    CliResult result = process.finish();
+    EXPECT_EQ(result.exitStatus, 130) << result.err;
+    EXPECT_EQ(result.signal, 0);
+    expectOneErrorLine(result);
+    EXPECT_TRUE(contains(result.err, "interrupted")) << result.err;
+    EXPECT_LT(result.elapsed, 5s);
+    EXPECT_TRUE(peer.playedToTheEnd()) << peer.failure() << peer.received();
+}
+
+TEST(CommandLineProcess, VerboseShowsProgressWithThePasswordMasked) {
+    std::vector<test::PeerStep> script = loginThenStat();
+    script.push_back(S("+OK 0 0\r\n"));
+    script.push_back(C("QUIT\r\n"));
+    script.push_back(S("+OK bye\r\n"));
+    ScriptedPeer peer(script);
+    CliSettings settings({accountFor(peer.address(), "bob", "s3cret!")});
+    CliResult result = runCli(joined(settings.configArguments(), {"--list", "--verbose"}));
+    EXPECT_EQ(result.exitStatus, 0) << result.err;
+    EXPECT_TRUE(peer.playedToTheEnd()) << peer.failure();
+    EXPECT_EQ(result.out, entryText(kNoMessagesText) + "\n");
+    const std::string sending = entryText(131) + " ";
+    const std::string expected =
+        formatProgressLine(entryText(128), "127.0.0.1") + "\n" + entryText(129) + "\n" +
+        formatProgressLine(entryText(130), "127.0.0.1", peer.port()) + "\n" + sending +
+        "USER bob\n" + sending + "PASS xxxx\n" + sending + "STAT\n" + sending + "QUIT\n";
+    EXPECT_TRUE(contains(result.err, expected)) << result.err;
+    EXPECT_FALSE(contains(result.err, "s3cret")) << result.err;
+}
+
+TEST(CommandLineProcess, EmptyMailboxListsAsNothingInTsv) {
+    std::vector<test::PeerStep> script = loginThenStat();
+    script.push_back(S("+OK 0 0\r\n"));
+    script.push_back(C("QUIT\r\n"));
+    script.push_back(S("+OK bye\r\n"));
+    ScriptedPeer peer(script);
+    CliSettings settings({accountFor(peer.address(), "bob", "s3cret!")});
+    CliResult result = runCli(joined(settings.configArguments(), {"--list", "--tsv"}));
+    EXPECT_EQ(result.exitStatus, 0) << result.err;
+    EXPECT_EQ(result.out, "");
+    EXPECT_EQ(result.err, "");
+    EXPECT_TRUE(peer.playedToTheEnd()) << peer.failure();
+}
+
+}  // namespace
+}  // namespace postvane

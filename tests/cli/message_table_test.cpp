@@ -1,0 +1,94 @@
+#include "cli/message_table.h"
+
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <string>
+
+#include "app/text_table.h"
+
+namespace postvane {
+namespace {
+
+struct SafeCase {
+    std::string_view text;
+    std::string_view safe;
+};
+
+constexpr SafeCase kSafeCases[] = {
+    {"Plain ASCII ~!", "Plain ASCII ~!"},
+    {"\x1b]0;owned\x07title", "?]0;owned?title"},
+    {"tab\tcr\rlf\ndel\x7f", "tab?cr?lf?del?"},
+    {"caf\xc3\xa9 \xe2\x82\xac \xf0\x9f\x93\xa7", "caf\xc3\xa9 \xe2\x82\xac \xf0\x9f\x93\xa7"},
+    {"c1 \xc2\x9b csi", "c1 ? csi"},       // U+009B, the 8-bit CSI
+    {"latin1 \xe9t\xe9", "latin1 ?t?"},    // not UTF-8
+    {"overlong \xc0\xaf", "overlong ??"},  // '/' spelt in two bytes
+    {"surrogate \xed\xa0\x80", "surrogate ???"},
+    {"cut \xe2\x82", "cut ??"},
+};
+
+TEST(TerminalSafeText, KeepsCharactersAndReplacesControlsAndBadBytes) {
+    for (auto [text, safe] : kSafeCases) EXPECT_EQ(terminalSafeText(text), safe) << text;
+}
+
+TEST(DisplayWidth, CountsCharactersNotBytes) {
+    EXPECT_EQ(displayWidth(""), 0u);
+    EXPECT_EQ(displayWidth("abc"), 3u);
+    EXPECT_EQ(displayWidth("caf\xc3\xa9"), 4u);
+    EXPECT_EQ(displayWidth("\xe2\x82\xac\xf0\x9f\x93\xa7"), 2u);
+}
+
+std::unique_ptr<MessageSummary> summary(std::int32_t size, DeletionMark mark,
+                                        std::optional<std::string> sender,
+                                        std::optional<std::string> subject, MessageDate date) {
+    auto made = std::make_unique<MessageSummary>();
+    made->size = size;
+    made->mark = mark;
+    made->sender = std::move(sender);
+    made->subject = std::move(subject);
+    made->date = date;
+    return made;
+}
+
+TEST(MessageTable, AlignsTheMainWindowColumns) {
+    MessageList messages = newMessageList();
+    messages.append(summary(1023, DeletionMark::MarkedForDeletion, "Ann <ann@x.test>", "Hello",
+                            MessageDate{5, 3, 1999, 9, 5, 7}));
+    messages.append(summary(1535, DeletionMark::Unmarked, "Zo\xc3\xab", std::nullopt, {}));
+    messages.append(summary(5, DeletionMark::Unmarked, std::nullopt, "\x1b[2Jclear", {}));
+    const std::string yes = textEntry(113);
+    const std::string no = textEntry(114);
+    const std::string noDate = textEntry(34);
+    // Widths: the mark column fits "Delete" and the mark words, and so on.
+    auto pad = [](std::string text, std::size_t width) {
+        return text + std::string(width - displayWidth(text), ' ');
+    };
+    auto padLeft = [](std::string text, std::size_t width) {
+        return std::string(width - displayWidth(text), ' ') + text;
+    };
+    const std::size_t markWidth = std::max({std::size_t{6}, yes.size(), no.size()});
+    const std::size_t fromWidth = 16;
+    const std::size_t sizeWidth = 6;
+    const std::size_t dateWidth = std::max(std::size_t{18}, noDate.size());
+    auto line = [&](std::string mark, std::string from, std::string size, std::string date,
+                    std::string subject) {
+        std::string text = pad(mark, markWidth) + "  " + pad(from, fromWidth) + "  " +
+                           padLeft(size, sizeWidth) + "  " + pad(date, dateWidth) + "  " + subject;
+        return text.substr(0, text.find_last_not_of(' ') + 1) + "\n";
+    };
+    const std::string expected =
+        line("Delete", "From:", "Size", "Date", "Subject") +
+        line(yes, "Ann <ann@x.test>", "1023 b", "5 Mar 1999 - 9:5:7", "Hello") +
+        line(no, "Zo\xc3\xab", "1.4 Kb", noDate, "") + line(no, "", "5 b", noDate, "?[2Jclear");
+    EXPECT_EQ(messageTable(messages), expected);
+}
+
+TEST(MessageTable, EmptyListGivesTheHeadingAlone) {
+    MessageList messages = newMessageList();
+    std::string table = messageTable(messages);
+    EXPECT_EQ(table.rfind("Delete", 0), 0u);
+    EXPECT_EQ(std::count(table.begin(), table.end(), '\n'), 1);
+}
+
+}  // namespace
+}  // namespace postvane

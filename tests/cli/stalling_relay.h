@@ -1,0 +1,38 @@
+#pragma once
+
+#include <atomic>
+#include <string>
+#include <thread>
+
+namespace postvane::test {
+
+// A loopback relay between one client and a server: it passes everything
+// both ways until the client sends a line that starts with `stallAt`, which
+// it keeps back, and from then on passes nothing more, so that the client
+// waits for an answer that never comes. When it stops, it closes both
+// connections; the server never sees the kept line.
+class StallingRelay {
+public:
+    StallingRelay(int serverPort, std::string stallAt);
+    ~StallingRelay();
+    StallingRelay(const StallingRelay&) = delete;
+    StallingRelay& operator=(const StallingRelay&) = delete;
+
+    // "127.0.0.1:<port>", the host text a client connects to.
+    std::string address() const;
+    // Waits (at most `seconds`) until the line has arrived and is being kept.
+    bool waitUntilStalled(int seconds) const;
+
+private:
+    void run();
+
+    int serverPort_;
+    std::string stallAt_;
+    int listener_ = -1;
+    int stopEvent_ = -1;
+    int port_ = 0;
+    std::atomic<bool> stalled_{false};
+    std::thread thread_;
+};
+
+}  // namespace postvane::test
