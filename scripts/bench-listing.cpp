@@ -1,0 +1,362 @@
+// Driver of scripts/bench-listing: times the listing of a 1000-message
+// Dovecot mailbox by our list operation, by Python's poplib and by a minimal
+// blocking client, and measures the CPU our wait loop burns on a server that
+// never answers.
+//
+//   bench_listing <path of bench-listing.py> [messages] [rounds] [ours|minimal]
+
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <sys/resource.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <ctime>
+#include <random>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "mail/host_cache.h"
+#include "mail/operations.h"
+#include "mail/wait_control.h"
+#include "support/dovecot_server.h"
+
+namespace {
+
+using namespace postvane;
+using Clock = std::chrono::steady_clock;
+
+constexpr const char* kUser = "bench";
+constexpr const char* kPassword = "bench-pass";
+constexpr double kIdleWaitSeconds = 3.0;
+
+// A display that shows nothing and, when asked to, presses Cancel (and
+// confirms it) once a deadline has passed.
+class QuietHost : public OperationHost {
+public:
+    void cancelAt(Clock::time_point when) {
+        cancelAt_ = when;
+        armed_ = true;
+    }
+    void setTitle(std::string_view) override {}
+    void setLine1(std::string_view) override {}
+    void setLine2(std::string_view) override {}
+    void processPendingEvents() override {
+        ++pumps;
+        if (armed_ && Clock::now() >= cancelAt_) {
+            armed_ = false;
+            cancelPressed();
+        }
+    }
+    bool askYesNo(std::string_view, std::string_view) override { return true; }
+    void showInformation(std::string_view, std::string_view) override { ++messagesShown; }
+    long pumps = 0;
+    int messagesShown = 0;
+
+protected:
+    void showModal() override { runWorker(); }
+
+private:
+    Clock::time_point cancelAt_;
+    bool armed_ = false;
+};
+
+double processCpuSeconds() {
+    timespec now{};
+    ::clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &now);
+    return static_cast<double>(now.tv_sec) + static_cast<double>(now.tv_nsec) / 1e9;
+}
+
+// CPU seconds of this process in user mode.
+double userCpuSeconds() {
+    rusage usage{};
+    ::getrusage(RUSAGE_SELF, &usage);
+    return static_cast<double>(usage.ru_utime.tv_sec) +
+           static_cast<double>(usage.ru_utime.tv_usec) / 1e6;
+}
+
+double secondsSince(Clock::time_point start) {
+    return std::chrono::duration<double>(Clock::now() - start).count();
+}
+
+// A message as mail arrives: a few Received lines, the usual fields, MIME
+// headers, and a body of 1 to 20 KB.
+std::string realisticMessage(int n, std::mt19937& random) {
+    static const char* senders[] = {"Alice Example <alice@example.org>", "news@lists.example.com",
+                                    "\"Bob B.\" <bob@mail.example.net>", "offers@deals.example"};
+    static const char* subjects[] = {
+        "Re: minutes of Tuesday's meeting", "Your weekly digest (issue %d)",
+        "=?UTF-8?Q?Caf=C3=A9_order_confirmation?=", "Invoice %d for your account"};
+    std::string subjectText = subjects[n % 4];
+    if (auto at = subjectText.find("%d"); at != std::string::npos) {
+        subjectText.replace(at, 2, std::to_string(n));
+    }
+    std::string m;
+    for (int hop = 0; hop < 3; ++hop) {
+        m += "Received: from relay" + std::to_string(hop) + ".example.net (relay" +
+             std::to_string(hop) + ".example.net [192.0.2." + std::to_string(10 + hop) +
+             "])\r\n\tby mx.example.org (Postfix) with ESMTPS id 4F" + std::to_string(n * 7 + hop) +
+             "\r\n\tfor <bench@example.org>; Wed, 2 Jul 2003 10:" + std::to_string(10 + hop) +
+             ":00 +0000\r\n";
+    }
+    m += "Return-Path: <bounce-" + std::to_string(n) + "@example.com>\r\n";
+    m += std::string("From: ") + senders[n % 4] + "\r\n";
+    m += "To: Bench User <bench@example.org>\r\n";
+    m += "Subject: " + subjectText + "\r\n";
+    m += "Date: Wed, 2 Jul 2003 10:" + std::to_string(10 + n % 50) + ":00 +0000\r\n";
+    m += "Message-ID: <" + std::to_string(n) + ".bench@example.org>\r\n";
+    m += "MIME-Version: 1.0\r\nContent-Type: text/plain; charset=UTF-8\r\n";
+    m += "Content-Transfer-Encoding: 8bit\r\nX-Mailer: Bench Mailer 1.0\r\n\r\n";
+    std::uniform_int_distribution<int> bodyLines(15, 300);
+    int lines = bodyLines(random);
+    for (int line = 0; line < lines; ++line) {
+        m += "Line " + std::to_string(line) +
+             " of the body text, long enough to look like prose in a mail.\r\n";
+    }
+    return m;
+}
+
+// The floor: STAT, then LIST n and TOP n 0 for every message on a blocking
+// socket, reading each reply to its end and doing nothing else with it.
+class MinimalClient {
+public:
+    explicit MinimalClient(int port) {
+        fd_ = ::socket(AF_INET, SOCK_STREAM, 0);
+        sockaddr_in peer{};
+        peer.sin_family = AF_INET;
+        peer.sin_port = htons(static_cast<std::uint16_t>(port));
+        peer.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        ok_ = fd_ >= 0 && ::connect(fd_, reinterpret_cast<sockaddr*>(&peer), sizeof peer) == 0;
+    }
+    ~MinimalClient() {
+        if (fd_ >= 0) ::close(fd_);
+    }
+
+    // Logs in and lists every message; returns the message count, or -1.
+    long listAll() {
+        if (!ok_ || !readUntil("\r\n") || !command("USER " + std::string(kUser) + "\r\n") ||
+            !command("PASS " + std::string(kPassword) + "\r\n") || !command("STAT\r\n")) {
+            return -1;
+        }
+        long count = std::strtol(reply_.c_str() + 4, nullptr, 10);
+        for (long n = 1; n <= count; ++n) {
+            if (!command("LIST " + std::to_string(n) + "\r\n")) return -1;
+            if (!command("TOP " + std::to_string(n) + " 0\r\n") || !readUntil("\r\n.\r\n")) {
+                return -1;
+            }
+        }
+        command("QUIT\r\n");
+        return count;
+    }
+
+private:
+    bool command(const std::string& line) {
+        return ::send(fd_, line.data(), line.size(), 0) == static_cast<ssize_t>(line.size()) &&
+               readUntil("\r\n") && reply_.starts_with("+OK");
+    }
+    // Reads until `end` closes what has arrived; keeps what follows it.
+    bool readUntil(std::string_view end) {
+        for (;;) {
+            if (std::size_t at = pending_.find(end); at != std::string::npos) {
+                reply_ = pending_.substr(0, at + end.size());
+                pending_.erase(0, at + end.size());
+                return true;
+            }
+            char chunk[16384];
+            ssize_t got = ::recv(fd_, chunk, sizeof chunk, 0);
+            if (got <= 0) return false;
+            pending_.append(chunk, static_cast<std::size_t>(got));
+        }
+    }
+
+    int fd_ = -1;
+    bool ok_ = false;
+    std::string pending_;
+    std::string reply_;
+};
+
+struct Timing {
+    double wall = 0;
+    double cpu = 0;
+    double user = 0;
+};
+
+Timing timeOurs(const Account& account, const Settings& settings, const FilterSet& filters,
+                long expected) {
+    QuietHost host;
+    MessageList messages = newMessageList();
+    double cpu = processCpuSeconds();
+    double user = userCpuSeconds();
+    auto start = Clock::now();
+    SocketHandle socket = listOperation(host, account, messages, settings, filters);
+    quitOperation(host, socket);
+    Timing timing{secondsSince(start), processCpuSeconds() - cpu, userCpuSeconds() - user};
+    if (messages.itemCount() != expected || host.messagesShown != 0) {
+        std::fprintf(stderr, "our listing gave %d of %ld messages\n", messages.itemCount(),
+                     expected);
+        std::exit(1);
+    }
+    return timing;
+}
+
+Timing timeFloor(int port, long expected) {
+    double cpu = processCpuSeconds();
+    double user = userCpuSeconds();
+    auto start = Clock::now();
+    long count = MinimalClient(port).listAll();
+    Timing timing{secondsSince(start), processCpuSeconds() - cpu, userCpuSeconds() - user};
+    if (count != expected) {
+        std::fprintf(stderr, "the minimal client gave %ld of %ld messages\n", count, expected);
+        std::exit(1);
+    }
+    return timing;
+}
+
+// Runs the poplib listing; it prints its own wall time (connection to QUIT).
+Timing timePoplib(const std::string& script, int port, long expected) {
+    std::string line = "python3 '" + script + "' 127.0.0.1 " + std::to_string(port) + " " + kUser +
+                       " " + kPassword;
+    FILE* pipe = ::popen(line.c_str(), "r");
+    double wall = -1;
+    long count = -1;
+    if (pipe == nullptr || std::fscanf(pipe, "%lf %ld", &wall, &count) != 2) wall = -1;
+    if (pipe != nullptr) ::pclose(pipe);
+    if (wall < 0 || count != expected) {
+        std::fprintf(stderr, "poplib gave %ld of %ld messages\n", count, expected);
+        std::exit(1);
+    }
+    return Timing{wall, 0};
+}
+
+double median(std::vector<double> values) {
+    std::sort(values.begin(), values.end());
+    return values[values.size() / 2];
+}
+
+// Connects to a loopback listener that completes the handshake but never
+// answers, waits kIdleWaitSeconds for the greeting, then cancels. Returns
+// the CPU seconds the process used meanwhile and, in `wall`, how long it took.
+double idleWaitCpu(double* wall, long* pumps) {
+    int listener = ::socket(AF_INET, SOCK_STREAM, 0);
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    socklen_t length = sizeof address;
+    if (::bind(listener, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0 ||
+        ::listen(listener, 4) != 0 ||
+        ::getsockname(listener, reinterpret_cast<sockaddr*>(&address), &length) != 0) {
+        std::perror("listener");
+        std::exit(1);
+    }
+    Account account;
+    account.host = "127.0.0.1:" + std::to_string(ntohs(address.sin_port));
+    account.userName = kUser;
+    Settings settings = newSettings();
+    FilterSet filters = newFilterSet();
+    MessageList messages = newMessageList();
+    QuietHost host;
+    host.cancelAt(Clock::now() + std::chrono::duration_cast<Clock::duration>(
+                                     std::chrono::duration<double>(kIdleWaitSeconds)));
+    double cpu = processCpuSeconds();
+    auto start = Clock::now();
+    SocketHandle socket = listOperation(host, account, messages, settings, filters);
+    double used = processCpuSeconds() - cpu;
+    *wall = secondsSince(start);
+    closeSocket(socket);
+    ::close(listener);
+    *pumps = host.pumps;
+    return used;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    if (argc < 2) {
+        std::fprintf(stderr, "usage: %s <bench-listing.py> [messages] [rounds]\n", argv[0]);
+        return 2;
+    }
+    const std::string poplibScript = argv[1];
+    const long count = argc > 2 ? std::strtol(argv[2], nullptr, 10) : 1000;
+    const int rounds = argc > 3 ? std::atoi(argv[3]) : 5;
+    // For profiling one contender alone: "ours" or "minimal".
+    const std::string only = argc > 4 ? argv[4] : "";
+
+    if (!postvane::test::DovecotServer::available()) {
+        std::fprintf(stderr, "dovecot is not installed\n");
+        return 1;
+    }
+    postvane::test::DovecotServer server(
+        std::vector<postvane::test::DovecotServer::User>{{kUser, kPassword}});
+    if (!server.running()) {
+        std::fprintf(stderr, "dovecot did not start: %s\n", server.startError().c_str());
+        return 1;
+    }
+    std::mt19937 random(20030702);
+    std::size_t bytes = 0;
+    for (long n = 1; n <= count; ++n) {
+        std::string message = realisticMessage(static_cast<int>(n), random);
+        bytes += message.size();
+        server.addMessage(kUser, message);
+    }
+    createHostCache(kHostCacheCapacity);
+
+    Account account;
+    account.host = server.address();
+    account.userName = kUser;
+    account.password = kPassword;
+    Settings settings = newSettings();
+    settings.maxMessages = static_cast<std::int32_t>(count);
+    FilterSet filters = newFilterSet();
+
+    // The first listing makes Dovecot build its index; it is not counted.
+    timeFloor(server.port(), count);
+
+    if (!only.empty()) {
+        for (int round = 0; round < rounds; ++round) {
+            Timing t = only == "ours" ? timeOurs(account, settings, filters, count)
+                                      : timeFloor(server.port(), count);
+            std::printf("%s: %.3f s (cpu %.3f s, user %.3f s)\n", only.c_str(), t.wall, t.cpu,
+                        t.user);
+        }
+        return 0;
+    }
+    std::vector<double> ours, oursCpu, poplib, floor, floorCpu;
+    for (int round = 0; round < rounds; ++round) {
+        Timing a = timeOurs(account, settings, filters, count);
+        Timing b = timePoplib(poplibScript, server.port(), count);
+        Timing c = timeFloor(server.port(), count);
+        ours.push_back(a.wall);
+        oursCpu.push_back(a.cpu);
+        poplib.push_back(b.wall);
+        floor.push_back(c.wall);
+        floorCpu.push_back(c.cpu);
+        std::printf("round %d: ours %.3f s (cpu %.3f s), poplib %.3f s, minimal %.3f s\n",
+                    round + 1, a.wall, a.cpu, b.wall, c.wall);
+    }
+    const double a = median(ours), b = median(poplib), c = median(floor);
+    std::printf(
+        "\n%ld messages (%zu bytes) in Dovecot, STAT + LIST n + TOP n 0 each, "
+        "median of %d rounds:\n",
+        count, bytes, rounds);
+    std::printf("  (a) our list operation   %.3f s   cpu %.3f s (%.0f%% of its wall time)\n", a,
+                median(oursCpu), 100.0 * median(oursCpu) / a);
+    std::printf("  (b) Python poplib        %.3f s\n", b);
+    std::printf("  (c) minimal client       %.3f s   cpu %.3f s\n", c, median(floorCpu));
+    std::printf("  ours / poplib  = %.3f\n", a / b);
+    std::printf("  ours / minimal = %.3f\n", a / c);
+
+    long pumps = 0;
+    double wall = 0;
+    double idle = idleWaitCpu(&wall, &pumps);
+    std::printf(
+        "\nwaiting %.2f s on a peer that never answers: cpu %.4f s = %.2f%% of one core "
+        "(%ld event pumps)\n",
+        wall, idle, 100.0 * idle / wall, pumps);
+    destroyHostCache();
+    return 0;
+}
