@@ -6,6 +6,10 @@
 
 #include "desktop/utf8_text.h"
 
+// The formats are texts of the program's own table, not literals; the table's
+// tests pin the arguments each of them takes.
+#pragma GCC diagnostic ignored "-Wformat-nonliteral"
+
 namespace postvane {
 
 std::string formatMessageText(const char* format, std::va_list arguments) {

@@ -13,10 +13,9 @@ inline constexpr std::size_t kMessageBufferSize = 4000;
 // most kMessageBufferSize - 1 bytes. A longer result is cut, at a UTF-8
 // character boundary when possible; nothing is ever written past the buffer.
 // A format that printf rejects gives an empty text.
-std::string formatMessageText(const char* format, std::va_list arguments)
-    __attribute__((format(printf, 1, 0)));
+std::string formatMessageText(const char* format, std::va_list arguments);
 
 // The same with the arguments given directly.
-std::string formatMessageTextF(const char* format, ...) __attribute__((format(printf, 1, 2)));
+std::string formatMessageTextF(const char* format, ...);
 
 }  // namespace postvane
