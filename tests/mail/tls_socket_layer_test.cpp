@@ -157,6 +157,9 @@ TEST_F(TlsSocketLayerTest, SendToAResetPeerFailsWithoutSignal) {
     }
     EXPECT_EQ(result, -1);
     EXPECT_EQ(lastNetFailure(), NetFailure::PeerClosed);
+    // The first failing write only collects the reset; later ones meet EPIPE.
+    EXPECT_EQ(sendAll(socket_, line), -1);
+    EXPECT_EQ(sendAll(socket_, line), -1);
 }
 
 TEST_F(TlsSocketLayerTest, CancelEndsAReadThatWaits) {
