@@ -136,9 +136,8 @@ std::unique_ptr<SSL, SslFree> newChannel(SocketHandle socket, const std::string&
 // what), the peer has closed, or a failure (`failure` says which).
 enum class Step { Done, Wait, Closed, Failed };
 
-Step classify(SSL* ssl, int result, short& events, NetFailure& failure) {
+Step classify(SSL* ssl, int result, int savedErrno, short& events, NetFailure& failure) {
     int error = SSL_get_error(ssl, result);
-    int savedErrno = errno;
     switch (error) {
         case SSL_ERROR_NONE:
             return Step::Done;
@@ -220,10 +219,11 @@ ssize_t transfer(SocketHandle socket, TlsChannel& channel, bool writing, const T
         errno = 0;
         std::size_t done = 0;
         int result = call(ssl, &done);
+        int savedErrno = errno;
         if (result == 1) return static_cast<ssize_t>(done);
         short events = 0;
         NetFailure failure = NetFailure::None;
-        Step step = classify(ssl, result, events, failure);
+        Step step = classify(ssl, result, savedErrno, events, failure);
         if (step == Step::Closed) {
             channel.failed = true;
             ERR_clear_error();
@@ -285,10 +285,11 @@ bool startTls(SocketHandle socket, std::string_view hostName, ProgressSink& sink
         ERR_clear_error();
         errno = 0;
         int result = SSL_connect(ssl.get());
+        int savedErrno = errno;
         if (result == 1) break;
         short events = 0;
         NetFailure failure = NetFailure::None;
-        if (classify(ssl.get(), result, events, failure) != Step::Wait) {
+        if (classify(ssl.get(), result, savedErrno, events, failure) != Step::Wait) {
             setNetFailure(handshakeFailure(ssl.get(), failure));
             ERR_clear_error();
             return false;
