@@ -5,6 +5,8 @@
 #include <netinet/tcp.h>
 #include <openssl/ssl.h>
 #include <poll.h>
+#include <pthread.h>
+#include <signal.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
@@ -49,6 +51,13 @@ bool TlsTestPeer::finished() {
 }
 
 void TlsTestPeer::run(const std::string& certificateFile, const std::string& keyFile) {
+    // OpenSSL writes with write(): a client that has already gone would raise
+    // SIGPIPE here. Blocked on this thread only, so the client side, on the
+    // test's own thread, is still caught if it ever raises one.
+    sigset_t pipe;
+    sigemptyset(&pipe);
+    sigaddset(&pipe, SIGPIPE);
+    pthread_sigmask(SIG_BLOCK, &pipe, nullptr);
     pollfd waiting{listener_, POLLIN, 0};
     if (::poll(&waiting, 1, kAcceptTimeoutMs) <= 0) {
         failure_ = "the client never connected";
