@@ -118,7 +118,8 @@ public:
     // Closes the socket (abortively); nothing when there is none.
     void close();
     // Why the last command or login failed at the socket level; None when it
-    // succeeded or the server itself refused.
+    // succeeded or the server itself refused a command (StartTlsRefused when
+    // the refused command was STLS).
     NetFailure lastFailure() const { return failure_; }
 
 private:
