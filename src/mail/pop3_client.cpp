@@ -128,29 +128,71 @@ bool Pop3Client::login(std::string_view greeting, std::string_view userName,
            command("PASS " + std::string(password) + "\r\n", buffer, sink);
 }
 
+// Asks for STLS and, on "+OK", secures the connection. False, with
+// StartTlsRefused when the server said anything but "+OK", otherwise the
+// socket layer's or handshake's failure.
+bool Pop3Client::secureWithStls(std::string_view hostName, std::span<char> buffer,
+                                ProgressSink& sink) {
+    if (!sendCommand(kStlsCommand, sink)) return false;
+    std::string_view reply;
+    if (!readStatus(buffer, &reply)) {
+        // A reply that arrived but is not "+OK" is the server's refusal.
+        if (!reply.empty() || lastNetFailure() == NetFailure::None) {
+            setNetFailure(NetFailure::StartTlsRefused);
+        }
+        return false;
+    }
+    return startTls(socket_, hostName, sink);
+}
+
+// Ends a connection that could not be secured: no QUIT or anything else
+// crosses the line in the clear.
+LoginResult Pop3Client::refuseInsecure() {
+    failure_ = lastNetFailure();
+    close();
+    return LoginResult::ConnectFailed;
+}
+
 LoginResult Pop3Client::connectAndLogin(std::string_view host, std::string_view userName,
                                         std::string_view password, bool tryApop,
                                         ProgressSink& sink) {
     close();
     clearNetFailure();
     failure_ = NetFailure::None;
-    HostAndPort target = splitHostPort(host);
+    std::optional<HostForm> target = parseHostForm(host);
+    if (!target) {
+        setNetFailure(NetFailure::UnsupportedHostForm);
+        failure_ = NetFailure::UnsupportedHostForm;
+        return LoginResult::ConnectFailed;
+    }
     int port = 0;
-    if (target.port) {
-        port = *target.port;
+    if (target->port) {
+        port = *target->port;
+    } else if (target->security == ConnectionSecurity::Tls) {
+        port = kPop3sPort;
     } else {
-        if (!pop3PortKnown()) notifyProgress(sink, ProgressState::Resolving, target.name);
+        if (!pop3PortKnown()) notifyProgress(sink, ProgressState::Resolving, target->name);
         port = pop3Port();
     }
     std::vector<char> buffer(kLoginBufferSize);
-    socket_ = connectToHost(target.name, port, sink);
+    socket_ = connectToHost(target->name, port, sink);
     if (!connected()) {
         failure_ = lastNetFailure();
         return LoginResult::ConnectFailed;
     }
+    if (target->security == ConnectionSecurity::Tls && !startTls(socket_, target->name, sink)) {
+        return refuseInsecure();
+    }
     std::string_view greeting;
-    if (readStatus(buffer, &greeting) &&
-        login(greeting, userName, password, tryApop, buffer, sink)) {
+    bool greeted = readStatus(buffer, &greeting);
+    // STLS overwrites the buffer, and the server does not greet again: keep
+    // the greeting for its APOP time-stamp.
+    std::string greetingText(greeting);
+    if (greeted && target->security == ConnectionSecurity::StartTls &&
+        !secureWithStls(target->name, buffer, sink)) {
+        return refuseInsecure();
+    }
+    if (greeted && login(greetingText, userName, password, tryApop, buffer, sink)) {
         return LoginResult::LoggedIn;
     }
     failure_ = lastNetFailure();

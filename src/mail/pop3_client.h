@@ -8,6 +8,8 @@
 
 #include "mail/progress_sink.h"
 #include "mail/socket_layer.h"
+#include "mail/tls_host_form.h"
+#include "mail/tls_session.h"
 #include "mail/wait_control.h"
 
 namespace postvane {
@@ -22,6 +24,8 @@ inline constexpr std::size_t kStatusBufferSize = 120;
 inline constexpr std::size_t kStatusReadSize = 119;
 // The buffer the operations give to top.
 inline constexpr std::size_t kTopBufferSize = 20000;
+// The command that turns a plain connection into a secured one (RFC 2595).
+inline constexpr std::string_view kStlsCommand = "STLS\r\n";
 // What the progress shows for any command line that contains "PASS".
 inline constexpr std::string_view kMaskedPasswordText = "PASS xxxx";
 
@@ -62,12 +66,20 @@ public:
     Pop3Client(const Pop3Client&) = delete;
     Pop3Client& operator=(const Pop3Client&) = delete;
 
-    // Connects to `host` (port: its ":port" suffix, else pop3Port()), reads the
-    // greeting and logs in: with APOP when `tryApop` is set and the greeting
-    // carries a time-stamp (no fall-back when refused), otherwise USER then
-    // PASS. On LoggedIn the client holds the authenticated socket; on
-    // LoginFailed it has tried QUIT and closed the socket; on ConnectFailed
-    // nothing was sent. A socket the client held before is closed first.
+    // Connects to `host` (read by parseHostForm; port: its ":port", else 995
+    // for "pop3s://", else pop3Port()), reads the greeting and logs in: with
+    // APOP when `tryApop` is set and the greeting carries a time-stamp (no
+    // fall-back when refused), otherwise USER then PASS. "pop3s://" runs the
+    // TLS handshake (startTls) before the greeting; "pop3+starttls://" sends
+    // STLS after the greeting and runs the handshake on its "+OK". On LoggedIn
+    // the client holds the authenticated socket; on LoginFailed it has tried
+    // QUIT and closed the socket. ConnectFailed means no login command was
+    // sent: the host could not be reached, its text is not a known form
+    // (UnsupportedHostForm), or the connection could not be secured
+    // (StartTlsRefused, a Certificate... failure, TlsHandshakeFailed), in
+    // which case the socket was closed without another byte sent in the
+    // clear. lastFailure() tells which. A socket the client held before is
+    // closed first.
     LoginResult connectAndLogin(std::string_view host, std::string_view userName,
                                 std::string_view password, bool tryApop, ProgressSink& sink);
 
@@ -95,12 +107,19 @@ public:
 
     SocketHandle socket() const { return socket_; }
     bool connected() const { return socket_ != kInvalidSocket; }
+    // True when the connection runs through TLS; the channel stays with the
+    // socket when it is released and taken over again.
+    bool secured() const { return tlsActive(socket_); }
+    // The negotiated protocol and cipher, or std::nullopt on a plain (or no)
+    // connection.
+    std::optional<TlsParameters> tlsParameters() const { return postvane::tlsParameters(socket_); }
     // Hands the socket to the caller, who then closes it.
     SocketHandle release();
     // Closes the socket (abortively); nothing when there is none.
     void close();
     // Why the last command or login failed at the socket level; None when it
-    // succeeded or the server itself refused.
+    // succeeded or the server itself refused a command (StartTlsRefused when
+    // the refused command was STLS).
     NetFailure lastFailure() const { return failure_; }
 
 private:
@@ -111,6 +130,8 @@ private:
     bool login(std::string_view greeting, std::string_view userName, std::string_view password,
                bool tryApop, std::span<char> buffer, ProgressSink& sink);
     bool finish(bool ok);
+    bool secureWithStls(std::string_view hostName, std::span<char> buffer, ProgressSink& sink);
+    LoginResult refuseInsecure();
 
     SocketHandle socket_ = kInvalidSocket;
     NetFailure failure_ = NetFailure::None;

@@ -10,8 +10,10 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <optional>
 
 #include "mail/name_resolver.h"
+#include "mail/tls_session.h"
 #include "mail/wait_control.h"
 
 namespace postvane {
@@ -21,7 +23,12 @@ SocketTally gTally;
 
 SocketHandle openSocket() {
     SocketHandle socket = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-    if (socket >= 0) ++gTally.opened;
+    if (socket >= 0) {
+        ++gTally.opened;
+        // A descriptor closed behind the layer's back may come back with this
+        // number; whatever secured channel it had is not this connection's.
+        endTls(socket, false);
+    }
     return socket;
 }
 
@@ -170,6 +177,7 @@ SocketHandle connectToHost(std::string_view name, int port, ProgressSink& sink) 
 
 void abortConnection(SocketHandle& socket) {
     if (socket == kInvalidSocket) return;
+    endTls(socket, false);
     ::shutdown(socket, SHUT_RDWR);
     char discard[kDrainPieceSize];
     while (::recv(socket, discard, sizeof discard, 0) > 0) runIdleRoutine();
@@ -179,6 +187,7 @@ void abortConnection(SocketHandle& socket) {
 
 void closeSocket(SocketHandle& socket) {
     if (socket == kInvalidSocket) return;
+    endTls(socket, true);
     if (::close(socket) == 0 || errno == EINTR) {
         ++gTally.closed;
     } else {
@@ -196,6 +205,10 @@ ssize_t recvWhenReady(SocketHandle socket, char* buffer, std::size_t size, int f
         }
         return 0;
     }
+    if (std::optional<ssize_t> secured =
+            tlsReceive(socket, buffer, size, (flags & MSG_PEEK) != 0)) {
+        return *secured;
+    }
     WaitDeadline deadline;
     for (;;) {
         if (!waitUntilReady(socket, POLLIN, deadline)) return -1;
@@ -208,6 +221,7 @@ ssize_t recvWhenReady(SocketHandle socket, char* buffer, std::size_t size, int f
 }
 
 ssize_t sendWhenReady(SocketHandle socket, const char* data, std::size_t length, int flags) {
+    if (std::optional<ssize_t> secured = tlsSend(socket, data, length)) return *secured;
     WaitDeadline deadline;
     for (;;) {
         if (!waitUntilReady(socket, POLLOUT, deadline)) return -1;

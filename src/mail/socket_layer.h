@@ -39,6 +39,10 @@ void abortConnection(SocketHandle& socket);
 // to kInvalidSocket; does nothing when it is already kInvalidSocket.
 void closeSocket(SocketHandle& socket);
 
+// On a socket secured by startTls (tls_session.h) the reads and writes below
+// go through the secured channel with the same results and waits, and
+// closeSocket and abortConnection end the channel too.
+
 // Waits until `socket` is readable, then receives once at most `size` bytes
 // with `flags` (0 or MSG_PEEK). Returns the byte count; 0 when the peer has
 // closed or `size` is 0 (without polling); -1 on error, cancellation or the

@@ -73,6 +73,28 @@ const char* netFailureText(NetFailure failure) {
             return "malformed reply";
         case NetFailure::SocketError:
             return "socket error";
+        case NetFailure::TlsHandshakeFailed:
+            return "the secure connection could not be established (does the server speak TLS "
+                   "on this port?)";
+        case NetFailure::CertificateUntrusted:
+            return "the server's certificate is not trusted (self-signed or from an unknown "
+                   "authority)";
+        case NetFailure::CertificateExpired:
+            return "the server's certificate has expired";
+        case NetFailure::CertificateNotYetValid:
+            return "the server's certificate is not valid yet (check the computer's clock)";
+        case NetFailure::CertificateWrongHost:
+            return "the server's certificate is for another host name";
+        case NetFailure::CertificateInvalid:
+            return "the server's certificate could not be verified";
+        case NetFailure::TlsError:
+            return "the secure connection failed";
+        case NetFailure::StartTlsRefused:
+            return "the server does not offer STLS, so the connection cannot be secured; "
+                   "nothing was sent";
+        case NetFailure::UnsupportedHostForm:
+            return "unknown connection type in the host (use pop3://, pop3s:// or "
+                   "pop3+starttls://)";
     }
     return "socket error";
 }

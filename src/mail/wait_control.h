@@ -37,12 +37,24 @@ enum class NetFailure {
     ReplyTooLong,       // a reply did not fit its buffer
     BadReply,           // a reply's end could not be taken from the socket
     SocketError,        // any other socket call failed
+    // Failures of a secured connection. A failed certificate check names the
+    // reason so that the user knows what to do about it.
+    TlsHandshakeFailed,      // the server did not complete a TLS handshake
+    CertificateUntrusted,    // no trusted authority vouches for the certificate
+    CertificateExpired,      // the certificate's validity has ended
+    CertificateNotYetValid,  // the certificate's validity has not begun
+    CertificateWrongHost,    // the certificate names another host
+    CertificateInvalid,      // the certificate was refused for another reason
+    TlsError,                // the secured connection broke after the handshake
+    StartTlsRefused,         // the server refused STLS or does not offer it
+    UnsupportedHostForm,     // the host text names an unknown connection type
 };
 NetFailure lastNetFailure();
 void setNetFailure(NetFailure failure);
 void clearNetFailure();
 
-// A short English description of a failure ("timed out", "name not found", ...).
+// A short English description of a failure ("timed out", "name not found", ...)
+// that the desktop and the command line show as it stands.
 const char* netFailureText(NetFailure failure);
 
 // The inactivity clock of one wait, started when the wait begins.

@@ -80,7 +80,16 @@ bool greets(int port) {
     return ok;
 }
 
-std::string configText(const fs::path& root, int port, uid_t mailUid, gid_t mailGid) {
+// The server-wide TLS settings: none at all, or the given certificate with
+// TLS 1.2 at least.
+std::string sslSettings(const std::optional<DovecotServer::TlsFiles>& tls) {
+    if (!tls) return "ssl = no\n";
+    return "ssl = yes\nssl_cert = <" + tls->certificate + "\nssl_key = <" + tls->key +
+           "\nssl_min_protocol = TLSv1.2\n";
+}
+
+std::string configText(const fs::path& root, int port, uid_t mailUid, gid_t mailGid,
+                       const std::optional<DovecotServer::TlsFiles>& tls, int tlsPort) {
     bool asRoot = ::geteuid() == 0;
     std::string uid = std::to_string(mailUid);
     std::string gid = std::to_string(mailGid);
@@ -98,8 +107,7 @@ std::string configText(const fs::path& root, int port, uid_t mailUid, gid_t mail
          << "base_dir = " << (root / "run").string() << "\n"
          << "state_dir = " << (root / "state").string() << "\n"
          << "log_path = " << (root / "dovecot.log").string() << "\n"
-         << "ssl = no\n"
-         << "disable_plaintext_auth = no\n"
+         << sslSettings(tls) << "disable_plaintext_auth = no\n"
          << "auth_mechanisms = plain apop\n"
          << "auth_failure_delay = 0\n"
          << "first_valid_uid = 0\n"
@@ -123,7 +131,11 @@ std::string configText(const fs::path& root, int port, uid_t mailUid, gid_t mail
     text << "service pop3-login {\n"
          << (asRoot ? "" : "  chroot =\n")
          << "  inet_listener pop3 {\n    address = 127.0.0.1\n    port = " << port << "\n  }\n"
-         << "  inet_listener pop3s {\n    port = 0\n  }\n"
+         << "  inet_listener pop3s {\n"
+         << (tls ? "    address = 127.0.0.1\n    port = " + std::to_string(tlsPort) +
+                       "\n    ssl = yes\n"
+                 : std::string("    port = 0\n"))
+         << "  }\n"
          << "}\n";
     return text.str();
 }
@@ -134,7 +146,10 @@ bool DovecotServer::available() {
     return !findDovecot().empty();
 }
 
-DovecotServer::DovecotServer(std::vector<User> users) {
+DovecotServer::DovecotServer(std::vector<User> users) : DovecotServer(std::move(users), {}) {}
+
+DovecotServer::DovecotServer(std::vector<User> users, TlsFiles tls) {
+    if (!tls.certificate.empty()) tls_ = std::move(tls);
     // Dovecot never opens mail as root: as root, the mail belongs to "nobody".
     mailUid_ = ::geteuid();
     mailGid_ = ::getegid();
@@ -161,6 +176,10 @@ std::string DovecotServer::address() const {
     return "127.0.0.1:" + std::to_string(port_);
 }
 
+std::string DovecotServer::tlsAddress() const {
+    return "127.0.0.1:" + std::to_string(tlsPort_);
+}
+
 fs::path DovecotServer::maildir(const std::string& user) const {
     return dir_.path() / "mail" / user;
 }
@@ -183,8 +202,9 @@ bool DovecotServer::start(const std::vector<User>& users) {
     writeFileBytes(dir_.file("passwd"), passwd);
     fs::create_directories(dir_.path() / "state");
     port_ = freeLoopbackPort();
+    tlsPort_ = tls_ ? freeLoopbackPort() : 0;
     std::string config = dir_.file("dovecot.conf");
-    writeFileBytes(config, configText(dir_.path(), port_, mailUid_, mailGid_));
+    writeFileBytes(config, configText(dir_.path(), port_, mailUid_, mailGid_, tls_, tlsPort_));
 
     std::string output = dir_.file("dovecot.out");
     posix_spawn_file_actions_t actions;

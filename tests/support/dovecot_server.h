@@ -3,6 +3,7 @@
 #include <sys/types.h>
 
 #include <filesystem>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -22,9 +23,19 @@ public:
         std::string password;
     };
 
+    // The certificate and key (PEM files) a server with TLS presents.
+    struct TlsFiles {
+        std::string certificate;
+        std::string key;
+    };
+
     // Starts the server and waits for its greeting. When that fails,
     // running() is false and startError() says why (with the server's log).
+    // Without TLS files the server has no TLS at all (STLS is refused).
     explicit DovecotServer(std::vector<User> users);
+    // A server with TLS: the plain listener offers STLS, and a second
+    // listener (tlsPort) speaks TLS from the first byte.
+    DovecotServer(std::vector<User> users, TlsFiles tls);
     ~DovecotServer();
     DovecotServer(const DovecotServer&) = delete;
     DovecotServer& operator=(const DovecotServer&) = delete;
@@ -37,6 +48,9 @@ public:
     int port() const { return port_; }
     // "127.0.0.1:<port>", the host text a client connects to.
     std::string address() const;
+    // The TLS listener's port (0 without TLS) and "127.0.0.1:<tlsPort>".
+    int tlsPort() const { return tlsPort_; }
+    std::string tlsAddress() const;
 
     std::filesystem::path maildir(const std::string& user) const;
     // Puts a message into the user's Maildir (new/) and returns its base name
@@ -57,6 +71,8 @@ private:
     TempDir dir_;
     pid_t pid_ = -1;
     int port_ = 0;
+    int tlsPort_ = 0;
+    std::optional<TlsFiles> tls_;
     int messageSerial_ = 0;
     uid_t mailUid_ = 0;
     gid_t mailGid_ = 0;

@@ -1,0 +1,52 @@
+#pragma once
+
+#include <atomic>
+#include <string>
+#include <thread>
+#include <vector>
+
+namespace postvane::test {
+
+// A loopback TLS server on its own thread for one connection: it completes
+// the handshake with the given certificate and key, then plays its steps.
+// Each Send step is one TLS record (one SSL_write), so tests decide where
+// record boundaries fall.
+class TlsTestPeer {
+public:
+    struct Step {
+        enum class Kind { Send, Pause, Expect, CloseNotify, Reset };
+        Kind kind = Kind::Send;
+        std::string bytes;  // Send: the record's bytes; Expect: what must arrive
+        int pauseMs = 0;
+    };
+    static Step send(std::string bytes) { return {Step::Kind::Send, std::move(bytes), 0}; }
+    static Step pause(int ms) { return {Step::Kind::Pause, {}, ms}; }
+    static Step expect(std::string bytes) { return {Step::Kind::Expect, std::move(bytes), 0}; }
+    // Ends the secured channel in order (close_notify), then the connection.
+    static Step closeNotify() { return {Step::Kind::CloseNotify, {}, 0}; }
+    // Resets the connection without a word.
+    static Step reset() { return {Step::Kind::Reset, {}, 0}; }
+
+    TlsTestPeer(const std::string& certificateFile, const std::string& keyFile,
+                std::vector<Step> steps);
+    ~TlsTestPeer();
+    TlsTestPeer(const TlsTestPeer&) = delete;
+    TlsTestPeer& operator=(const TlsTestPeer&) = delete;
+
+    int port() const { return port_; }
+    // Waits for the steps to end; true when every step ran as written.
+    bool finished();
+    const std::string& failure() const { return failure_; }
+
+private:
+    void run(const std::string& certificateFile, const std::string& keyFile);
+
+    std::vector<Step> steps_;
+    int listener_ = -1;
+    int port_ = 0;
+    std::atomic<bool> ok_{false};
+    std::string failure_;
+    std::thread thread_;
+};
+
+}  // namespace postvane::test
