@@ -1,0 +1,50 @@
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace postvane {
+
+// Capacity of the cache the program creates at start-up.
+inline constexpr std::size_t kHostCacheCapacity = 50;
+
+// A fixed-capacity table of (host name, IPv4 address in network byte order).
+// Entries never expire. Once the table is full, each new name replaces the one
+// in the first slot; the other slots never change again.
+class HostCache {
+public:
+    explicit HostCache(std::size_t capacity);
+
+    // The address of the first entry whose name equals `name` byte for byte.
+    std::optional<std::uint32_t> find(std::string_view name) const;
+    // Stores a copy of `name` with `address` (nothing with capacity 0).
+    void remember(std::string_view name, std::uint32_t address);
+
+    std::size_t capacity() const { return capacity_; }
+    std::size_t count() const { return entries_.size(); }
+
+private:
+    struct Entry {
+        std::string name;
+        std::uint32_t address;
+    };
+    std::vector<Entry> entries_;
+    std::size_t capacity_;
+};
+
+// The process-wide cache that resolveHost consults.
+// Creates it with `capacity`; does nothing when it exists already.
+void createHostCache(std::size_t capacity);
+// Releases it; resolveHost then runs without a cache.
+void destroyHostCache();
+bool hostCacheExists();
+// Lookups and additions on the process-wide cache; without one, findHost finds
+// nothing and rememberHost stores nothing.
+std::optional<std::uint32_t> findHost(std::string_view name);
+void rememberHost(std::string_view name, std::uint32_t address);
+
+}  // namespace postvane

@@ -1,0 +1,37 @@
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <string_view>
+
+namespace postvane {
+
+// The events the socket layer and the POP3 client report while they work.
+enum class ProgressState : std::int32_t {
+    None = 0,
+    Resolving = 1,   // text: the host name
+    Connecting = 2,  // carries nothing
+    Connected = 3,   // text: the peer's dotted IPv4 address; port: its port
+    Sending = 7,     // text: the command being sent, the password masked
+};
+
+// Where an operation wants its progress events. The operation creates one on
+// its stack and passes it down; `text` is valid only during `notify`.
+struct ProgressSink {
+    std::int32_t port = 0;
+    std::string_view text;
+    std::function<void(ProgressSink&)> notify;
+    ProgressState state = ProgressState::None;
+};
+
+// Sets the event's fields and calls the sink's notify routine, if it has one.
+inline void notifyProgress(ProgressSink& sink, ProgressState state, std::string_view text = {},
+                           std::int32_t port = 0) {
+    sink.state = state;
+    sink.text = text;
+    sink.port = port;
+    if (sink.notify) sink.notify(sink);
+    sink.text = {};
+}
+
+}  // namespace postvane

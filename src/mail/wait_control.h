@@ -1,0 +1,63 @@
+#pragma once
+
+#include <chrono>
+#include <functional>
+
+namespace postvane {
+
+// Process-wide cancel flag. Every wait of the socket layer tests it and fails
+// at its next check once it is set; it stays set until cleared.
+void setCancelRequested(bool flag);
+bool cancelRequested();
+
+// The routine every wait calls once per polling iteration (the desktop pumps
+// its events there). An empty routine means nothing is called.
+using IdleRoutine = std::function<void()>;
+void setIdleRoutine(IdleRoutine routine);
+void runIdleRoutine();
+
+// Longest time one poll of a wait blocks before the loop goes round again.
+inline constexpr int kPollSliceMs = 20;
+
+// Overall inactivity limit of every wait: a wait that sees nothing for this
+// many seconds fails with NetFailure::TimedOut. 0 (the default) means none.
+void setWaitTimeoutSeconds(int seconds);
+int waitTimeoutSeconds();
+
+// Why the last failing call of the socket layer failed. Only failures set it;
+// clearNetFailure() makes it None again.
+enum class NetFailure {
+    None,
+    Cancelled,          // cancelRequested was set
+    TimedOut,           // the inactivity limit passed
+    NameNotFound,       // the host name could not be resolved
+    ConnectionRefused,  // the peer refused the connection
+    ConnectFailed,      // the connection attempt failed otherwise
+    PeerClosed,         // the peer closed or reset the connection
+    ReplyTooLong,       // a reply did not fit its buffer
+    BadReply,           // a reply's end could not be taken from the socket
+    SocketError,        // any other socket call failed
+};
+NetFailure lastNetFailure();
+void setNetFailure(NetFailure failure);
+void clearNetFailure();
+
+// A short English description of a failure ("timed out", "name not found", ...).
+const char* netFailureText(NetFailure failure);
+
+// The inactivity clock of one wait, started when the wait begins.
+class WaitDeadline {
+public:
+    WaitDeadline();
+    // True once waitTimeoutSeconds() (when not 0) have passed since the start.
+    bool expired() const;
+    // How long the next poll may block: kPollSliceMs, or less when `limitMs`
+    // (when not negative) is smaller.
+    int sliceMs(int limitMs = -1) const;
+
+private:
+    std::chrono::steady_clock::time_point start_;
+    int timeoutSeconds_;
+};
+
+}  // namespace postvane

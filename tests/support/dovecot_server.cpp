@@ -1,0 +1,255 @@
+#include "support/dovecot_server.h"
+
+#include <arpa/inet.h>
+#include <fcntl.h>
+#include <grp.h>
+#include <netinet/in.h>
+#include <poll.h>
+#include <pwd.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/socket.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdlib>
+#include <sstream>
+#include <thread>
+
+extern char** environ;
+
+namespace postvane::test {
+namespace {
+
+constexpr auto kStartTimeout = std::chrono::seconds(15);
+constexpr auto kStopTimeout = std::chrono::seconds(5);
+constexpr auto kRetryPause = std::chrono::milliseconds(50);
+constexpr int kStartAttempts = 3;
+
+namespace fs = std::filesystem;
+
+std::string findDovecot() {
+    for (const char* candidate : {"/usr/sbin/dovecot", "/usr/local/sbin/dovecot"}) {
+        if (::access(candidate, X_OK) == 0) return candidate;
+    }
+    return {};
+}
+
+// A loopback port that was free a moment ago.
+int freeLoopbackPort() {
+    int probe = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    socklen_t length = sizeof address;
+    int port = 0;
+    if (::bind(probe, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0 &&
+        ::getsockname(probe, reinterpret_cast<sockaddr*>(&address), &length) == 0) {
+        port = ntohs(address.sin_port);
+    }
+    ::close(probe);
+    return port;
+}
+
+// Reads a "+OK" greeting from 127.0.0.1:port; false when none comes.
+bool greets(int port) {
+    int socket = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    address.sin_port = htons(static_cast<std::uint16_t>(port));
+    bool ok = false;
+    if (::connect(socket, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0) {
+        std::string reply;
+        char chunk[512];
+        pollfd fd{socket, POLLIN, 0};
+        while (reply.find('\n') == std::string::npos && ::poll(&fd, 1, 2000) > 0) {
+            ssize_t got = ::recv(socket, chunk, sizeof chunk, 0);
+            if (got <= 0) break;
+            reply.append(chunk, static_cast<std::size_t>(got));
+        }
+        ok = reply.rfind("+OK", 0) == 0;
+        if (ok) {
+            static constexpr char kQuit[] = "QUIT\r\n";
+            [[maybe_unused]] auto sent = ::send(socket, kQuit, sizeof kQuit - 1, MSG_NOSIGNAL);
+        }
+    }
+    ::close(socket);
+    return ok;
+}
+
+std::string configText(const fs::path& root, int port) {
+    bool asRoot = ::geteuid() == 0;
+    std::string uid = std::to_string(::geteuid());
+    std::string gid = std::to_string(::getegid());
+    std::string self;
+    if (!asRoot) {
+        const passwd* entry = ::getpwuid(::geteuid());
+        self = entry != nullptr ? entry->pw_name : uid;
+    }
+    std::ostringstream text;
+    text << "protocols = pop3\n"
+         << "listen = 127.0.0.1\n"
+         << "base_dir = " << (root / "run").string() << "\n"
+         << "state_dir = " << (root / "state").string() << "\n"
+         << "log_path = " << (root / "dovecot.log").string() << "\n"
+         << "ssl = no\n"
+         << "disable_plaintext_auth = no\n"
+         << "auth_mechanisms = plain apop\n"
+         << "auth_failure_delay = 0\n"
+         << "first_valid_uid = 0\n"
+         << "mail_location = maildir:" << (root / "mail").string() << "/%u\n"
+         << "pop3_uidl_format = %08Xu%08Xv\n"
+         << "passdb {\n  driver = passwd-file\n  args = scheme=PLAIN username_format=%u "
+         << (root / "passwd").string() << "\n}\n"
+         << "userdb {\n  driver = static\n  args = uid=" << uid << " gid=" << gid
+         << " home=" << (root / "home").string() << "/%u\n}\n";
+    if (!asRoot) {
+        // Without root there is nobody to switch to: everything runs as us.
+        text << "default_internal_user = " << self << "\n"
+             << "default_login_user = " << self << "\n"
+             << "service anvil {\n  chroot =\n}\n";
+    }
+    text << "service pop3-login {\n"
+         << (asRoot ? "" : "  chroot =\n")
+         << "  inet_listener pop3 {\n    address = 127.0.0.1\n    port = " << port << "\n  }\n"
+         << "  inet_listener pop3s {\n    port = 0\n  }\n"
+         << "}\n";
+    return text.str();
+}
+
+}  // namespace
+
+bool DovecotServer::available() {
+    return !findDovecot().empty();
+}
+
+DovecotServer::DovecotServer(std::vector<User> users) {
+    // The login and auth processes run as other users and must reach their files.
+    fs::permissions(dir_.path(), fs::perms::owner_all | fs::perms::group_read |
+                                     fs::perms::group_exec | fs::perms::others_read |
+                                     fs::perms::others_exec);
+    for (int attempt = 0; attempt < kStartAttempts && !running(); ++attempt) {
+        if (start(users)) return;
+    }
+}
+
+DovecotServer::~DovecotServer() {
+    stop();
+}
+
+std::string DovecotServer::address() const {
+    return "127.0.0.1:" + std::to_string(port_);
+}
+
+fs::path DovecotServer::maildir(const std::string& user) const {
+    return dir_.path() / "mail" / user;
+}
+
+bool DovecotServer::start(const std::vector<User>& users) {
+    std::string program = findDovecot();
+    if (program.empty()) {
+        startError_ = "dovecot is not installed";
+        return false;
+    }
+    std::string passwd;
+    for (const User& user : users) {
+        passwd += user.name + ":{PLAIN}" + user.password + "::::::\n";
+        for (const char* sub : {"cur", "new", "tmp"})
+            fs::create_directories(maildir(user.name) / sub);
+        fs::create_directories(dir_.path() / "home" / user.name);
+    }
+    writeFileBytes(dir_.file("passwd"), passwd);
+    fs::create_directories(dir_.path() / "state");
+    port_ = freeLoopbackPort();
+    std::string config = dir_.file("dovecot.conf");
+    writeFileBytes(config, configText(dir_.path(), port_));
+
+    std::string output = dir_.file("dovecot.out");
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_addopen(&actions, STDIN_FILENO, "/dev/null", O_RDONLY, 0);
+    posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, output.c_str(),
+                                     O_WRONLY | O_CREAT | O_APPEND, 0644);
+    posix_spawn_file_actions_adddup2(&actions, STDOUT_FILENO, STDERR_FILENO);
+    std::vector<std::string> arguments = {program, "-F", "-c", config};
+    std::vector<char*> argv;
+    for (std::string& argument : arguments) argv.push_back(argument.data());
+    argv.push_back(nullptr);
+    pid_t pid = -1;
+    int spawned = posix_spawn(&pid, program.c_str(), &actions, nullptr, argv.data(), environ);
+    posix_spawn_file_actions_destroy(&actions);
+    if (spawned != 0) {
+        startError_ = "cannot start dovecot";
+        return false;
+    }
+    pid_ = pid;
+    if (waitForGreeting()) return true;
+    stop();
+    startError_ = "dovecot did not greet on port " + std::to_string(port_) + ":\n" + log();
+    return false;
+}
+
+bool DovecotServer::waitForGreeting() {
+    auto deadline = std::chrono::steady_clock::now() + kStartTimeout;
+    while (std::chrono::steady_clock::now() < deadline) {
+        int status = 0;
+        if (::waitpid(pid_, &status, WNOHANG) == pid_) {
+            pid_ = -1;
+            return false;
+        }
+        if (greets(port_)) return true;
+        std::this_thread::sleep_for(kRetryPause);
+    }
+    return false;
+}
+
+void DovecotServer::stop() {
+    if (pid_ <= 0) return;
+    ::kill(pid_, SIGTERM);
+    auto deadline = std::chrono::steady_clock::now() + kStopTimeout;
+    int status = 0;
+    while (::waitpid(pid_, &status, WNOHANG) == 0) {
+        if (std::chrono::steady_clock::now() >= deadline) {
+            ::kill(pid_, SIGKILL);
+            ::waitpid(pid_, &status, 0);
+            break;
+        }
+        std::this_thread::sleep_for(kRetryPause);
+    }
+    pid_ = -1;
+}
+
+std::string DovecotServer::addMessage(const std::string& user, std::string_view message) {
+    // Increasing time-stamps in the names keep the server's numbering in the
+    // order of addition.
+    ++messageSerial_;
+    std::string name = std::to_string(1000000000 + messageSerial_) + ".M" +
+                       std::to_string(messageSerial_) + "P" + std::to_string(::getpid()) +
+                       ".postvane";
+    fs::path tmp = maildir(user) / "tmp" / name;
+    writeFileBytes(tmp.string(), message);
+    fs::rename(tmp, maildir(user) / "new" / name);
+    return name;
+}
+
+std::vector<std::string> DovecotServer::messageNames(const std::string& user) const {
+    std::vector<std::string> names;
+    for (const char* sub : {"cur", "new"}) {
+        std::error_code ignored;
+        for (const auto& entry : fs::directory_iterator(maildir(user) / sub, ignored)) {
+            std::string name = entry.path().filename().string();
+            names.push_back(name.substr(0, name.find(':')));
+        }
+    }
+    std::sort(names.begin(), names.end());
+    return names;
+}
+
+std::string DovecotServer::log() const {
+    return readFileBytes(dir_.file("dovecot.log")) + readFileBytes(dir_.file("dovecot.out"));
+}
+
+}  // namespace postvane::test

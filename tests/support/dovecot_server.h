@@ -1,0 +1,63 @@
+#pragma once
+
+#include <sys/types.h>
+
+#include <filesystem>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "support/temp_dir.h"
+
+namespace postvane::test {
+
+// A real Dovecot POP3 server for end-to-end tests: started in the foreground
+// from a configuration in a temporary directory, listening on a free loopback
+// port, with plaintext passwords (so both USER/PASS and APOP work) and one
+// Maildir per user. Stopped by its process id when the object goes away.
+class DovecotServer {
+public:
+    struct User {
+        std::string name;
+        std::string password;
+    };
+
+    // Starts the server and waits for its greeting. When that fails,
+    // running() is false and startError() says why (with the server's log).
+    explicit DovecotServer(std::vector<User> users);
+    ~DovecotServer();
+    DovecotServer(const DovecotServer&) = delete;
+    DovecotServer& operator=(const DovecotServer&) = delete;
+
+    // True when the dovecot program is installed at all.
+    static bool available();
+
+    bool running() const { return pid_ > 0; }
+    const std::string& startError() const { return startError_; }
+    int port() const { return port_; }
+    // "127.0.0.1:<port>", the host text a client connects to.
+    std::string address() const;
+
+    std::filesystem::path maildir(const std::string& user) const;
+    // Puts a message into the user's Maildir (new/) and returns its base name
+    // (the part of a Maildir file name before ':'). Messages are numbered by
+    // the server in the order they were added.
+    std::string addMessage(const std::string& user, std::string_view message);
+    // The base names of the messages now in the user's cur/ and new/, sorted.
+    std::vector<std::string> messageNames(const std::string& user) const;
+    // The server's log so far.
+    std::string log() const;
+
+private:
+    bool start(const std::vector<User>& users);
+    bool waitForGreeting();
+    void stop();
+
+    TempDir dir_;
+    pid_t pid_ = -1;
+    int port_ = 0;
+    int messageSerial_ = 0;
+    std::string startError_;
+};
+
+}  // namespace postvane::test

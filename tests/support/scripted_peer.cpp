@@ -1,0 +1,266 @@
+#include "support/scripted_peer.h"
+
+#include <arpa/inet.h>
+#include <dirent.h>
+#include <netinet/in.h>
+#include <netinet/tcp.h>
+#include <poll.h>
+#include <sys/eventfd.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <chrono>
+#include <stdexcept>
+
+namespace postvane::test {
+namespace {
+
+constexpr int kExpectTimeoutMs = 10000;
+constexpr int kStallLimitMs = 30000;
+constexpr auto kFinishWait = std::chrono::seconds(10);
+
+int openLoopbackListener(int& port) {
+    int listener = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    if (listener < 0) throw std::runtime_error("socket");
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    socklen_t length = sizeof address;
+    if (::bind(listener, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0 ||
+        ::listen(listener, 4) != 0 ||
+        ::getsockname(listener, reinterpret_cast<sockaddr*>(&address), &length) != 0) {
+        ::close(listener);
+        throw std::runtime_error("cannot listen on loopback");
+    }
+    port = ntohs(address.sin_port);
+    return listener;
+}
+
+bool sendBytes(int connection, const char* data, std::size_t length) {
+    while (length > 0) {
+        ssize_t sent = ::send(connection, data, length, MSG_NOSIGNAL);
+        if (sent < 0) {
+            if (errno == EINTR) continue;
+            return false;
+        }
+        data += sent;
+        length -= static_cast<std::size_t>(sent);
+    }
+    return true;
+}
+
+}  // namespace
+
+PeerStep S(std::string bytes, std::vector<std::size_t> cuts) {
+    return PeerStep{PeerStep::Kind::Send, std::move(bytes), std::move(cuts)};
+}
+PeerStep C(std::string bytes) {
+    return PeerStep{PeerStep::Kind::Expect, std::move(bytes), {}};
+}
+PeerStep Stall() {
+    return PeerStep{PeerStep::Kind::Stall, {}, {}};
+}
+PeerStep Hangup() {
+    return PeerStep{PeerStep::Kind::Hangup, {}, {}};
+}
+PeerStep Reset() {
+    return PeerStep{PeerStep::Kind::Reset, {}, {}};
+}
+
+ScriptedPeer::ScriptedPeer(std::vector<PeerStep> script) : script_(std::move(script)) {
+    listener_ = openLoopbackListener(port_);
+    stopEvent_ = ::eventfd(0, EFD_CLOEXEC);
+    thread_ = std::thread([this] { run(); });
+}
+
+ScriptedPeer::~ScriptedPeer() {
+    std::uint64_t one = 1;
+    [[maybe_unused]] auto written = ::write(stopEvent_, &one, sizeof one);
+    thread_.join();
+    ::close(stopEvent_);
+    ::close(listener_);
+}
+
+std::string ScriptedPeer::address() const {
+    return "127.0.0.1:" + std::to_string(port_);
+}
+
+bool ScriptedPeer::playedToTheEnd() {
+    std::unique_lock lock(mutex_);
+    if (!finished_.wait_for(lock, kFinishWait, [this] { return done_; })) {
+        if (failure_.empty()) failure_ = "the client did not close the connection";
+        return false;
+    }
+    return playedAll_ && received_.size() == expectedUpTo_;
+}
+
+std::string ScriptedPeer::received() const {
+    std::lock_guard lock(mutex_);
+    return received_;
+}
+
+std::string ScriptedPeer::failure() const {
+    std::lock_guard lock(mutex_);
+    if (!failure_.empty()) return failure_;
+    if (received_.size() != expectedUpTo_) {
+        return "the client sent more: \"" + received_.substr(expectedUpTo_) + "\"";
+    }
+    return {};
+}
+
+void ScriptedPeer::finishWith(const std::string& failure) {
+    std::lock_guard lock(mutex_);
+    if (failure_.empty()) failure_ = failure;
+    done_ = true;
+    finished_.notify_all();
+}
+
+// Waits up to `timeoutMs` for bytes (or the stop event) and appends what came.
+// False when the client closed, reset, or the peer is being stopped.
+bool ScriptedPeer::readMore(int connection, int timeoutMs) {
+    pollfd fds[2] = {{connection, POLLIN, 0}, {stopEvent_, POLLIN, 0}};
+    int ready = ::poll(fds, 2, timeoutMs);
+    if (ready <= 0 || (fds[1].revents & POLLIN) != 0) return false;
+    char chunk[4096];
+    ssize_t got = ::recv(connection, chunk, sizeof chunk, 0);
+    if (got <= 0) return false;
+    std::lock_guard lock(mutex_);
+    received_.append(chunk, static_cast<std::size_t>(got));
+    return true;
+}
+
+bool ScriptedPeer::expect(int connection, const std::string& bytes) {
+    std::size_t want = expectedUpTo_ + bytes.size();
+    auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(kExpectTimeoutMs);
+    for (;;) {
+        {
+            std::lock_guard lock(mutex_);
+            if (received_.size() >= want) break;
+        }
+        auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
+            deadline - std::chrono::steady_clock::now());
+        if (left.count() <= 0 || !readMore(connection, static_cast<int>(left.count()))) break;
+    }
+    std::lock_guard lock(mutex_);
+    std::string got = received_.substr(expectedUpTo_, bytes.size());
+    if (got != bytes) {
+        failure_ = "expected \"" + bytes + "\", got \"" + received_.substr(expectedUpTo_) + "\"";
+        return false;
+    }
+    expectedUpTo_ = want;
+    return true;
+}
+
+bool ScriptedPeer::play(int connection) {
+    for (const PeerStep& step : script_) {
+        switch (step.kind) {
+            case PeerStep::Kind::Send: {
+                std::size_t from = 0;
+                for (std::size_t cut : step.cuts) {
+                    if (!sendBytes(connection, step.bytes.data() + from, cut - from)) return false;
+                    from = cut;
+                    std::this_thread::sleep_for(std::chrono::milliseconds(kPacketGapMs));
+                }
+                if (!sendBytes(connection, step.bytes.data() + from, step.bytes.size() - from)) {
+                    return false;
+                }
+                break;
+            }
+            case PeerStep::Kind::Expect:
+                if (!expect(connection, step.bytes)) return false;
+                break;
+            case PeerStep::Kind::Stall:
+                while (readMore(connection, kStallLimitMs)) {
+                }
+                return true;
+            case PeerStep::Kind::Hangup:
+                ::shutdown(connection, SHUT_WR);
+                while (readMore(connection, kStallLimitMs)) {
+                }
+                return true;
+            case PeerStep::Kind::Reset: {
+                linger abortive{1, 0};
+                ::setsockopt(connection, SOL_SOCKET, SO_LINGER, &abortive, sizeof abortive);
+                return true;
+            }
+        }
+    }
+    return true;
+}
+
+void ScriptedPeer::run() {
+    pollfd fds[2] = {{listener_, POLLIN, 0}, {stopEvent_, POLLIN, 0}};
+    if (::poll(fds, 2, -1) <= 0 || (fds[1].revents & POLLIN) != 0) {
+        finishWith("the client never connected");
+        return;
+    }
+    int connection = ::accept4(listener_, nullptr, nullptr, SOCK_CLOEXEC);
+    if (connection < 0) {
+        finishWith("accept failed");
+        return;
+    }
+    accepted_.store(true);
+    int on = 1;
+    ::setsockopt(connection, IPPROTO_TCP, TCP_NODELAY, &on, sizeof on);
+    bool ok = play(connection);
+    if (ok && (script_.empty() || script_.back().kind != PeerStep::Kind::Reset)) {
+        // Hold the line open and record whatever else arrives until the client closes.
+        while (readMore(connection, kStallLimitMs)) {
+        }
+    }
+    ::close(connection);
+    std::lock_guard lock(mutex_);
+    playedAll_ = ok;
+    if (!ok && failure_.empty()) failure_ = "the connection broke during the transcript";
+    done_ = true;
+    finished_.notify_all();
+}
+
+PendingConnectListener::PendingConnectListener() {
+    listener_ = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    socklen_t length = sizeof address;
+    if (listener_ < 0 ||
+        ::bind(listener_, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0 ||
+        ::listen(listener_, 0) != 0 ||
+        ::getsockname(listener_, reinterpret_cast<sockaddr*>(&address), &length) != 0) {
+        throw std::runtime_error("cannot listen on loopback");
+    }
+    port_ = ntohs(address.sin_port);
+    // Connections nobody accepts fill the queue; later attempts get no answer.
+    constexpr int kFillers = 4;
+    for (int i = 0; i < kFillers; ++i) {
+        int filler = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0);
+        ::connect(filler, reinterpret_cast<sockaddr*>(&address), sizeof address);
+        fillers_.push_back(filler);
+    }
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+}
+
+PendingConnectListener::~PendingConnectListener() {
+    for (int filler : fillers_) ::close(filler);
+    ::close(listener_);
+}
+
+int closedLoopbackPort() {
+    int port = 0;
+    int listener = openLoopbackListener(port);
+    ::close(listener);
+    return port;
+}
+
+int openDescriptorCount() {
+    int count = 0;
+    DIR* directory = ::opendir("/proc/self/fd");
+    if (directory == nullptr) return -1;
+    while (dirent* entry = ::readdir(directory)) {
+        if (entry->d_name[0] != '.') ++count;
+    }
+    ::closedir(directory);
+    return count - 1;  // the directory's own descriptor
+}
+
+}  // namespace postvane::test

@@ -1,0 +1,108 @@
+#pragma once
+
+#include <atomic>
+#include <condition_variable>
+#include <cstddef>
+#include <mutex>
+#include <string>
+#include <thread>
+#include <vector>
+
+namespace postvane::test {
+
+// One step of a conversation the peer plays.
+struct PeerStep {
+    enum class Kind { Send, Expect, Stall, Hangup, Reset };
+    Kind kind = Kind::Send;
+    std::string bytes;
+    // For Send: byte offsets at which the bytes are cut into separate packets,
+    // each sent after a pause so that the client sees them apart.
+    std::vector<std::size_t> cuts;
+};
+
+// The server sends `bytes` in one packet, or cut at `cuts`.
+PeerStep S(std::string bytes, std::vector<std::size_t> cuts = {});
+// The server expects exactly `bytes` from the client next.
+PeerStep C(std::string bytes);
+// The server stops and waits for the client to go away.
+PeerStep Stall();
+// The server closes the connection in order (the client reads an end).
+PeerStep Hangup();
+// The server resets the connection.
+PeerStep Reset();
+
+// Pause between the packets of a cut Send; long against the client's poll slice.
+inline constexpr int kPacketGapMs = 60;
+
+// A loopback POP3 server on its own thread that accepts one connection and
+// plays a transcript. It records everything the client sent. After the last
+// step it keeps reading until the client closes, so that anything sent
+// beyond the transcript is seen.
+class ScriptedPeer {
+public:
+    explicit ScriptedPeer(std::vector<PeerStep> script);
+    ~ScriptedPeer();
+    ScriptedPeer(const ScriptedPeer&) = delete;
+    ScriptedPeer& operator=(const ScriptedPeer&) = delete;
+
+    int port() const { return port_; }
+    // "127.0.0.1:<port>", the host text a client connects to.
+    std::string address() const;
+
+    // Waits (at most a few seconds) for the conversation to end with the
+    // client's close. True when every step ran as written and the client
+    // sent nothing beyond the transcript.
+    bool playedToTheEnd();
+    // After playedToTheEnd: everything the client sent, and what went wrong.
+    std::string received() const;
+    std::string failure() const;
+    // True once the client has connected.
+    bool accepted() const { return accepted_.load(); }
+
+private:
+    void run();
+    bool play(int connection);
+    bool expect(int connection, const std::string& bytes);
+    bool readMore(int connection, int timeoutMs);
+    void finishWith(const std::string& failure);
+
+    std::vector<PeerStep> script_;
+    int listener_ = -1;
+    int stopEvent_ = -1;
+    int port_ = 0;
+    std::atomic<bool> accepted_{false};
+
+    mutable std::mutex mutex_;
+    std::condition_variable finished_;
+    bool done_ = false;
+    bool playedAll_ = false;
+    std::string received_;
+    std::size_t expectedUpTo_ = 0;
+    std::string failure_;
+    std::thread thread_;
+};
+
+// A loopback listener whose accept queue is full, so that a connection
+// attempt to it stays pending: the way to hold a connect in progress on
+// loopback.
+class PendingConnectListener {
+public:
+    PendingConnectListener();
+    ~PendingConnectListener();
+    PendingConnectListener(const PendingConnectListener&) = delete;
+    PendingConnectListener& operator=(const PendingConnectListener&) = delete;
+    int port() const { return port_; }
+
+private:
+    int listener_ = -1;
+    int port_ = 0;
+    std::vector<int> fillers_;
+};
+
+// A loopback port on which nothing listens (a connection to it is refused).
+int closedLoopbackPort();
+
+// Number of descriptors open in this process.
+int openDescriptorCount();
+
+}  // namespace postvane::test
