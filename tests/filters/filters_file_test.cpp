@@ -1,15 +1,14 @@
 #include "filters/filters_file.h"
 
 #include <gtest/gtest.h>
-#include <signal.h>
-#include <sys/resource.h>
 
-#include <algorithm>
 #include <cstdlib>
 #include <filesystem>
 #include <string>
 #include <vector>
 
+#include "support/directory_entries.h"
+#include "support/file_size_limit.h"
 #include "support/temp_dir.h"
 
 namespace postvane {
@@ -213,27 +212,6 @@ TEST_F(FiltersFile, AnOverLongDomainKeeps4095BytesAndTheNextFieldsStayInPlace) {
     EXPECT_TRUE(filters.friendlyEnabled);
 }
 
-// Lowers the largest file size this process may write; writes beyond it fail
-// with EFBIG instead of raising SIGXFSZ.
-class FileSizeLimit {
-public:
-    explicit FileSizeLimit(rlim_t bytes) {
-        getrlimit(RLIMIT_FSIZE, &saved_);
-        previous_ = signal(SIGXFSZ, SIG_IGN);
-        rlimit lowered = saved_;
-        lowered.rlim_cur = bytes;
-        setrlimit(RLIMIT_FSIZE, &lowered);
-    }
-    ~FileSizeLimit() {
-        setrlimit(RLIMIT_FSIZE, &saved_);
-        signal(SIGXFSZ, previous_);
-    }
-
-private:
-    rlimit saved_{};
-    sighandler_t previous_{};
-};
-
 TEST_F(FiltersFile, AFailedSaveReportsZeroAndLeavesTheOldFileAlone) {
     FilterSet old = newFilterSet();
     addDomain(old.bannedDomains, "old.example");
@@ -244,7 +222,7 @@ TEST_F(FiltersFile, AFailedSaveReportsZeroAndLeavesTheOldFileAlone) {
     for (int i = 0; i < 2000; ++i) addDomain(big.bannedDomains, "domain" + std::to_string(i));
     FilterSet small = newFilterSet();
     {
-        FileSizeLimit limit(10);                 // below even the 26 bytes of an empty set
+        test::FileSizeLimit limit(10);           // below even the 26 bytes of an empty set
         EXPECT_EQ(saveFilters(big, path), 0);    // fails while flushing a full buffer
         EXPECT_EQ(saveFilters(small, path), 0);  // fails only at close
     }
@@ -256,12 +234,8 @@ TEST_F(FiltersFile, AFailedSaveReportsZeroAndLeavesTheOldFileAlone) {
     EXPECT_TRUE(std::filesystem::is_directory(directory));
     EXPECT_EQ(saveFilters(small, dir.file("no-such-dir/filters.dat")), 0);
 
-    std::vector<std::string> left;
-    for (const auto& entry : std::filesystem::directory_iterator(dir.path())) {
-        left.push_back(entry.path().filename().string());
-    }
-    std::sort(left.begin(), left.end());
-    EXPECT_EQ(left, (std::vector<std::string>{"a-directory", "filters.dat"}));  // no temporaries
+    EXPECT_EQ(test::directoryEntries(dir.path()),
+              (std::vector<std::string>{"a-directory", "filters.dat"}));  // no temporaries
 }
 
 }  // namespace

@@ -1,0 +1,74 @@
+#include "filters/EFilter.h"
+
+#include <QCheckBox>
+#include <QHBoxLayout>
+#include <QPushButton>
+#include <QVBoxLayout>
+
+#include "desktop/help.h"
+#include "desktop/modal.h"
+#include "desktop/qt_text.h"
+
+namespace postvane {
+
+namespace {
+
+constexpr int kClientWidth = 233;
+constexpr int kClientHeight = 145;
+constexpr int kButtonWidth = 75;
+constexpr int kButtonHeight = 25;
+
+}  // namespace
+
+TFEFilter::TFEFilter(QWidget* owner) : QDialog(owner) {
+    setObjectName("FEFilter");
+    setWindowTitle(QStringLiteral("Filters"));
+
+    CBFriend = new QCheckBox(tr("Friendly Domains"), this);
+    CBFriend->setObjectName("CBFriend");
+    CBBanned = new QCheckBox(tr("Banned Domains"), this);
+    CBBanned->setObjectName("CBBanned");
+    CBRules = new QCheckBox(tr("Rejection Rules"), this);
+    CBRules->setObjectName("CBRules");
+
+    BOk = new QPushButton(tr("&OK"), this);
+    BOk->setObjectName("BOk");
+    BOk->setDefault(true);
+    BCancel = new QPushButton(tr("Cance&l"), this);
+    BCancel->setObjectName("BCancel");
+    for (QPushButton* button : {BOk, BCancel}) button->setMinimumSize(kButtonWidth, kButtonHeight);
+    connect(BOk, &QPushButton::clicked, this, &QDialog::accept);
+    connect(BCancel, &QPushButton::clicked, this, &QDialog::reject);
+
+    auto* buttons = new QHBoxLayout;
+    buttons->addStretch();
+    buttons->addWidget(BOk);
+    buttons->addWidget(BCancel);
+
+    auto* layout = new QVBoxLayout(this);
+    layout->addWidget(CBFriend);
+    layout->addWidget(CBBanned);
+    layout->addWidget(CBRules);
+    layout->addStretch();
+    layout->addLayout(buttons);
+    resize(kClientWidth, kClientHeight);
+    CBFriend->setFocus();
+    enableHelpKey(this);
+}
+
+bool runFilterSwitches(FilterSet& filters, std::string_view caption, int helpContext,
+                       QWidget* owner) {
+    TFEFilter form(owner);
+    form.setWindowTitle(decodeText(caption));
+    setHelpContext(&form, helpContext);
+    form.CBFriend->setChecked(filters.friendlyEnabled);
+    form.CBBanned->setChecked(filters.bannedEnabled);
+    form.CBRules->setChecked(filters.rulesEnabled);
+    if (runModal(form) != QDialog::Accepted) return false;
+    filters.friendlyEnabled = form.CBFriend->isChecked();
+    filters.bannedEnabled = form.CBBanned->isChecked();
+    filters.rulesEnabled = form.CBRules->isChecked();
+    return true;
+}
+
+}  // namespace postvane
