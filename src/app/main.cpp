@@ -29,9 +29,12 @@
 #include "desktop/message_box.h"
 #include "desktop/modal.h"
 #include "desktop/qt_text.h"
+#include "filters/EFilter.h"
 #include "filters/TEDIT.h"
+#include "filters/domains.h"
 #include "filters/filter_evaluation.h"
 #include "filters/filters_file.h"
+#include "filters/rules.h"
 #include "filters/sender_match.h"
 #include "mail/host_cache.h"
 #include "mail/operations.h"
@@ -55,6 +58,9 @@ constexpr int kUnmarkBySenderCaptionText = 66;
 constexpr int kUnmarkBySenderPromptText = 67;
 constexpr int kMessageViewerCaptionText = 70;
 constexpr int kHeaderViewerCaptionText = 71;
+constexpr int kEnableFiltersCaptionText = 49;
+constexpr int kFriendlyDomainsCaptionText = 50;
+constexpr int kBannedDomainsCaptionText = 51;
 constexpr int kAboutCaptionText = 94;
 constexpr int kAboutText = 95;
 
@@ -833,6 +839,68 @@ void TFMain::ViewToolbar1Click() {
 
 void TFMain::ViewStatusbar1Click() {
     ShowStatusbar(!ViewStatusbar1->isChecked());
+}
+
+// ---------------------------------------------------------------- filter commands
+
+void TFMain::EnableDisableFilters() {
+    if (!runFilterSwitches(state_->FilterSet, textEntry(kEnableFiltersCaptionText),
+                           kHelpContextMain, this)) {
+        return;
+    }
+    saveFilters(state_->FilterSet, state_->FiltersPath);
+    UpdateFilterLabel();
+}
+
+void TFMain::FriendlyDomains() {
+    if (runDomainDialog(state_->FilterSet.friendlyDomains, textEntry(kFriendlyDomainsCaptionText),
+                        kHelpContextMain, this)) {
+        saveFilters(state_->FilterSet, state_->FiltersPath);
+    }
+}
+
+void TFMain::BannedDomains() {
+    if (runDomainDialog(state_->FilterSet.bannedDomains, textEntry(kBannedDomainsCaptionText),
+                        kHelpContextMain, this)) {
+        saveFilters(state_->FilterSet, state_->FiltersPath);
+    }
+}
+
+void TFMain::RejectionRules() {
+    if (runRulesDialog(state_->FilterSet.rules, this)) {
+        saveFilters(state_->FilterSet, state_->FiltersPath);
+    }
+}
+
+void TFMain::EnableDisableFilters1Click() {
+    EnableDisableFilters();
+}
+void TFMain::PopupEnableFilterClick() {
+    EnableDisableFilters();
+}
+void TFMain::BBClick() {
+    EnableDisableFilters();
+}
+void TFMain::LBFilterClick() {
+    EnableDisableFilters();
+}
+void TFMain::Friends1Click() {
+    FriendlyDomains();
+}
+void TFMain::PopupFriendlyClick() {
+    FriendlyDomains();
+}
+void TFMain::BannedDomains1Click() {
+    BannedDomains();
+}
+void TFMain::PopupBannedClick() {
+    BannedDomains();
+}
+void TFMain::DefineRules1Click() {
+    RejectionRules();
+}
+void TFMain::PopupRulesClick() {
+    RejectionRules();
 }
 
 // ---------------------------------------------------------------- help and about
