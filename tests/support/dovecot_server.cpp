@@ -80,14 +80,17 @@ bool greets(int port) {
     return ok;
 }
 
-std::string configText(const fs::path& root, int port) {
+std::string configText(const fs::path& root, int port, uid_t mailUid, gid_t mailGid) {
     bool asRoot = ::geteuid() == 0;
-    std::string uid = std::to_string(::geteuid());
-    std::string gid = std::to_string(::getegid());
+    std::string uid = std::to_string(mailUid);
+    std::string gid = std::to_string(mailGid);
     std::string self;
+    std::string group;
     if (!asRoot) {
         const passwd* entry = ::getpwuid(::geteuid());
         self = entry != nullptr ? entry->pw_name : uid;
+        const struct group* ownGroup = ::getgrgid(::getegid());
+        group = ownGroup != nullptr ? ownGroup->gr_name : gid;
     }
     std::ostringstream text;
     text << "protocols = pop3\n"
@@ -110,8 +113,13 @@ std::string configText(const fs::path& root, int port) {
         // Without root there is nobody to switch to: everything runs as us.
         text << "default_internal_user = " << self << "\n"
              << "default_login_user = " << self << "\n"
-             << "service anvil {\n  chroot =\n}\n";
+             << "default_internal_group = " << group << "\n";
     }
+    // A penalty socket nobody may open turns off the growing delay that would
+    // otherwise follow each failed login from the same address.
+    text << "service anvil {\n"
+         << (asRoot ? "" : "  chroot =\n")
+         << "  unix_listener anvil-auth-penalty {\n    mode = 0\n  }\n}\n";
     text << "service pop3-login {\n"
          << (asRoot ? "" : "  chroot =\n")
          << "  inet_listener pop3 {\n    address = 127.0.0.1\n    port = " << port << "\n  }\n"
@@ -127,6 +135,15 @@ bool DovecotServer::available() {
 }
 
 DovecotServer::DovecotServer(std::vector<User> users) {
+    // Dovecot never opens mail as root: as root, the mail belongs to "nobody".
+    mailUid_ = ::geteuid();
+    mailGid_ = ::getegid();
+    if (mailUid_ == 0) {
+        if (const passwd* nobody = ::getpwnam("nobody")) {
+            mailUid_ = nobody->pw_uid;
+            mailGid_ = nobody->pw_gid;
+        }
+    }
     // The login and auth processes run as other users and must reach their files.
     fs::permissions(dir_.path(), fs::perms::owner_all | fs::perms::group_read |
                                      fs::perms::group_exec | fs::perms::others_read |
@@ -161,11 +178,13 @@ bool DovecotServer::start(const std::vector<User>& users) {
             fs::create_directories(maildir(user.name) / sub);
         fs::create_directories(dir_.path() / "home" / user.name);
     }
+    giveToMailUser(dir_.path() / "mail");
+    giveToMailUser(dir_.path() / "home");
     writeFileBytes(dir_.file("passwd"), passwd);
     fs::create_directories(dir_.path() / "state");
     port_ = freeLoopbackPort();
     std::string config = dir_.file("dovecot.conf");
-    writeFileBytes(config, configText(dir_.path(), port_));
+    writeFileBytes(config, configText(dir_.path(), port_, mailUid_, mailGid_));
 
     std::string output = dir_.file("dovecot.out");
     posix_spawn_file_actions_t actions;
@@ -231,8 +250,18 @@ std::string DovecotServer::addMessage(const std::string& user, std::string_view 
                        ".postvane";
     fs::path tmp = maildir(user) / "tmp" / name;
     writeFileBytes(tmp.string(), message);
+    giveToMailUser(tmp);
     fs::rename(tmp, maildir(user) / "new" / name);
     return name;
+}
+
+void DovecotServer::giveToMailUser(const fs::path& path) const {
+    if (::geteuid() != 0) return;
+    ::chown(path.c_str(), mailUid_, mailGid_);
+    if (!fs::is_directory(path)) return;
+    for (const auto& entry : fs::recursive_directory_iterator(path)) {
+        ::chown(entry.path().c_str(), mailUid_, mailGid_);
+    }
 }
 
 std::vector<std::string> DovecotServer::messageNames(const std::string& user) const {

@@ -50,6 +50,7 @@ public:
 
 private:
     bool start(const std::vector<User>& users);
+    void giveToMailUser(const std::filesystem::path& path) const;
     bool waitForGreeting();
     void stop();
 
@@ -57,6 +58,8 @@ private:
     pid_t pid_ = -1;
     int port_ = 0;
     int messageSerial_ = 0;
+    uid_t mailUid_ = 0;
+    gid_t mailGid_ = 0;
     std::string startError_;
 };
 
