@@ -38,6 +38,7 @@
 #include "filters/sender_match.h"
 #include "mail/host_cache.h"
 #include "mail/operations.h"
+#include "settings/options.h"
 
 namespace postvane {
 namespace {
@@ -901,6 +902,16 @@ void TFMain::DefineRules1Click() {
 }
 void TFMain::PopupRulesClick() {
     RejectionRules();
+}
+
+// ---------------------------------------------------------------- preferences
+
+void TFMain::Options1Click() {
+    {
+        TFOptions options(state_->Settings, this);
+        if (options.runOptionsDialog()) saveAccountsFile(*state_);
+    }
+    FillAccountSelector();
 }
 
 // ---------------------------------------------------------------- help and about

@@ -3,15 +3,18 @@
 #include <gtest/gtest.h>
 
 #include <QAction>
+#include <QCheckBox>
 #include <QComboBox>
 #include <QGroupBox>
 #include <QLabel>
 #include <QMenu>
 #include <QPlainTextEdit>
+#include <QPushButton>
 #include <QStatusBar>
 #include <QTest>
 #include <QToolButton>
 #include <QTreeWidget>
+#include <filesystem>
 #include <memory>
 #include <string>
 #include <vector>
@@ -24,6 +27,9 @@
 #include "desktop/dialog_script.h"
 #include "desktop/help_topics.h"
 #include "desktop/screenshot.h"
+#include "filters/EFilter.h"
+#include "filters/filters_file.h"
+#include "settings/options.h"
 #include "support/scripted_peer.h"
 #include "support/temp_dir.h"
 
@@ -618,6 +624,103 @@ TEST_F(MainWindowTest, HelpAndHomePageCommands) {
     ASSERT_EQ(started.size(), 2u);
     EXPECT_EQ(started[0].back(), text(25));
     EXPECT_EQ(started[1].back(), text(23));
+}
+
+TEST_F(MainWindowTest, WithoutAnAccountsFileTheFirstActivationOpensPreferencesOnce) {
+    auto window = std::make_unique<TFMain>(StartOptions{config.path().string()});
+    DialogScript script;
+    script.onNextDialog([&](QDialog& dialog) {
+        auto* options = qobject_cast<TFOptions*>(&dialog);
+        ASSERT_NE(options, nullptr);
+        EXPECT_EQ(window->state().Settings.accounts.itemCount(), 0);
+        window->state().Settings.accounts.append(
+            std::make_unique<Account>(accountOn("Left by the dialog", "pop.example.com")));
+        options->BCancel->click();
+    });
+    // The About box is on by default; it follows the preferences.
+    script.onNextDialog([](QDialog& dialog) {
+        EXPECT_NE(qobject_cast<TAboutB1*>(&dialog), nullptr);
+        dialog.accept();
+    });
+    window->FormActivate();
+    window->FormActivate();  // a second activation does nothing
+    EXPECT_TRUE(script.finished());
+    ASSERT_EQ(window->CBAcc->count(), 1);
+    EXPECT_EQ(window->CBAcc->itemText(0), "Left by the dialog");
+    // Cancelled: nothing saved until the window goes.
+    EXPECT_FALSE(std::filesystem::exists(config.file(text(kAccountsFileNameText))));
+    window.reset();
+    Settings saved = newSettings();
+    ASSERT_EQ(loadSettings(config.file(text(kAccountsFileNameText)), saved), 1);
+    EXPECT_EQ(saved.accounts.itemCount(), 1);
+}
+
+TEST_F(MainWindowTest, ADamagedAccountsFileIsKeptAsBackupBeforeTheFirstSave) {
+    const std::string path = config.file(text(kAccountsFileNameText));
+    test::writeFileBytes(path,
+                         "\x1A"
+                         "KELDAROWNCxx damaged");
+    auto window = std::make_unique<TFMain>(StartOptions{config.path().string()});
+    DialogScript script;
+    script.onNextDialog([](QDialog& dialog) {
+        static_cast<TFOptions&>(dialog).CBAbout->setChecked(false);
+        static_cast<TFOptions&>(dialog).BOk->click();
+    });
+    window->FormActivate();
+    EXPECT_EQ(test::readFileBytes(path + ".bak"),
+              "\x1A"
+              "KELDAROWNCxx damaged");
+    Settings saved = newSettings();
+    EXPECT_EQ(loadSettings(path, saved), 1);
+}
+
+TEST_F(MainWindowTest, DeletingAnAccountInPreferencesThenCancellingStillRefreshesTheSelector) {
+    writeAccounts({"a.example", "b.example"});
+    auto window = start();
+    ASSERT_EQ(window->CBAcc->count(), 2);
+    DialogScript script;
+    script.onNextDialog([](QDialog& dialog) {
+        auto& options = static_cast<TFOptions&>(dialog);
+        options.BDeleteClick();
+        options.BCancel->click();
+    });
+    window->Options1->trigger();
+    ASSERT_EQ(window->CBAcc->count(), 1);
+    EXPECT_EQ(window->CBAcc->itemText(0), "Account 2");
+}
+
+TEST_F(MainWindowTest, FilterSwitchesConfirmedSaveTheFileAndRelabelButKeepTheMarks) {
+    ScriptedPeer peer(listing({{100, "From: a@spam.example\r\n"}}));
+    writeAccounts({peer.address()});
+    auto window = start();
+    connect(*window, 1);
+    window->state().FilterSet.bannedDomains.addSorted(
+        std::make_unique<std::string>("spam.example"));
+    const QString before = window->LBFilter->text();
+    DialogScript script;
+    script.onNextDialog([](QDialog& dialog) {
+        auto& switches = static_cast<TFEFilter&>(dialog);
+        switches.CBBanned->setChecked(true);
+        switches.BOk->click();
+    });
+    window->PopupEnableFilter->trigger();
+    EXPECT_NE(window->LBFilter->text(), before);
+    EXPECT_EQ(window->LBFilter->text().toStdString(), filterLabelText(window->state().FilterSet));
+    EXPECT_EQ(window->state().MessageList.itemAt(0)->mark, DeletionMark::Unmarked);
+    FilterSet saved = newFilterSet();
+    ASSERT_EQ(loadFilters(saved, config.file(text(kFiltersFileNameText))), 1);
+    EXPECT_TRUE(saved.bannedEnabled);
+
+    // Cancel writes nothing.
+    std::filesystem::remove(config.file(text(kFiltersFileNameText)));
+    script.onNextDialog([](QDialog& dialog) { static_cast<TFEFilter&>(dialog).BCancel->click(); });
+    window->EnableDisableFilters1->trigger();
+    EXPECT_FALSE(std::filesystem::exists(config.file(text(kFiltersFileNameText))));
+
+    // Apply filters judges the listed messages again.
+    window->ApplyFilterstoCurrentMessages1->trigger();
+    EXPECT_EQ(window->state().MessageList.itemAt(0)->mark, DeletionMark::MarkedForDeletion);
+    EXPECT_EQ(cell(*window, 0, kColumnDelete).toStdString(), text(kMarkedText));
 }
 
 }  // namespace
