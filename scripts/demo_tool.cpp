@@ -1,0 +1,248 @@
+// Helper of scripts/demo.sh: writes the demo settings and mailbox, and takes
+// the screenshot of the main window listing that mailbox.
+//
+//   postvane_demo setup <settings dir> <maildir> <host:port> <user> <password>
+//       writes the accounts file (one account on host:port) and the sample
+//       filters with the program's own save functions, and puts the demo
+//       messages into <maildir>/new
+//   postvane_demo screenshot <settings dir> <png file>
+//       opens the main window on the settings, connects, and saves a picture
+//       of the window listing the mailbox
+#include <QApplication>
+#include <QPixmap>
+#include <QTimer>
+#include <QToolButton>
+#include <QTreeWidget>
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "app/main.h"
+#include "app/text_table.h"
+#include "filters/filters_file.h"
+#include "settings/accounts_file.h"
+#include "settings/memory.h"
+
+namespace {
+
+using namespace postvane;
+namespace fs = std::filesystem;
+
+struct DemoMessage {
+    std::string headers;  // CR LF line ends, without the blank line
+    std::string body;
+};
+
+std::string repeatLines(const std::string& line, int count) {
+    std::string text;
+    for (int n = 1; n <= count; ++n) text += line + " (" + std::to_string(n) + ")\r\n";
+    return text;
+}
+
+std::string header(const std::string& from, const std::string& subject, const std::string& date,
+                   const std::string& extra = {}) {
+    std::string text =
+        "From: " + from + "\r\nTo: demo@postvane.example\r\nSubject: " + subject + "\r\n";
+    if (!date.empty()) text += "Date: " + date + "\r\n";
+    text += "Message-ID: <" + std::to_string(std::hash<std::string>{}(from + subject)) +
+            "@demo.example>\r\n";
+    return text + extra;
+}
+
+std::vector<DemoMessage> demoMessages() {
+    const std::string hello = "Hello,\r\n\r\nJust a short note.\r\n\r\nRegards\r\n";
+    return {
+        {header("Anna Berg <anna@friends.example>", "Lunch on Friday?",
+                "Mon, 2 Dec 2024 09:15:02 +0100"),
+         "Shall we meet at noon?\r\n"},
+        {header("promo@cheap-meds.example", "Best prices on pills, today only",
+                "Mon, 2 Dec 2024 03:12:44 +0000"),
+         repeatLines("Buy now and save", 40)},
+        {header("\"Lottery Office\" <claims@lottery-win.example>",
+                "You are a WINNER - claim your prize", "Sun, 1 Dec 2024 23:59:59 -0500"),
+         repeatLines("Send us your bank details", 20)},
+        {header("Build Robot <ci@work.example>", "Nightly build 1482 passed",
+                "Tue, 3 Dec 2024 02:00:00 +0000"),
+         repeatLines("test suite ok", 30)},
+        {header("offers@deals.example", "Limited offer just for you",
+                "Tue, 3 Dec 2024 11:11:11 +0200"),
+         hello},
+        {header("Carl <carl@friends.example>", "Re: WINNER of the office chess cup",
+                "Tue, 3 Dec 2024 12:30:00 +0100"),
+         "Friendly domains protect this one although its subject looks like junk.\r\n"},
+        {header("newsletter@shop.example",
+                "Your weekly digest: seven things you missed this week in gardening, cooking,\r\n"
+                " travel, photography and home improvement - plus an exclusive discount code\r\n"
+                " that runs until the end of the month",
+                "Wed, 4 Dec 2024 07:45:10 +0000"),
+         repeatLines("An article teaser", 80)},
+        {header("unknown@spam-relay.example", "Important notice", "Wed, 4 Dec 2024 08:00:00 +0000",
+                "X-Spam-Flag: YES\r\nX-Spam-Score: 9.8\r\n"),
+         hello},
+        {header("Dora Lind <dora@example.org>", "Photos from the trip",
+                "Wed, 4 Dec 2024 19:20:21 +0100"),
+         repeatLines("iVBORw0KGgoAAAANSUhEUgAAAAEAAAABCAYAAAAfFcSJAAAADUlEQVR42mNk", 200)},
+        {header("Eve <eve@example.net>", "No date on this one", ""), hello},
+        {header("billing@isp.example", "Your invoice for November", "4 Dec 2024 10:00 GMT"),
+         repeatLines("Item", 12)},
+        {header("Frank Moss <frank@example.com>", "Meeting notes",
+                "Thu, 05 Dec 2024 14:03:09 +0000",
+                "References: <a1@example.com> <b2@example.com> <c3@example.com>\r\n"
+                " <d4@example.com> <e5@example.com> <f6@example.com> <g7@example.com>\r\n"
+                " <h8@example.com> <i9@example.com>\r\n"),
+         repeatLines("- action item", 15)},
+        {header("security@bank-alerts.example", "Verify your account now",
+                "Thu, 5 Dec 2024 15:00:00 +0000"),
+         hello},
+        {header("Grete <grete@friends.example>", "Birthday party",
+                "Thu, 5 Dec 2024 18:30:00 +0100"),
+         hello},
+        {header("casino@lucky-spins.example", "Free spins are waiting",
+                "Fri, 6 Dec 2024 01:02:03 +0000"),
+         repeatLines("spin", 5)},
+        {header("Hugo <hugo@example.com>", "Quarterly report draft",
+                "Fri, 6 Dec 2024 09:00:00 +0100"),
+         repeatLines("Revenue table row", 400)},
+        {header("Ines <ines@work.example>", "Holiday rota", "Fri, 6 Dec 2024 10:10:10 +0100"),
+         hello},
+        {header("\"Prize Centre\" <win@lottery-win.example>", "Final reminder",
+                "Sat, 7 Dec 2024 06:06:06 +0000"),
+         hello},
+        {header("Jon <jon@example.org>",
+                "A subject that is rather long because the sender likes to put the whole "
+                "message into it and never uses the body at all, which is a habit",
+                "Sat, 7 Dec 2024 12:00:00 +0000"),
+         ""},
+        {header("deals@cheap-meds.example", "Re: your order", "Sat, 7 Dec 2024 13:13:13 +0000"),
+         hello},
+        {header("Kari <kari@friends.example>", "Recipe", "Sun, 8 Dec 2024 17:45:00 +0100"),
+         repeatLines("Ingredient", 25)},
+        {header("Lars <lars@example.net>", "Café plans for Sunday",
+                "Sun, 8 Dec 2024 20:00:00 +0100"),
+         "UTF-8 in the subject shows as written.\r\n"},
+        {header("alerts@monitor.example", "Disk usage warning", "Mon, 9 Dec 2024 04:04:04 +0000",
+                "X-Priority: 1\r\nX-Mailer: monitor 2.1\r\n"),
+         repeatLines("/dev/sda1 91%", 3)},
+        {header("crypto@get-rich.example", "Double your money in a week",
+                "Mon, 9 Dec 2024 05:05:05 +0000", "X-Spam-Flag: YES\r\n"),
+         hello},
+        {header("Mona <mona@work.example>", "Re: Holiday rota", "Mon, 9 Dec 2024 09:30:00 +0100"),
+         hello},
+        {header("Nils <nils@example.com>", "Tickets", "Monday, 09-Dec-24 11:00:00 GMT"), hello},
+        {header("support@software.example", "Your licence key", "Tue, 10 Dec 2024 08:08:08 +0000"),
+         repeatLines("XXXX-XXXX-XXXX-XXXX", 2)},
+        {header("Olga <olga@example.org>", "Book club", "Tue, 10 Dec 2024 19:00:00 +0100"), hello},
+        {header("pharmacy@cheap-meds.example", "Refill reminder",
+                "Wed, 11 Dec 2024 02:02:02 +0000"),
+         hello},
+        {header("Per <per@friends.example>", "See you soon", "Wed, 11 Dec 2024 21:21:21 +0100"),
+         "Bye!\r\n"},
+    };
+}
+
+std::unique_ptr<RejectionRule> rule(RuleKind kind, const std::string& text) {
+    auto made = newRule();
+    made->kind = kind;
+    if (kind == RuleKind::FromAddressOrDomain) made->fromText = text;
+    if (kind == RuleKind::SubjectIncludes) made->subjectText = text;
+    if (kind == RuleKind::HeadersIncludes) made->headersText = text;
+    return made;
+}
+
+int setup(const std::string& settingsDir, const std::string& maildir, const std::string& host,
+          const std::string& user, const std::string& password) {
+    fs::create_directories(settingsDir);
+    Settings settings = newSettings();
+    settings.showAboutAtStart = false;
+    settings.displayLines = 20;
+    auto account = newAccount();
+    account->id = 1;
+    account->description = "Demo mailbox";
+    account->host = host;
+    account->userName = user;
+    account->password = password;
+    settings.accounts.append(std::move(account));
+    const fs::path accounts = fs::path(settingsDir) / textEntry(28);
+    if (saveSettings(accounts.string(), settings) != 1) {
+        std::fprintf(stderr, "postvane_demo: cannot write %s\n", accounts.c_str());
+        return 1;
+    }
+
+    FilterSet filters = newFilterSet();
+    for (const char* domain : {"friends.example", "work.example"}) {
+        filters.friendlyDomains.addSorted(std::make_unique<std::string>(domain));
+    }
+    for (const char* domain :
+         {"cheap-meds.example", "lottery-win.example", "lucky-spins.example"}) {
+        filters.bannedDomains.addSorted(std::make_unique<std::string>(domain));
+    }
+    filters.rules.append(rule(RuleKind::SubjectIncludes, "WINNER"));
+    filters.rules.append(rule(RuleKind::SubjectIncludes, "Double your money"));
+    filters.rules.append(rule(RuleKind::HeadersIncludes, "X-Spam-Flag: YES"));
+    filters.rules.append(rule(RuleKind::FromAddressOrDomain, "offers@deals.example"));
+    filters.rules.append(rule(RuleKind::FromAddressOrDomain, "bank-alerts.example"));
+    filters.friendlyEnabled = filters.bannedEnabled = filters.rulesEnabled = true;
+    const fs::path filtersPath = fs::path(settingsDir) / textEntry(48);
+    if (saveFilters(filters, filtersPath.string()) != 1) {
+        std::fprintf(stderr, "postvane_demo: cannot write %s\n", filtersPath.c_str());
+        return 1;
+    }
+
+    for (const char* sub : {"new", "cur", "tmp"}) fs::create_directories(fs::path(maildir) / sub);
+    int serial = 0;
+    for (const DemoMessage& message : demoMessages()) {
+        // Maildir names sort in delivery order, which is the server's order.
+        char name[64];
+        std::snprintf(name, sizeof name, "%010d.demo%03d.postvane", 1700000000 + serial, serial);
+        ++serial;
+        std::ofstream file(fs::path(maildir) / "new" / name, std::ios::binary);
+        file << message.headers << "\r\n" << message.body;
+        if (!file) {
+            std::fprintf(stderr, "postvane_demo: cannot write the mailbox in %s\n",
+                         maildir.c_str());
+            return 1;
+        }
+    }
+    std::printf("%d demo messages in %s\n", serial, maildir.c_str());
+    return 0;
+}
+
+int screenshot(int argc, char** argv, const std::string& settingsDir, const std::string& png) {
+    QApplication application(argc, argv);
+    TFMain window(StartOptions{settingsDir});
+    window.resize(900, 560);
+    window.show();
+    window.FormActivate();
+    window.BConnect->click();
+    QApplication::processEvents();
+    const int rows = window.LVMsg->topLevelItemCount();
+    if (rows == 0 || !window.grab().save(QString::fromStdString(png))) {
+        std::fprintf(stderr, "postvane_demo: no picture (%d messages listed)\n", rows);
+        return 1;
+    }
+    std::printf("%d messages listed; picture in %s\n", rows, png.c_str());
+    window.BClose->click();
+    return 0;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    postvane::installOutOfMemoryHandler();
+    postvane::decipherTextTable();
+    const std::vector<std::string> arguments(argv, argv + argc);
+    if (arguments.size() == 7 && arguments[1] == "setup") {
+        return setup(arguments[2], arguments[3], arguments[4], arguments[5], arguments[6]);
+    }
+    if (arguments.size() == 4 && arguments[1] == "screenshot") {
+        int qtArgc = 1;
+        return screenshot(qtArgc, argv, arguments[2], arguments[3]);
+    }
+    std::fprintf(stderr,
+                 "usage: postvane_demo setup <settings dir> <maildir> <host:port> <user> "
+                 "<password>\n       postvane_demo screenshot <settings dir> <png file>\n");
+    return 2;
+}

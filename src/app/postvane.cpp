@@ -1,0 +1,67 @@
+// The program entry: picks the mode from the command line, then runs the
+// desktop program with its one main window.
+#include <QApplication>
+#include <cstdio>
+#include <string>
+#include <vector>
+
+#include "app/command_line.h"
+#include "app/main.h"
+#include "app/text_table.h"
+#include "app/toolbar_icons.h"
+#include "cli/command_line.h"
+#include "settings/memory.h"
+
+namespace {
+
+constexpr int kExitUsage = 2;
+constexpr int kExitNoDisplay = 1;
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    using namespace postvane;
+    // The command-line mode is chosen here, before any Qt object exists, so
+    // that it runs without a display.
+    if (isCommandLineInvocation(argc, argv)) return runCommandLine(argc, argv);
+
+    installOutOfMemoryHandler();
+    decipherTextTable();
+
+    const CommandLine commandLine = parseCommandLine(std::vector<std::string>(argv, argv + argc));
+    const std::string programName = argc > 0 ? argv[0] : "postvane";
+    if (commandLine.error) {
+        std::fprintf(stderr, "postvane: %s\n%s", commandLine.error->c_str(),
+                     usageText(programName).c_str());
+        return kExitUsage;
+    }
+    if (commandLine.help) {
+        std::fputs(usageText(programName).c_str(), stdout);
+        return 0;
+    }
+
+    if (!displayAvailable()) {
+        std::fputs(
+            "postvane: no display to show the window on ($DISPLAY and $WAYLAND_DISPLAY are "
+            "empty).\nStart it from a desktop session, or under xvfb-run.\n",
+            stderr);
+        return kExitNoDisplay;
+    }
+
+    // Qt reads its own options (-platform, -style, ...) from what is left.
+    std::vector<std::string> passedOn = commandLine.passedOn;
+    std::vector<char*> qtArguments;
+    for (std::string& argument : passedOn) qtArguments.push_back(argument.data());
+    qtArguments.push_back(nullptr);
+    int qtArgumentCount = static_cast<int>(passedOn.size());
+
+    QApplication application(qtArgumentCount, qtArguments.data());
+    QApplication::setApplicationName("Postvane");
+    QApplication::setDesktopFileName("postvane");
+    QApplication::setWindowIcon(programIcon());
+
+    TFMain FMain(StartOptions{commandLine.configDirectory});
+    FMain.show();
+    QApplication::exec();
+    return 0;
+}
