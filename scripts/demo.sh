@@ -28,7 +28,12 @@ fi
 
 demo=$(mktemp -d "${TMPDIR:-/tmp}/postvane-demo.XXXXXX")
 server_pid=
+app_pid=
 stop_server() {
+  if [ -n "$app_pid" ]; then
+    kill "$app_pid" 2>/dev/null || true
+    wait "$app_pid" 2>/dev/null || true
+  fi
   if [ -n "$server_pid" ]; then
     kill "$server_pid" 2>/dev/null || true
     wait "$server_pid" 2>/dev/null || true
@@ -36,6 +41,7 @@ stop_server() {
   rm -rf "$demo"
 }
 trap stop_server EXIT
+trap 'exit 130' INT TERM HUP
 
 # The login and auth processes run as other users and must reach their files.
 chmod 755 "$demo"
@@ -108,7 +114,7 @@ server_pid=$!
 # Wait for the greeting.
 greeted=
 for _ in $(seq 1 100); do
-  if exec 3<>"/dev/tcp/127.0.0.1/$port" 2>/dev/null; then
+  if { exec 3<>"/dev/tcp/127.0.0.1/$port"; } 2>/dev/null; then
     if read -r -t 2 line <&3 && [[ $line == +OK* ]]; then greeted=yes; fi
     printf 'QUIT\r\n' >&3 || true
     exec 3>&-
@@ -131,6 +137,11 @@ if [ -n "$screenshot" ]; then
 fi
 
 echo "Press Open Connection (F2) to list the demo mailbox."
+# Postvane runs in the background so that a signal to this script reaches
+# the trap at once; the server stops as soon as Postvane exits.
+"$program" --config-dir "$demo/settings" &
+app_pid=$!
 status=0
-"$program" --config-dir "$demo/settings" || status=$?
+wait "$app_pid" || status=$?
+app_pid=
 exit $status

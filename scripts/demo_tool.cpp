@@ -70,7 +70,7 @@ std::vector<DemoMessage> demoMessages() {
         {header("offers@deals.example", "Limited offer just for you",
                 "Tue, 3 Dec 2024 11:11:11 +0200"),
          hello},
-        {header("Carl <carl@friends.example>", "Re: WINNER of the office chess cup",
+        {header("carl@friends.example", "Re: WINNER of the office chess cup",
                 "Tue, 3 Dec 2024 12:30:00 +0100"),
          "Friendly domains protect this one although its subject looks like junk.\r\n"},
         {header("newsletter@shop.example",
@@ -108,7 +108,7 @@ std::vector<DemoMessage> demoMessages() {
          repeatLines("Revenue table row", 400)},
         {header("Ines <ines@work.example>", "Holiday rota", "Fri, 6 Dec 2024 10:10:10 +0100"),
          hello},
-        {header("\"Prize Centre\" <win@lottery-win.example>", "Final reminder",
+        {header("win@lottery-win.example", "Final reminder",
                 "Sat, 7 Dec 2024 06:06:06 +0000"),
          hello},
         {header("Jon <jon@example.org>",
@@ -131,7 +131,7 @@ std::vector<DemoMessage> demoMessages() {
          hello},
         {header("Mona <mona@work.example>", "Re: Holiday rota", "Mon, 9 Dec 2024 09:30:00 +0100"),
          hello},
-        {header("Nils <nils@example.com>", "Tickets", "Monday, 09-Dec-24 11:00:00 GMT"), hello},
+        {header("Nils <nils@example.com>", "Tickets", "9 Dec 2024 11:00 +0000"), hello},
         {header("support@software.example", "Your licence key", "Tue, 10 Dec 2024 08:08:08 +0000"),
          repeatLines("XXXX-XXXX-XXXX-XXXX", 2)},
         {header("Olga <olga@example.org>", "Book club", "Tue, 10 Dec 2024 19:00:00 +0100"), hello},
@@ -224,7 +224,7 @@ int screenshot(int argc, char** argv, const std::string& settingsDir, const std:
         return 1;
     }
     std::printf("%d messages listed; picture in %s\n", rows, png.c_str());
-    window.BClose->click();
+    // The connection is abandoned with the window: nothing was deleted.
     return 0;
 }
 
