@@ -1,0 +1,114 @@
+// Measures the main window: the time from the program's start to the shown
+// window with three accounts, RefreshMessageList with 1000 summaries, and
+// the resident memory with 1000 messages listed. Not a test: it prints what
+// it sees.
+//
+//   postvane_measure [settings dir]   (run with QT_QPA_PLATFORM or a display)
+#include <QApplication>
+#include <QTreeWidget>
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "app/main.h"
+#include "app/text_table.h"
+#include "headers/message_summary.h"
+#include "settings/accounts_file.h"
+#include "settings/memory.h"
+
+namespace {
+
+using namespace postvane;
+using Stopwatch = std::chrono::steady_clock;
+
+constexpr int kMessages = 1000;
+constexpr int kRefreshRuns = 7;
+
+double millisecondsSince(Stopwatch::time_point start) {
+    return std::chrono::duration<double, std::milli>(Stopwatch::now() - start).count();
+}
+
+long residentKilobytes() {
+    std::ifstream status("/proc/self/status");
+    std::string line;
+    while (std::getline(status, line)) {
+        if (line.rfind("VmRSS:", 0) == 0) return std::stol(line.substr(6));
+    }
+    return -1;
+}
+
+std::string headerBlock(int n) {
+    return "Return-Path: <sender" + std::to_string(n) +
+           "@example.com>\r\nReceived: from mx.example.com (mx.example.com [192.0.2.1])\r\n"
+           "\tby pop.example.org with ESMTP id 4F3C2A1B; Fri, 5 Mar 1999 09:05:07 +0100\r\n"
+           "From: Sender Number " +
+           std::to_string(n) + " <sender" + std::to_string(n) +
+           "@example.com>\r\nTo: bob@example.org\r\nSubject: A message of ordinary length, "
+           "number " +
+           std::to_string(n) + "\r\nDate: Fri, 5 Mar 1999 09:05:07 +0100\r\nMessage-ID: <" +
+           std::to_string(n) +
+           ".1234@example.com>\r\nMIME-Version: 1.0\r\nContent-Type: text/plain; "
+           "charset=utf-8\r\n";
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    const Stopwatch::time_point start = Stopwatch::now();
+    installOutOfMemoryHandler();
+    decipherTextTable();
+    const std::string dir = argc > 1 ? argv[1] : "/tmp/postvane-measure";
+    std::filesystem::create_directories(dir);
+    {
+        Settings settings = newSettings();
+        settings.showAboutAtStart = false;
+        for (int n = 1; n <= 3; ++n) {
+            auto account = newAccount();
+            account->description = "Account " + std::to_string(n);
+            account->host = "pop" + std::to_string(n) + ".example.com";
+            settings.accounts.append(std::move(account));
+        }
+        saveSettings(dir + "/" + textEntry(28), settings);
+    }
+    const double setupMs = millisecondsSince(start);
+
+    int qtArgc = 1;
+    QApplication application(qtArgc, argv);
+    TFMain window(StartOptions{dir});
+    window.show();
+    window.FormActivate();
+    QApplication::processEvents();
+    const double launchMs = millisecondsSince(start) - setupMs;
+    const long idleKb = residentKilobytes();
+
+    for (int n = 1; n <= kMessages; ++n) {
+        auto summary = createMessageSummary(headerBlock(n));
+        summary->number = n;
+        summary->size = 1000 + 37 * n;
+        window.state().MessageList.append(std::move(summary));
+    }
+    std::vector<double> refreshes;
+    for (int run = 0; run < kRefreshRuns; ++run) {
+        const Stopwatch::time_point before = Stopwatch::now();
+        window.RefreshMessageList();
+        refreshes.push_back(millisecondsSince(before));
+    }
+    QApplication::processEvents();
+    std::sort(refreshes.begin(), refreshes.end());
+    const long listedKb = residentKilobytes();
+
+    std::printf("platform: %s\n", QApplication::platformName().toUtf8().constData());
+    std::printf("launch to shown window, three accounts: %.1f ms (after %.1f ms writing them)\n",
+                launchMs, setupMs);
+    std::printf(
+        "RefreshMessageList, %d summaries: median %.1f ms, best %.1f, worst %.1f (%d runs)\n",
+        window.LVMsg->topLevelItemCount(), refreshes[refreshes.size() / 2], refreshes.front(),
+        refreshes.back(), kRefreshRuns);
+    std::printf("resident memory: %.1f MB idle, %.1f MB with %d listed\n", idleKb / 1024.0,
+                listedKb / 1024.0, kMessages);
+    return 0;
+}
