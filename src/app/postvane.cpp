@@ -5,11 +5,12 @@
 #include <string>
 #include <vector>
 
-#include "app/command_line.h"
+#include "app/desktop_arguments.h"
 #include "app/main.h"
 #include "app/text_table.h"
 #include "app/toolbar_icons.h"
 #include "cli/command_line.h"
+#include "cli/command_line_options.h"
 #include "settings/memory.h"
 
 namespace {
@@ -28,15 +29,15 @@ int main(int argc, char** argv) {
     installOutOfMemoryHandler();
     decipherTextTable();
 
-    const CommandLine commandLine = parseCommandLine(std::vector<std::string>(argv, argv + argc));
-    const std::string programName = argc > 0 ? argv[0] : "postvane";
+    const DesktopArguments commandLine =
+        parseDesktopArguments(std::vector<std::string>(argv, argv + argc));
     if (commandLine.error) {
         std::fprintf(stderr, "postvane: %s\n%s", commandLine.error->c_str(),
-                     usageText(programName).c_str());
+                     std::string(usageText()).c_str());
         return kExitUsage;
     }
     if (commandLine.help) {
-        std::fputs(usageText(programName).c_str(), stdout);
+        std::fputs(std::string(usageText()).c_str(), stdout);
         return 0;
     }
 

@@ -192,6 +192,7 @@ bool isCommandLineInvocation(std::span<const std::string_view> arguments) {
 
 std::string_view usageText() {
     return "Usage:\n"
+           "  postvane [--config-dir DIR]        open the desktop window\n"
            "  postvane [--config-dir DIR] --list [--account A] [--tsv] [--timeout S] [--verbose]\n"
            "  postvane [--config-dir DIR] --headers N [--account A] [--timeout S]\n"
            "  postvane [--config-dir DIR] --preview N [--account A] [--timeout S]\n"

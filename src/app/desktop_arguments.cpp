@@ -1,4 +1,4 @@
-#include "app/command_line.h"
+#include "app/desktop_arguments.h"
 
 #include <cstdlib>
 
@@ -14,8 +14,8 @@ bool setInEnvironment(const char* name) {
 
 }  // namespace
 
-CommandLine parseCommandLine(const std::vector<std::string>& arguments) {
-    CommandLine result;
+DesktopArguments parseDesktopArguments(const std::vector<std::string>& arguments) {
+    DesktopArguments result;
     if (!arguments.empty()) result.passedOn.push_back(arguments.front());
     for (std::size_t at = 1; at < arguments.size(); ++at) {
         const std::string& argument = arguments[at];
@@ -42,21 +42,6 @@ CommandLine parseCommandLine(const std::vector<std::string>& arguments) {
         }
     }
     return result;
-}
-
-std::string usageText(std::string_view programName) {
-    std::string text = "Usage: ";
-    text += programName;
-    text +=
-        " [--config-dir DIR]\n"
-        "Postvane shows the mail waiting on a POP3 server and deletes the unwanted\n"
-        "messages before they are downloaded.\n"
-        "\n"
-        "  --config-dir DIR  keep the accounts and filters files in DIR (made when\n"
-        "                    missing) instead of beside the program or in\n"
-        "                    ~/.config/postvane\n"
-        "  -h, --help        show this text and exit\n";
-    return text;
 }
 
 bool displayAvailable() {

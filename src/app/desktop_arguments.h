@@ -8,7 +8,7 @@
 namespace postvane {
 
 // What the program's arguments ask for.
-struct CommandLine {
+struct DesktopArguments {
     // --config-dir DIR (or --config-dir=DIR): where the settings files live.
     std::optional<std::string> configDirectory;
     // --help or -h: print the usage and stop.
@@ -24,10 +24,7 @@ struct CommandLine {
 // options starting with "--" (and -h) are the program's: an unknown one, or
 // --config-dir without a directory, sets `error`. Everything else is passed
 // on to the toolkit.
-CommandLine parseCommandLine(const std::vector<std::string>& arguments);
-
-// The text --help prints.
-std::string usageText(std::string_view programName);
+DesktopArguments parseDesktopArguments(const std::vector<std::string>& arguments);
 
 // True when a window can be shown: a Qt platform was chosen explicitly, or
 // $DISPLAY or $WAYLAND_DISPLAY is set and not empty.
