@@ -15,6 +15,7 @@
 #include "desktop/modal.h"
 #include "desktop/qt_text.h"
 #include "desktop/utf8_text.h"
+#include "filters/list_edit_buttons.h"
 #include "headers/white_space.h"
 
 namespace postvane {
@@ -29,8 +30,6 @@ constexpr int kDuplicateDomainText = 55;
 
 constexpr int kClientWidth = 300;
 constexpr int kClientHeight = 250;
-constexpr int kButtonWidth = 75;
-constexpr int kButtonHeight = 25;
 
 }  // namespace
 
@@ -46,33 +45,16 @@ TFDomain::TFDomain(StringList& domains, QWidget* owner) : QDialog(owner), domain
     Label1->setBuddy(LBSites);
     for (const std::string& domain : domains_) LBSites->addItem(decodeText(domain));
 
-    BAdd = new QPushButton(tr("&Add"), this);
-    BAdd->setObjectName("BAdd");
-    BEdit = new QPushButton(tr("&Edit"), this);
-    BEdit->setObjectName("BEdit");
-    BDelete = new QPushButton(tr("&Delete"), this);
-    BDelete->setObjectName("BDelete");
-    BOk = new QPushButton(tr("&OK"), this);
-    BOk->setObjectName("BOk");
-    BCancel = new QPushButton(tr("Cance&l"), this);
-    BCancel->setObjectName("BCancel");
-    for (QPushButton* button : {BAdd, BEdit, BDelete, BOk, BCancel}) {
-        button->setMinimumSize(kButtonWidth, kButtonHeight);
-    }
-    BOk->setDefault(true);
+    const ListEditButtons editButtons = makeListEditButtons(this);
+    BAdd = editButtons.add;
+    BEdit = editButtons.edit;
+    BDelete = editButtons.remove;
+    BOk = editButtons.ok;
+    BCancel = editButtons.cancel;
     connect(BAdd, &QPushButton::clicked, this, &TFDomain::BAddClick);
     connect(BEdit, &QPushButton::clicked, this, &TFDomain::BEditClick);
     connect(BDelete, &QPushButton::clicked, this, &TFDomain::BDeleteClick);
-    connect(BOk, &QPushButton::clicked, this, &QDialog::accept);
-    connect(BCancel, &QPushButton::clicked, this, &QDialog::reject);
-
-    auto* buttons = new QVBoxLayout;
-    buttons->addWidget(BAdd);
-    buttons->addWidget(BEdit);
-    buttons->addWidget(BDelete);
-    buttons->addStretch();
-    buttons->addWidget(BOk);
-    buttons->addWidget(BCancel);
+    QVBoxLayout* buttons = editButtons.column;
 
     auto* list = new QVBoxLayout;
     list->addWidget(Label1);

@@ -17,6 +17,7 @@
 #include "desktop/qt_text.h"
 #include "desktop/utf8_text.h"
 #include "filters/erule.h"
+#include "filters/list_edit_buttons.h"
 
 namespace postvane {
 
@@ -29,8 +30,6 @@ constexpr int kFirstRuleFormat = 58;  // 58, 59, 60: one per kind
 constexpr int kClientWidth = 393;
 constexpr int kClientHeight = 233;
 constexpr int kRuleColumnWidth = 269;
-constexpr int kButtonWidth = 75;
-constexpr int kButtonHeight = 25;
 
 QTreeWidgetItem* newRow(const RejectionRule& rule) {
     auto* row = new QTreeWidgetItem;
@@ -69,33 +68,16 @@ TFRules::TFRules(RuleList& rules, QWidget* owner) : QDialog(owner), rules_(rules
     LVRules->setPalette(palette);
     for (const RejectionRule& rule : rules_) LVRules->addTopLevelItem(newRow(rule));
 
-    BAdd = new QPushButton(tr("&Add"), this);
-    BAdd->setObjectName("BAdd");
-    BEdit = new QPushButton(tr("&Edit"), this);
-    BEdit->setObjectName("BEdit");
-    BDelete = new QPushButton(tr("&Delete"), this);
-    BDelete->setObjectName("BDelete");
-    BOk = new QPushButton(tr("&OK"), this);
-    BOk->setObjectName("BOk");
-    BCancel = new QPushButton(tr("Cance&l"), this);
-    BCancel->setObjectName("BCancel");
-    for (QPushButton* button : {BAdd, BEdit, BDelete, BOk, BCancel}) {
-        button->setMinimumSize(kButtonWidth, kButtonHeight);
-    }
-    BOk->setDefault(true);
+    const ListEditButtons editButtons = makeListEditButtons(this);
+    BAdd = editButtons.add;
+    BEdit = editButtons.edit;
+    BDelete = editButtons.remove;
+    BOk = editButtons.ok;
+    BCancel = editButtons.cancel;
     connect(BAdd, &QPushButton::clicked, this, &TFRules::BAddClick);
     connect(BEdit, &QPushButton::clicked, this, &TFRules::BEditClick);
     connect(BDelete, &QPushButton::clicked, this, &TFRules::BDeleteClick);
-    connect(BOk, &QPushButton::clicked, this, &QDialog::accept);
-    connect(BCancel, &QPushButton::clicked, this, &QDialog::reject);
-
-    auto* buttons = new QVBoxLayout;
-    buttons->addWidget(BAdd);
-    buttons->addWidget(BEdit);
-    buttons->addWidget(BDelete);
-    buttons->addStretch();
-    buttons->addWidget(BOk);
-    buttons->addWidget(BCancel);
+    QVBoxLayout* buttons = editButtons.column;
 
     auto* layout = new QHBoxLayout(this);
     layout->addWidget(LVRules, 1);
