@@ -8,6 +8,7 @@
 #include "desktop/help.h"
 #include "desktop/modal.h"
 #include "desktop/qt_text.h"
+#include "filters/dialog_buttons.h"
 
 namespace postvane {
 
@@ -15,8 +16,6 @@ namespace {
 
 constexpr int kClientWidth = 233;
 constexpr int kClientHeight = 145;
-constexpr int kButtonWidth = 75;
-constexpr int kButtonHeight = 25;
 
 }  // namespace
 
@@ -31,19 +30,10 @@ TFEFilter::TFEFilter(QWidget* owner) : QDialog(owner) {
     CBRules = new QCheckBox(tr("Rejection Rules"), this);
     CBRules->setObjectName("CBRules");
 
-    BOk = new QPushButton(tr("&OK"), this);
-    BOk->setObjectName("BOk");
-    BOk->setDefault(true);
-    BCancel = new QPushButton(tr("Cance&l"), this);
-    BCancel->setObjectName("BCancel");
-    for (QPushButton* button : {BOk, BCancel}) button->setMinimumSize(kButtonWidth, kButtonHeight);
-    connect(BOk, &QPushButton::clicked, this, &QDialog::accept);
-    connect(BCancel, &QPushButton::clicked, this, &QDialog::reject);
-
-    auto* buttons = new QHBoxLayout;
-    buttons->addStretch();
-    buttons->addWidget(BOk);
-    buttons->addWidget(BCancel);
+    const OkCancelButtons okCancel = makeOkCancelButtons(this);
+    BOk = okCancel.ok;
+    BCancel = okCancel.cancel;
+    QHBoxLayout* buttons = okCancel.row;
 
     auto* layout = new QVBoxLayout(this);
     layout->addWidget(CBFriend);

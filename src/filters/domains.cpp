@@ -15,7 +15,7 @@
 #include "desktop/modal.h"
 #include "desktop/qt_text.h"
 #include "desktop/utf8_text.h"
-#include "filters/list_edit_buttons.h"
+#include "filters/dialog_buttons.h"
 #include "headers/white_space.h"
 
 namespace postvane {

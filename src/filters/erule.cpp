@@ -17,6 +17,7 @@
 #include "desktop/help.h"
 #include "desktop/modal.h"
 #include "desktop/qt_text.h"
+#include "filters/dialog_buttons.h"
 
 namespace postvane {
 
@@ -26,8 +27,6 @@ constexpr int kFirstKindPromptText = 61;  // 61, 62, 63: one per kind
 
 constexpr int kClientWidth = 377;
 constexpr int kClientHeight = 262;
-constexpr int kButtonWidth = 75;
-constexpr int kButtonHeight = 25;
 
 constexpr const char* kKindItems[kRuleKindCount] = {
     "From email address or domain",
@@ -129,18 +128,10 @@ TFERule::TFERule(QWidget* owner) : QDialog(owner) {
     page->addLayout(inputs);
     page->addStretch();
 
-    BOk = new QPushButton(tr("&OK"), this);
-    BOk->setObjectName("BOk");
-    BOk->setDefault(true);
-    BCancel = new QPushButton(tr("Cance&l"), this);
-    BCancel->setObjectName("BCancel");
-    for (QPushButton* button : {BOk, BCancel}) button->setMinimumSize(kButtonWidth, kButtonHeight);
-    connect(BOk, &QPushButton::clicked, this, &QDialog::accept);
-    connect(BCancel, &QPushButton::clicked, this, &QDialog::reject);
-    auto* buttons = new QHBoxLayout;
-    buttons->addStretch();
-    buttons->addWidget(BOk);
-    buttons->addWidget(BCancel);
+    const OkCancelButtons okCancel = makeOkCancelButtons(this);
+    BOk = okCancel.ok;
+    BCancel = okCancel.cancel;
+    QHBoxLayout* buttons = okCancel.row;
 
     auto* layout = new QVBoxLayout(this);
     layout->addWidget(PageControl1, 1);

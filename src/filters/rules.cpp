@@ -16,8 +16,8 @@
 #include "desktop/modal.h"
 #include "desktop/qt_text.h"
 #include "desktop/utf8_text.h"
+#include "filters/dialog_buttons.h"
 #include "filters/erule.h"
-#include "filters/list_edit_buttons.h"
 
 namespace postvane {
 

@@ -1,4 +1,4 @@
-#include "filters/list_edit_buttons.h"
+#include "filters/dialog_buttons.h"
 
 #include <QDialog>
 
@@ -15,7 +15,26 @@ QPushButton* namedButton(QDialog* dialog, const QString& text, const char* name)
     return button;
 }
 
+void acceptOrReject(QDialog* dialog, QPushButton* ok, QPushButton* cancel) {
+    ok->setDefault(true);
+    QObject::connect(ok, &QPushButton::clicked, dialog, &QDialog::accept);
+    QObject::connect(cancel, &QPushButton::clicked, dialog, &QDialog::reject);
+}
+
 }  // namespace
+
+OkCancelButtons makeOkCancelButtons(QDialog* dialog) {
+    OkCancelButtons buttons{
+        namedButton(dialog, QObject::tr("&OK"), "BOk"),
+        namedButton(dialog, QObject::tr("Cance&l"), "BCancel"),
+        new QHBoxLayout,
+    };
+    acceptOrReject(dialog, buttons.ok, buttons.cancel);
+    buttons.row->addStretch();
+    buttons.row->addWidget(buttons.ok);
+    buttons.row->addWidget(buttons.cancel);
+    return buttons;
+}
 
 ListEditButtons makeListEditButtons(QDialog* dialog) {
     ListEditButtons buttons{
@@ -26,9 +45,7 @@ ListEditButtons makeListEditButtons(QDialog* dialog) {
         namedButton(dialog, QObject::tr("Cance&l"), "BCancel"),
         new QVBoxLayout,
     };
-    buttons.ok->setDefault(true);
-    QObject::connect(buttons.ok, &QPushButton::clicked, dialog, &QDialog::accept);
-    QObject::connect(buttons.cancel, &QPushButton::clicked, dialog, &QDialog::reject);
+    acceptOrReject(dialog, buttons.ok, buttons.cancel);
     buttons.column->addWidget(buttons.add);
     buttons.column->addWidget(buttons.edit);
     buttons.column->addWidget(buttons.remove);
