@@ -97,7 +97,7 @@ const std::map<int, std::string_view> kNamedEntries = {
     {62, ""},  {63, ""},  {64, ""},   {65, ""},   {66, ""},    {67, ""},   {68, ""},
     {69, ""},  {70, ""},  {71, ""},   {72, ""},   {94, ""},    {95, ""},   {113, ""},
     {114, ""}, {123, ""}, {125, ""},  {126, ""},  {128, "%s"}, {129, ""},  {130, "%s%d"},
-    {131, ""},
+    {131, ""}, {132, "%s"},
 };
 
 TEST(TextTable, EveryNamedEntryExistsWithItsArgumentsAndNoOtherDoes) {
