@@ -152,13 +152,15 @@ std::optional<ExitStatus> listMessages(Session& session) {
                                    session.settings, session.filters);
     if (interruptRequested()) return interrupted(session);
     if (session.socket != kInvalidSocket) return std::nullopt;
+    // The box holds the entry's text, perhaps followed by the reason on lines
+    // of its own; the line written here gives the reason in parentheses.
     const std::optional<std::string>& shown = session.host.lastInformation();
     std::string reason = reasonSuffix(lastNetFailure());
-    if (shown && *shown == textEntry(kConnectFailedText)) {
-        return session.fail(ExitStatus::ServerUnreachable, *shown + reason);
+    if (shown && shown->starts_with(textEntry(kConnectFailedText))) {
+        return session.fail(ExitStatus::ServerUnreachable, textEntry(kConnectFailedText) + reason);
     }
-    if (shown && *shown == textEntry(kLoginFailedText)) {
-        return session.fail(ExitStatus::LoginRefused, *shown + reason);
+    if (shown && shown->starts_with(textEntry(kLoginFailedText))) {
+        return session.fail(ExitStatus::LoginRefused, textEntry(kLoginFailedText) + reason);
     }
     return serverFailure(session, "listing the messages");
 }

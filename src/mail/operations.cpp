@@ -60,7 +60,8 @@ void listWorker(OperationHost& host, ListParams& params) {
                                                params.settings.useApop, sink);
     if (login != LoginResult::LoggedIn) {
         int message = login == LoginResult::ConnectFailed ? kConnectFailedText : kLoginFailedText;
-        host.showInformation(textEntry(message), textEntry(kTitleText));
+        host.showInformation(connectionFailureMessage(message, client.lastFailure()),
+                             textEntry(kTitleText));
         return;
     }
     std::vector<char> buffer(kTopBufferSize);
@@ -176,6 +177,9 @@ void showProgress(OperationHost& host, const ProgressSink& sink) {
         case ProgressState::Connected:
             host.setLine1(formatProgressLine(textEntry(kConnectedFormat), sink.text, sink.port));
             break;
+        case ProgressState::Secured:
+            host.setLine1(formatProgressLine(textEntry(kSecuredFormat), sink.text));
+            break;
         case ProgressState::Sending:
             host.setLine1(formatProgressLine(textEntry(kSendingText)));
             host.setLine2(sink.text.substr(0, kMaxProgressLineLength));
@@ -183,6 +187,15 @@ void showProgress(OperationHost& host, const ProgressSink& sink) {
         default:
             break;
     }
+}
+
+std::string connectionFailureMessage(int entry, NetFailure failure) {
+    std::string message = textEntry(entry);
+    if (failure != NetFailure::None && failure != NetFailure::Cancelled) {
+        message += "\n\n";
+        message += netFailureText(failure);
+    }
+    return message;
 }
 
 SocketHandle listOperation(OperationHost& host, const Account& account, MessageList& messages,

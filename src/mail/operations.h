@@ -9,6 +9,7 @@
 #include "mail/operation_host.h"
 #include "mail/progress_sink.h"
 #include "mail/socket_layer.h"
+#include "mail/wait_control.h"
 #include "settings/accounts_file.h"
 
 namespace postvane {
@@ -26,6 +27,7 @@ inline constexpr int kResolvingFormat = 128;  // %s: the host name
 inline constexpr int kConnectingText = 129;
 inline constexpr int kConnectedFormat = 130;  // %s, %d: dotted address, port
 inline constexpr int kSendingText = 131;
+inline constexpr int kSecuredFormat = 132;  // %s: protocol and cipher
 
 // The parameter blocks of the four operations; the workers fill in the
 // results.
@@ -64,17 +66,24 @@ std::string formatProgressLine(std::string_view format, std::string_view text = 
 bool askToCancel(OperationHost& host);
 
 // The notify routine of the sink every worker passes down: Resolving,
-// Connecting and Connected set the first line (entries 128, 129, 130);
-// Sending sets the first line to entry 131 and the second to the command
-// (masked as "PASS xxxx" by the client). Other events show nothing, and the
-// second line keeps the last command sent.
+// Connecting, Connected and Secured set the first line (entries 128, 129,
+// 130, 132); Sending sets the first line to entry 131 and the second to the
+// command (masked as "PASS xxxx" by the client). Other events show nothing,
+// and the second line keeps the last command sent.
 void showProgress(OperationHost& host, const ProgressSink& sink);
+
+// The text of the box that reports a failed connection or login: the text of
+// table entry `entry` and, when `failure` tells the user something (anything
+// but None and Cancelled), a blank line and netFailureText(failure). Without
+// a reason it is the entry's text exactly.
+std::string connectionFailureMessage(int entry, NetFailure failure);
 
 // Connects to the account's server (its host text may end in ":port"), logs
 // in, and appends one summary per message, 1 up to the smaller of the
 // server's count and settings.maxMessages, each judged by `filters` before
-// it is appended. Shows entry 125 when the connection cannot be made (a
-// Cancel while connecting included) and entry 126 when the login fails.
+// it is appended. Shows entry 125 when the connection cannot be made or
+// secured (a Cancel while connecting included) and entry 126 when the login
+// fails, each with the reason the client gives (connectionFailureMessage).
 // A failing STAT, LIST or TOP (a header block that outgrows the 20000-byte
 // buffer among them) ends it without a message, the socket closed without
 // QUIT. A list that refuses a summary (full) ends the listing there; the

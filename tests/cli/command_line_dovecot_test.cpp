@@ -13,6 +13,8 @@
 #include "cli/cli_process.h"
 #include "cli/stalling_relay.h"
 #include "filters/filter_set.h"
+#include "mail/tls_test_certificates.h"
+#include "mail/wait_control.h"
 #include "support/dovecot_server.h"
 
 namespace postvane {
@@ -26,6 +28,7 @@ using test::DovecotServer;
 using test::joined;
 using test::runCli;
 
+constexpr int kConnectFailedText = 125;
 constexpr int kLoginFailedText = 126;
 
 // `head` and a body that brings the whole message to exactly `size` bytes.
@@ -177,6 +180,94 @@ TEST_F(CommandLineDovecotTest, CtrlCBeforeQuitCommitsNoDeletion) {
     EXPECT_EQ(listing.exitStatus, 0) << listing.err;
     EXPECT_EQ(std::count(listing.out.begin(), listing.out.end(), '\n'), 4) << listing.out;
     EXPECT_EQ(server_->messageNames("stopper"), names);
+}
+
+// The command line over secured connections: a Dovecot with a TLS listener
+// whose certificate comes from a throw-away authority. The trust paths are
+// set in this process, so every child inherits them.
+class CommandLineTlsTest : public ::testing::Test {
+protected:
+    static void SetUpTestSuite() {
+        certificates_ = std::make_unique<test::TlsTestCertificates>();
+        if (!certificates_->ok()) return;
+        server_ = std::make_unique<DovecotServer>(
+            std::vector<DovecotServer::User>{{"secure", "s3cure"}, {"refused", "n0pe"}},
+            DovecotServer::TlsFiles{certificates_->serverCertificate(),
+                                    certificates_->serverKey()});
+    }
+    static void TearDownTestSuite() {
+        server_.reset();
+        certificates_.reset();
+    }
+
+    void SetUp() override {
+        ASSERT_TRUE(certificates_->ok()) << certificates_->error();
+        ASSERT_TRUE(server_->running()) << server_->startError();
+        trust(certificates_->authorityFile());
+    }
+    void TearDown() override {
+        if (HasFailure()) ADD_FAILURE() << "server log:\n" << server_->log();
+    }
+
+    static void trust(const std::string& authorityFile) {
+        test::trustOnly(authorityFile, certificates_->emptyDirectory());
+    }
+
+    static std::unique_ptr<test::TlsTestCertificates> certificates_;
+    static std::unique_ptr<DovecotServer> server_;
+};
+
+std::unique_ptr<test::TlsTestCertificates> CommandLineTlsTest::certificates_;
+std::unique_ptr<DovecotServer> CommandLineTlsTest::server_;
+
+TEST_F(CommandLineTlsTest, VerboseShowsTheSecuredLineBeforeTheLoginOnBothForms) {
+    server_->addMessage("secure", kFirst);
+    for (const std::string& host :
+         {"pop3s://" + server_->tlsAddress(), "pop3+starttls://" + server_->address()}) {
+        SCOPED_TRACE(host);
+        CliSettings settings({accountFor(host, "secure", "s3cure")});
+        CliResult result =
+            runCli(joined(settings.configArguments(), {"--list", "--tsv", "--verbose"}));
+        EXPECT_EQ(result.exitStatus, 0) << result.err;
+        EXPECT_NE(result.out.find("Alice <alice@example.test>"), std::string::npos) << result.out;
+        const std::size_t secured = result.err.find("\nSecured with TLSv1.3, TLS_");
+        ASSERT_NE(secured, std::string::npos) << result.err;
+        EXPECT_LT(secured, result.err.find("USER secure")) << result.err;
+        if (host.starts_with("pop3+starttls")) {
+            EXPECT_LT(result.err.find("STLS"), secured) << result.err;
+        }
+        EXPECT_EQ(result.err.find("s3cure"), std::string::npos) << result.err;
+    }
+}
+
+TEST_F(CommandLineTlsTest, RefusedCertificateExitsThreeNamingTheReason) {
+    DovecotServer expired(
+        std::vector<DovecotServer::User>{{"refused", "n0pe"}},
+        DovecotServer::TlsFiles{certificates_->expiredCertificate(), certificates_->serverKey()});
+    ASSERT_TRUE(expired.running()) << expired.startError();
+    const struct {
+        std::string host;
+        bool strangerTrusted;
+        NetFailure failure;
+    } cases[] = {
+        {"pop3s://" + server_->tlsAddress(), true, NetFailure::CertificateUntrusted},
+        {"pop3+starttls://" + server_->address(), true, NetFailure::CertificateUntrusted},
+        {"pop3s://" + expired.tlsAddress(), false, NetFailure::CertificateExpired},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.host);
+        trust(c.strangerTrusted ? certificates_->strangerAuthorityFile()
+                                : certificates_->authorityFile());
+        CliSettings settings({accountFor(c.host, "refused", "n0pe")});
+        CliResult result = runCli(joined(settings.configArguments(), {"--list"}));
+        EXPECT_EQ(result.exitStatus, 3) << result.err;
+        EXPECT_EQ(result.out, "");
+        EXPECT_EQ(result.err, "postvane: " + test::entryText(kConnectFailedText) + " (" +
+                                  netFailureText(c.failure) + ")\n");
+    }
+    // Neither server saw a login attempt.
+    EXPECT_EQ(server_->log().find("user=<refused>"), std::string::npos) << server_->log();
+    EXPECT_EQ(expired.log().find("user=<refused>"), std::string::npos) << expired.log();
 }
 
 }  // namespace

@@ -10,6 +10,7 @@
 #include <QTimer>
 #include <chrono>
 #include <functional>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -23,6 +24,9 @@
 #include "mail/name_resolver.h"
 #include "mail/operations.h"
 #include "mail/socket_layer.h"
+#include "mail/tls_session.h"
+#include "mail/tls_test_certificates.h"
+#include "mail/tls_test_peer.h"
 #include "mail/wait_control.h"
 #include "support/scripted_peer.h"
 
@@ -35,6 +39,8 @@ using test::S;
 using test::saveScreenshot;
 using test::ScriptedPeer;
 using test::Stall;
+using test::TlsTestCertificates;
+using test::TlsTestPeer;
 using Clock = std::chrono::steady_clock;
 
 constexpr int kCloseTimeoutMs = 10000;
@@ -260,6 +266,79 @@ TEST_F(ProcessingDialogTest, CancelPressedAsTheWorkerReturnsStillCounts) {
         EXPECT_EQ(cancelRequested(), answer == kAnswerYes) << answer;
         setCancelRequested(false);
     }
+}
+
+// The dialog over a secured connection, against a TLS peer whose authority
+// the test alone trusts.
+class SecuredProcessingDialogTest : public ProcessingDialogTest {
+protected:
+    static void SetUpTestSuite() { certificates_ = std::make_unique<TlsTestCertificates>(); }
+    static void TearDownTestSuite() { certificates_.reset(); }
+
+    void SetUp() override {
+        ProcessingDialogTest::SetUp();
+        ASSERT_TRUE(certificates_->ok()) << certificates_->error();
+        trust(certificates_->authorityFile());
+    }
+
+    void trust(const std::string& authorityFile) {
+        test::trustOnly(authorityFile, certificates_->emptyDirectory());
+    }
+
+    SocketHandle list(TTFPro& dialog, const TlsTestPeer& peer) {
+        account_.host = "pop3s://127.0.0.1:" + std::to_string(peer.port());
+        return listOperation(dialog, account_, messages_, settings_, filters_);
+    }
+
+    static std::unique_ptr<TlsTestCertificates> certificates_;
+};
+
+std::unique_ptr<TlsTestCertificates> SecuredProcessingDialogTest::certificates_;
+
+TEST_F(SecuredProcessingDialogTest, ShowsTheSecuredLineWhileWaitingForTheGreeting) {
+    // The greeting comes late, so the secured line stays up for a while.
+    TlsTestPeer peer(certificates_->serverCertificate(), certificates_->serverKey(),
+                     {TlsTestPeer::pause(400), TlsTestPeer::send("+OK ready\r\n"),
+                      TlsTestPeer::expect("USER bob\r\n"), TlsTestPeer::send("+OK\r\n"),
+                      TlsTestPeer::expect("PASS secret\r\n"), TlsTestPeer::send("+OK\r\n"),
+                      TlsTestPeer::expect("STAT\r\n"), TlsTestPeer::send("+OK 0 0\r\n")});
+    TTFPro dialog;
+    DialogScript script;
+    QString securedLine;
+    script.onNextDialog([&](QDialog& shown) {
+        whenTrue(
+            &dialog, [&] { return dialog.Label1->text().startsWith("Secured with "); },
+            [&] {
+                securedLine = dialog.Label1->text();
+                saveScreenshot(dialog, "TTFPro-secured");
+            });
+        watchUntilClosed()(shown);
+    });
+    SocketHandle socket = list(dialog, peer);
+    ASSERT_NE(socket, kInvalidSocket);
+    std::optional<TlsParameters> parameters = tlsParameters(socket);
+    ASSERT_TRUE(parameters);
+    EXPECT_EQ(securedLine.toStdString(), "Secured with " + tlsParametersText(*parameters));
+    EXPECT_TRUE(securedLine.startsWith("Secured with TLSv1.3, TLS_")) << securedLine.toStdString();
+    EXPECT_EQ(dialog.Label2->text(), QString("STAT"));
+    closeSocket(socket);
+    EXPECT_TRUE(peer.finished()) << peer.failure();
+}
+
+TEST_F(SecuredProcessingDialogTest, UntrustedCertificateBoxSaysWhy) {
+    trust(certificates_->strangerAuthorityFile());
+    TlsTestPeer peer(certificates_->serverCertificate(), certificates_->serverKey(),
+                     {TlsTestPeer::send("+OK ready\r\n")});
+    TTFPro dialog;
+    DialogScript script;
+    script.onNextDialog(watchUntilClosed());
+    // Shown while the Processing dialog is still up; its caption is the title text.
+    script.expectMessageBox(
+        kStyleInformation,
+        text(kConnectFailedText) + "\n\n" + netFailureText(NetFailure::CertificateUntrusted),
+        kAnswerOk, text(kTitleText));
+    EXPECT_EQ(list(dialog, peer), kInvalidSocket);
+    EXPECT_TRUE(dialog.Label2->text().isEmpty()) << "nothing may be sent";
 }
 
 }  // namespace

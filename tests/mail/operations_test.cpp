@@ -222,7 +222,7 @@ TEST_F(OperationsTest, ConnectionAndLoginFailuresShowTheirMessages) {
         account_.host = "127.0.0.1:" + std::to_string(test::closedLoopbackPort());
         EXPECT_EQ(listOperation(host_, account_, messages_, settings_, filters_), kInvalidSocket);
         ASSERT_EQ(host_.messages.size(), 1u);
-        EXPECT_EQ(host_.messages[0].text, text(kConnectFailedText));
+        EXPECT_EQ(host_.messages[0].text, text(kConnectFailedText) + "\n\nconnection refused");
     }
     {
         ScriptedPeer peer({S("+OK ready\r\n"), C("USER bob\r\n"), S("+OK\r\n"),
@@ -230,8 +230,28 @@ TEST_F(OperationsTest, ConnectionAndLoginFailuresShowTheirMessages) {
         host_.messages.clear();
         EXPECT_EQ(list(peer), kInvalidSocket);
         ASSERT_EQ(host_.messages.size(), 1u);
-        EXPECT_EQ(host_.messages[0].text, text(kLoginFailedText));
+        EXPECT_EQ(host_.messages[0].text, text(kLoginFailedText));  // refused: no reason
         EXPECT_EQ(host_.messages[0].caption, text(kTitleText));
+        EXPECT_TRUE(peer.playedToTheEnd()) << peer.failure();
+    }
+    {
+        // The server goes away in the middle of the login: the box says so.
+        ScriptedPeer peer({S("+OK ready\r\n"), C("USER bob\r\n"), test::Hangup()});
+        host_.messages.clear();
+        EXPECT_EQ(list(peer), kInvalidSocket);
+        ASSERT_EQ(host_.messages.size(), 1u);
+        EXPECT_EQ(host_.messages[0].text,
+                  text(kLoginFailedText) + "\n\n" + netFailureText(NetFailure::PeerClosed));
+    }
+    {
+        // A server that cannot secure the connection is a connection failure.
+        ScriptedPeer peer({S("+OK ready\r\n"), C("STLS\r\n"), S("-ERR not here\r\n")});
+        host_.messages.clear();
+        account_.host = "pop3+starttls://" + peer.address();
+        EXPECT_EQ(listOperation(host_, account_, messages_, settings_, filters_), kInvalidSocket);
+        ASSERT_EQ(host_.messages.size(), 1u);
+        EXPECT_EQ(host_.messages[0].text,
+                  text(kConnectFailedText) + "\n\n" + netFailureText(NetFailure::StartTlsRefused));
         EXPECT_TRUE(peer.playedToTheEnd()) << peer.failure();
     }
 }
@@ -403,6 +423,9 @@ TEST(ShowProgress, MapsEachEventToItsLines) {
     EXPECT_NE(host.line1.find("10.0.0.1"), std::string::npos);
     EXPECT_NE(host.line1.find("1100"), std::string::npos);
     EXPECT_EQ(host.line2, "STAT\r\n");  // kept until the next command
+    notifyProgress(sink, ProgressState::Secured, "TLSv1.3, TLS_AES_256_GCM_SHA384");
+    EXPECT_EQ(host.line1, "Secured with TLSv1.3, TLS_AES_256_GCM_SHA384");
+    EXPECT_EQ(host.line2, "STAT\r\n");
     std::size_t shown = host.shown.size();
     notifyProgress(sink, ProgressState::None, "ignored");
     EXPECT_EQ(host.shown.size(), shown);
