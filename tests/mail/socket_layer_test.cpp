@@ -160,8 +160,12 @@ TEST_F(ReadTest, ReplyThatOutgrowsTheBufferFailsEvenIfItsEndWouldFollow) {
 
 TEST_F(ReadTest, PeerThatClosesOrResetsDuringAReadEndsItWithFalse) {
     for (auto ending : {Hangup(), Reset()}) {
-        ScriptedPeer peer({S("+OK partial"), ending});
+        // The peer answers a first line, so that its reset cannot arrive
+        // before the connection counts as made.
+        ScriptedPeer peer({C("NOOP\r\n"), S("+OK partial"), ending});
         SocketHandle socket = connect(peer);
+        ASSERT_NE(socket, kInvalidSocket);
+        ASSERT_EQ(sendAll(socket, "NOOP\r\n"), 6);
         char buffer[64];
         EXPECT_FALSE(readUntil(socket, buffer, statusLineTest, nullptr));
         EXPECT_EQ(lastNetFailure(), NetFailure::PeerClosed);
@@ -224,8 +228,12 @@ TEST_F(ReadTest, SendAllDeliversALongBufferWhole) {
 }
 
 TEST_F(ReadTest, ReadAfterThePeerClosedFailsAndSendNeverRaisesSigpipe) {
-    ScriptedPeer peer({Reset()});
+    // The peer resets only once it has heard from us: a reset right after the
+    // accept could reach us before the connection counts as made.
+    ScriptedPeer peer({C("NOOP\r\n"), Reset()});
     SocketHandle socket = connect(peer);
+    ASSERT_NE(socket, kInvalidSocket);
+    ASSERT_EQ(sendAll(socket, "NOOP\r\n"), 6);
     char buffer[64];
     EXPECT_FALSE(readUntil(socket, buffer, statusLineTest, nullptr));
     // A send into a reset connection fails with an error instead of killing the process.
