@@ -132,6 +132,29 @@ void noteTransferError(int error) {
     setNetFailure(reset ? NetFailure::PeerClosed : NetFailure::SocketError);
 }
 
+// recvWhenReady, which tries the receive first and polls only when nothing has
+// arrived; with `pollFirst` the socket is polled first instead, for a reply
+// that has only just been asked for and is rarely there yet.
+ssize_t receive(SocketHandle socket, char* buffer, std::size_t size, int flags, bool pollFirst) {
+    if (size == 0) return stillWanted() ? 0 : -1;
+    if (std::optional<ssize_t> secured =
+            tlsReceive(socket, buffer, size, (flags & MSG_PEEK) != 0)) {
+        return *secured;
+    }
+    WaitDeadline deadline;
+    if (!stillWanted()) return -1;
+    if (pollFirst && !waitUntilReady(socket, POLLIN, deadline)) return -1;
+    for (;;) {
+        ssize_t got = ::recv(socket, buffer, size, flags);
+        if (got >= 0) return got;
+        if (!wouldBlock(errno)) {
+            noteTransferError(errno);
+            return -1;
+        }
+        if (!waitUntilReady(socket, POLLIN, deadline)) return -1;
+    }
+}
+
 // Takes exactly `count` bytes that the last peek has shown from the socket.
 // They are queued already, so a plain socket is read without a wait.
 bool takeSeen(SocketHandle socket, char* buffer, std::size_t count) {
@@ -141,10 +164,11 @@ bool takeSeen(SocketHandle socket, char* buffer, std::size_t count) {
             got = *secured;
         } else {
             got = ::recv(socket, buffer, count, 0);
-            if (got < 0 && wouldBlock(errno))
-                got = recvWhenReady(socket, buffer, count, 0);
-            else if (got < 0)
+            if (got < 0 && !wouldBlock(errno)) {
                 noteTransferError(errno);
+            } else if (got < 0) {
+                got = receive(socket, buffer, count, 0, true);
+            }
         }
         if (got <= 0) {
             if (got == 0) setNetFailure(NetFailure::PeerClosed);
@@ -164,7 +188,8 @@ bool takeSeen(SocketHandle socket, char* buffer, std::size_t count) {
 std::size_t peekUntilEnd(SocketHandle socket, char* buffer, std::size_t usable, ReplyTest test,
                          void* context, std::size_t& fill, std::size_t& valid) {
     for (;;) {
-        ssize_t peeked = recvWhenReady(socket, buffer + fill, usable - fill, MSG_PEEK);
+        // The bytes seen so far were all taken: the next ones are still to come.
+        ssize_t peeked = receive(socket, buffer + fill, usable - fill, MSG_PEEK, true);
         if (peeked <= 0) {
             if (peeked == 0) setNetFailure(NetFailure::PeerClosed);
             return 0;
@@ -259,24 +284,7 @@ void closeSocket(SocketHandle& socket) {
 }
 
 ssize_t recvWhenReady(SocketHandle socket, char* buffer, std::size_t size, int flags) {
-    if (size == 0) return stillWanted() ? 0 : -1;
-    if (std::optional<ssize_t> secured =
-            tlsReceive(socket, buffer, size, (flags & MSG_PEEK) != 0)) {
-        return *secured;
-    }
-    // The receive is tried first and the socket polled only when it has
-    // nothing yet: data that is there already costs no poll.
-    WaitDeadline deadline;
-    if (!stillWanted()) return -1;
-    for (;;) {
-        ssize_t got = ::recv(socket, buffer, size, flags);
-        if (got >= 0) return got;
-        if (!wouldBlock(errno)) {
-            noteTransferError(errno);
-            return -1;
-        }
-        if (!waitUntilReady(socket, POLLIN, deadline)) return -1;
-    }
+    return receive(socket, buffer, size, flags, false);
 }
 
 ssize_t sendWhenReady(SocketHandle socket, const char* data, std::size_t length, int flags) {
