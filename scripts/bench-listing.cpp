@@ -1,7 +1,8 @@
 // Driver of scripts/bench-listing: times the listing of a 1000-message
-// Dovecot mailbox by our list operation, by Python's poplib and by a minimal
-// blocking client, and measures the CPU our wait loop burns on a server that
-// never answers.
+// Dovecot mailbox by our list operation, by our POP3 client alone, by Python's
+// poplib and by a minimal blocking client (with our socket options and with
+// the system's defaults), and measures the CPU our wait loop burns on a server
+// that never answers.
 //
 //   bench_listing <path of bench-listing.py> [messages] [rounds]
 //   [ours|client|minimal|minimal-default]
@@ -373,22 +374,41 @@ int main(int argc, char** argv) {
         }
         return 0;
     }
-    std::vector<double> ours, oursCpu, poplib, floor, floorCpu, plainFloor;
+    std::vector<double> ours, oursCpu, poplib, floor, floorCpu, plainFloor, client, clientCpu;
     for (int round = 0; round < rounds; ++round) {
-        Timing a = timeOurs(account, settings, filters, count);
-        Timing b = timePoplib(poplibScript, server.port(), count);
-        Timing c = timeFloor(server.port(), count);
-        Timing d = timeFloor(server.port(), count, false);
+        // Each round starts with the next contender: the place in the round
+        // changes the times measurably on a busy machine.
+        Timing a, b, c, d, e;
+        for (int turn = 0; turn < 5; ++turn) {
+            switch ((round + turn) % 5) {
+                case 0:
+                    a = timeOurs(account, settings, filters, count);
+                    break;
+                case 1:
+                    b = timePoplib(poplibScript, server.port(), count);
+                    break;
+                case 2:
+                    c = timeFloor(server.port(), count);
+                    break;
+                case 3:
+                    d = timeFloor(server.port(), count, false);
+                    break;
+                default:
+                    e = timeClient(account, count);
+            }
+        }
         ours.push_back(a.wall);
         oursCpu.push_back(a.cpu);
         poplib.push_back(b.wall);
         floor.push_back(c.wall);
         floorCpu.push_back(c.cpu);
         plainFloor.push_back(d.wall);
+        client.push_back(e.wall);
+        clientCpu.push_back(e.cpu);
         std::printf(
             "round %d: ours %.3f s (cpu %.3f s), poplib %.3f s, minimal %.3f s, "
-            "minimal with default options %.3f s\n",
-            round + 1, a.wall, a.cpu, b.wall, c.wall, d.wall);
+            "minimal with default options %.3f s, our client alone %.3f s\n",
+            round + 1, a.wall, a.cpu, b.wall, c.wall, d.wall, e.wall);
     }
     const double a = median(ours), b = median(poplib), c = median(floor);
     std::printf(
@@ -402,8 +422,22 @@ int main(int argc, char** argv) {
                 median(floorCpu));
     std::printf("  (d) minimal client       %.3f s   (the system's default options)\n",
                 median(plainFloor));
+    std::printf("  (e) our POP3 client      %.3f s   cpu %.3f s   (without the list operation)\n",
+                median(client), median(clientCpu));
     std::printf("  ours / poplib  = %.3f\n", a / b);
     std::printf("  ours / minimal = %.3f   (against (d): %.3f)\n", a / c, a / median(plainFloor));
+    // The machine's state drifts between rounds; the ratio within each round,
+    // where the contenders ran back to back, is the steadier figure.
+    std::vector<double> perRound;
+    std::vector<double> clientPerRound;
+    for (std::size_t i = 0; i < ours.size(); ++i) {
+        perRound.push_back(ours[i] / floor[i]);
+        clientPerRound.push_back(client[i] / floor[i]);
+    }
+    std::printf("  ours / minimal within each round: median %.3f, from %.3f to %.3f\n",
+                median(perRound), *std::min_element(perRound.begin(), perRound.end()),
+                *std::max_element(perRound.begin(), perRound.end()));
+    std::printf("  our client / minimal within each round: median %.3f\n", median(clientPerRound));
 
     long pumps = 0;
     double wall = 0;
