@@ -67,8 +67,10 @@ using ReplyTest = std::size_t (*)(const char* data, std::size_t length, void* co
 
 // Reads one reply into `buffer` until `test` reports its end, taking from the
 // socket exactly the bytes of that reply: whatever the peer sent after it
-// stays queued for the next read. One byte of the buffer is kept for the
-// terminating zero. Returns true with the reply zero-terminated in `buffer`
+// stays queued for the next read: each arrival is peeked at once, taken whole
+// when it does not complete the reply, and the reply's last bytes are taken
+// with one receive of exactly their length. One byte of the buffer is kept for
+// the terminating zero. Returns true with the reply zero-terminated in `buffer`
 // (and its length in `*replyLength` when given). Returns false when the peer
 // closes (PeerClosed), the reply outgrows the buffer (ReplyTooLong), a socket
 // error occurs, cancellation is requested or the inactivity limit passes; the
