@@ -1,12 +1,15 @@
 // Driver of scripts/bench-listing: times the listing of a 1000-message
-// Dovecot mailbox by our list operation, by Python's poplib and by a minimal
-// blocking client, and measures the CPU our wait loop burns on a server that
-// never answers.
+// Dovecot mailbox by our list operation, by our POP3 client alone, by Python's
+// poplib and by a minimal blocking client (with our socket options and with
+// the system's defaults), and measures the CPU our wait loop burns on a server
+// that never answers.
 //
-//   bench_listing <path of bench-listing.py> [messages] [rounds] [ours|minimal]
+//   bench_listing <path of bench-listing.py> [messages] [rounds]
+//   [ours|client|minimal|minimal-default]
 
 #include <arpa/inet.h>
 #include <netinet/in.h>
+#include <netinet/tcp.h>
 #include <sys/resource.h>
 #include <sys/socket.h>
 #include <unistd.h>
@@ -23,6 +26,8 @@
 
 #include "mail/host_cache.h"
 #include "mail/operations.h"
+#include "mail/pop3_client.h"
+#include "mail/socket_layer.h"
 #include "mail/wait_control.h"
 #include "support/dovecot_server.h"
 
@@ -125,8 +130,20 @@ std::string realisticMessage(int n, std::mt19937& random) {
 // socket, reading each reply to its end and doing nothing else with it.
 class MinimalClient {
 public:
-    explicit MinimalClient(int port) {
+    // With `sameOptions` the socket gets the buffer sizes, linger and Nagle
+    // settings our connections get, so that only the code differs.
+    MinimalClient(int port, bool sameOptions) {
         fd_ = ::socket(AF_INET, SOCK_STREAM, 0);
+        if (fd_ >= 0 && sameOptions) {
+            int size = kSocketBufferSize;
+            int off = 0;
+            linger abortive{1, 0};
+            ::setsockopt(fd_, SOL_SOCKET, SO_SNDBUF, &size, sizeof size);
+            ::setsockopt(fd_, SOL_SOCKET, SO_RCVBUF, &size, sizeof size);
+            ::setsockopt(fd_, SOL_SOCKET, SO_LINGER, &abortive, sizeof abortive);
+            ::setsockopt(fd_, SOL_SOCKET, SO_KEEPALIVE, &off, sizeof off);
+            ::setsockopt(fd_, IPPROTO_TCP, TCP_NODELAY, &off, sizeof off);
+        }
         sockaddr_in peer{};
         peer.sin_family = AF_INET;
         peer.sin_port = htons(static_cast<std::uint16_t>(port));
@@ -204,11 +221,40 @@ Timing timeOurs(const Account& account, const Settings& settings, const FilterSe
     return timing;
 }
 
-Timing timeFloor(int port, long expected) {
+// Our POP3 client alone, without the operation around it: the same commands
+// through our socket layer, the replies used for nothing.
+Timing timeClient(const Account& account, long expected) {
+    ProgressSink sink;
+    std::vector<char> buffer(kTopBufferSize);
     double cpu = processCpuSeconds();
     double user = userCpuSeconds();
     auto start = Clock::now();
-    long count = MinimalClient(port).listAll();
+    Pop3Client client;
+    long listed = -1;
+    if (client.connectAndLogin(account.host, account.userName, account.password, false, sink) ==
+        LoginResult::LoggedIn) {
+        std::optional<Pop3Client::MailboxStatus> status = client.stat(sink);
+        listed = status ? 0 : -1;
+        for (long n = 1; status && n <= status->messageCount; ++n) {
+            if (!client.list(n, sink) || !client.top(n, 0, buffer, sink)) break;
+            ++listed;
+        }
+        client.quit(sink);
+    }
+    client.close();
+    Timing timing{secondsSince(start), processCpuSeconds() - cpu, userCpuSeconds() - user};
+    if (listed != expected) {
+        std::fprintf(stderr, "our client listed %ld of %ld messages\n", listed, expected);
+        std::exit(1);
+    }
+    return timing;
+}
+
+Timing timeFloor(int port, long expected, bool sameOptions = true) {
+    double cpu = processCpuSeconds();
+    double user = userCpuSeconds();
+    auto start = Clock::now();
+    long count = MinimalClient(port, sameOptions).listAll();
     Timing timing{secondsSince(start), processCpuSeconds() - cpu, userCpuSeconds() - user};
     if (count != expected) {
         std::fprintf(stderr, "the minimal client gave %ld of %ld messages\n", count, expected);
@@ -283,7 +329,8 @@ int main(int argc, char** argv) {
     const std::string poplibScript = argv[1];
     const long count = argc > 2 ? std::strtol(argv[2], nullptr, 10) : 1000;
     const int rounds = argc > 3 ? std::atoi(argv[3]) : 5;
-    // For profiling one contender alone: "ours" or "minimal".
+    // For profiling one contender alone: "ours", "client" (our POP3 client
+    // without the list operation), "minimal" or "minimal-default".
     const std::string only = argc > 4 ? argv[4] : "";
 
     if (!postvane::test::DovecotServer::available()) {
@@ -318,25 +365,50 @@ int main(int argc, char** argv) {
 
     if (!only.empty()) {
         for (int round = 0; round < rounds; ++round) {
-            Timing t = only == "ours" ? timeOurs(account, settings, filters, count)
-                                      : timeFloor(server.port(), count);
+            Timing t = only == "ours"      ? timeOurs(account, settings, filters, count)
+                       : only == "client"  ? timeClient(account, count)
+                       : only == "minimal" ? timeFloor(server.port(), count)
+                                           : timeFloor(server.port(), count, false);
             std::printf("%s: %.3f s (cpu %.3f s, user %.3f s)\n", only.c_str(), t.wall, t.cpu,
                         t.user);
         }
         return 0;
     }
-    std::vector<double> ours, oursCpu, poplib, floor, floorCpu;
+    std::vector<double> ours, oursCpu, poplib, floor, floorCpu, plainFloor, client, clientCpu;
     for (int round = 0; round < rounds; ++round) {
-        Timing a = timeOurs(account, settings, filters, count);
-        Timing b = timePoplib(poplibScript, server.port(), count);
-        Timing c = timeFloor(server.port(), count);
+        // Each round starts with the next contender: the place in the round
+        // changes the times measurably on a busy machine.
+        Timing a, b, c, d, e;
+        for (int turn = 0; turn < 5; ++turn) {
+            switch ((round + turn) % 5) {
+                case 0:
+                    a = timeOurs(account, settings, filters, count);
+                    break;
+                case 1:
+                    b = timePoplib(poplibScript, server.port(), count);
+                    break;
+                case 2:
+                    c = timeFloor(server.port(), count);
+                    break;
+                case 3:
+                    d = timeFloor(server.port(), count, false);
+                    break;
+                default:
+                    e = timeClient(account, count);
+            }
+        }
         ours.push_back(a.wall);
         oursCpu.push_back(a.cpu);
         poplib.push_back(b.wall);
         floor.push_back(c.wall);
         floorCpu.push_back(c.cpu);
-        std::printf("round %d: ours %.3f s (cpu %.3f s), poplib %.3f s, minimal %.3f s\n",
-                    round + 1, a.wall, a.cpu, b.wall, c.wall);
+        plainFloor.push_back(d.wall);
+        client.push_back(e.wall);
+        clientCpu.push_back(e.cpu);
+        std::printf(
+            "round %d: ours %.3f s (cpu %.3f s), poplib %.3f s, minimal %.3f s, "
+            "minimal with default options %.3f s, our client alone %.3f s\n",
+            round + 1, a.wall, a.cpu, b.wall, c.wall, d.wall, e.wall);
     }
     const double a = median(ours), b = median(poplib), c = median(floor);
     std::printf(
@@ -346,9 +418,26 @@ int main(int argc, char** argv) {
     std::printf("  (a) our list operation   %.3f s   cpu %.3f s (%.0f%% of its wall time)\n", a,
                 median(oursCpu), 100.0 * median(oursCpu) / a);
     std::printf("  (b) Python poplib        %.3f s\n", b);
-    std::printf("  (c) minimal client       %.3f s   cpu %.3f s\n", c, median(floorCpu));
+    std::printf("  (c) minimal client       %.3f s   cpu %.3f s   (our socket options)\n", c,
+                median(floorCpu));
+    std::printf("  (d) minimal client       %.3f s   (the system's default options)\n",
+                median(plainFloor));
+    std::printf("  (e) our POP3 client      %.3f s   cpu %.3f s   (without the list operation)\n",
+                median(client), median(clientCpu));
     std::printf("  ours / poplib  = %.3f\n", a / b);
-    std::printf("  ours / minimal = %.3f\n", a / c);
+    std::printf("  ours / minimal = %.3f   (against (d): %.3f)\n", a / c, a / median(plainFloor));
+    // The machine's state drifts between rounds; the ratio within each round,
+    // where the contenders ran back to back, is the steadier figure.
+    std::vector<double> perRound;
+    std::vector<double> clientPerRound;
+    for (std::size_t i = 0; i < ours.size(); ++i) {
+        perRound.push_back(ours[i] / floor[i]);
+        clientPerRound.push_back(client[i] / floor[i]);
+    }
+    std::printf("  ours / minimal within each round: median %.3f, from %.3f to %.3f\n",
+                median(perRound), *std::min_element(perRound.begin(), perRound.end()),
+                *std::max_element(perRound.begin(), perRound.end()));
+    std::printf("  our client / minimal within each round: median %.3f\n", median(clientPerRound));
 
     long pumps = 0;
     double wall = 0;

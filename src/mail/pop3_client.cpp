@@ -3,7 +3,9 @@
 #include <arpa/inet.h>
 #include <netdb.h>
 
+#include <algorithm>
 #include <charconv>
+#include <iterator>
 #include <utility>
 #include <vector>
 
@@ -18,8 +20,40 @@ constexpr std::size_t kMaxPortDigits = 5;
 
 std::optional<int> gPop3Port;
 
-std::string numberedCommand(std::string_view verb, long number) {
-    return std::string(verb) + ' ' + std::to_string(number) + "\r\n";
+// Room for the longest numbered command: "TOP", two numbers of any size,
+// two spaces and CR LF.
+constexpr std::size_t kNumberedLineSize = 48;
+
+// "<verb> <number>[ <lines>]\r\n", formatted without allocating.
+class NumberedLine {
+public:
+    NumberedLine(std::string_view verb, long number, std::optional<int> lines = std::nullopt) {
+        char* out = std::copy(verb.begin(), verb.end(), text_);
+        *out++ = ' ';
+        out = std::to_chars(out, std::end(text_), number).ptr;
+        if (lines) {
+            *out++ = ' ';
+            out = std::to_chars(out, std::end(text_), *lines).ptr;
+        }
+        *out++ = '\r';
+        *out++ = '\n';
+        length_ = static_cast<std::size_t>(out - text_);
+    }
+    std::string_view text() const { return {text_, length_}; }
+
+private:
+    char text_[kNumberedLineSize];
+    std::size_t length_ = 0;
+};
+
+// What the progress shows for a command line (see commandProgressText).
+std::string_view progressView(std::string_view commandLine) {
+    return commandLine.find("PASS") != std::string_view::npos ? kMaskedPasswordText : commandLine;
+}
+
+// The data block of TOP follows only a status of exactly "+OK".
+bool dataBlockFollows(std::string_view status, void*) {
+    return statusWord(status) == kStatusOk;
 }
 
 std::span<char> statusSpan(char (&buffer)[kStatusBufferSize]) {
@@ -56,10 +90,7 @@ HostAndPort splitHostPort(std::string_view host) {
 }
 
 std::string commandProgressText(std::string_view commandLine) {
-    if (commandLine.find("PASS") != std::string_view::npos) {
-        return std::string(kMaskedPasswordText);
-    }
-    return std::string(commandLine);
+    return std::string(progressView(commandLine));
 }
 
 Pop3Client::~Pop3Client() {
@@ -91,8 +122,7 @@ bool Pop3Client::sendCommand(std::string_view commandLine, ProgressSink& sink) {
         setNetFailure(NetFailure::SocketError);
         return false;
     }
-    std::string progress = commandProgressText(commandLine);
-    notifyProgress(sink, ProgressState::Sending, progress);
+    notifyProgress(sink, ProgressState::Sending, progressView(commandLine));
     return sendAll(socket_, commandLine, kSendChunk) >= 0;
 }
 
@@ -215,7 +245,7 @@ std::optional<long> Pop3Client::list(long number, ProgressSink& sink) {
     clearNetFailure();
     char buffer[kStatusBufferSize];
     std::string_view reply;
-    if (!finish(command(numberedCommand("LIST", number), statusSpan(buffer), sink, &reply))) {
+    if (!finish(command(NumberedLine("LIST", number).text(), statusSpan(buffer), sink, &reply))) {
         return std::nullopt;
     }
     return parseTwoNumbers(reply).second;
@@ -224,19 +254,22 @@ std::optional<long> Pop3Client::list(long number, ProgressSink& sink) {
 std::optional<std::string_view> Pop3Client::top(long number, int lines, std::span<char> buffer,
                                                 ProgressSink& sink) {
     clearNetFailure();
-    std::string line = "TOP " + std::to_string(number) + ' ' + std::to_string(lines) + "\r\n";
-    std::string_view reply;
-    if (!finish(command(line, buffer, sink, &reply))) return std::nullopt;
-    if (statusWord(reply) != kStatusOk) return std::nullopt;
+    if (!sendCommand(NumberedLine("TOP", number, lines).text(), sink)) {
+        finish(false);
+        return std::nullopt;
+    }
+    // The status line and the data block, in one receive when both are there.
     std::size_t length = 0;
-    if (!finish(readUntil(socket_, buffer, dataBlockTest, nullptr, &length))) return std::nullopt;
+    TwoPartRead read = readUntilThen(socket_, buffer, statusLineTest, dataBlockFollows,
+                                     dataBlockTest, nullptr, &length);
+    if (!finish(read == TwoPartRead::HeadAndBody)) return std::nullopt;
     return std::string_view(buffer.data(), length);
 }
 
 bool Pop3Client::dele(long number, ProgressSink& sink) {
     clearNetFailure();
     char buffer[kStatusBufferSize];
-    return finish(command(numberedCommand("DELE", number), statusSpan(buffer), sink));
+    return finish(command(NumberedLine("DELE", number).text(), statusSpan(buffer), sink));
 }
 
 bool Pop3Client::quit(ProgressSink& sink) {

@@ -10,6 +10,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cstring>
 #include <optional>
 
 #include "mail/name_resolver.h"
@@ -87,15 +88,20 @@ NetFailure waitForConnect(SocketHandle socket) {
     }
 }
 
-// The shared wait of recvWhenReady and sendWhenReady: idle routine, cancel
-// check, one short poll for `events`. True when the socket is ready.
+// The start of every wait and of each further round of it: the idle routine,
+// then the cancel check. False, with Cancelled, once cancellation is requested.
+bool stillWanted() {
+    runIdleRoutine();
+    if (!cancelRequested()) return true;
+    setNetFailure(NetFailure::Cancelled);
+    return false;
+}
+
+// Waits, after a transfer found the socket not ready, until it is ready for
+// `events`: short polls, with the idle routine and the cancel check between
+// them. False with the failure set when the wait has to end.
 bool waitUntilReady(SocketHandle socket, short events, const WaitDeadline& deadline) {
     for (;;) {
-        runIdleRoutine();
-        if (cancelRequested()) {
-            setNetFailure(NetFailure::Cancelled);
-            return false;
-        }
         pollfd fd{socket, events, 0};
         int ready = ::poll(&fd, 1, deadline.sliceMs());
         if (ready < 0 && errno != EINTR) {
@@ -113,7 +119,12 @@ bool waitUntilReady(SocketHandle socket, short events, const WaitDeadline& deadl
             setNetFailure(NetFailure::TimedOut);
             return false;
         }
+        if (!stillWanted()) return false;
     }
+}
+
+bool wouldBlock(int error) {
+    return error == EAGAIN || error == EWOULDBLOCK || error == EINTR;
 }
 
 void noteTransferError(int error) {
@@ -121,10 +132,44 @@ void noteTransferError(int error) {
     setNetFailure(reset ? NetFailure::PeerClosed : NetFailure::SocketError);
 }
 
-// Takes exactly `count` bytes, already seen by a peek, from the socket.
-bool consume(SocketHandle socket, char* buffer, std::size_t count) {
+// recvWhenReady, which tries the receive first and polls only when nothing has
+// arrived; with `pollFirst` the socket is polled first instead, for a reply
+// that has only just been asked for and is rarely there yet.
+ssize_t receive(SocketHandle socket, char* buffer, std::size_t size, int flags, bool pollFirst) {
+    if (size == 0) return stillWanted() ? 0 : -1;
+    if (std::optional<ssize_t> secured =
+            tlsReceive(socket, buffer, size, (flags & MSG_PEEK) != 0)) {
+        return *secured;
+    }
+    WaitDeadline deadline;
+    if (!stillWanted()) return -1;
+    if (pollFirst && !waitUntilReady(socket, POLLIN, deadline)) return -1;
+    for (;;) {
+        ssize_t got = ::recv(socket, buffer, size, flags);
+        if (got >= 0) return got;
+        if (!wouldBlock(errno)) {
+            noteTransferError(errno);
+            return -1;
+        }
+        if (!waitUntilReady(socket, POLLIN, deadline)) return -1;
+    }
+}
+
+// Takes exactly `count` bytes that the last peek has shown from the socket.
+// They are queued already, so a plain socket is read without a wait.
+bool takeSeen(SocketHandle socket, char* buffer, std::size_t count) {
     while (count > 0) {
-        ssize_t got = recvWhenReady(socket, buffer, count, 0);
+        ssize_t got = 0;
+        if (std::optional<ssize_t> secured = tlsReceive(socket, buffer, count, false)) {
+            got = *secured;
+        } else {
+            got = ::recv(socket, buffer, count, 0);
+            if (got < 0 && !wouldBlock(errno)) {
+                noteTransferError(errno);
+            } else if (got < 0) {
+                got = receive(socket, buffer, count, 0, true);
+            }
+        }
         if (got <= 0) {
             if (got == 0) setNetFailure(NetFailure::PeerClosed);
             return false;
@@ -133,6 +178,48 @@ bool consume(SocketHandle socket, char* buffer, std::size_t count) {
         count -= static_cast<std::size_t>(got);
     }
     return true;
+}
+
+// Peeks at what follows the `fill` bytes of the reply already taken into
+// `buffer` until `test` finds the reply's end, taking each arrival that does
+// not complete it. Returns that end, with `valid` set to the bytes in the
+// buffer: [0, fill) taken, [fill, valid) seen but still queued. Returns 0 with
+// the failure set when the reply cannot be read.
+std::size_t peekUntilEnd(SocketHandle socket, char* buffer, std::size_t usable, ReplyTest test,
+                         void* context, std::size_t& fill, std::size_t& valid) {
+    for (;;) {
+        // The bytes seen so far were all taken: the next ones are still to come.
+        ssize_t peeked = receive(socket, buffer + fill, usable - fill, MSG_PEEK, true);
+        if (peeked <= 0) {
+            if (peeked == 0) setNetFailure(NetFailure::PeerClosed);
+            return 0;
+        }
+        valid = fill + static_cast<std::size_t>(peeked);
+        std::size_t end = test(buffer, valid, context);
+        if (end > 0) {
+            // An end inside the bytes already taken, or beyond those seen, cannot
+            // be honoured without losing or inventing bytes.
+            if (end <= fill || end > valid) {
+                setNetFailure(NetFailure::BadReply);
+                return 0;
+            }
+            return end;
+        }
+        if (!takeSeen(socket, buffer + fill, valid - fill)) return 0;
+        fill = valid;
+        if (fill >= usable) {
+            setNetFailure(NetFailure::ReplyTooLong);
+            return 0;
+        }
+    }
+}
+
+// Finishes a read: zero-terminates the reply of `length` bytes, or, on
+// failure, what was taken.
+bool endRead(std::span<char> buffer, std::size_t length, bool ok, std::size_t* replyLength) {
+    buffer[length] = '\0';
+    if (ok && replyLength != nullptr) *replyLength = length;
+    return ok;
 }
 
 }  // namespace
@@ -197,39 +284,21 @@ void closeSocket(SocketHandle& socket) {
 }
 
 ssize_t recvWhenReady(SocketHandle socket, char* buffer, std::size_t size, int flags) {
-    if (size == 0) {
-        runIdleRoutine();
-        if (cancelRequested()) {
-            setNetFailure(NetFailure::Cancelled);
-            return -1;
-        }
-        return 0;
-    }
-    if (std::optional<ssize_t> secured =
-            tlsReceive(socket, buffer, size, (flags & MSG_PEEK) != 0)) {
-        return *secured;
-    }
-    WaitDeadline deadline;
-    for (;;) {
-        if (!waitUntilReady(socket, POLLIN, deadline)) return -1;
-        ssize_t got = ::recv(socket, buffer, size, flags);
-        if (got >= 0) return got;
-        if (errno == EAGAIN || errno == EWOULDBLOCK || errno == EINTR) continue;
-        noteTransferError(errno);
-        return -1;
-    }
+    return receive(socket, buffer, size, flags, false);
 }
 
 ssize_t sendWhenReady(SocketHandle socket, const char* data, std::size_t length, int flags) {
     if (std::optional<ssize_t> secured = tlsSend(socket, data, length)) return *secured;
     WaitDeadline deadline;
+    if (!stillWanted()) return -1;
     for (;;) {
-        if (!waitUntilReady(socket, POLLOUT, deadline)) return -1;
         ssize_t sent = ::send(socket, data, length, flags | MSG_NOSIGNAL);
         if (sent >= 0) return sent;
-        if (errno == EAGAIN || errno == EWOULDBLOCK || errno == EINTR) continue;
-        noteTransferError(errno);
-        return -1;
+        if (!wouldBlock(errno)) {
+            noteTransferError(errno);
+            return -1;
+        }
+        if (!waitUntilReady(socket, POLLOUT, deadline)) return -1;
     }
 }
 
@@ -260,44 +329,63 @@ bool readUntil(SocketHandle socket, std::span<char> buffer, ReplyTest test, void
         return false;
     }
     buffer[0] = '\0';
+    std::size_t fill = 0;
+    std::size_t valid = 0;
+    std::size_t end =
+        peekUntilEnd(socket, buffer.data(), buffer.size() - 1, test, context, fill, valid);
+    if (end == 0) return endRead(buffer, fill, false, nullptr);
+    if (!takeSeen(socket, buffer.data() + fill, end - fill))
+        return endRead(buffer, fill, false, nullptr);
+    return endRead(buffer, end, true, replyLength);
+}
+
+TwoPartRead readUntilThen(SocketHandle socket, std::span<char> buffer, ReplyTest headTest,
+                          BodyWanted bodyWanted, ReplyTest bodyTest, void* context,
+                          std::size_t* replyLength) {
+    if (buffer.empty()) {
+        setNetFailure(NetFailure::ReplyTooLong);
+        return TwoPartRead::Failed;
+    }
+    buffer[0] = '\0';
+    char* data = buffer.data();
     const std::size_t usable = buffer.size() - 1;
     std::size_t fill = 0;
-    for (;;) {
-        ssize_t peeked = recvWhenReady(socket, buffer.data() + fill, usable - fill, MSG_PEEK);
-        if (peeked <= 0) {
-            if (peeked == 0) setNetFailure(NetFailure::PeerClosed);
-            buffer[fill] = '\0';
-            return false;
-        }
-        std::size_t valid = fill + static_cast<std::size_t>(peeked);
-        std::size_t end = test(buffer.data(), valid, context);
-        if (end > 0) {
-            // An end inside the bytes already taken, or beyond those seen, cannot
-            // be honoured without losing or inventing bytes.
-            if (end <= fill || end > valid) {
-                setNetFailure(NetFailure::BadReply);
-                buffer[fill] = '\0';
-                return false;
-            }
-            if (!consume(socket, buffer.data() + fill, end - fill)) {
-                buffer[fill] = '\0';
-                return false;
-            }
-            buffer[end] = '\0';
-            if (replyLength != nullptr) *replyLength = end;
-            return true;
-        }
-        if (!consume(socket, buffer.data() + fill, valid - fill)) {
-            buffer[fill] = '\0';
-            return false;
-        }
-        fill = valid;
-        if (fill >= usable) {
-            setNetFailure(NetFailure::ReplyTooLong);
-            buffer[fill] = '\0';
-            return false;
+    std::size_t valid = 0;
+    std::size_t head = peekUntilEnd(socket, data, usable, headTest, context, fill, valid);
+    if (head == 0) {
+        endRead(buffer, fill, false, nullptr);
+        return TwoPartRead::Failed;
+    }
+    if (!bodyWanted(std::string_view(data, head), context)) {
+        bool taken = takeSeen(socket, data + fill, head - fill);
+        endRead(buffer, taken ? head : fill, taken, replyLength);
+        return taken ? TwoPartRead::HeadOnly : TwoPartRead::Failed;
+    }
+    // The body usually came with the head: then one receive takes both.
+    std::size_t seenBody = valid - head;
+    std::size_t body = bodyTest(data + head, seenBody, context);
+    if (body > seenBody) {
+        setNetFailure(NetFailure::BadReply);
+        endRead(buffer, fill, false, nullptr);
+        return TwoPartRead::Failed;
+    }
+    std::size_t take = body > 0 ? head + body - fill : valid - fill;
+    if (!takeSeen(socket, data + fill, take)) {
+        endRead(buffer, fill, false, nullptr);
+        return TwoPartRead::Failed;
+    }
+    std::memmove(data, data + head, body > 0 ? body : seenBody);
+    if (body == 0) {
+        // The rest of the body is still to come; it is read as on its own.
+        fill = seenBody;
+        body = peekUntilEnd(socket, data, usable, bodyTest, context, fill, valid);
+        if (body == 0 || !takeSeen(socket, data + fill, body - fill)) {
+            endRead(buffer, fill, false, nullptr);
+            return TwoPartRead::Failed;
         }
     }
+    endRead(buffer, body, true, replyLength);
+    return TwoPartRead::HeadAndBody;
 }
 
 SocketTally socketTally() {

@@ -43,15 +43,17 @@ void closeSocket(SocketHandle& socket);
 // go through the secured channel with the same results and waits, and
 // closeSocket and abortConnection end the channel too.
 
-// Waits until `socket` is readable, then receives once at most `size` bytes
-// with `flags` (0 or MSG_PEEK). Returns the byte count; 0 when the peer has
-// closed or `size` is 0 (without polling); -1 on error, cancellation or the
-// inactivity limit.
+// Receives once at most `size` bytes with `flags` (0 or MSG_PEEK), waiting
+// first when nothing has arrived yet. Every call runs the idle routine and the
+// cancel check once before it tries, and again between the polls of a wait.
+// Returns the byte count; 0 when the peer has closed or `size` is 0 (without
+// trying); -1 on error, cancellation or the inactivity limit.
 ssize_t recvWhenReady(SocketHandle socket, char* buffer, std::size_t size, int flags);
 
-// Waits until `socket` is writable, then sends once at most `length` bytes.
-// Returns the byte count, or -1 on error, cancellation or the inactivity limit.
-// Never raises SIGPIPE.
+// Sends once at most `length` bytes, waiting first when the socket cannot take
+// any now; idle routine and cancel check as recvWhenReady. Returns the byte
+// count, or -1 on error, cancellation or the inactivity limit. Never raises
+// SIGPIPE.
 ssize_t sendWhenReady(SocketHandle socket, const char* data, std::size_t length, int flags);
 
 // Sends all of `data`, never more than `chunk` bytes per send. Returns the
@@ -65,14 +67,34 @@ using ReplyTest = std::size_t (*)(const char* data, std::size_t length, void* co
 
 // Reads one reply into `buffer` until `test` reports its end, taking from the
 // socket exactly the bytes of that reply: whatever the peer sent after it
-// stays queued for the next read. One byte of the buffer is kept for the
-// terminating zero. Returns true with the reply zero-terminated in `buffer`
+// stays queued for the next read: each arrival is peeked at once, taken whole
+// when it does not complete the reply, and the reply's last bytes are taken
+// with one receive of exactly their length. One byte of the buffer is kept for
+// the terminating zero. Returns true with the reply zero-terminated in `buffer`
 // (and its length in `*replyLength` when given). Returns false when the peer
 // closes (PeerClosed), the reply outgrows the buffer (ReplyTooLong), a socket
 // error occurs, cancellation is requested or the inactivity limit passes; the
 // buffer then holds no usable reply.
 bool readUntil(SocketHandle socket, std::span<char> buffer, ReplyTest test, void* context,
                std::size_t* replyLength = nullptr);
+
+// Says whether the reply just read (`head`) is followed by a body to read.
+using BodyWanted = bool (*)(std::string_view head, void* context);
+
+enum class TwoPartRead { Failed, HeadOnly, HeadAndBody };
+
+// Reads a head reply with `headTest` and then, when `bodyWanted` accepts it,
+// the body that follows with `bodyTest` (shown the bytes from the body's
+// start), exactly as readUntil for the head and then readUntil for the body
+// would: each part must fit the buffer on its own, and only their bytes are
+// taken from the socket. When the whole body has arrived with the head, one
+// receive takes both. Returns HeadOnly with the head in `buffer`, HeadAndBody
+// with the body at the start of `buffer` (over the head), each
+// zero-terminated, with its length in `*replyLength` when given; Failed as
+// readUntil fails.
+TwoPartRead readUntilThen(SocketHandle socket, std::span<char> buffer, ReplyTest headTest,
+                          BodyWanted bodyWanted, ReplyTest bodyTest, void* context,
+                          std::size_t* replyLength = nullptr);
 
 // Counts of the sockets this layer opened and closed in this process, and of
 // closes the system refused (a close of a descriptor that was not open).

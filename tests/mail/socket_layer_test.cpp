@@ -20,6 +20,7 @@ namespace {
 
 using test::C;
 using test::Hangup;
+using test::PeerStep;
 using test::Reset;
 using test::S;
 using test::ScriptedPeer;
@@ -147,6 +148,83 @@ TEST_F(ReadTest, DataAfterTheReplyInTheSamePacketStaysQueued) {
     ASSERT_TRUE(readUntil(socket, buffer, statusLineTest, nullptr));
     EXPECT_EQ(std::string(buffer), "+OK second\r\n");
     closeSocket(socket);
+}
+
+bool bodyAfterOk(std::string_view head, void*) {
+    return statusWord(head) == kStatusOk;
+}
+
+// A status line and the data block it announces, read as readUntil twice
+// would read them, whether the block came with the status line or later.
+TEST_F(ReadTest, StatusAndBlockAreTakenExactlyHoweverTheyArrive) {
+    const std::string block = "Subject: x\r\n\r\nbody\r\n.\r\n";  // 27 bytes
+    const std::string sent = "+OK\r\n" + block + "+OK next\r\n";
+    const std::size_t blockEnd = 5 + block.size();
+    struct Case {
+        const char* name;
+        std::vector<std::size_t> cuts;
+        std::size_t bufferSize;
+    };
+    const Case cases[] = {
+        {"all in one packet", {}, 64},
+        {"block after the status line", {5}, 64},
+        {"terminator cut in two", {5, blockEnd - 2}, 64},
+        {"part of the block with the status line", {12}, 64},
+        // Status line and block together overflow the buffer; each alone fits.
+        {"buffer just large enough for the block", {}, block.size() + 1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ScriptedPeer peer({S(sent, c.cuts)});
+        SocketHandle socket = connect(peer);
+        std::vector<char> buffer(c.bufferSize);
+        std::size_t length = 0;
+        EXPECT_EQ(readUntilThen(socket, buffer, statusLineTest, bodyAfterOk, dataBlockTest, nullptr,
+                                &length),
+                  TwoPartRead::HeadAndBody);
+        EXPECT_EQ(std::string(buffer.data(), length), block);
+        EXPECT_EQ(buffer[length], '\0');
+        ASSERT_TRUE(readUntil(socket, buffer, statusLineTest, nullptr));
+        EXPECT_EQ(std::string(buffer.data()), "+OK next\r\n") << "what followed stays queued";
+        closeSocket(socket);
+    }
+}
+
+TEST_F(ReadTest, StatusWithoutBlockLeavesTheRestQueuedAndBrokenBlocksFail) {
+    {
+        ScriptedPeer peer({S("-ERR no such message\r\n+OK next\r\n")});
+        SocketHandle socket = connect(peer);
+        char buffer[64];
+        std::size_t length = 0;
+        EXPECT_EQ(readUntilThen(socket, buffer, statusLineTest, bodyAfterOk, dataBlockTest, nullptr,
+                                &length),
+                  TwoPartRead::HeadOnly);
+        EXPECT_EQ(std::string(buffer, length), "-ERR no such message\r\n");
+        ASSERT_TRUE(readUntil(socket, buffer, statusLineTest, nullptr));
+        EXPECT_EQ(std::string(buffer), "+OK next\r\n");
+        closeSocket(socket);
+    }
+    struct Case {
+        const char* name;
+        PeerStep ending;
+        std::size_t bufferSize;
+        NetFailure failure;
+    };
+    const Case cases[] = {
+        {"block outgrows the buffer", Stall(), 20, NetFailure::ReplyTooLong},
+        {"peer closes inside the block", Hangup(), 64, NetFailure::PeerClosed},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ScriptedPeer peer({S("+OK\r\nSubject: a long line\r\n", {5}), c.ending});
+        SocketHandle socket = connect(peer);
+        std::vector<char> buffer(c.bufferSize);
+        EXPECT_EQ(
+            readUntilThen(socket, buffer, statusLineTest, bodyAfterOk, dataBlockTest, nullptr),
+            TwoPartRead::Failed);
+        EXPECT_EQ(lastNetFailure(), c.failure);
+        closeSocket(socket);
+    }
 }
 
 TEST_F(ReadTest, ReplyThatOutgrowsTheBufferFailsEvenIfItsEndWouldFollow) {
