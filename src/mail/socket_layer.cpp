@@ -101,6 +101,12 @@ bool stillWanted() {
 // `events`: short polls, with the idle routine and the cancel check between
 // them. False with the failure set when the wait has to end.
 bool waitUntilReady(SocketHandle socket, short events, const WaitDeadline& deadline) {
+    // poll() skips a negative descriptor without a word: without this the
+    // wait would last until a cancel or the inactivity limit.
+    if (socket < 0) {
+        setNetFailure(NetFailure::SocketError);
+        return false;
+    }
     for (;;) {
         pollfd fd{socket, events, 0};
         int ready = ::poll(&fd, 1, deadline.sliceMs());

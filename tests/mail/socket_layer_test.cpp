@@ -319,5 +319,13 @@ TEST_F(ReadTest, ReadAfterThePeerClosedFailsAndSendNeverRaisesSigpipe) {
     closeSocket(socket);
 }
 
+TEST_F(ReadTest, NoSocketFailsAtOnceInsteadOfWaiting) {
+    char buffer[64];
+    EXPECT_FALSE(readUntil(kInvalidSocket, buffer, statusLineTest, nullptr));
+    EXPECT_EQ(lastNetFailure(), NetFailure::SocketError);
+    EXPECT_EQ(recvWhenReady(kInvalidSocket, buffer, sizeof buffer, 0), -1);
+    EXPECT_EQ(sendWhenReady(kInvalidSocket, "QUIT\r\n", 6, 0), -1);
+}
+
 }  // namespace
 }  // namespace postvane
