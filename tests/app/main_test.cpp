@@ -642,7 +642,10 @@ TEST_F(MainWindowTest, WithoutAnAccountsFileTheFirstActivationOpensPreferencesOn
         EXPECT_NE(qobject_cast<TAboutB1*>(&dialog), nullptr);
         dialog.accept();
     });
-    window->FormActivate();
+    // Showing the window activates it: the first activation does the loading.
+    window->show();
+    window->activateWindow();
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !window->firstActivation(); }, 5000));
     window->FormActivate();  // a second activation does nothing
     EXPECT_TRUE(script.finished());
     ASSERT_EQ(window->CBAcc->count(), 1);
