@@ -88,44 +88,20 @@ NetFailure waitForConnect(SocketHandle socket) {
     }
 }
 
-// The start of every wait and of each further round of it: the idle routine,
-// then the cancel check. False, with Cancelled, once cancellation is requested.
-bool stillWanted() {
-    runIdleRoutine();
-    if (!cancelRequested()) return true;
-    setNetFailure(NetFailure::Cancelled);
-    return false;
-}
-
 // Waits, after a transfer found the socket not ready, until it is ready for
 // `events`: short polls, with the idle routine and the cancel check between
 // them. False with the failure set when the wait has to end.
 bool waitUntilReady(SocketHandle socket, short events, const WaitDeadline& deadline) {
-    // poll() skips a negative descriptor without a word: without this the
-    // wait would last until a cancel or the inactivity limit.
-    if (socket < 0) {
-        setNetFailure(NetFailure::SocketError);
-        return false;
-    }
     for (;;) {
-        pollfd fd{socket, events, 0};
-        int ready = ::poll(&fd, 1, deadline.sliceMs());
-        if (ready < 0 && errno != EINTR) {
-            setNetFailure(NetFailure::SocketError);
-            return false;
-        }
-        if (ready > 0) {
-            if ((fd.revents & POLLNVAL) != 0) {
-                setNetFailure(NetFailure::SocketError);
+        switch (pollSlice(socket, events, deadline)) {
+            case PollSlice::Ready:
+                return true;
+            case PollSlice::Failed:
                 return false;
-            }
-            return true;
+            case PollSlice::NotYet:
+                if (!stillWanted()) return false;
+                break;
         }
-        if (deadline.expired()) {
-            setNetFailure(NetFailure::TimedOut);
-            return false;
-        }
-        if (!stillWanted()) return false;
     }
 }
 

@@ -166,33 +166,9 @@ Step classify(SSL* ssl, int result, int savedErrno, short& events, NetFailure& f
 // One short poll of the wait loop. False with the failure set when the wait
 // has to end; `deadline` restarts whenever the socket becomes ready.
 bool pollOnce(SocketHandle socket, short events, WaitDeadline& deadline) {
-    pollfd fd{socket, events, 0};
-    int ready = ::poll(&fd, 1, deadline.sliceMs());
-    if (ready < 0 && errno != EINTR) {
-        setNetFailure(NetFailure::SocketError);
-        return false;
-    }
-    if (ready > 0) {
-        if ((fd.revents & POLLNVAL) != 0) {
-            setNetFailure(NetFailure::SocketError);
-            return false;
-        }
-        deadline = WaitDeadline();
-        return true;
-    }
-    if (deadline.expired()) {
-        setNetFailure(NetFailure::TimedOut);
-        return false;
-    }
-    return true;
-}
-
-// The start of every iteration of a wait: idle routine, then the cancel check.
-bool stillWanted() {
-    runIdleRoutine();
-    if (!cancelRequested()) return true;
-    setNetFailure(NetFailure::Cancelled);
-    return false;
+    const PollSlice result = pollSlice(socket, events, deadline);
+    if (result == PollSlice::Ready) deadline = WaitDeadline();
+    return result != PollSlice::Failed;
 }
 
 NetFailure handshakeFailure(SSL* ssl, NetFailure failure) {

@@ -1,6 +1,9 @@
 #include "mail/wait_control.h"
 
+#include <poll.h>
+
 #include <atomic>
+#include <cerrno>
 #include <utility>
 
 namespace postvane {
@@ -110,6 +113,40 @@ bool WaitDeadline::expired() const {
 int WaitDeadline::sliceMs(int limitMs) const {
     if (limitMs >= 0 && limitMs < kPollSliceMs) return limitMs;
     return kPollSliceMs;
+}
+
+bool stillWanted() {
+    runIdleRoutine();
+    if (!cancelRequested()) return true;
+    setNetFailure(NetFailure::Cancelled);
+    return false;
+}
+
+PollSlice pollSlice(int socket, short events, const WaitDeadline& deadline) {
+    // poll() skips a negative descriptor without a word: without this check
+    // a wait would last until a cancel or the inactivity limit.
+    if (socket < 0) {
+        setNetFailure(NetFailure::SocketError);
+        return PollSlice::Failed;
+    }
+    pollfd fd{socket, events, 0};
+    const int ready = ::poll(&fd, 1, deadline.sliceMs());
+    if (ready < 0 && errno != EINTR) {
+        setNetFailure(NetFailure::SocketError);
+        return PollSlice::Failed;
+    }
+    if (ready > 0) {
+        if ((fd.revents & POLLNVAL) != 0) {
+            setNetFailure(NetFailure::SocketError);
+            return PollSlice::Failed;
+        }
+        return PollSlice::Ready;
+    }
+    if (deadline.expired()) {
+        setNetFailure(NetFailure::TimedOut);
+        return PollSlice::Failed;
+    }
+    return PollSlice::NotYet;
 }
 
 }  // namespace postvane

@@ -72,4 +72,17 @@ private:
     int timeoutSeconds_;
 };
 
+// The start of every wait and of each further round of it: the idle routine,
+// then the cancel check. False, with Cancelled set, once cancellation is
+// requested.
+bool stillWanted();
+
+enum class PollSlice { Ready, NotYet, Failed };
+
+// One short poll of descriptor `socket` for `events`, blocking at most one
+// slice of `deadline`. Failed, with the failure set, on a socket error, an
+// invalid descriptor or an expired deadline; NotYet when the slice passed
+// with nothing ready.
+PollSlice pollSlice(int socket, short events, const WaitDeadline& deadline);
+
 }  // namespace postvane
