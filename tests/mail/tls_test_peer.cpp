@@ -13,6 +13,8 @@
 #include <chrono>
 #include <stdexcept>
 
+#include "support/loopback_listener.h"
+
 namespace postvane::test {
 namespace {
 
@@ -25,18 +27,7 @@ constexpr int kLingerTimeoutMs = 10000;
 TlsTestPeer::TlsTestPeer(const std::string& certificateFile, const std::string& keyFile,
                          std::vector<Step> steps)
     : steps_(std::move(steps)) {
-    listener_ = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-    sockaddr_in address{};
-    address.sin_family = AF_INET;
-    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    socklen_t length = sizeof address;
-    if (listener_ < 0 ||
-        ::bind(listener_, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0 ||
-        ::listen(listener_, 1) != 0 ||
-        ::getsockname(listener_, reinterpret_cast<sockaddr*>(&address), &length) != 0) {
-        throw std::runtime_error("cannot listen on loopback");
-    }
-    port_ = ntohs(address.sin_port);
+    listener_ = openLoopbackListener(1, port_);
     thread_ = std::thread([this, certificateFile, keyFile] { run(certificateFile, keyFile); });
 }
 

@@ -13,29 +13,15 @@
 #include <chrono>
 #include <stdexcept>
 
+#include "support/loopback_listener.h"
+
 namespace postvane::test {
 namespace {
 
+constexpr int kListenBacklog = 4;
 constexpr int kExpectTimeoutMs = 10000;
 constexpr int kStallLimitMs = 30000;
 constexpr auto kFinishWait = std::chrono::seconds(10);
-
-int openLoopbackListener(int& port) {
-    int listener = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-    if (listener < 0) throw std::runtime_error("socket");
-    sockaddr_in address{};
-    address.sin_family = AF_INET;
-    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    socklen_t length = sizeof address;
-    if (::bind(listener, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0 ||
-        ::listen(listener, 4) != 0 ||
-        ::getsockname(listener, reinterpret_cast<sockaddr*>(&address), &length) != 0) {
-        ::close(listener);
-        throw std::runtime_error("cannot listen on loopback");
-    }
-    port = ntohs(address.sin_port);
-    return listener;
-}
 
 bool sendBytes(int connection, const char* data, std::size_t length) {
     while (length > 0) {
@@ -69,7 +55,7 @@ PeerStep Reset() {
 }
 
 ScriptedPeer::ScriptedPeer(std::vector<PeerStep> script) : script_(std::move(script)) {
-    listener_ = openLoopbackListener(port_);
+    listener_ = openLoopbackListener(kListenBacklog, port_);
     stopEvent_ = ::eventfd(0, EFD_CLOEXEC);
     thread_ = std::thread([this] { run(); });
 }
@@ -218,18 +204,11 @@ void ScriptedPeer::run() {
 }
 
 PendingConnectListener::PendingConnectListener() {
-    listener_ = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    listener_ = openLoopbackListener(0, port_);
     sockaddr_in address{};
     address.sin_family = AF_INET;
     address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    socklen_t length = sizeof address;
-    if (listener_ < 0 ||
-        ::bind(listener_, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0 ||
-        ::listen(listener_, 0) != 0 ||
-        ::getsockname(listener_, reinterpret_cast<sockaddr*>(&address), &length) != 0) {
-        throw std::runtime_error("cannot listen on loopback");
-    }
-    port_ = ntohs(address.sin_port);
+    address.sin_port = htons(static_cast<std::uint16_t>(port_));
     // Connections nobody accepts fill the queue; later attempts get no answer.
     constexpr int kFillers = 4;
     for (int i = 0; i < kFillers; ++i) {
@@ -247,7 +226,7 @@ PendingConnectListener::~PendingConnectListener() {
 
 int closedLoopbackPort() {
     int port = 0;
-    int listener = openLoopbackListener(port);
+    int listener = openLoopbackListener(kListenBacklog, port);
     ::close(listener);
     return port;
 }
