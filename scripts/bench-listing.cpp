@@ -4,12 +4,19 @@
 // the system's defaults), and measures the CPU our wait loop burns on a server
 // that never answers.
 //
+// On a shared machine one listing differs from the next by tens of percent:
+// each connection gets a fresh Dovecot process wherever the scheduler puts it.
+// So the server is kept on one CPU and the clients on another, and the floor
+// is also timed interleaved: on a second connection, in slices between the
+// messages of the contender, so that both see the same state of the machine.
+//
 //   bench_listing <path of bench-listing.py> [messages] [rounds]
-//   [ours|client|minimal|minimal-default]
+//   [ours|client|minimal|minimal-default|interleaved]
 
 #include <arpa/inet.h>
 #include <netinet/in.h>
 #include <netinet/tcp.h>
+#include <sched.h>
 #include <sys/resource.h>
 #include <sys/socket.h>
 #include <unistd.h>
@@ -19,9 +26,11 @@
 #include <cstdio>
 #include <cstdlib>
 #include <ctime>
+#include <optional>
 #include <random>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "mail/host_cache.h"
@@ -154,20 +163,25 @@ public:
         if (fd_ >= 0) ::close(fd_);
     }
 
+    bool logIn() {
+        return ok_ && readUntil("\r\n") && command("USER " + std::string(kUser) + "\r\n") &&
+               command("PASS " + std::string(kPassword) + "\r\n");
+    }
+    // LIST n and TOP n 0, each reply read to its end.
+    bool listOne(long n) {
+        return command("LIST " + std::to_string(n) + "\r\n") &&
+               command("TOP " + std::to_string(n) + " 0\r\n") && readUntil("\r\n.\r\n");
+    }
+    bool stat() { return command("STAT\r\n"); }
+    bool quit() { return command("QUIT\r\n"); }
     // Logs in and lists every message; returns the message count, or -1.
     long listAll() {
-        if (!ok_ || !readUntil("\r\n") || !command("USER " + std::string(kUser) + "\r\n") ||
-            !command("PASS " + std::string(kPassword) + "\r\n") || !command("STAT\r\n")) {
-            return -1;
-        }
+        if (!logIn() || !stat()) return -1;
         long count = std::strtol(reply_.c_str() + 4, nullptr, 10);
         for (long n = 1; n <= count; ++n) {
-            if (!command("LIST " + std::to_string(n) + "\r\n")) return -1;
-            if (!command("TOP " + std::to_string(n) + " 0\r\n") || !readUntil("\r\n.\r\n")) {
-                return -1;
-            }
+            if (!listOne(n)) return -1;
         }
-        command("QUIT\r\n");
+        quit();
         return count;
     }
 
@@ -195,6 +209,83 @@ private:
     bool ok_ = false;
     std::string pending_;
     std::string reply_;
+};
+
+// Messages the floor lists in each of its interleaved slices.
+constexpr long kSliceMessages = 25;
+
+// The floor on a connection of its own, listing slices of the mailbox when
+// asked to, between the messages of another client. Its time counts the
+// connection, login and STAT and the QUIT as well, as a listing of its own
+// would.
+class InterleavedFloor {
+public:
+    void open(int port) {
+        auto start = Clock::now();
+        client_.emplace(port, true);
+        ready_ = client_->logIn() && client_->stat();
+        total_ += secondsSince(start);
+    }
+    // Lists messages [first, first + kSliceMessages) up to `last`.
+    void runSlice(long first, long last) {
+        auto start = Clock::now();
+        for (long n = first; n < first + kSliceMessages && n <= last; ++n) {
+            if (!ready_ || !client_->listOne(n)) {
+                std::fprintf(stderr, "the interleaved minimal client failed at message %ld\n", n);
+                std::exit(1);
+            }
+        }
+        auto end = Clock::now();
+        double spent = std::chrono::duration<double>(end - start).count();
+        inSlices_ += spent;
+        total_ += spent;
+        sliceStarts_.push_back(start);
+        sliceEnds_.push_back(end);
+    }
+    void quit() {
+        auto start = Clock::now();
+        client_->quit();
+        client_.reset();
+        total_ += secondsSince(start);
+    }
+    double inSlices() const { return inSlices_; }
+    double total() const { return total_; }
+    // For each slice but the last, the contender's time between the end of
+    // that slice and the start of the next, over the slice's own time.
+    std::vector<double> ratiosBetweenSlices() const {
+        std::vector<double> ratios;
+        for (std::size_t i = 0; i + 1 < sliceStarts_.size(); ++i) {
+            double floor = std::chrono::duration<double>(sliceEnds_[i] - sliceStarts_[i]).count();
+            double other =
+                std::chrono::duration<double>(sliceStarts_[i + 1] - sliceEnds_[i]).count();
+            ratios.push_back(other / floor);
+        }
+        return ratios;
+    }
+
+private:
+    std::optional<MinimalClient> client_;
+    bool ready_ = false;
+    double inSlices_ = 0;
+    double total_ = 0;
+    std::vector<Clock::time_point> sliceStarts_;
+    std::vector<Clock::time_point> sliceEnds_;
+};
+
+// A quiet display that lets the floor list its slice whenever the operation
+// announces the LIST of the first message of a slice.
+class InterleavingHost : public QuietHost {
+public:
+    InterleavingHost(InterleavedFloor& floor, long last) : floor_(floor), last_(last) {}
+    void setLine2(std::string_view text) override {
+        if (!text.starts_with("LIST ")) return;
+        long n = std::strtol(std::string(text.substr(5)).c_str(), nullptr, 10);
+        if ((n - 1) % kSliceMessages == 0) floor_.runSlice(n, last_);
+    }
+
+private:
+    InterleavedFloor& floor_;
+    long last_;
 };
 
 struct Timing {
@@ -263,6 +354,82 @@ Timing timeFloor(int port, long expected, bool sameOptions = true) {
     return timing;
 }
 
+struct Interleaved {
+    double contender = 0;  // the contender's wall time, the floor's slices left out
+    double floor = 0;      // the floor's slices together
+    std::vector<double> sliceRatios;
+};
+
+Interleaved interleaveOurs(const Account& account, const Settings& settings,
+                           const FilterSet& filters, int port, long expected) {
+    InterleavedFloor floor;
+    floor.open(port);
+    InterleavingHost host(floor, expected);
+    MessageList messages = newMessageList();
+    auto start = Clock::now();
+    SocketHandle socket = listOperation(host, account, messages, settings, filters);
+    quitOperation(host, socket);
+    double wall = secondsSince(start);
+    if (messages.itemCount() != expected || host.messagesShown != 0) {
+        std::fprintf(stderr, "our interleaved listing gave %d of %ld messages\n",
+                     messages.itemCount(), expected);
+        std::exit(1);
+    }
+    floor.quit();
+    return Interleaved{wall - floor.inSlices(), floor.total(), floor.ratiosBetweenSlices()};
+}
+
+Interleaved interleaveClient(const Account& account, int port, long expected) {
+    InterleavedFloor floor;
+    floor.open(port);
+    ProgressSink sink;
+    std::vector<char> buffer(kTopBufferSize);
+    auto start = Clock::now();
+    Pop3Client client;
+    long listed = -1;
+    if (client.connectAndLogin(account.host, account.userName, account.password, false, sink) ==
+        LoginResult::LoggedIn) {
+        std::optional<Pop3Client::MailboxStatus> status = client.stat(sink);
+        listed = status ? 0 : -1;
+        for (long n = 1; status && n <= status->messageCount; ++n) {
+            if ((n - 1) % kSliceMessages == 0) floor.runSlice(n, expected);
+            if (!client.list(n, sink) || !client.top(n, 0, buffer, sink)) break;
+            ++listed;
+        }
+        client.quit(sink);
+    }
+    client.close();
+    double wall = secondsSince(start);
+    if (listed != expected) {
+        std::fprintf(stderr, "our interleaved client listed %ld of %ld messages\n", listed,
+                     expected);
+        std::exit(1);
+    }
+    floor.quit();
+    return Interleaved{wall - floor.inSlices(), floor.total(), floor.ratiosBetweenSlices()};
+}
+
+// Keeps this process (and what it starts from now on) on one CPU.
+bool pinToCpu(int cpu) {
+    cpu_set_t set;
+    CPU_ZERO(&set);
+    CPU_SET(cpu, &set);
+    return ::sched_setaffinity(0, sizeof set, &set) == 0;
+}
+
+// The first two CPUs this process may run on, or nothing on a single one.
+std::optional<std::pair<int, int>> twoCpus() {
+    cpu_set_t set;
+    CPU_ZERO(&set);
+    if (::sched_getaffinity(0, sizeof set, &set) != 0) return std::nullopt;
+    std::vector<int> allowed;
+    for (int cpu = 0; cpu < CPU_SETSIZE && allowed.size() < 2; ++cpu) {
+        if (CPU_ISSET(cpu, &set)) allowed.push_back(cpu);
+    }
+    if (allowed.size() < 2) return std::nullopt;
+    return std::pair{allowed[0], allowed[1]};
+}
+
 // Runs the poplib listing; it prints its own wall time (connection to QUIT).
 Timing timePoplib(const std::string& script, int port, long expected) {
     std::string line = "python3 '" + script + "' 127.0.0.1 " + std::to_string(port) + " " + kUser +
@@ -319,6 +486,34 @@ double idleWaitCpu(double* wall, long* pumps) {
     return used;
 }
 
+// Times our list operation and our client alone, each against the floor
+// interleaved with it, and prints the ratios.
+void printInterleaved(const Account& account, const Settings& settings, const FilterSet& filters,
+                      int port, long count, int rounds) {
+    std::printf(
+        "\ninterleaved with the minimal client (%ld messages per slice, on a second "
+        "connection):\n",
+        kSliceMessages);
+    std::vector<double> ours, client, oursSlices, clientSlices;
+    for (int round = 0; round < rounds; ++round) {
+        Interleaved a = interleaveOurs(account, settings, filters, port, count);
+        Interleaved e = interleaveClient(account, port, count);
+        ours.push_back(a.contender / a.floor);
+        client.push_back(e.contender / e.floor);
+        oursSlices.insert(oursSlices.end(), a.sliceRatios.begin(), a.sliceRatios.end());
+        clientSlices.insert(clientSlices.end(), e.sliceRatios.begin(), e.sliceRatios.end());
+        std::printf(
+            "round %d: ours %.3f s against minimal %.3f s (%.3f), our client alone %.3f s "
+            "against %.3f s (%.3f)\n",
+            round + 1, a.contender, a.floor, a.contender / a.floor, e.contender, e.floor,
+            e.contender / e.floor);
+    }
+    std::printf("  ours / minimal       = %.3f (median of %d rounds; of the slices: %.3f)\n",
+                median(ours), rounds, median(oursSlices));
+    std::printf("  our client / minimal = %.3f (median of %d rounds; of the slices: %.3f)\n",
+                median(client), rounds, median(clientSlices));
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -337,11 +532,21 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "dovecot is not installed\n");
         return 1;
     }
+    // Dovecot and every process it starts inherit the first CPU; this one
+    // and poplib take the second.
+    std::optional<std::pair<int, int>> cpus = twoCpus();
+    if (cpus) pinToCpu(cpus->first);
     postvane::test::DovecotServer server(
         std::vector<postvane::test::DovecotServer::User>{{kUser, kPassword}});
     if (!server.running()) {
         std::fprintf(stderr, "dovecot did not start: %s\n", server.startError().c_str());
         return 1;
+    }
+    if (cpus) {
+        pinToCpu(cpus->second);
+        std::printf("Dovecot runs on CPU %d, the clients on CPU %d\n", cpus->first, cpus->second);
+    } else {
+        std::printf("one CPU: Dovecot and the clients share it\n");
     }
     std::mt19937 random(20030702);
     std::size_t bytes = 0;
@@ -363,6 +568,10 @@ int main(int argc, char** argv) {
     // The first listing makes Dovecot build its index; it is not counted.
     timeFloor(server.port(), count);
 
+    if (only == "interleaved") {
+        printInterleaved(account, settings, filters, server.port(), count, rounds);
+        return 0;
+    }
     if (!only.empty()) {
         for (int round = 0; round < rounds; ++round) {
             Timing t = only == "ours"      ? timeOurs(account, settings, filters, count)
@@ -438,6 +647,8 @@ int main(int argc, char** argv) {
                 median(perRound), *std::min_element(perRound.begin(), perRound.end()),
                 *std::max_element(perRound.begin(), perRound.end()));
     std::printf("  our client / minimal within each round: median %.3f\n", median(clientPerRound));
+
+    printInterleaved(account, settings, filters, server.port(), count, rounds);
 
     long pumps = 0;
     double wall = 0;
