@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cstdlib>
 #include <cstring>
 
 #include "settings/text_cipher.h"
@@ -58,6 +59,19 @@ void syncDirectory(const std::string& directory) {
     ::close(fd);
 }
 
+// The file a save replaces: for a symbolic link (a settings file kept in a
+// dotfiles repository, say) the file it leads to, so that the rename does not
+// put a plain file in the link's place. A dangling link is replaced.
+std::string saveTargetOf(const std::string& path) {
+    struct stat status {};
+    if (::lstat(path.c_str(), &status) != 0 || !S_ISLNK(status.st_mode)) return path;
+    char* resolved = ::realpath(path.c_str(), nullptr);
+    if (resolved == nullptr) return path;
+    std::string target(resolved);
+    std::free(resolved);
+    return target;
+}
+
 }  // namespace
 
 RecordFile::RecordFile(int descriptor, bool writing, std::string targetPath, std::string tempPath)
@@ -87,7 +101,8 @@ std::unique_ptr<RecordFile> RecordFile::openForReading(const std::string& path) 
     return std::unique_ptr<RecordFile>(new RecordFile(fd, false, path, {}));
 }
 
-std::unique_ptr<RecordFile> RecordFile::openForWriting(const std::string& path, mode_t mode) {
+std::unique_ptr<RecordFile> RecordFile::openForWriting(const std::string& linkOrPath, mode_t mode) {
+    const std::string path = saveTargetOf(linkOrPath);
     // O_EXCL with a fresh name per attempt: the temporary file is always ours,
     // and the umask applies to `mode` as for any new file.
     static unsigned attempt = 0;

@@ -40,8 +40,9 @@ public:
     static std::unique_ptr<RecordFile> openForReading(const std::string& path);
 
     // Starts writing the file at `path` with permission bits `mode` (less the
-    // umask) by creating a temporary file in the same directory. Null when the
-    // temporary file cannot be created.
+    // umask) by creating a temporary file in the same directory. When `path`
+    // is a symbolic link, the file it leads to is the one written and the link
+    // stays. Null when the temporary file cannot be created.
     static std::unique_ptr<RecordFile> openForWriting(const std::string& path,
                                                       mode_t mode = kPublicFileMode);
 

@@ -214,6 +214,20 @@ TEST_F(RecordFileTest, NewFileGetsTheAskedModeAndReplacesAnOlderMode) {
     EXPECT_EQ(status.st_mode & 07777, 0600u);
 }
 
+TEST_F(RecordFileTest, SavingThroughASymbolicLinkWritesItsTargetAndKeepsTheLink) {
+    std::filesystem::create_directory(dir.file("kept"));
+    const std::string target = dir.file("kept/data.cnf");
+    writeFileBytes(target, "old");
+    std::filesystem::create_symlink("kept/data.cnf", path);
+    auto writer = RecordFile::openForWriting(path);
+    ASSERT_NE(writer, nullptr);
+    writer->writeText("new");
+    ASSERT_TRUE(writer->close());
+    EXPECT_TRUE(std::filesystem::is_symlink(path));
+    EXPECT_EQ(readFileBytes(target), "\x03\x00new"s);
+    EXPECT_EQ(directoryEntries(dir.file("kept")), std::vector<std::string>{"data.cnf"});
+}
+
 // Every way a save can fail leaves the old file as it was and no stray file.
 class FailedSaveTest : public RecordFileTest {
 protected:
