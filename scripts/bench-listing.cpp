@@ -26,6 +26,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <ctime>
+#include <functional>
 #include <optional>
 #include <random>
 #include <string>
@@ -294,32 +295,28 @@ struct Timing {
     double user = 0;
 };
 
-Timing timeOurs(const Account& account, const Settings& settings, const FilterSet& filters,
-                long expected) {
-    QuietHost host;
+// Our list operation and QUIT, shown on `host`; exits unless every message
+// was listed.
+void listWithOurOperation(QuietHost& host, const Account& account, const Settings& settings,
+                          const FilterSet& filters, long expected) {
     MessageList messages = newMessageList();
-    double cpu = processCpuSeconds();
-    double user = userCpuSeconds();
-    auto start = Clock::now();
     SocketHandle socket = listOperation(host, account, messages, settings, filters);
     quitOperation(host, socket);
-    Timing timing{secondsSince(start), processCpuSeconds() - cpu, userCpuSeconds() - user};
     if (messages.itemCount() != expected || host.messagesShown != 0) {
         std::fprintf(stderr, "our listing gave %d of %ld messages\n", messages.itemCount(),
                      expected);
         std::exit(1);
     }
-    return timing;
 }
 
 // Our POP3 client alone, without the operation around it: the same commands
-// through our socket layer, the replies used for nothing.
-Timing timeClient(const Account& account, long expected) {
+// through our socket layer, the replies used for nothing. `beforeMessage`,
+// when set, is called with each message number before its LIST. Exits unless
+// every message was listed.
+void listWithOurClient(const Account& account, long expected,
+                       const std::function<void(long)>& beforeMessage = {}) {
     ProgressSink sink;
     std::vector<char> buffer(kTopBufferSize);
-    double cpu = processCpuSeconds();
-    double user = userCpuSeconds();
-    auto start = Clock::now();
     Pop3Client client;
     long listed = -1;
     if (client.connectAndLogin(account.host, account.userName, account.password, false, sink) ==
@@ -327,18 +324,35 @@ Timing timeClient(const Account& account, long expected) {
         std::optional<Pop3Client::MailboxStatus> status = client.stat(sink);
         listed = status ? 0 : -1;
         for (long n = 1; status && n <= status->messageCount; ++n) {
+            if (beforeMessage) beforeMessage(n);
             if (!client.list(n, sink) || !client.top(n, 0, buffer, sink)) break;
             ++listed;
         }
         client.quit(sink);
     }
     client.close();
-    Timing timing{secondsSince(start), processCpuSeconds() - cpu, userCpuSeconds() - user};
     if (listed != expected) {
         std::fprintf(stderr, "our client listed %ld of %ld messages\n", listed, expected);
         std::exit(1);
     }
-    return timing;
+}
+
+Timing timeOurs(const Account& account, const Settings& settings, const FilterSet& filters,
+                long expected) {
+    QuietHost host;
+    double cpu = processCpuSeconds();
+    double user = userCpuSeconds();
+    auto start = Clock::now();
+    listWithOurOperation(host, account, settings, filters, expected);
+    return Timing{secondsSince(start), processCpuSeconds() - cpu, userCpuSeconds() - user};
+}
+
+Timing timeClient(const Account& account, long expected) {
+    double cpu = processCpuSeconds();
+    double user = userCpuSeconds();
+    auto start = Clock::now();
+    listWithOurClient(account, expected);
+    return Timing{secondsSince(start), processCpuSeconds() - cpu, userCpuSeconds() - user};
 }
 
 Timing timeFloor(int port, long expected, bool sameOptions = true) {
@@ -365,16 +379,9 @@ Interleaved interleaveOurs(const Account& account, const Settings& settings,
     InterleavedFloor floor;
     floor.open(port);
     InterleavingHost host(floor, expected);
-    MessageList messages = newMessageList();
     auto start = Clock::now();
-    SocketHandle socket = listOperation(host, account, messages, settings, filters);
-    quitOperation(host, socket);
+    listWithOurOperation(host, account, settings, filters, expected);
     double wall = secondsSince(start);
-    if (messages.itemCount() != expected || host.messagesShown != 0) {
-        std::fprintf(stderr, "our interleaved listing gave %d of %ld messages\n",
-                     messages.itemCount(), expected);
-        std::exit(1);
-    }
     floor.quit();
     return Interleaved{wall - floor.inSlices(), floor.total(), floor.ratiosBetweenSlices()};
 }
@@ -382,29 +389,11 @@ Interleaved interleaveOurs(const Account& account, const Settings& settings,
 Interleaved interleaveClient(const Account& account, int port, long expected) {
     InterleavedFloor floor;
     floor.open(port);
-    ProgressSink sink;
-    std::vector<char> buffer(kTopBufferSize);
     auto start = Clock::now();
-    Pop3Client client;
-    long listed = -1;
-    if (client.connectAndLogin(account.host, account.userName, account.password, false, sink) ==
-        LoginResult::LoggedIn) {
-        std::optional<Pop3Client::MailboxStatus> status = client.stat(sink);
-        listed = status ? 0 : -1;
-        for (long n = 1; status && n <= status->messageCount; ++n) {
-            if ((n - 1) % kSliceMessages == 0) floor.runSlice(n, expected);
-            if (!client.list(n, sink) || !client.top(n, 0, buffer, sink)) break;
-            ++listed;
-        }
-        client.quit(sink);
-    }
-    client.close();
+    listWithOurClient(account, expected, [&floor, expected](long n) {
+        if ((n - 1) % kSliceMessages == 0) floor.runSlice(n, expected);
+    });
     double wall = secondsSince(start);
-    if (listed != expected) {
-        std::fprintf(stderr, "our interleaved client listed %ld of %ld messages\n", listed,
-                     expected);
-        std::exit(1);
-    }
     floor.quit();
     return Interleaved{wall - floor.inSlices(), floor.total(), floor.ratiosBetweenSlices()};
 }
