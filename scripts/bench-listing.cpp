@@ -17,8 +17,10 @@
 #include <netinet/in.h>
 #include <netinet/tcp.h>
 #include <sched.h>
+#include <spawn.h>
 #include <sys/resource.h>
 #include <sys/socket.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -215,69 +217,160 @@ private:
 // Messages the floor lists in each of its interleaved slices.
 constexpr long kSliceMessages = 25;
 
-// The floor on a connection of its own, listing slices of the mailbox when
-// asked to, between the messages of another client. Its time counts the
-// connection, login and STAT and the QUIT as well, as a listing of its own
-// would.
-class InterleavedFloor {
+// A client on a connection of its own that lists slices of the mailbox when
+// asked to, between the messages of another client. Each call returns the
+// seconds the client itself spent on it.
+class SliceClient {
 public:
-    void open(int port) {
+    virtual ~SliceClient() = default;
+    virtual double open() = 0;  // connection, login and STAT
+    virtual double listSlice(long first, long last) = 0;
+    virtual double quit() = 0;
+};
+
+// The floor, in slices.
+class MinimalSlices : public SliceClient {
+public:
+    explicit MinimalSlices(int port) : port_(port) {}
+    double open() override {
         auto start = Clock::now();
-        client_.emplace(port, true);
-        ready_ = client_->logIn() && client_->stat();
-        total_ += secondsSince(start);
+        client_.emplace(port_, true);
+        if (!client_->logIn() || !client_->stat()) fail("log in");
+        return secondsSince(start);
     }
-    // Lists messages [first, first + kSliceMessages) up to `last`.
-    void runSlice(long first, long last) {
+    double listSlice(long first, long last) override {
         auto start = Clock::now();
-        for (long n = first; n < first + kSliceMessages && n <= last; ++n) {
-            if (!ready_ || !client_->listOne(n)) {
-                std::fprintf(stderr, "the interleaved minimal client failed at message %ld\n", n);
-                std::exit(1);
-            }
+        for (long n = first; n <= last; ++n) {
+            if (!client_->listOne(n)) fail("list a message");
         }
-        auto end = Clock::now();
-        double spent = std::chrono::duration<double>(end - start).count();
-        inSlices_ += spent;
-        total_ += spent;
-        sliceStarts_.push_back(start);
-        sliceEnds_.push_back(end);
+        return secondsSince(start);
     }
-    void quit() {
+    double quit() override {
         auto start = Clock::now();
         client_->quit();
         client_.reset();
-        total_ += secondsSince(start);
+        return secondsSince(start);
     }
+
+private:
+    [[noreturn]] static void fail(const char* what) {
+        std::fprintf(stderr, "the interleaved minimal client could not %s\n", what);
+        std::exit(1);
+    }
+    int port_;
+    std::optional<MinimalClient> client_;
+};
+
+// Python's poplib, in slices: bench-listing.py --slices on two pipes, timing
+// each step itself so that the pipes do not count.
+class PoplibSlices : public SliceClient {
+public:
+    PoplibSlices(const std::string& script, int port) : script_(script), port_(port) {}
+    ~PoplibSlices() override {
+        if (commands_ != nullptr) std::fclose(commands_);
+        if (answers_ != nullptr) std::fclose(answers_);
+        if (pid_ > 0) ::waitpid(pid_, nullptr, 0);
+    }
+    double open() override {
+        int toScript[2];
+        int fromScript[2];
+        if (::pipe(toScript) != 0 || ::pipe(fromScript) != 0) fail();
+        posix_spawn_file_actions_t actions;
+        posix_spawn_file_actions_init(&actions);
+        posix_spawn_file_actions_adddup2(&actions, toScript[0], STDIN_FILENO);
+        posix_spawn_file_actions_adddup2(&actions, fromScript[1], STDOUT_FILENO);
+        posix_spawn_file_actions_addclose(&actions, toScript[1]);
+        posix_spawn_file_actions_addclose(&actions, fromScript[0]);
+        std::string port = std::to_string(port_);
+        std::vector<std::string> words = {"python3", script_, "--slices", "127.0.0.1",
+                                          port,      kUser,   kPassword};
+        std::vector<char*> argv;
+        for (std::string& word : words) argv.push_back(word.data());
+        argv.push_back(nullptr);
+        int spawned = ::posix_spawnp(&pid_, "python3", &actions, nullptr, argv.data(), environ);
+        posix_spawn_file_actions_destroy(&actions);
+        ::close(toScript[0]);
+        ::close(fromScript[1]);
+        commands_ = ::fdopen(toScript[1], "w");
+        answers_ = ::fdopen(fromScript[0], "r");
+        if (spawned != 0 || commands_ == nullptr || answers_ == nullptr) fail();
+        return answer();
+    }
+    double listSlice(long first, long last) override {
+        std::fprintf(commands_, "%ld %ld\n", first, last);
+        return answer();
+    }
+    double quit() override {
+        std::fprintf(commands_, "quit\n");
+        return answer();
+    }
+
+private:
+    double answer() {
+        std::fflush(commands_);
+        double seconds = -1;
+        if (std::fscanf(answers_, "%lf", &seconds) != 1 || seconds < 0) fail();
+        return seconds;
+    }
+    [[noreturn]] static void fail() {
+        std::fprintf(stderr, "the interleaved poplib client failed\n");
+        std::exit(1);
+    }
+    std::string script_;
+    int port_;
+    pid_t pid_ = -1;
+    FILE* commands_ = nullptr;
+    FILE* answers_ = nullptr;
+};
+
+// Times a slice client interleaved with a contender. The client's time counts
+// its connection, login, STAT and QUIT as well, as a listing of its own would;
+// the contender's is its wall time less the wall time of the slices.
+class Interleaving {
+public:
+    explicit Interleaving(SliceClient& client) : client_(client) {}
+    void open() { total_ += client_.open(); }
+    // Lets the client list messages [first, first + kSliceMessages) up to `last`.
+    void runSlice(long first, long last) {
+        auto start = Clock::now();
+        double spent = client_.listSlice(first, std::min(first + kSliceMessages - 1, last));
+        auto end = Clock::now();
+        inSlices_ += std::chrono::duration<double>(end - start).count();
+        total_ += spent;
+        slices_.push_back(Slice{start, end, spent});
+    }
+    void quit() { total_ += client_.quit(); }
     double inSlices() const { return inSlices_; }
     double total() const { return total_; }
     // For each slice but the last, the contender's time between the end of
     // that slice and the start of the next, over the slice's own time.
     std::vector<double> ratiosBetweenSlices() const {
         std::vector<double> ratios;
-        for (std::size_t i = 0; i + 1 < sliceStarts_.size(); ++i) {
-            double floor = std::chrono::duration<double>(sliceEnds_[i] - sliceStarts_[i]).count();
+        for (std::size_t i = 0; i + 1 < slices_.size(); ++i) {
             double other =
-                std::chrono::duration<double>(sliceStarts_[i + 1] - sliceEnds_[i]).count();
-            ratios.push_back(other / floor);
+                std::chrono::duration<double>(slices_[i + 1].start - slices_[i].end).count();
+            ratios.push_back(other / slices_[i].spent);
         }
         return ratios;
     }
 
 private:
-    std::optional<MinimalClient> client_;
-    bool ready_ = false;
+    struct Slice {
+        Clock::time_point start;
+        Clock::time_point end;
+        double spent;
+    };
+    SliceClient& client_;
     double inSlices_ = 0;
     double total_ = 0;
-    std::vector<Clock::time_point> sliceStarts_;
-    std::vector<Clock::time_point> sliceEnds_;
+    std::vector<Slice> slices_;
 };
 
-// A quiet display that lets the floor list its slice whenever the operation
-// announces the LIST of the first message of a slice.
+// A quiet display that lets the slice client list its slice whenever the
+// operation announces the LIST of the first message of a slice.
 class InterleavingHost : public QuietHost {
 public:
-    InterleavingHost(InterleavedFloor& floor, long last) : floor_(floor), last_(last) {}
+    InterleavingHost(Interleaving& floor, long last) : floor_(floor), last_(last) {}
     void setLine2(std::string_view text) override {
         if (!text.starts_with("LIST ")) return;
         long n = std::strtol(std::string(text.substr(5)).c_str(), nullptr, 10);
@@ -285,7 +378,7 @@ public:
     }
 
 private:
-    InterleavedFloor& floor_;
+    Interleaving& floor_;
     long last_;
 };
 
@@ -369,15 +462,15 @@ Timing timeFloor(int port, long expected, bool sameOptions = true) {
 }
 
 struct Interleaved {
-    double contender = 0;  // the contender's wall time, the floor's slices left out
-    double floor = 0;      // the floor's slices together
+    double contender = 0;  // the contender's wall time, the other's slices left out
+    double floor = 0;      // the other client's own time, connection to QUIT
     std::vector<double> sliceRatios;
 };
 
-Interleaved interleaveOurs(const Account& account, const Settings& settings,
-                           const FilterSet& filters, int port, long expected) {
-    InterleavedFloor floor;
-    floor.open(port);
+Interleaved interleaveOurs(SliceClient& other, const Account& account, const Settings& settings,
+                           const FilterSet& filters, long expected) {
+    Interleaving floor(other);
+    floor.open();
     InterleavingHost host(floor, expected);
     auto start = Clock::now();
     listWithOurOperation(host, account, settings, filters, expected);
@@ -386,9 +479,9 @@ Interleaved interleaveOurs(const Account& account, const Settings& settings,
     return Interleaved{wall - floor.inSlices(), floor.total(), floor.ratiosBetweenSlices()};
 }
 
-Interleaved interleaveClient(const Account& account, int port, long expected) {
-    InterleavedFloor floor;
-    floor.open(port);
+Interleaved interleaveClient(SliceClient& other, const Account& account, long expected) {
+    Interleaving floor(other);
+    floor.open();
     auto start = Clock::now();
     listWithOurClient(account, expected, [&floor, expected](long n) {
         if ((n - 1) % kSliceMessages == 0) floor.runSlice(n, expected);
@@ -476,31 +569,42 @@ double idleWaitCpu(double* wall, long* pumps) {
 }
 
 // Times our list operation and our client alone, each against the floor
-// interleaved with it, and prints the ratios.
-void printInterleaved(const Account& account, const Settings& settings, const FilterSet& filters,
-                      int port, long count, int rounds) {
+// interleaved with it, and our list operation against poplib interleaved with
+// it; prints the ratios.
+void printInterleaved(const std::string& poplibScript, const Account& account,
+                      const Settings& settings, const FilterSet& filters, int port, long count,
+                      int rounds) {
     std::printf(
-        "\ninterleaved with the minimal client (%ld messages per slice, on a second "
-        "connection):\n",
+        "\ninterleaved: the other client lists %ld messages at a time on a second "
+        "connection, between ours\n",
         kSliceMessages);
-    std::vector<double> ours, client, oursSlices, clientSlices;
+    std::vector<double> ours, client, poplib, oursSlices, clientSlices, poplibSlices;
+    auto keep = [](const Interleaved& run, std::vector<double>& ratios,
+                   std::vector<double>& sliceRatios) {
+        ratios.push_back(run.contender / run.floor);
+        sliceRatios.insert(sliceRatios.end(), run.sliceRatios.begin(), run.sliceRatios.end());
+    };
     for (int round = 0; round < rounds; ++round) {
-        Interleaved a = interleaveOurs(account, settings, filters, port, count);
-        Interleaved e = interleaveClient(account, port, count);
-        ours.push_back(a.contender / a.floor);
-        client.push_back(e.contender / e.floor);
-        oursSlices.insert(oursSlices.end(), a.sliceRatios.begin(), a.sliceRatios.end());
-        clientSlices.insert(clientSlices.end(), e.sliceRatios.begin(), e.sliceRatios.end());
+        MinimalSlices minimal(port);
+        PoplibSlices python(poplibScript, port);
+        Interleaved a = interleaveOurs(minimal, account, settings, filters, count);
+        Interleaved e = interleaveClient(minimal, account, count);
+        Interleaved b = interleaveOurs(python, account, settings, filters, count);
+        keep(a, ours, oursSlices);
+        keep(e, client, clientSlices);
+        keep(b, poplib, poplibSlices);
         std::printf(
             "round %d: ours %.3f s against minimal %.3f s (%.3f), our client alone %.3f s "
-            "against %.3f s (%.3f)\n",
+            "against minimal %.3f s (%.3f), ours %.3f s against poplib %.3f s (%.3f)\n",
             round + 1, a.contender, a.floor, a.contender / a.floor, e.contender, e.floor,
-            e.contender / e.floor);
+            e.contender / e.floor, b.contender, b.floor, b.contender / b.floor);
     }
     std::printf("  ours / minimal       = %.3f (median of %d rounds; of the slices: %.3f)\n",
                 median(ours), rounds, median(oursSlices));
     std::printf("  our client / minimal = %.3f (median of %d rounds; of the slices: %.3f)\n",
                 median(client), rounds, median(clientSlices));
+    std::printf("  ours / poplib        = %.3f (median of %d rounds; of the slices: %.3f)\n",
+                median(poplib), rounds, median(poplibSlices));
 }
 
 }  // namespace
@@ -558,7 +662,7 @@ int main(int argc, char** argv) {
     timeFloor(server.port(), count);
 
     if (only == "interleaved") {
-        printInterleaved(account, settings, filters, server.port(), count, rounds);
+        printInterleaved(poplibScript, account, settings, filters, server.port(), count, rounds);
         return 0;
     }
     if (!only.empty()) {
@@ -637,7 +741,7 @@ int main(int argc, char** argv) {
                 *std::max_element(perRound.begin(), perRound.end()));
     std::printf("  our client / minimal within each round: median %.3f\n", median(clientPerRound));
 
-    printInterleaved(account, settings, filters, server.port(), count, rounds);
+    printInterleaved(poplibScript, account, settings, filters, server.port(), count, rounds);
 
     long pumps = 0;
     double wall = 0;

@@ -6,24 +6,67 @@ and QUIT. Prints the wall time from the connection to the end of QUIT, in
 seconds, and the number of messages listed.
 
     bench-listing.py HOST PORT USER PASSWORD
+
+With --slices it lists only when told to, so that the benchmark can
+interleave it with another client: it logs in and sends STAT, then reads
+lines from standard input, "FIRST LAST" to list those messages and "quit" to
+send QUIT and end. After the login and after each line it prints the seconds
+that step took.
+
+    bench-listing.py --slices HOST PORT USER PASSWORD
 """
 import poplib
 import sys
 import time
 
 
-def main():
-    host, port, user, password = sys.argv[1], int(sys.argv[2]), sys.argv[3], sys.argv[4]
-    start = time.perf_counter()
-    pop = poplib.POP3(host, port)
-    pop.user(user)
-    pop.pass_(password)
-    count, _ = pop.stat()
-    for n in range(1, count + 1):
+def list_messages(pop, first, last):
+    for n in range(first, last + 1):
         pop.list(n)
         pop.top(n, 0)
+
+
+def log_in(host, port, user, password):
+    pop = poplib.POP3(host, int(port))
+    pop.user(user)
+    pop.pass_(password)
+    return pop
+
+
+def whole_listing(host, port, user, password):
+    start = time.perf_counter()
+    pop = log_in(host, port, user, password)
+    count, _ = pop.stat()
+    list_messages(pop, 1, count)
     pop.quit()
     print(f"{time.perf_counter() - start:.6f} {count}")
+
+
+def report(start):
+    print(f"{time.perf_counter() - start:.6f}", flush=True)
+
+
+def slices(host, port, user, password):
+    start = time.perf_counter()
+    pop = log_in(host, port, user, password)
+    pop.stat()
+    report(start)
+    for line in sys.stdin:
+        start = time.perf_counter()
+        if line.strip() == "quit":
+            pop.quit()
+            report(start)
+            return
+        first, last = (int(word) for word in line.split())
+        list_messages(pop, first, last)
+        report(start)
+
+
+def main():
+    if sys.argv[1] == "--slices":
+        slices(*sys.argv[2:6])
+    else:
+        whole_listing(*sys.argv[1:5])
 
 
 if __name__ == "__main__":
