@@ -7,8 +7,8 @@
 // On a shared machine one listing differs from the next by tens of percent:
 // each connection gets a fresh Dovecot process wherever the scheduler puts it.
 // So the server is kept on one CPU and the clients on another, and the floor
-// is also timed interleaved: on a second connection, in slices between the
-// messages of the contender, so that both see the same state of the machine.
+// and poplib are also timed interleaved: on a second connection, in slices
+// between the messages of ours, so that both see the same state of the machine.
 //
 //   bench_listing <path of bench-listing.py> [messages] [rounds]
 //   [ours|client|minimal|minimal-default|interleaved]
