@@ -15,12 +15,9 @@
 
 #include <arpa/inet.h>
 #include <netinet/in.h>
-#include <netinet/tcp.h>
 #include <sched.h>
-#include <spawn.h>
 #include <sys/resource.h>
 #include <sys/socket.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -36,6 +33,11 @@
 #include <utility>
 #include <vector>
 
+#include "listing_bench/bench_mailbox.h"
+#include "listing_bench/bench_support.h"
+#include "listing_bench/interleaving.h"
+#include "listing_bench/minimal_client.h"
+#include "listing_bench/slice_clients.h"
 #include "mail/host_cache.h"
 #include "mail/operations.h"
 #include "mail/pop3_client.h"
@@ -46,42 +48,10 @@
 namespace {
 
 using namespace postvane;
-using Clock = std::chrono::steady_clock;
+using namespace postvane::bench;
+using postvane::bench::Clock;  // not the date clock of the headers layer
 
-constexpr const char* kUser = "bench";
-constexpr const char* kPassword = "bench-pass";
 constexpr double kIdleWaitSeconds = 3.0;
-
-// A display that shows nothing and, when asked to, presses Cancel (and
-// confirms it) once a deadline has passed.
-class QuietHost : public OperationHost {
-public:
-    void cancelAt(Clock::time_point when) {
-        cancelAt_ = when;
-        armed_ = true;
-    }
-    void setTitle(std::string_view) override {}
-    void setLine1(std::string_view) override {}
-    void setLine2(std::string_view) override {}
-    void processPendingEvents() override {
-        ++pumps;
-        if (armed_ && Clock::now() >= cancelAt_) {
-            armed_ = false;
-            cancelPressed();
-        }
-    }
-    bool askYesNo(std::string_view, std::string_view) override { return true; }
-    void showInformation(std::string_view, std::string_view) override { ++messagesShown; }
-    long pumps = 0;
-    int messagesShown = 0;
-
-protected:
-    void showModal() override { runWorker(); }
-
-private:
-    Clock::time_point cancelAt_;
-    bool armed_ = false;
-};
 
 double processCpuSeconds() {
     timespec now{};
@@ -96,291 +66,6 @@ double userCpuSeconds() {
     return static_cast<double>(usage.ru_utime.tv_sec) +
            static_cast<double>(usage.ru_utime.tv_usec) / 1e6;
 }
-
-double secondsSince(Clock::time_point start) {
-    return std::chrono::duration<double>(Clock::now() - start).count();
-}
-
-// A message as mail arrives: a few Received lines, the usual fields, MIME
-// headers, and a body of 1 to 20 KB.
-std::string realisticMessage(int n, std::mt19937& random) {
-    static const char* senders[] = {"Alice Example <alice@example.org>", "news@lists.example.com",
-                                    "\"Bob B.\" <bob@mail.example.net>", "offers@deals.example"};
-    static const char* subjects[] = {
-        "Re: minutes of Tuesday's meeting", "Your weekly digest (issue %d)",
-        "=?UTF-8?Q?Caf=C3=A9_order_confirmation?=", "Invoice %d for your account"};
-    std::string subjectText = subjects[n % 4];
-    if (auto at = subjectText.find("%d"); at != std::string::npos) {
-        subjectText.replace(at, 2, std::to_string(n));
-    }
-    std::string m;
-    for (int hop = 0; hop < 3; ++hop) {
-        m += "Received: from relay" + std::to_string(hop) + ".example.net (relay" +
-             std::to_string(hop) + ".example.net [192.0.2." + std::to_string(10 + hop) +
-             "])\r\n\tby mx.example.org (Postfix) with ESMTPS id 4F" + std::to_string(n * 7 + hop) +
-             "\r\n\tfor <bench@example.org>; Wed, 2 Jul 2003 10:" + std::to_string(10 + hop) +
-             ":00 +0000\r\n";
-    }
-    m += "Return-Path: <bounce-" + std::to_string(n) + "@example.com>\r\n";
-    m += std::string("From: ") + senders[n % 4] + "\r\n";
-    m += "To: Bench User <bench@example.org>\r\n";
-    m += "Subject: " + subjectText + "\r\n";
-    m += "Date: Wed, 2 Jul 2003 10:" + std::to_string(10 + n % 50) + ":00 +0000\r\n";
-    m += "Message-ID: <" + std::to_string(n) + ".bench@example.org>\r\n";
-    m += "MIME-Version: 1.0\r\nContent-Type: text/plain; charset=UTF-8\r\n";
-    m += "Content-Transfer-Encoding: 8bit\r\nX-Mailer: Bench Mailer 1.0\r\n\r\n";
-    std::uniform_int_distribution<int> bodyLines(15, 300);
-    int lines = bodyLines(random);
-    for (int line = 0; line < lines; ++line) {
-        m += "Line " + std::to_string(line) +
-             " of the body text, long enough to look like prose in a mail.\r\n";
-    }
-    return m;
-}
-
-// The floor: STAT, then LIST n and TOP n 0 for every message on a blocking
-// socket, reading each reply to its end and doing nothing else with it.
-class MinimalClient {
-public:
-    // With `sameOptions` the socket gets the buffer sizes, linger and Nagle
-    // settings our connections get, so that only the code differs.
-    MinimalClient(int port, bool sameOptions) {
-        fd_ = ::socket(AF_INET, SOCK_STREAM, 0);
-        if (fd_ >= 0 && sameOptions) {
-            int size = kSocketBufferSize;
-            int off = 0;
-            linger abortive{1, 0};
-            ::setsockopt(fd_, SOL_SOCKET, SO_SNDBUF, &size, sizeof size);
-            ::setsockopt(fd_, SOL_SOCKET, SO_RCVBUF, &size, sizeof size);
-            ::setsockopt(fd_, SOL_SOCKET, SO_LINGER, &abortive, sizeof abortive);
-            ::setsockopt(fd_, SOL_SOCKET, SO_KEEPALIVE, &off, sizeof off);
-            ::setsockopt(fd_, IPPROTO_TCP, TCP_NODELAY, &off, sizeof off);
-        }
-        sockaddr_in peer{};
-        peer.sin_family = AF_INET;
-        peer.sin_port = htons(static_cast<std::uint16_t>(port));
-        peer.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-        ok_ = fd_ >= 0 && ::connect(fd_, reinterpret_cast<sockaddr*>(&peer), sizeof peer) == 0;
-    }
-    ~MinimalClient() {
-        if (fd_ >= 0) ::close(fd_);
-    }
-
-    bool logIn() {
-        return ok_ && readUntil("\r\n") && command("USER " + std::string(kUser) + "\r\n") &&
-               command("PASS " + std::string(kPassword) + "\r\n");
-    }
-    // LIST n and TOP n 0, each reply read to its end.
-    bool listOne(long n) {
-        return command("LIST " + std::to_string(n) + "\r\n") &&
-               command("TOP " + std::to_string(n) + " 0\r\n") && readUntil("\r\n.\r\n");
-    }
-    bool stat() { return command("STAT\r\n"); }
-    bool quit() { return command("QUIT\r\n"); }
-    // Logs in and lists every message; returns the message count, or -1.
-    long listAll() {
-        if (!logIn() || !stat()) return -1;
-        long count = std::strtol(reply_.c_str() + 4, nullptr, 10);
-        for (long n = 1; n <= count; ++n) {
-            if (!listOne(n)) return -1;
-        }
-        quit();
-        return count;
-    }
-
-private:
-    bool command(const std::string& line) {
-        return ::send(fd_, line.data(), line.size(), 0) == static_cast<ssize_t>(line.size()) &&
-               readUntil("\r\n") && reply_.starts_with("+OK");
-    }
-    // Reads until `end` closes what has arrived; keeps what follows it.
-    bool readUntil(std::string_view end) {
-        for (;;) {
-            if (std::size_t at = pending_.find(end); at != std::string::npos) {
-                reply_ = pending_.substr(0, at + end.size());
-                pending_.erase(0, at + end.size());
-                return true;
-            }
-            char chunk[16384];
-            ssize_t got = ::recv(fd_, chunk, sizeof chunk, 0);
-            if (got <= 0) return false;
-            pending_.append(chunk, static_cast<std::size_t>(got));
-        }
-    }
-
-    int fd_ = -1;
-    bool ok_ = false;
-    std::string pending_;
-    std::string reply_;
-};
-
-// Messages the floor lists in each of its interleaved slices.
-constexpr long kSliceMessages = 25;
-
-// A client on a connection of its own that lists slices of the mailbox when
-// asked to, between the messages of another client. Each call returns the
-// seconds the client itself spent on it.
-class SliceClient {
-public:
-    virtual ~SliceClient() = default;
-    virtual double open() = 0;  // connection, login and STAT
-    virtual double listSlice(long first, long last) = 0;
-    virtual double quit() = 0;
-};
-
-// The floor, in slices.
-class MinimalSlices : public SliceClient {
-public:
-    explicit MinimalSlices(int port) : port_(port) {}
-    double open() override {
-        auto start = Clock::now();
-        client_.emplace(port_, true);
-        if (!client_->logIn() || !client_->stat()) fail("log in");
-        return secondsSince(start);
-    }
-    double listSlice(long first, long last) override {
-        auto start = Clock::now();
-        for (long n = first; n <= last; ++n) {
-            if (!client_->listOne(n)) fail("list a message");
-        }
-        return secondsSince(start);
-    }
-    double quit() override {
-        auto start = Clock::now();
-        client_->quit();
-        client_.reset();
-        return secondsSince(start);
-    }
-
-private:
-    [[noreturn]] static void fail(const char* what) {
-        std::fprintf(stderr, "the interleaved minimal client could not %s\n", what);
-        std::exit(1);
-    }
-    int port_;
-    std::optional<MinimalClient> client_;
-};
-
-// Python's poplib, in slices: bench-listing.py --slices on two pipes, timing
-// each step itself so that the pipes do not count.
-class PoplibSlices : public SliceClient {
-public:
-    PoplibSlices(const std::string& script, int port) : script_(script), port_(port) {}
-    ~PoplibSlices() override {
-        if (commands_ != nullptr) std::fclose(commands_);
-        if (answers_ != nullptr) std::fclose(answers_);
-        if (pid_ > 0) ::waitpid(pid_, nullptr, 0);
-    }
-    double open() override {
-        int toScript[2];
-        int fromScript[2];
-        if (::pipe(toScript) != 0 || ::pipe(fromScript) != 0) fail();
-        posix_spawn_file_actions_t actions;
-        posix_spawn_file_actions_init(&actions);
-        posix_spawn_file_actions_adddup2(&actions, toScript[0], STDIN_FILENO);
-        posix_spawn_file_actions_adddup2(&actions, fromScript[1], STDOUT_FILENO);
-        posix_spawn_file_actions_addclose(&actions, toScript[1]);
-        posix_spawn_file_actions_addclose(&actions, fromScript[0]);
-        std::string port = std::to_string(port_);
-        std::vector<std::string> words = {"python3", script_, "--slices", "127.0.0.1",
-                                          port,      kUser,   kPassword};
-        std::vector<char*> argv;
-        for (std::string& word : words) argv.push_back(word.data());
-        argv.push_back(nullptr);
-        int spawned = ::posix_spawnp(&pid_, "python3", &actions, nullptr, argv.data(), environ);
-        posix_spawn_file_actions_destroy(&actions);
-        ::close(toScript[0]);
-        ::close(fromScript[1]);
-        commands_ = ::fdopen(toScript[1], "w");
-        answers_ = ::fdopen(fromScript[0], "r");
-        if (spawned != 0 || commands_ == nullptr || answers_ == nullptr) fail();
-        return answer();
-    }
-    double listSlice(long first, long last) override {
-        std::fprintf(commands_, "%ld %ld\n", first, last);
-        return answer();
-    }
-    double quit() override {
-        std::fprintf(commands_, "quit\n");
-        return answer();
-    }
-
-private:
-    double answer() {
-        std::fflush(commands_);
-        double seconds = -1;
-        if (std::fscanf(answers_, "%lf", &seconds) != 1 || seconds < 0) fail();
-        return seconds;
-    }
-    [[noreturn]] static void fail() {
-        std::fprintf(stderr, "the interleaved poplib client failed\n");
-        std::exit(1);
-    }
-    std::string script_;
-    int port_;
-    pid_t pid_ = -1;
-    FILE* commands_ = nullptr;
-    FILE* answers_ = nullptr;
-};
-
-// Times a slice client interleaved with a contender. The client's time counts
-// its connection, login, STAT and QUIT as well, as a listing of its own would;
-// the contender's is its wall time less the wall time of the slices.
-class Interleaving {
-public:
-    explicit Interleaving(SliceClient& client) : client_(client) {}
-    void open() { total_ += client_.open(); }
-    // Lets the client list messages [first, first + kSliceMessages) up to `last`.
-    void runSlice(long first, long last) {
-        auto start = Clock::now();
-        double spent = client_.listSlice(first, std::min(first + kSliceMessages - 1, last));
-        auto end = Clock::now();
-        inSlices_ += std::chrono::duration<double>(end - start).count();
-        total_ += spent;
-        slices_.push_back(Slice{start, end, spent});
-    }
-    void quit() { total_ += client_.quit(); }
-    double inSlices() const { return inSlices_; }
-    double total() const { return total_; }
-    // For each slice but the last, the contender's time between the end of
-    // that slice and the start of the next, over the slice's own time.
-    std::vector<double> ratiosBetweenSlices() const {
-        std::vector<double> ratios;
-        for (std::size_t i = 0; i + 1 < slices_.size(); ++i) {
-            double other =
-                std::chrono::duration<double>(slices_[i + 1].start - slices_[i].end).count();
-            ratios.push_back(other / slices_[i].spent);
-        }
-        return ratios;
-    }
-
-private:
-    struct Slice {
-        Clock::time_point start;
-        Clock::time_point end;
-        double spent;
-    };
-    SliceClient& client_;
-    double inSlices_ = 0;
-    double total_ = 0;
-    std::vector<Slice> slices_;
-};
-
-// A quiet display that lets the slice client list its slice whenever the
-// operation announces the LIST of the first message of a slice.
-class InterleavingHost : public QuietHost {
-public:
-    InterleavingHost(Interleaving& floor, long last) : floor_(floor), last_(last) {}
-    void setLine2(std::string_view text) override {
-        if (!text.starts_with("LIST ")) return;
-        long n = std::strtol(std::string(text.substr(5)).c_str(), nullptr, 10);
-        if ((n - 1) % kSliceMessages == 0) floor_.runSlice(n, last_);
-    }
-
-private:
-    Interleaving& floor_;
-    long last_;
-};
 
 struct Timing {
     double wall = 0;
