@@ -22,6 +22,7 @@
 #include "filters/message_list.h"
 #include "mail/host_cache.h"
 #include "mail/name_resolver.h"
+#include "mail/net_test_state.h"
 #include "mail/operations.h"
 #include "mail/socket_layer.h"
 #include "mail/tls_session.h"
@@ -80,28 +81,13 @@ std::function<void(QDialog&)> watchUntilClosed() {
 class ProcessingDialogTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        setCancelRequested(false);
-        setIdleRoutine({});
-        setWaitTimeoutSeconds(0);
-        clearNetFailure();
-        destroyHostCache();
-        createHostCache(kHostCacheCapacity);
-        setResolverServers("127.0.0.1:" + std::to_string(test::closedLoopbackPort()));
+        test::resetNetState();
         tallyAtStart_ = socketTally();
         account_.userName = "bob";
         account_.password = "secret";
     }
 
-    void TearDown() override {
-        setCancelRequested(false);
-        setIdleRoutine({});
-        setResolverServers(std::nullopt);
-        destroyHostCache();
-        const SocketTally tally = socketTally();
-        EXPECT_EQ(tally.opened - tallyAtStart_.opened, tally.closed - tallyAtStart_.closed)
-            << "a socket was left open";
-        EXPECT_EQ(tally.refusedCloses, tallyAtStart_.refusedCloses) << "a socket was closed twice";
-    }
+    void TearDown() override { test::endNetTest(tallyAtStart_); }
 
     SocketHandle list(TTFPro& dialog, ScriptedPeer& peer) {
         account_.host = peer.address();

@@ -14,6 +14,33 @@
 
 namespace postvane::test {
 
+// The socket layer's process-wide state at its start: no cancel, no idle
+// routine, no time-out, a fresh host cache, the resolver on a loopback port
+// where nobody answers so that no query ever leaves the machine.
+inline void resetNetState() {
+    setCancelRequested(false);
+    setIdleRoutine({});
+    setWaitTimeoutSeconds(0);
+    clearNetFailure();
+    destroyHostCache();
+    createHostCache(kHostCacheCapacity);
+    setResolverServers("127.0.0.1:" + std::to_string(closedLoopbackPort()));
+}
+
+// Leaves the process-wide state as a test found it, and checks that every
+// socket opened since `atStart` was closed exactly once.
+inline void endNetTest(const SocketTally& atStart) {
+    setCancelRequested(false);
+    setIdleRoutine({});
+    setWaitTimeoutSeconds(0);
+    setResolverServers(std::nullopt);
+    destroyHostCache();
+    const SocketTally tally = socketTally();
+    EXPECT_EQ(tally.opened - atStart.opened, tally.closed - atStart.closed)
+        << "a socket was left open";
+    EXPECT_EQ(tally.refusedCloses, atStart.refusedCloses) << "a socket was closed twice";
+}
+
 // Puts the process-wide state of the socket layer back to its start (no
 // cancel, no idle routine, no time-out, a fresh host cache, the resolver on a
 // loopback port where nobody answers so that no query ever leaves the
@@ -22,27 +49,13 @@ namespace postvane::test {
 class NetTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        setCancelRequested(false);
-        setIdleRoutine({});
-        setWaitTimeoutSeconds(0);
-        clearNetFailure();
-        destroyHostCache();
-        createHostCache(kHostCacheCapacity);
-        setResolverServers("127.0.0.1:" + std::to_string(closedLoopbackPort()));
+        resetNetState();
         tallyAtStart_ = socketTally();
         descriptorsAtStart_ = openDescriptorCount();
     }
 
     void TearDown() override {
-        setCancelRequested(false);
-        setIdleRoutine({});
-        setWaitTimeoutSeconds(0);
-        setResolverServers(std::nullopt);
-        destroyHostCache();
-        SocketTally tally = socketTally();
-        EXPECT_EQ(tally.opened - tallyAtStart_.opened, tally.closed - tallyAtStart_.closed)
-            << "a socket was left open";
-        EXPECT_EQ(tally.refusedCloses, tallyAtStart_.refusedCloses) << "a socket was closed twice";
+        endNetTest(tallyAtStart_);
         EXPECT_EQ(openDescriptorCount(), descriptorsAtStart_) << "a descriptor leaked";
     }
 
