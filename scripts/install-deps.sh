@@ -10,7 +10,8 @@ packages=(
   # libraries
   qt6-base-dev libssl-dev libc-ares-dev libgtest-dev libgmock-dev libbenchmark-dev
   # tests: a real POP3 server, certificates, fonts for offscreen rendering, a virtual display
-  dovecot-core dovecot-pop3d openssl fonts-dejavu-core xvfb python3
+  # (xvfb-run needs xauth, which xvfb only recommends)
+  dovecot-core dovecot-pop3d openssl fonts-dejavu-core xvfb xauth python3
   # fuzzing
   clang libclang-rt-14-dev
   # formatting
