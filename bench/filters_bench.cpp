@@ -5,8 +5,8 @@
 
 #include <string>
 
-#include "filters/filter_evaluation.h"
-#include "headers/message_summary.h"
+#include "core/filters/filter_evaluation.h"
+#include "core/headers/message_summary.h"
 
 namespace postvane {
 namespace {

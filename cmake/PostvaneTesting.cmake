@@ -37,8 +37,8 @@ endfunction()
 #
 # A test of windows and dialogs, labelled gui: it runs on the offscreen Qt
 # platform under a UTF-8 locale, with a main() that creates the QApplication
-# (tests/desktop/gui_test_main.cpp), and links the dialog script that answers
-# message boxes, prompts and modal dialogs (tests/desktop/dialog_script.h).
+# (tests/gui/support/gui_test_main.cpp), and links the dialog script that answers
+# message boxes, prompts and modal dialogs (tests/gui/support/dialog_script.h).
 # Screenshots go to <build>/screenshots.
 function(postvane_add_gui_test name)
   cmake_parse_arguments(ARG "" "TIMEOUT" "SOURCES;LIBRARIES" ${ARGN})

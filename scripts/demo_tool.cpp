@@ -20,11 +20,11 @@
 #include <string>
 #include <vector>
 
-#include "app/main.h"
-#include "app/text_table.h"
-#include "filters/filters_file.h"
-#include "settings/accounts_file.h"
-#include "settings/memory.h"
+#include "core/filters/filters_file.h"
+#include "core/settings/accounts_file.h"
+#include "core/settings/memory.h"
+#include "core/text/text_table.h"
+#include "gui/window/main.h"
 
 namespace {
 
@@ -108,8 +108,7 @@ std::vector<DemoMessage> demoMessages() {
          repeatLines("Revenue table row", 400)},
         {header("Ines <ines@work.example>", "Holiday rota", "Fri, 6 Dec 2024 10:10:10 +0100"),
          hello},
-        {header("win@lottery-win.example", "Final reminder",
-                "Sat, 7 Dec 2024 06:06:06 +0000"),
+        {header("win@lottery-win.example", "Final reminder", "Sat, 7 Dec 2024 06:06:06 +0000"),
          hello},
         {header("Jon <jon@example.org>",
                 "A subject that is rather long because the sender likes to put the whole "

@@ -14,11 +14,11 @@
 #include <string>
 #include <vector>
 
-#include "app/main.h"
-#include "app/text_table.h"
-#include "headers/message_summary.h"
-#include "settings/accounts_file.h"
-#include "settings/memory.h"
+#include "core/headers/message_summary.h"
+#include "core/settings/accounts_file.h"
+#include "core/settings/memory.h"
+#include "core/text/text_table.h"
+#include "gui/window/main.h"
 
 namespace {
 

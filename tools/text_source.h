@@ -5,7 +5,7 @@
 #include <string_view>
 #include <vector>
 
-// Reading the plain text table (src/app/texts.txt) and turning it into the
+// Reading the plain text table (src/core/text/texts.txt) and turning it into the
 // stored form the program carries. Used by the build-time encoder and by its
 // tests; the program itself never links this.
 namespace postvane::text_source {
@@ -29,7 +29,7 @@ std::optional<std::vector<TextSourceEntry>> parseTextSource(std::string_view sou
 // from the first byte, then rotated left by one. An empty key gives `plain`.
 std::string encipherText(std::string_view plain, std::string_view key);
 
-// The C++ source that defines the stored table (see app/text_table_data.h)
+// The C++ source that defines the stored table (see core/text/text_table_data.h)
 // for `entries`, which must be sorted by number and valid.
 std::string generateTableSource(const std::vector<TextSourceEntry>& entries);
 

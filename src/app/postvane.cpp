@@ -5,13 +5,13 @@
 #include <string>
 #include <vector>
 
-#include "app/desktop_arguments.h"
-#include "app/main.h"
-#include "app/text_table.h"
-#include "app/toolbar_icons.h"
 #include "cli/command_line.h"
 #include "cli/command_line_options.h"
-#include "settings/memory.h"
+#include "core/session/desktop_arguments.h"
+#include "core/settings/memory.h"
+#include "core/text/text_table.h"
+#include "gui/window/main.h"
+#include "gui/window/toolbar_icons.h"
 
 namespace {
 

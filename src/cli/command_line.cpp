@@ -9,18 +9,18 @@
 #include <string_view>
 #include <vector>
 
-#include "app/text_table.h"
 #include "cli/interrupt_signal.h"
 #include "cli/message_table.h"
 #include "cli/terminal_host.h"
 #include "cli/tsv_fields.h"
-#include "filters/filters_file.h"
-#include "mail/host_cache.h"
-#include "mail/operations.h"
-#include "mail/wait_control.h"
-#include "settings/accounts_file.h"
-#include "settings/memory.h"
-#include "settings/settings_directory.h"
+#include "core/filters/filters_file.h"
+#include "core/mail/host_cache.h"
+#include "core/mail/wait_control.h"
+#include "core/session/operations.h"
+#include "core/settings/accounts_file.h"
+#include "core/settings/memory.h"
+#include "core/settings/settings_directory.h"
+#include "core/text/text_table.h"
 
 #ifndef POSTVANE_VERSION
 #define POSTVANE_VERSION "unknown"

@@ -4,7 +4,7 @@
 
 #include <atomic>
 
-#include "mail/wait_control.h"
+#include "core/mail/wait_control.h"
 
 namespace postvane {
 namespace {

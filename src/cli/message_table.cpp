@@ -4,7 +4,7 @@
 #include <array>
 #include <vector>
 
-#include "app/display_texts.h"
+#include "core/session/display_texts.h"
 
 namespace postvane {
 namespace {

@@ -4,7 +4,7 @@
 #include <string>
 #include <string_view>
 
-#include "filters/message_list.h"
+#include "core/filters/message_list.h"
 
 namespace postvane {
 

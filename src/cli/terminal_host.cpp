@@ -1,9 +1,9 @@
 #include "cli/terminal_host.h"
 
-#include "app/text_table.h"
 #include "cli/interrupt_signal.h"
 #include "cli/message_table.h"
-#include "mail/operations.h"
+#include "core/session/operations.h"
+#include "core/text/text_table.h"
 
 namespace postvane {
 

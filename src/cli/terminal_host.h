@@ -5,7 +5,7 @@
 #include <string>
 #include <string_view>
 
-#include "mail/operation_host.h"
+#include "core/session/operation_host.h"
 
 namespace postvane {
 

@@ -1,6 +1,6 @@
 #include "cli/tsv_fields.h"
 
-#include "app/display_texts.h"
+#include "core/session/display_texts.h"
 
 namespace postvane {
 

@@ -4,7 +4,7 @@
 #include <string>
 #include <string_view>
 
-#include "headers/message_summary.h"
+#include "core/headers/message_summary.h"
 
 namespace postvane {
 

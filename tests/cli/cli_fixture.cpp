@@ -2,8 +2,8 @@
 
 #include <memory>
 
-#include "app/text_table.h"
-#include "filters/filters_file.h"
+#include "core/filters/filters_file.h"
+#include "core/text/text_table.h"
 
 namespace postvane::test {
 namespace {

@@ -3,8 +3,8 @@
 #include <string>
 #include <vector>
 
-#include "filters/filter_set.h"
-#include "settings/accounts_file.h"
+#include "core/filters/filter_set.h"
+#include "core/settings/accounts_file.h"
 #include "support/temp_dir.h"
 
 namespace postvane::test {

@@ -8,14 +8,14 @@
 #include <string>
 #include <vector>
 
-#include "app/text_table.h"
 #include "cli/cli_fixture.h"
 #include "cli/cli_process.h"
 #include "cli/stalling_relay.h"
-#include "filters/filter_set.h"
-#include "mail/tls_test_certificates.h"
-#include "mail/wait_control.h"
+#include "core/filters/filter_set.h"
+#include "core/mail/wait_control.h"
+#include "core/text/text_table.h"
 #include "support/dovecot_server.h"
+#include "support/tls_test_certificates.h"
 
 namespace postvane {
 namespace {

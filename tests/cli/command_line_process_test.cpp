@@ -9,7 +9,7 @@
 
 #include "cli/cli_fixture.h"
 #include "cli/cli_process.h"
-#include "mail/operations.h"
+#include "core/session/operations.h"
 #include "support/scripted_peer.h"
 
 namespace postvane {

@@ -5,7 +5,7 @@
 #include <memory>
 #include <string>
 
-#include "app/text_table.h"
+#include "core/text/text_table.h"
 
 namespace postvane {
 namespace {

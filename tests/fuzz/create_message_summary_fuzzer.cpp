@@ -7,9 +7,9 @@
 #include <ctime>
 #include <string_view>
 
-#include "headers/header_text.h"
-#include "headers/message_summary.h"
-#include "headers/white_space.h"
+#include "core/headers/header_text.h"
+#include "core/headers/message_summary.h"
+#include "core/headers/white_space.h"
 
 namespace {
 

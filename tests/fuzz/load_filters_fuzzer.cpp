@@ -4,8 +4,8 @@
 #include <cstdlib>
 #include <vector>
 
-#include "filters/filter_evaluation.h"
-#include "filters/filters_file.h"
+#include "core/filters/filter_evaluation.h"
+#include "core/filters/filters_file.h"
 #include "fuzz_file.h"
 
 namespace {

@@ -3,8 +3,8 @@
 
 #include <cstdlib>
 
+#include "core/settings/accounts_file.h"
 #include "fuzz_file.h"
-#include "settings/accounts_file.h"
 
 namespace {
 

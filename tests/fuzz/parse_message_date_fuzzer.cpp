@@ -7,7 +7,7 @@
 #include <string>
 #include <string_view>
 
-#include "headers/date_parser.h"
+#include "core/headers/date_parser.h"
 
 namespace {
 

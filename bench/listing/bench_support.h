@@ -1,0 +1,51 @@
+#pragma once
+
+#include <chrono>
+#include <string_view>
+
+#include "core/session/operation_host.h"
+
+namespace postvane::bench {
+
+using Clock = std::chrono::steady_clock;
+
+// The one mailbox of the benchmark's Dovecot.
+inline constexpr const char* kUser = "bench";
+inline constexpr const char* kPassword = "bench-pass";
+
+inline double secondsSince(Clock::time_point start) {
+    return std::chrono::duration<double>(Clock::now() - start).count();
+}
+
+// A display that shows nothing and, when asked to, presses Cancel (and
+// confirms it) once a deadline has passed.
+class QuietHost : public OperationHost {
+public:
+    void cancelAt(Clock::time_point when) {
+        cancelAt_ = when;
+        armed_ = true;
+    }
+    void setTitle(std::string_view) override {}
+    void setLine1(std::string_view) override {}
+    void setLine2(std::string_view) override {}
+    void processPendingEvents() override {
+        ++pumps;
+        if (armed_ && Clock::now() >= cancelAt_) {
+            armed_ = false;
+            cancelPressed();
+        }
+    }
+    bool askYesNo(std::string_view, std::string_view) override { return true; }
+    void showInformation(std::string_view, std::string_view) override { ++messagesShown; }
+    long pumps = 0;
+    int messagesShown = 0;
+
+protected:
+    void showModal() override { runWorker(); }
+
+private:
+    Clock::time_point cancelAt_;
+    bool armed_ = false;
+};
+
+}  // namespace postvane::bench

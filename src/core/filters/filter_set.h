@@ -1,0 +1,34 @@
+#pragma once
+
+#include "core/filters/rejection_rule.h"
+#include "core/settings/item_list.h"
+
+namespace postvane {
+
+inline constexpr int kFilterListInitialCapacity = 10;
+inline constexpr int kFilterListGrowthStep = 5;
+
+// The rules list of a filter set: written and read with writeRule/readRule.
+using RuleList = ItemList<RejectionRule>;
+
+// Everything the junk filters use: the rules in the user's order (also the
+// order of evaluation), the banned and friendly domains in ascending byte
+// order, and one switch per filter. The set owns its lists and they own their
+// items; destroying the set releases all of them.
+struct FilterSet {
+    RuleList rules{kFilterListInitialCapacity, kFilterListGrowthStep,
+                   [](RecordFile& file, const RejectionRule& rule) { writeRule(file, rule); },
+                   [](RecordFile& file) { return readRule(file); }};
+    StringList bannedDomains =
+        createStringList(kFilterListInitialCapacity, kFilterListGrowthStep, false);
+    StringList friendlyDomains =
+        createStringList(kFilterListInitialCapacity, kFilterListGrowthStep, false);
+    bool rulesEnabled = false;
+    bool bannedEnabled = false;
+    bool friendlyEnabled = false;
+};
+
+// An empty filter set with every filter off.
+FilterSet newFilterSet();
+
+}  // namespace postvane

@@ -1,0 +1,88 @@
+#include "core/headers/header_text.h"
+
+#include <algorithm>
+
+#include "core/headers/substring_search.h"
+#include "core/headers/white_space.h"
+
+namespace postvane {
+namespace {
+
+// A line ends in CR LF; the scan steps over both without looking at the LF.
+constexpr std::size_t kLineEndLength = 2;
+
+constexpr bool isBlank(char c) {
+    return c == ' ' || c == '\t';
+}
+
+constexpr char asciiLower(char c) {
+    return c >= 'A' && c <= 'Z' ? char(c - 'A' + 'a') : c;
+}
+
+bool equalIgnoringAsciiCase(std::string_view a, std::string_view b) {
+    return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
+               return asciiLower(x) == asciiLower(y);
+           });
+}
+
+// Reads the name of the field at `position` and moves `position` past its
+// colon. nullopt (position unchanged) when no colon comes within
+// kMaxHeaderNameLength characters and before the end of the text.
+std::optional<std::string_view> readFieldName(std::string_view text, std::size_t& position) {
+    const std::string_view window = text.substr(position, kMaxHeaderNameLength + 1);
+    const std::size_t colon = window.find(':');
+    if (colon == std::string_view::npos) return std::nullopt;
+    position += colon + 1;
+    return window.substr(0, colon);
+}
+
+// Skips blanks at `position`, returns the bytes up to the next CR and moves
+// `position` over that CR and the byte after it, stopping at the end of the
+// text. nullopt when no CR comes within kMaxHeaderValueLength characters and
+// before the end of the text.
+std::optional<std::string_view> readValueLine(std::string_view text, std::size_t& position) {
+    while (position < text.size() && isBlank(text[position])) ++position;
+    const std::string_view window = text.substr(position, kMaxHeaderValueLength + 1);
+    const std::size_t cr = window.find('\r');
+    if (cr == std::string_view::npos) return std::nullopt;
+    position = std::min(position + cr + kLineEndLength, text.size());
+    return window.substr(0, cr);
+}
+
+// Adds one line of a field's value, joined to what is there by one blank.
+// Stops growing once the value is longer than any caller may see.
+void appendValueLine(std::string& value, std::string_view line) {
+    const std::string piece = trimWhiteSpace(line);
+    if (piece.empty() || value.size() > kMaxHeaderValueLength) return;
+    if (!value.empty()) value += ' ';
+    value += piece;
+}
+
+}  // namespace
+
+std::optional<std::string> findHeaderField(std::string_view name, std::string_view text) {
+    std::size_t position = 0;
+    for (;;) {
+        const auto fieldName = readFieldName(text, position);
+        if (!fieldName) return std::nullopt;
+        const bool wanted = equalIgnoringAsciiCase(*fieldName, name);
+        std::string value;
+        do {
+            const auto line = readValueLine(text, position);
+            if (!line) return std::nullopt;
+            if (wanted) appendValueLine(value, *line);
+        } while (position < text.size() && isBlank(text[position]));
+        if (wanted) {
+            if (value.size() > kMaxHeaderValueLength) value.resize(kMaxHeaderValueLength);
+            return trimWhiteSpace(value);
+        }
+    }
+}
+
+std::optional<std::size_t> findHeaderBodySeparator(std::string_view text) {
+    if (const std::size_t end = findSubstringEnd(text, "\r\n\r\n")) return end;
+    if (const std::size_t end = findSubstringEnd(text, "\n\n")) return end;
+    return std::nullopt;
+}
+
+}  // namespace postvane

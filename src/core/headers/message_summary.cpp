@@ -1,0 +1,24 @@
+#include "core/headers/message_summary.h"
+
+#include "core/headers/date_parser.h"
+#include "core/headers/header_text.h"
+
+namespace postvane {
+
+std::unique_ptr<MessageSummary> createMessageSummary(std::string_view text) {
+    auto summary = std::make_unique<MessageSummary>();
+    parseHeaderText(*summary, text);
+    return summary;
+}
+
+void parseHeaderText(MessageSummary& summary, std::string_view text) {
+    summary.date = MessageDate{};
+    if (const auto date = findHeaderField("Date", text)) {
+        if (!parseMessageDate(*date, summary.date)) setToNow(summary.date);
+    }
+    if (auto sender = findHeaderField("From", text)) summary.sender = std::move(sender);
+    if (auto subject = findHeaderField("Subject", text)) summary.subject = std::move(subject);
+    summary.headerText = std::string(text);
+}
+
+}  // namespace postvane

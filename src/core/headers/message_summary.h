@@ -1,0 +1,47 @@
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "core/headers/message_date.h"
+
+namespace postvane {
+
+// Whether a listed message is to be deleted. Anything but Unmarked counts as
+// marked; DeletedOnServer is set just before a deleted message leaves the list.
+enum class DeletionMark : std::uint8_t {
+    Unmarked = 0,
+    MarkedForDeletion = 1,
+    DeletedOnServer = 2,
+};
+
+// One message waiting on the server, as the list shows it. A field that is
+// present but empty gives an empty text; an absent field gives none.
+struct MessageSummary {
+    std::uint16_t accountId = 0;  // id of the account whose server was listed
+    std::int32_t number = 0;      // 1-based message number on the open connection
+    MessageDate date;             // from the "Date" field; month 0 when there is none
+    std::int32_t size = 0;        // in bytes, as the server's LIST answer gave it
+    DeletionMark mark = DeletionMark::Unmarked;
+    std::optional<std::string> sender;       // trimmed "From" value
+    std::optional<std::string> subject;      // trimmed "Subject" value
+    std::optional<std::string> bodyPreview;  // first body lines, once fetched for viewing
+    std::optional<std::string> headerText;   // the header text as the server sent it
+};
+
+// Builds a summary from the header text of one message: the date, sender,
+// subject and header text from parseHeaderText, everything else at its
+// default (number, size and account 0, Unmarked, no preview).
+std::unique_ptr<MessageSummary> createMessageSummary(std::string_view text);
+
+// Fills `summary` from `text`: the "Date" field parsed into `date` (all zero
+// when there is no such field, the current local time when no form accepts
+// it), "From" into `sender`, "Subject" into `subject` (each left as it was
+// when absent), and all of `text`, every byte of it, into `headerText`.
+// Reads nothing beyond text.size().
+void parseHeaderText(MessageSummary& summary, std::string_view text);
+
+}  // namespace postvane

@@ -1,0 +1,168 @@
+#include "core/mail/name_resolver.h"
+
+#include <ares.h>
+#include <arpa/inet.h>
+#include <netdb.h>
+#include <poll.h>
+
+#include <cstring>
+#include <mutex>
+#include <vector>
+
+#include "core/mail/host_cache.h"
+#include "core/mail/wait_control.h"
+
+namespace postvane {
+namespace {
+
+std::optional<std::string>& resolverServers() {
+    static std::optional<std::string> servers;
+    return servers;
+}
+
+bool isAsciiLetter(char c) {
+    return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z');
+}
+
+struct Lookup {
+    bool done = false;
+    bool found = false;
+    std::uint32_t address = kNoAddress;
+};
+
+void onHostResolved(void* arg, int status, int /*timeouts*/, struct hostent* host) {
+    auto* lookup = static_cast<Lookup*>(arg);
+    lookup->done = true;
+    if (status != ARES_SUCCESS || host == nullptr || host->h_addrtype != AF_INET ||
+        host->h_addr_list == nullptr || host->h_addr_list[0] == nullptr) {
+        return;
+    }
+    std::memcpy(&lookup->address, host->h_addr_list[0], sizeof lookup->address);
+    lookup->found = lookup->address != kNoAddress;
+}
+
+// One c-ares channel for one query, destroyed with the object. Destroying it
+// ends any query still in flight (its callback then sees a failure).
+class ResolverChannel {
+public:
+    ResolverChannel() {
+        static std::once_flag initialised;
+        std::call_once(initialised, [] { ares_library_init(ARES_LIB_INIT_ALL); });
+        ares_options options{};
+        options.timeout = kResolverTimeoutMs;
+        options.tries = kResolverTries;
+        ok_ = ares_init_options(&channel_, &options, ARES_OPT_TIMEOUTMS | ARES_OPT_TRIES) ==
+              ARES_SUCCESS;
+        if (ok_ && resolverServers()) {
+            ok_ = ares_set_servers_ports_csv(channel_, resolverServers()->c_str()) == ARES_SUCCESS;
+        }
+    }
+    ~ResolverChannel() {
+        if (channel_ != nullptr) ares_destroy(channel_);
+    }
+    ResolverChannel(const ResolverChannel&) = delete;
+    ResolverChannel& operator=(const ResolverChannel&) = delete;
+
+    bool ok() const { return ok_; }
+    ares_channel get() const { return channel_; }
+
+private:
+    ares_channel channel_ = nullptr;
+    bool ok_ = false;
+};
+
+// Polls the channel's sockets once for at most one slice and lets c-ares
+// handle what became ready, its own time-outs included.
+bool pollChannelOnce(ares_channel channel, const WaitDeadline& deadline) {
+    ares_socket_t sockets[ARES_GETSOCK_MAXNUM];
+    int bits = ares_getsock(channel, sockets, ARES_GETSOCK_MAXNUM);
+    std::vector<pollfd> fds;
+    for (int i = 0; i < ARES_GETSOCK_MAXNUM; ++i) {
+        short events = 0;
+        if (ARES_GETSOCK_READABLE(bits, i)) events |= POLLIN;
+        if (ARES_GETSOCK_WRITABLE(bits, i)) events |= POLLOUT;
+        if (events != 0) fds.push_back(pollfd{sockets[i], events, 0});
+    }
+    timeval longest{0, kPollSliceMs * 1000};
+    timeval next{};
+    timeval* until = ares_timeout(channel, &longest, &next);
+    int limitMs = static_cast<int>(until->tv_sec * 1000 + until->tv_usec / 1000);
+    int ready = ::poll(fds.data(), fds.size(), deadline.sliceMs(limitMs));
+    if (ready < 0 && errno != EINTR) return false;
+    bool handled = false;
+    for (const pollfd& fd : fds) {
+        if (fd.revents == 0) continue;
+        bool readable = (fd.revents & (POLLIN | POLLERR | POLLHUP)) != 0;
+        bool writable = (fd.revents & POLLOUT) != 0;
+        ares_process_fd(channel, readable ? fd.fd : ARES_SOCKET_BAD,
+                        writable ? fd.fd : ARES_SOCKET_BAD);
+        handled = true;
+    }
+    if (!handled) ares_process_fd(channel, ARES_SOCKET_BAD, ARES_SOCKET_BAD);
+    return true;
+}
+
+// Asks the resolver for the IPv4 address of `name`; same wait loop as every
+// other wait: idle routine, cancel check, one short poll.
+std::uint32_t askResolver(const std::string& name) {
+    ResolverChannel channel;
+    if (!channel.ok()) {
+        setNetFailure(NetFailure::NameNotFound);
+        return kNoAddress;
+    }
+    Lookup lookup;
+    ares_gethostbyname(channel.get(), name.c_str(), AF_INET, onHostResolved, &lookup);
+    WaitDeadline deadline;
+    while (!lookup.done) {
+        runIdleRoutine();
+        if (cancelRequested()) {
+            setNetFailure(NetFailure::Cancelled);
+            return kNoAddress;
+        }
+        if (deadline.expired()) {
+            setNetFailure(NetFailure::TimedOut);
+            return kNoAddress;
+        }
+        if (!pollChannelOnce(channel.get(), deadline)) break;
+    }
+    if (!lookup.found) {
+        setNetFailure(NetFailure::NameNotFound);
+        return kNoAddress;
+    }
+    return lookup.address;
+}
+
+}  // namespace
+
+std::string_view lastLabel(std::string_view name) {
+    std::size_t dot = name.rfind('.');
+    return dot == std::string_view::npos ? name : name.substr(dot + 1);
+}
+
+bool looksNumeric(std::string_view name) {
+    std::string_view label = lastLabel(name);
+    return label.empty() || !isAsciiLetter(label.front());
+}
+
+std::uint32_t resolveHost(std::string_view name, ProgressSink& sink) {
+    notifyProgress(sink, ProgressState::Resolving, name);
+    std::string text(name);
+    if (looksNumeric(name)) {
+        in_addr_t address = ::inet_addr(text.c_str());
+        if (address != kNoAddress) return address;
+    }
+    if (auto cached = findHost(name)) return *cached;
+    if (cancelRequested()) {
+        setNetFailure(NetFailure::Cancelled);
+        return kNoAddress;
+    }
+    std::uint32_t address = askResolver(text);
+    if (address != kNoAddress) rememberHost(name, address);
+    return address;
+}
+
+void setResolverServers(std::optional<std::string> servers) {
+    resolverServers() = std::move(servers);
+}
+
+}  // namespace postvane

@@ -1,0 +1,39 @@
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "core/mail/progress_sink.h"
+
+namespace postvane {
+
+// The all-ones value that stands for "no address".
+inline constexpr std::uint32_t kNoAddress = 0xFFFFFFFFu;
+
+// How long the resolver waits for one answer, and how often it asks.
+inline constexpr int kResolverTimeoutMs = 2000;
+inline constexpr int kResolverTries = 2;
+
+// The part of `name` after its last '.', or the whole name when it has none.
+std::string_view lastLabel(std::string_view name);
+
+// True when the first character of lastLabel(name) is not an ASCII letter;
+// an empty last label counts as numeric.
+bool looksNumeric(std::string_view name);
+
+// The IPv4 address of `name` in network byte order, or kNoAddress.
+// Reports Resolving (text: `name`) first. A name that looksNumeric and
+// converts as a dotted address is the answer without any look-up and is not
+// cached; otherwise the host cache answers, and failing that the system
+// resolver (asked without blocking: the wait runs the idle routine and stops
+// on cancel or the inactivity limit). A resolved name is added to the cache.
+// Failure sets NetFailure::NameNotFound, Cancelled or TimedOut.
+std::uint32_t resolveHost(std::string_view name, ProgressSink& sink);
+
+// Makes the resolver ask these servers ("127.0.0.1:5353,..." as c-ares reads
+// it) instead of the system's; std::nullopt restores the system's.
+void setResolverServers(std::optional<std::string> servers);
+
+}  // namespace postvane

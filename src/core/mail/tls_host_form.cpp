@@ -1,0 +1,67 @@
+#include "core/mail/tls_host_form.h"
+
+#include <algorithm>
+#include <cctype>
+#include <charconv>
+
+#include "core/mail/pop3_client.h"
+
+namespace postvane {
+namespace {
+
+constexpr std::string_view kSchemeSeparator = "://";
+constexpr int kMaxPort = 65535;
+
+bool equalsIgnoringCase(std::string_view left, std::string_view right) {
+    return left.size() == right.size() &&
+           std::equal(left.begin(), left.end(), right.begin(), [](char a, char b) {
+               return std::tolower(static_cast<unsigned char>(a)) ==
+                      std::tolower(static_cast<unsigned char>(b));
+           });
+}
+
+std::optional<ConnectionSecurity> securityOfScheme(std::string_view scheme) {
+    if (equalsIgnoringCase(scheme, "pop3")) return ConnectionSecurity::Plain;
+    if (equalsIgnoringCase(scheme, "pop3s")) return ConnectionSecurity::Tls;
+    if (equalsIgnoringCase(scheme, "pop3+starttls")) return ConnectionSecurity::StartTls;
+    return std::nullopt;
+}
+
+std::optional<int> strictPort(std::string_view digits) {
+    if (digits.empty() ||
+        !std::all_of(digits.begin(), digits.end(), [](char c) { return c >= '0' && c <= '9'; })) {
+        return std::nullopt;
+    }
+    int port = 0;
+    auto [end, error] = std::from_chars(digits.data(), digits.data() + digits.size(), port);
+    if (error != std::errc() || end != digits.data() + digits.size() || port < 1 ||
+        port > kMaxPort) {
+        return std::nullopt;
+    }
+    return port;
+}
+
+}  // namespace
+
+std::optional<HostForm> parseHostForm(std::string_view host) {
+    std::size_t separator = host.find(kSchemeSeparator);
+    if (separator == std::string_view::npos) {
+        HostAndPort bare = splitHostPort(host);
+        return HostForm{ConnectionSecurity::Plain, bare.name, bare.port};
+    }
+    std::optional<ConnectionSecurity> security = securityOfScheme(host.substr(0, separator));
+    if (!security) return std::nullopt;
+    std::string_view rest = host.substr(separator + kSchemeSeparator.size());
+    if (!rest.empty() && rest.back() == '/') rest.remove_suffix(1);
+    std::size_t colon = rest.find(':');
+    std::string_view name = rest.substr(0, colon);
+    if (name.empty() || name.find_first_of("/@") != std::string_view::npos) return std::nullopt;
+    HostForm form{*security, name, std::nullopt};
+    if (colon != std::string_view::npos) {
+        form.port = strictPort(rest.substr(colon + 1));
+        if (!form.port) return std::nullopt;
+    }
+    return form;
+}
+
+}  // namespace postvane

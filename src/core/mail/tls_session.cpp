@@ -1,0 +1,322 @@
+#include "core/mail/tls_session.h"
+
+#include <arpa/inet.h>
+#include <openssl/err.h>
+#include <openssl/ssl.h>
+#include <openssl/x509v3.h>
+#include <poll.h>
+#include <sys/socket.h>
+
+#include <cerrno>
+#include <cstdint>
+#include <functional>
+#include <map>
+#include <memory>
+
+namespace postvane {
+namespace {
+
+struct SslFree {
+    void operator()(SSL* ssl) const { SSL_free(ssl); }
+};
+struct SslContextFree {
+    void operator()(SSL_CTX* context) const { SSL_CTX_free(context); }
+};
+
+// One secured channel. `failed` records a fatal error, after which OpenSSL
+// forbids a shutdown.
+struct TlsChannel {
+    std::unique_ptr<SSL, SslFree> ssl;
+    bool failed = false;
+};
+
+// The secured channels by socket; a socket has one at most. The program has
+// one connection at a time, so this stays tiny.
+std::map<SocketHandle, TlsChannel>& channels() {
+    static std::map<SocketHandle, TlsChannel> table;
+    return table;
+}
+
+TlsChannel* channelFor(SocketHandle socket) {
+    auto found = channels().find(socket);
+    return found == channels().end() ? nullptr : &found->second;
+}
+
+// A socket BIO of our own: OpenSSL's writes with write(), which raises SIGPIPE
+// on a connection the peer has reset; this one sends with MSG_NOSIGNAL.
+SocketHandle bioSocket(BIO* bio) {
+    return static_cast<SocketHandle>(reinterpret_cast<std::intptr_t>(BIO_get_data(bio)));
+}
+
+int bioWrite(BIO* bio, const char* data, int length) {
+    BIO_clear_retry_flags(bio);
+    ssize_t sent = ::send(bioSocket(bio), data, static_cast<std::size_t>(length), MSG_NOSIGNAL);
+    if (sent < 0 && (errno == EAGAIN || errno == EWOULDBLOCK || errno == EINTR)) {
+        BIO_set_retry_write(bio);
+    }
+    return static_cast<int>(sent);
+}
+
+int bioRead(BIO* bio, char* data, int length) {
+    BIO_clear_retry_flags(bio);
+    ssize_t got = ::recv(bioSocket(bio), data, static_cast<std::size_t>(length), 0);
+    if (got < 0 && (errno == EAGAIN || errno == EWOULDBLOCK || errno == EINTR)) {
+        BIO_set_retry_read(bio);
+    }
+    return static_cast<int>(got);
+}
+
+long bioControl(BIO*, int command, long, void*) {
+    return command == BIO_CTRL_FLUSH ? 1 : 0;
+}
+
+int bioCreate(BIO* bio) {
+    BIO_set_init(bio, 1);
+    return 1;
+}
+
+const BIO_METHOD* socketBioMethod() {
+    static BIO_METHOD* method = [] {
+        BIO_METHOD* made =
+            BIO_meth_new(BIO_get_new_index() | BIO_TYPE_SOURCE_SINK, "postvane socket");
+        if (made != nullptr) {
+            BIO_meth_set_write(made, bioWrite);
+            BIO_meth_set_read(made, bioRead);
+            BIO_meth_set_ctrl(made, bioControl);
+            BIO_meth_set_create(made, bioCreate);
+        }
+        return made;
+    }();
+    return method;
+}
+
+// A client context: peer verification against the default trust paths
+// (read afresh for every connection, so a changed SSL_CERT_FILE applies),
+// TLS 1.2 at least.
+std::unique_ptr<SSL_CTX, SslContextFree> newClientContext() {
+    std::unique_ptr<SSL_CTX, SslContextFree> context(SSL_CTX_new(TLS_client_method()));
+    if (!context) return nullptr;
+    if (SSL_CTX_set_min_proto_version(context.get(), TLS1_2_VERSION) != 1 ||
+        SSL_CTX_set_default_verify_paths(context.get()) != 1) {
+        return nullptr;
+    }
+    SSL_CTX_set_verify(context.get(), SSL_VERIFY_PEER, nullptr);
+    SSL_CTX_set_mode(context.get(), SSL_MODE_ACCEPT_MOVING_WRITE_BUFFER);
+    return context;
+}
+
+// Binds the channel to the name the user gave: an IPv4 address is matched
+// against the certificate's IP entries, a name against its DNS names and
+// also sent as SNI.
+bool setPeerName(SSL* ssl, const std::string& hostName) {
+    in_addr address{};
+    if (::inet_pton(AF_INET, hostName.c_str(), &address) == 1) {
+        return X509_VERIFY_PARAM_set1_ip_asc(SSL_get0_param(ssl), hostName.c_str()) == 1;
+    }
+    SSL_set_hostflags(ssl, X509_CHECK_FLAG_NO_PARTIAL_WILDCARDS);
+    return SSL_set_tlsext_host_name(ssl, hostName.c_str()) == 1 &&
+           SSL_set1_host(ssl, hostName.c_str()) == 1;
+}
+
+std::unique_ptr<SSL, SslFree> newChannel(SocketHandle socket, const std::string& hostName) {
+    auto context = newClientContext();
+    const BIO_METHOD* method = socketBioMethod();
+    if (!context || method == nullptr) return nullptr;
+    std::unique_ptr<SSL, SslFree> ssl(SSL_new(context.get()));
+    if (!ssl) return nullptr;
+    BIO* bio = BIO_new(method);
+    if (bio == nullptr) return nullptr;
+    BIO_set_data(bio, reinterpret_cast<void*>(static_cast<std::intptr_t>(socket)));
+    SSL_set_bio(ssl.get(), bio, bio);
+    if (!setPeerName(ssl.get(), hostName)) return nullptr;
+    return ssl;
+}
+
+// What a failed OpenSSL call means: wait for the socket (`events` says for
+// what), the peer has closed, or a failure (`failure` says which).
+enum class Step { Done, Wait, Closed, Failed };
+
+Step classify(SSL* ssl, int result, int savedErrno, short& events, NetFailure& failure) {
+    int error = SSL_get_error(ssl, result);
+    switch (error) {
+        case SSL_ERROR_NONE:
+            return Step::Done;
+        case SSL_ERROR_WANT_READ:
+            events = POLLIN;
+            return Step::Wait;
+        case SSL_ERROR_WANT_WRITE:
+            events = POLLOUT;
+            return Step::Wait;
+        case SSL_ERROR_ZERO_RETURN:
+            return Step::Closed;
+        case SSL_ERROR_SYSCALL:
+            if (savedErrno == 0) return Step::Closed;
+            failure = (savedErrno == ECONNRESET || savedErrno == EPIPE) ? NetFailure::PeerClosed
+                                                                        : NetFailure::SocketError;
+            return Step::Failed;
+        default:
+            if (ERR_GET_REASON(ERR_peek_error()) == SSL_R_UNEXPECTED_EOF_WHILE_READING) {
+                return Step::Closed;
+            }
+            failure = NetFailure::TlsError;
+            return Step::Failed;
+    }
+}
+
+// One short poll of the wait loop. False with the failure set when the wait
+// has to end; `deadline` restarts whenever the socket becomes ready.
+bool pollOnce(SocketHandle socket, short events, WaitDeadline& deadline) {
+    const PollSlice result = pollSlice(socket, events, deadline);
+    if (result == PollSlice::Ready) deadline = WaitDeadline();
+    return result != PollSlice::Failed;
+}
+
+NetFailure handshakeFailure(SSL* ssl, NetFailure failure) {
+    NetFailure verify = netFailureForVerifyResult(SSL_get_verify_result(ssl));
+    if (verify != NetFailure::None) return verify;
+    return failure == NetFailure::PeerClosed || failure == NetFailure::TlsError ||
+                   failure == NetFailure::None
+               ? NetFailure::TlsHandshakeFailed
+               : failure;
+}
+
+// One SSL_read_ex, SSL_peek_ex or SSL_write_ex call, with its count out.
+using TransferCall = std::function<int(SSL*, std::size_t*)>;
+
+// Runs one SSL read, peek or write in the wait loop. OpenSSL is asked before
+// the socket is polled, so data it holds already (SSL_pending) is never left
+// waiting behind a poll; WANT_READ and WANT_WRITE each wait for what they ask.
+ssize_t transfer(SocketHandle socket, TlsChannel& channel, bool writing, const TransferCall& call) {
+    SSL* ssl = channel.ssl.get();
+    WaitDeadline deadline;
+    for (;;) {
+        if (!stillWanted()) return -1;
+        ERR_clear_error();
+        errno = 0;
+        std::size_t done = 0;
+        int result = call(ssl, &done);
+        int savedErrno = errno;
+        if (result == 1) return static_cast<ssize_t>(done);
+        short events = 0;
+        NetFailure failure = NetFailure::None;
+        Step step = classify(ssl, result, savedErrno, events, failure);
+        if (step == Step::Closed) {
+            channel.failed = true;
+            ERR_clear_error();
+            if (!writing) return 0;
+            setNetFailure(NetFailure::PeerClosed);
+            return -1;
+        }
+        if (step == Step::Failed) {
+            channel.failed = true;
+            ERR_clear_error();
+            setNetFailure(failure);
+            return -1;
+        }
+        if (!pollOnce(socket, events, deadline)) return -1;
+    }
+}
+
+}  // namespace
+
+std::string tlsParametersText(const TlsParameters& parameters) {
+    return parameters.protocol + ", " + parameters.cipher;
+}
+
+NetFailure netFailureForVerifyResult(long verifyResult) {
+    switch (verifyResult) {
+        case X509_V_OK:
+            return NetFailure::None;
+        case X509_V_ERR_CERT_HAS_EXPIRED:
+            return NetFailure::CertificateExpired;
+        case X509_V_ERR_CERT_NOT_YET_VALID:
+            return NetFailure::CertificateNotYetValid;
+        case X509_V_ERR_HOSTNAME_MISMATCH:
+        case X509_V_ERR_IP_ADDRESS_MISMATCH:
+            return NetFailure::CertificateWrongHost;
+        case X509_V_ERR_DEPTH_ZERO_SELF_SIGNED_CERT:
+        case X509_V_ERR_SELF_SIGNED_CERT_IN_CHAIN:
+        case X509_V_ERR_UNABLE_TO_GET_ISSUER_CERT:
+        case X509_V_ERR_UNABLE_TO_GET_ISSUER_CERT_LOCALLY:
+        case X509_V_ERR_UNABLE_TO_VERIFY_LEAF_SIGNATURE:
+        case X509_V_ERR_CERT_UNTRUSTED:
+            return NetFailure::CertificateUntrusted;
+        default:
+            return NetFailure::CertificateInvalid;
+    }
+}
+
+bool startTls(SocketHandle socket, std::string_view hostName, ProgressSink& sink) {
+    endTls(socket, false);
+    ERR_clear_error();
+    std::unique_ptr<SSL, SslFree> ssl = newChannel(socket, std::string(hostName));
+    if (!ssl) {
+        ERR_clear_error();
+        setNetFailure(NetFailure::TlsHandshakeFailed);
+        return false;
+    }
+    WaitDeadline deadline;
+    for (;;) {
+        if (!stillWanted()) return false;
+        ERR_clear_error();
+        errno = 0;
+        int result = SSL_connect(ssl.get());
+        int savedErrno = errno;
+        if (result == 1) break;
+        short events = 0;
+        NetFailure failure = NetFailure::None;
+        if (classify(ssl.get(), result, savedErrno, events, failure) != Step::Wait) {
+            setNetFailure(handshakeFailure(ssl.get(), failure));
+            ERR_clear_error();
+            return false;
+        }
+        if (!pollOnce(socket, events, deadline)) return false;
+    }
+    TlsChannel& channel = channels()[socket];
+    channel.ssl = std::move(ssl);
+    channel.failed = false;
+    std::optional<TlsParameters> parameters = tlsParameters(socket);
+    std::string text = parameters ? tlsParametersText(*parameters) : std::string();
+    notifyProgress(sink, ProgressState::Secured, text);
+    return true;
+}
+
+bool tlsActive(SocketHandle socket) {
+    return channelFor(socket) != nullptr;
+}
+
+std::optional<TlsParameters> tlsParameters(SocketHandle socket) {
+    TlsChannel* channel = channelFor(socket);
+    if (channel == nullptr) return std::nullopt;
+    const char* cipher = SSL_get_cipher_name(channel->ssl.get());
+    return TlsParameters{SSL_get_version(channel->ssl.get()), cipher != nullptr ? cipher : ""};
+}
+
+std::optional<ssize_t> tlsReceive(SocketHandle socket, char* buffer, std::size_t size, bool peek) {
+    TlsChannel* channel = channelFor(socket);
+    if (channel == nullptr) return std::nullopt;
+    return transfer(socket, *channel, false, [=](SSL* ssl, std::size_t* done) {
+        return peek ? SSL_peek_ex(ssl, buffer, size, done) : SSL_read_ex(ssl, buffer, size, done);
+    });
+}
+
+std::optional<ssize_t> tlsSend(SocketHandle socket, const char* data, std::size_t length) {
+    TlsChannel* channel = channelFor(socket);
+    if (channel == nullptr) return std::nullopt;
+    if (length == 0) return stillWanted() ? 0 : -1;
+    return transfer(socket, *channel, true, [=](SSL* ssl, std::size_t* done) {
+        return SSL_write_ex(ssl, data, length, done);
+    });
+}
+
+void endTls(SocketHandle socket, bool notifyPeer) {
+    auto found = channels().find(socket);
+    if (found == channels().end()) return;
+    if (notifyPeer && !found->second.failed) {
+        SSL_shutdown(found->second.ssl.get());
+    }
+    channels().erase(found);
+    ERR_clear_error();
+}
+
+}  // namespace postvane

@@ -1,0 +1,152 @@
+#include "core/mail/wait_control.h"
+
+#include <poll.h>
+
+#include <atomic>
+#include <cerrno>
+#include <utility>
+
+namespace postvane {
+namespace {
+
+// Atomic because a test or a signal-driven front end may set the flag from
+// another thread; the layer itself runs on one thread.
+std::atomic<bool> gCancelRequested{false};
+std::atomic<int> gWaitTimeoutSeconds{0};
+NetFailure gLastFailure = NetFailure::None;
+
+IdleRoutine& idleRoutine() {
+    static IdleRoutine routine;
+    return routine;
+}
+
+}  // namespace
+
+void setCancelRequested(bool flag) {
+    gCancelRequested.store(flag);
+}
+bool cancelRequested() {
+    return gCancelRequested.load();
+}
+
+void setIdleRoutine(IdleRoutine routine) {
+    idleRoutine() = std::move(routine);
+}
+
+void runIdleRoutine() {
+    if (idleRoutine()) idleRoutine()();
+}
+
+void setWaitTimeoutSeconds(int seconds) {
+    gWaitTimeoutSeconds.store(seconds < 0 ? 0 : seconds);
+}
+int waitTimeoutSeconds() {
+    return gWaitTimeoutSeconds.load();
+}
+
+NetFailure lastNetFailure() {
+    return gLastFailure;
+}
+void setNetFailure(NetFailure failure) {
+    gLastFailure = failure;
+}
+void clearNetFailure() {
+    gLastFailure = NetFailure::None;
+}
+
+const char* netFailureText(NetFailure failure) {
+    switch (failure) {
+        case NetFailure::None:
+            return "no failure";
+        case NetFailure::Cancelled:
+            return "cancelled";
+        case NetFailure::TimedOut:
+            return "timed out";
+        case NetFailure::NameNotFound:
+            return "name not found";
+        case NetFailure::ConnectionRefused:
+            return "connection refused";
+        case NetFailure::ConnectFailed:
+            return "connection failed";
+        case NetFailure::PeerClosed:
+            return "connection closed by the server";
+        case NetFailure::ReplyTooLong:
+            return "reply too long";
+        case NetFailure::BadReply:
+            return "malformed reply";
+        case NetFailure::SocketError:
+            return "socket error";
+        case NetFailure::TlsHandshakeFailed:
+            return "the secure connection could not be established (does the server speak TLS "
+                   "on this port?)";
+        case NetFailure::CertificateUntrusted:
+            return "the server's certificate is not trusted (self-signed or from an unknown "
+                   "authority)";
+        case NetFailure::CertificateExpired:
+            return "the server's certificate has expired";
+        case NetFailure::CertificateNotYetValid:
+            return "the server's certificate is not valid yet (check the computer's clock)";
+        case NetFailure::CertificateWrongHost:
+            return "the server's certificate is for another host name";
+        case NetFailure::CertificateInvalid:
+            return "the server's certificate could not be verified";
+        case NetFailure::TlsError:
+            return "the secure connection failed";
+        case NetFailure::StartTlsRefused:
+            return "the server does not offer STLS, so the connection cannot be secured; "
+                   "nothing was sent";
+        case NetFailure::UnsupportedHostForm:
+            return "unknown connection type in the host (use pop3://, pop3s:// or "
+                   "pop3+starttls://)";
+    }
+    return "socket error";
+}
+
+WaitDeadline::WaitDeadline()
+    : start_(std::chrono::steady_clock::now()), timeoutSeconds_(waitTimeoutSeconds()) {}
+
+bool WaitDeadline::expired() const {
+    if (timeoutSeconds_ == 0) return false;
+    return std::chrono::steady_clock::now() - start_ >= std::chrono::seconds(timeoutSeconds_);
+}
+
+int WaitDeadline::sliceMs(int limitMs) const {
+    if (limitMs >= 0 && limitMs < kPollSliceMs) return limitMs;
+    return kPollSliceMs;
+}
+
+bool stillWanted() {
+    runIdleRoutine();
+    if (!cancelRequested()) return true;
+    setNetFailure(NetFailure::Cancelled);
+    return false;
+}
+
+PollSlice pollSlice(int socket, short events, const WaitDeadline& deadline) {
+    // poll() skips a negative descriptor without a word: without this check
+    // a wait would last until a cancel or the inactivity limit.
+    if (socket < 0) {
+        setNetFailure(NetFailure::SocketError);
+        return PollSlice::Failed;
+    }
+    pollfd fd{socket, events, 0};
+    const int ready = ::poll(&fd, 1, deadline.sliceMs());
+    if (ready < 0 && errno != EINTR) {
+        setNetFailure(NetFailure::SocketError);
+        return PollSlice::Failed;
+    }
+    if (ready > 0) {
+        if ((fd.revents & POLLNVAL) != 0) {
+            setNetFailure(NetFailure::SocketError);
+            return PollSlice::Failed;
+        }
+        return PollSlice::Ready;
+    }
+    if (deadline.expired()) {
+        setNetFailure(NetFailure::TimedOut);
+        return PollSlice::Failed;
+    }
+    return PollSlice::NotYet;
+}
+
+}  // namespace postvane

@@ -1,0 +1,55 @@
+#include "core/session/display_texts.h"
+
+#include "core/text/message_text.h"
+#include "core/text/text_table.h"
+
+namespace postvane {
+namespace {
+
+constexpr int kTenths = 10;
+
+}  // namespace
+
+std::string sizeCellText(std::int32_t size) {
+    const long bytes = size;
+    if (bytes < kBytesPerKilobyte) return formatMessageTextF("%ld b", bytes);
+    const long whole = bytes / kBytesPerKilobyte;
+    const long tenths = (bytes % kBytesPerKilobyte) * kTenths / kBytesPerKilobyte;
+    return formatMessageTextF("%ld.%ld Kb", whole, tenths);
+}
+
+std::string dateCellText(const MessageDate& date) {
+    if (date.month < 1 || date.month > kMonthsPerYear) return textEntry(kNoDateText);
+    const std::string_view month = kMonthNames[date.month - 1u];
+    return formatMessageTextF("%d %.*s %d - %d:%d:%d", int{date.day}, int(month.size()),
+                              month.data(), int{date.year}, int{date.hour}, int{date.minute},
+                              int{date.second});
+}
+
+std::string markCellText(DeletionMark mark) {
+    return textEntry(mark != DeletionMark::Unmarked ? kMarkedText : kUnmarkedText);
+}
+
+std::string optionalCellText(const std::optional<std::string>& text) {
+    return text.value_or(std::string());
+}
+
+std::string windowCaptionText(std::string_view title, const std::optional<std::string>& host) {
+    std::string caption(title);
+    caption += " - ";
+    caption += host ? std::string_view(*host) : std::string_view(textEntry(kNotConnectedText));
+    return caption;
+}
+
+std::string filterLabelText(const FilterSet& filters) {
+    auto word = [](bool on) { return textEntry(on ? kFilterOnText : kFilterOffText); };
+    return formatMessageTextF(textEntry(kFilterLabelFormat), word(filters.friendlyEnabled),
+                              word(filters.bannedEnabled), word(filters.rulesEnabled));
+}
+
+std::string messageCountText(bool connectionOpen, int count) {
+    if (!connectionOpen) return {};
+    return formatMessageTextF(textEntry(kMessageCountFormat), count);
+}
+
+}  // namespace postvane

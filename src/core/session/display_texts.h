@@ -1,0 +1,55 @@
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "core/filters/filter_set.h"
+#include "core/headers/message_date.h"
+#include "core/headers/message_summary.h"
+
+namespace postvane {
+
+// Entries of the text table the message list and the window's labels show.
+inline constexpr int kNotConnectedText = 31;
+inline constexpr int kNoDateText = 34;
+inline constexpr int kMessageCountFormat = 35;  // %d: the number of messages
+inline constexpr int kFilterOnText = 45;
+inline constexpr int kFilterOffText = 46;
+inline constexpr int kFilterLabelFormat = 47;  // %s %s %s: friendly, banned, rules
+inline constexpr int kMarkedText = 113;
+inline constexpr int kUnmarkedText = 114;
+
+// Sizes from this many bytes on are shown in kilobytes.
+inline constexpr std::int32_t kBytesPerKilobyte = 1024;
+
+// The "Size" cell: "<n> b" below 1024 bytes, else whole kilobytes and the
+// truncated tenth, "<k>.<t> Kb" (1023 -> "1023 b", 2047 -> "1.9 Kb").
+std::string sizeCellText(std::int32_t size);
+
+// The "Date" cell: "<day> <Mon> <year> - <h>:<m>:<s>", nothing padded, for a
+// month of 1 to 12; the no-date text for any other month, whatever the other
+// fields hold.
+std::string dateCellText(const MessageDate& date);
+
+// The "Delete" cell: the marked text for any mark but Unmarked, else the
+// unmarked text.
+std::string markCellText(DeletionMark mark);
+
+// A "From:" or "Subject" cell: the text unchanged, empty when absent.
+std::string optionalCellText(const std::optional<std::string>& text);
+
+// The window caption "<title> - <host>" while connected (host given), else
+// "<title> - <not-connected text>".
+std::string windowCaptionText(std::string_view title, const std::optional<std::string>& host);
+
+// The filter label: its format filled with the on or off word of the
+// friendly-domains, banned-domains and rejection-rules filters, in that order.
+std::string filterLabelText(const FilterSet& filters);
+
+// The caption of the message group: empty without an open connection, else
+// the message-count format with `count`.
+std::string messageCountText(bool connectionOpen, int count);
+
+}  // namespace postvane

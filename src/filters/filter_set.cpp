@@ -1,9 +1,0 @@
-#include "filters/filter_set.h"
-
-namespace postvane {
-
-FilterSet newFilterSet() {
-    return FilterSet();
-}
-
-}  // namespace postvane

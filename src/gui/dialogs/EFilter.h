@@ -1,0 +1,35 @@
+#pragma once
+
+#include <QDialog>
+#include <string_view>
+
+#include "core/filters/filter_set.h"
+
+class QCheckBox;
+class QPushButton;
+class QWidget;
+
+namespace postvane {
+
+// The dialog that switches the three filters on and off.
+class TFEFilter : public QDialog {
+    Q_OBJECT
+public:
+    explicit TFEFilter(QWidget* owner = nullptr);
+
+    QCheckBox* CBFriend;
+    QCheckBox* CBBanned;
+    QCheckBox* CBRules;
+    QPushButton* BOk;
+    QPushButton* BCancel;
+};
+
+// Shows the filter switches of `filters` with `caption` (core text) and help
+// context `helpContext`. On OK the three check boxes become the set's
+// friendlyEnabled, bannedEnabled and rulesEnabled and the result is true; on
+// Cancel, Escape or the close box nothing changes and the result is false.
+// The set is not saved here.
+bool runFilterSwitches(FilterSet& filters, std::string_view caption, int helpContext,
+                       QWidget* owner = nullptr);
+
+}  // namespace postvane

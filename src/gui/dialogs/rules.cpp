@@ -1,0 +1,164 @@
+#include "gui/dialogs/rules.h"
+
+#include <QHBoxLayout>
+#include <QHeaderView>
+#include <QPalette>
+#include <QPushButton>
+#include <QTreeWidget>
+#include <QVBoxLayout>
+#include <algorithm>
+#include <memory>
+
+#include "core/text/message_text.h"
+#include "core/text/text_table.h"
+#include "core/text/utf8_text.h"
+#include "gui/dialogs/dialog_buttons.h"
+#include "gui/dialogs/erule.h"
+#include "gui/platform/control_helpers.h"
+#include "gui/platform/help.h"
+#include "gui/platform/modal.h"
+#include "gui/platform/qt_text.h"
+
+namespace postvane {
+
+namespace {
+
+constexpr int kAddRuleCaption = 56;
+constexpr int kEditRuleCaption = 57;
+constexpr int kFirstRuleFormat = 58;  // 58, 59, 60: one per kind
+
+constexpr int kClientWidth = 393;
+constexpr int kClientHeight = 233;
+constexpr int kRuleColumnWidth = 269;
+
+QTreeWidgetItem* newRow(const RejectionRule& rule) {
+    auto* row = new QTreeWidgetItem;
+    row->setText(0, decodeText(ruleDisplayText(rule)));
+    return row;
+}
+
+// `cut` is `whole` cut to a byte limit; if the cut fell inside a UTF-8
+// character, it is shortened to the character's start so the text still
+// decodes as the same characters.
+void endAtCharacter(std::string& cut, const std::string& whole) {
+    cut.resize(std::min(cut.size(), utf8CutLength(whole, cut.size())));
+}
+
+}  // namespace
+
+TFRules::TFRules(RuleList& rules, QWidget* owner) : QDialog(owner), rules_(rules) {
+    setObjectName("FRules");
+    setWindowTitle(tr("Rules"));
+
+    LVRules = new QTreeWidget(this);
+    LVRules->setObjectName("LVRules");
+    LVRules->setColumnCount(1);
+    LVRules->setHeaderLabels({tr("Rule")});
+    LVRules->header()->setStretchLastSection(false);
+    LVRules->setColumnWidth(0, kRuleColumnWidth);
+    LVRules->setRootIsDecorated(false);
+    LVRules->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    LVRules->setSelectionMode(QAbstractItemView::SingleSelection);
+    SetFullRowSelect(LVRules);
+    // The selection stays as visible as with the focus when the list loses it.
+    QPalette palette = LVRules->palette();
+    for (QPalette::ColorRole role : {QPalette::Highlight, QPalette::HighlightedText}) {
+        palette.setColor(QPalette::Inactive, role, palette.color(QPalette::Active, role));
+    }
+    LVRules->setPalette(palette);
+    for (const RejectionRule& rule : rules_) LVRules->addTopLevelItem(newRow(rule));
+
+    const ListEditButtons editButtons = makeListEditButtons(this);
+    BAdd = editButtons.add;
+    BEdit = editButtons.edit;
+    BDelete = editButtons.remove;
+    BOk = editButtons.ok;
+    BCancel = editButtons.cancel;
+    connect(BAdd, &QPushButton::clicked, this, &TFRules::BAddClick);
+    connect(BEdit, &QPushButton::clicked, this, &TFRules::BEditClick);
+    connect(BDelete, &QPushButton::clicked, this, &TFRules::BDeleteClick);
+    QVBoxLayout* buttons = editButtons.column;
+
+    auto* layout = new QHBoxLayout(this);
+    layout->addWidget(LVRules, 1);
+    layout->addLayout(buttons);
+    resize(kClientWidth, kClientHeight);
+    setHelpContext(this, kHelpContextMain);
+    LVRules->setFocus();
+    enableHelpKey(this);
+}
+
+void TFRules::BAddClick() {
+    takePosition();
+    std::unique_ptr<RejectionRule> working = newRule();
+    if (!editRule(*working, textEntry(kAddRuleCaption), this)) return;
+    if (rules_.itemCount() == 0) {
+        if (rules_.insertAt(0, duplicateRule(*working)) < 0) return;
+        LVRules->addTopLevelItem(newRow(*working));
+        selectRow(0);
+        return;
+    }
+    const int at = position_ + 1;
+    if (rules_.insertAt(at, duplicateRule(*working)) < 0) return;
+    LVRules->insertTopLevelItem(at, newRow(*working));
+    position_ = static_cast<std::int16_t>(at);
+    selectRow(at);
+}
+
+void TFRules::BEditClick() {
+    takePosition();
+    const RejectionRule* rule = rules_.itemAt(position_);
+    if (rule == nullptr) return;
+    std::unique_ptr<RejectionRule> working = newRule();
+    assignRule(*working, *rule);
+    endAtCharacter(working->fromText, rule->fromText);
+    endAtCharacter(working->subjectText, rule->subjectText);
+    endAtCharacter(working->headersText, rule->headersText);
+    if (!editRule(*working, textEntry(kEditRuleCaption), this)) return;
+    rules_.replaceAt(position_, duplicateRule(*working));
+    LVRules->topLevelItem(position_)->setText(0, decodeText(ruleDisplayText(*working)));
+    selectRow(position_);
+}
+
+void TFRules::BDeleteClick() {
+    takePosition();
+    if (rules_.itemAt(position_) == nullptr) return;
+    rules_.removeAt(position_);
+    delete LVRules->takeTopLevelItem(position_);
+    if (rules_.itemCount() > 0) selectRow(std::min<int>(position_, rules_.itemCount() - 1));
+}
+
+void TFRules::takePosition() {
+    const QList<QTreeWidgetItem*> selected = LVRules->selectedItems();
+    position_ = selected.isEmpty()
+                    ? 0
+                    : static_cast<std::int16_t>(LVRules->indexOfTopLevelItem(selected.first()));
+}
+
+void TFRules::selectRow(int row) {
+    QTreeWidgetItem* item = LVRules->topLevelItem(row);
+    LVRules->setCurrentItem(item);
+    item->setSelected(true);
+    LVRules->scrollToItem(item);
+    LVRules->setFocus();
+}
+
+std::string ruleDisplayText(const RejectionRule& rule) {
+    const int kind = static_cast<int>(rule.kind);
+    switch (rule.kind) {
+        case RuleKind::FromAddressOrDomain:
+            return formatMessageTextF(textEntry(kFirstRuleFormat + kind), rule.fromText.c_str());
+        case RuleKind::SubjectIncludes:
+            return formatMessageTextF(textEntry(kFirstRuleFormat + kind), rule.subjectText.c_str());
+        case RuleKind::HeadersIncludes:
+            return formatMessageTextF(textEntry(kFirstRuleFormat + kind), rule.headersText.c_str());
+    }
+    return {};
+}
+
+bool runRulesDialog(RuleList& rules, QWidget* owner) {
+    TFRules form(rules, owner);
+    return runModal(form) == QDialog::Accepted;
+}
+
+}  // namespace postvane

@@ -1,0 +1,58 @@
+#pragma once
+
+#include <QDialog>
+#include <cstdint>
+#include <string>
+
+#include "core/filters/filter_set.h"
+
+class QPushButton;
+class QTreeWidget;
+class QWidget;
+
+namespace postvane {
+
+// The dialog that lists the rejection rules. Its buttons change the list at
+// once; OK and Cancel only tell the caller whether to save.
+class TFRules : public QDialog {
+    Q_OBJECT
+public:
+    // Shows `rules` (not owned; it must outlive the dialog), row i for rule i.
+    explicit TFRules(RuleList& rules, QWidget* owner = nullptr);
+
+    // Edits a new rule and, when the editor accepts it, puts it after the
+    // current position (at 0 in an empty list), selected.
+    void BAddClick();
+    // Edits a copy of the rule at the current position and, when the editor
+    // accepts it, puts the copy in its place, selected.
+    void BEditClick();
+    // Removes the rule at the current position without asking; the row that
+    // takes its place (or the new last row) becomes selected.
+    void BDeleteClick();
+
+    QTreeWidget* LVRules;
+    QPushButton* BAdd;
+    QPushButton* BEdit;
+    QPushButton* BDelete;
+    QPushButton* BOk;
+    QPushButton* BCancel;
+
+private:
+    // Takes the current position: the selected row, or 0 without a selection.
+    void takePosition();
+    void selectRow(int row);
+
+    RuleList& rules_;
+    std::int16_t position_ = 0;
+};
+
+// The row text of `rule`: the display format of its kind applied to that
+// kind's text; empty for a kind outside the three.
+std::string ruleDisplayText(const RejectionRule& rule);
+
+// Shows the rules dialog on `rules` with help context 10. Returns true when it
+// closed with OK. Changes made by its buttons stay either way; the list is
+// not saved here.
+bool runRulesDialog(RuleList& rules, QWidget* owner = nullptr);
+
+}  // namespace postvane

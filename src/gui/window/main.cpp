@@ -1,0 +1,950 @@
+#include "gui/window/main.h"
+
+#include <QAction>
+#include <QComboBox>
+#include <QEvent>
+#include <QGroupBox>
+#include <QHBoxLayout>
+#include <QHeaderView>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QList>
+#include <QMenu>
+#include <QMenuBar>
+#include <QMouseEvent>
+#include <QStatusBar>
+#include <QToolButton>
+#include <QTreeWidget>
+#include <QVBoxLayout>
+#include <utility>
+
+#include "core/filters/filter_evaluation.h"
+#include "core/filters/filters_file.h"
+#include "core/filters/sender_match.h"
+#include "core/mail/host_cache.h"
+#include "core/session/display_texts.h"
+#include "core/session/operations.h"
+#include "core/text/text_table.h"
+#include "gui/dialogs/EFilter.h"
+#include "gui/dialogs/TEDIT.h"
+#include "gui/dialogs/domains.h"
+#include "gui/dialogs/options.h"
+#include "gui/dialogs/rules.h"
+#include "gui/platform/browser.h"
+#include "gui/platform/control_helpers.h"
+#include "gui/platform/help.h"
+#include "gui/platform/message_box.h"
+#include "gui/platform/modal.h"
+#include "gui/platform/qt_text.h"
+#include "gui/window/TABOUT.h"
+#include "gui/window/Viewmsg.h"
+#include "gui/window/toolbar_icons.h"
+
+namespace postvane {
+namespace {
+
+// Entries of the text table the commands show (the title is kTitleText).
+constexpr int kPageFailureCaptionText = 6;
+constexpr int kCompanyPageText = 23;
+constexpr int kCompanyPageFailureText = 24;
+constexpr int kProgramPageText = 25;
+constexpr int kProgramPageFailureText = 26;
+constexpr int kNoMessagesText = 37;
+constexpr int kNothingMarkedText = 38;
+constexpr int kRemoveQuestionText = 39;
+constexpr int kCloseQuestionText = 40;
+constexpr int kMarkBySenderCaptionText = 64;
+constexpr int kMarkBySenderPromptText = 65;
+constexpr int kUnmarkBySenderCaptionText = 66;
+constexpr int kUnmarkBySenderPromptText = 67;
+constexpr int kMessageViewerCaptionText = 70;
+constexpr int kHeaderViewerCaptionText = 71;
+constexpr int kEnableFiltersCaptionText = 49;
+constexpr int kFriendlyDomainsCaptionText = 50;
+constexpr int kBannedDomainsCaptionText = 51;
+constexpr int kAboutCaptionText = 94;
+constexpr int kAboutText = 95;
+
+// Layout of the form, in pixels.
+constexpr int kFormWidth = 579;
+constexpr int kFormHeight = 324;
+constexpr int kToolbarPanelHeight = 45;
+constexpr int kStatusBarHeight = 19;
+constexpr int kSpeedButtonSize = 25;
+constexpr int kToolbarLeft = 8;
+constexpr int kSpeedButtonGap = 3;
+constexpr int kAccountSelectorGap = 19;
+constexpr int kAccountSelectorWidth = 145;
+constexpr int kAccountSelectorRows = 4;
+constexpr int kFilterLabelGap = 15;
+constexpr int kGlyphSize = 16;
+constexpr int kColumnWidths[] = {43, 160, 70, 100, 500};
+
+// Text buffer of the mark-by-sender prompts.
+constexpr std::size_t kSenderTextBufferSize = 200;
+
+OperationHostFactory& operationHostFactory() {
+    static OperationHostFactory factory;
+    return factory;
+}
+
+QString entryText(int number) {
+    return decodeText(textEntry(number));
+}
+
+void switchMark(MessageSummary& summary) {
+    summary.mark = summary.mark == DeletionMark::Unmarked ? DeletionMark::MarkedForDeletion
+                                                          : DeletionMark::Unmarked;
+}
+
+// The key code of a key press, or 0 for the keys the list leaves alone.
+int keyCodeOf(const QKeyEvent& event) {
+    const bool keypad = event.modifiers().testFlag(Qt::KeypadModifier);
+    switch (event.key()) {
+        case Qt::Key_Delete:
+            return kKeyDelete;
+        case Qt::Key_Insert:
+            return kKeyInsert;
+        case Qt::Key_Plus:
+            return keypad ? kKeyKeypadPlus : 0;
+        case Qt::Key_Minus:
+            return keypad ? kKeyKeypadMinus : 0;
+        default:
+            return 0;
+    }
+}
+
+}  // namespace
+
+// The default display of the server operations: the Processing dialog.
+std::unique_ptr<OperationHost> makeProcessingDialog(QWidget* owner);
+
+OperationHostFactory setOperationHostFactory(OperationHostFactory factory) {
+    return std::exchange(operationHostFactory(), std::move(factory));
+}
+
+TFMain::TFMain(StartOptions options, QWidget* parent)
+    : QMainWindow(parent), options_(std::move(options)) {
+    setObjectName("FMain");
+    resize(kFormWidth, kFormHeight);
+    setWindowIcon(programIcon());
+    buildToolbar();
+    buildMessageList();
+    buildMenus();
+    connectHandlers();
+    FormCreate();
+    FirstActivation = true;
+}
+
+TFMain::~TFMain() {
+    FormDestroy();
+}
+
+// ---------------------------------------------------------------- layout
+
+void TFMain::buildToolbar() {
+    auto* central = new QWidget(this);
+    auto* column = new QVBoxLayout(central);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(0);
+    setCentralWidget(central);
+
+    BB = new QWidget(central);
+    BB->setObjectName("BB");
+    BB->setFixedHeight(kToolbarPanelHeight);
+    BB->setFocusPolicy(Qt::TabFocus);
+    BB->setContextMenuPolicy(Qt::CustomContextMenu);
+    BB->installEventFilter(this);
+    auto* row = new QHBoxLayout(BB);
+    row->setContentsMargins(kToolbarLeft, 0, kToolbarLeft, 0);
+    row->setSpacing(kSpeedButtonGap);
+
+    auto speedButton = [&](QToolButton*& button, const char* name, const char* hint) {
+        button = new QToolButton(BB);
+        button->setObjectName(name);
+        button->setToolTip(hint);
+        button->setAutoRaise(true);
+        button->setFixedSize(kSpeedButtonSize, kSpeedButtonSize);
+        button->setIconSize(QSize(kGlyphSize, kGlyphSize));
+        button->setFocusPolicy(Qt::NoFocus);
+        row->addWidget(button);
+    };
+    speedButton(BConnect, "BConnect", "Connect to server and get messages");
+    speedButton(BClose, "BClose", "Close conection");
+    speedButton(BView, "BView", "View Email message");
+    speedButton(BMark, "BMark", "Mark/Unmark for delete");
+    speedButton(BRemove, "BRemove", "Delete marked messages.");
+    row->addSpacing(kAccountSelectorGap);
+
+    CBAcc = new QComboBox(BB);
+    CBAcc->setObjectName("CBAcc");
+    CBAcc->setEditable(false);
+    CBAcc->setMaxVisibleItems(kAccountSelectorRows);
+    CBAcc->setMinimumWidth(kAccountSelectorWidth);
+    CBAcc->setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
+    row->addWidget(CBAcc);
+    row->addSpacing(kFilterLabelGap);
+
+    LBFilter = new QLabel(BB);
+    LBFilter->setObjectName("LBFilter");
+    LBFilter->setWordWrap(true);
+    LBFilter->setContextMenuPolicy(Qt::CustomContextMenu);
+    LBFilter->installEventFilter(this);
+    row->addWidget(LBFilter, 1);
+    column->addWidget(BB);
+
+    StatusBar1 = new QStatusBar(this);
+    StatusBar1->setObjectName("StatusBar1");
+    StatusBar1->setSizeGripEnabled(true);
+    StatusBar1->addWidget(new QLabel("For Help Press F1", StatusBar1), 1);
+    StatusBar1->setMinimumHeight(kStatusBarHeight);
+    setStatusBar(StatusBar1);
+    updateToolbarIcons();
+}
+
+void TFMain::updateToolbarIcons() {
+    const QPalette& colours = palette();
+    BConnect->setIcon(toolbarIcon(ToolbarGlyph::Connect, colours));
+    BClose->setIcon(toolbarIcon(ToolbarGlyph::Close, colours));
+    BView->setIcon(toolbarIcon(ToolbarGlyph::View, colours));
+    BMark->setIcon(toolbarIcon(ToolbarGlyph::Mark, colours));
+    BRemove->setIcon(toolbarIcon(ToolbarGlyph::Remove, colours));
+}
+
+void TFMain::buildMessageList() {
+    GBMsg = new QGroupBox(centralWidget());
+    GBMsg->setObjectName("GBMsg");
+    auto* inside = new QVBoxLayout(GBMsg);
+    LVMsg = new QTreeWidget(GBMsg);
+    LVMsg->setObjectName("LVMsg");
+    LVMsg->setRootIsDecorated(false);
+    LVMsg->setItemsExpandable(false);
+    LVMsg->setUniformRowHeights(true);
+    LVMsg->setSelectionMode(QAbstractItemView::ExtendedSelection);
+    LVMsg->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    LVMsg->setContextMenuPolicy(Qt::CustomContextMenu);
+    LVMsg->setHeaderLabels({"Delete", "From:", "Size", "Date", "Subject"});
+    for (int column = kColumnDelete; column <= kColumnSubject; ++column) {
+        LVMsg->setColumnWidth(column, kColumnWidths[column]);
+    }
+    LVMsg->header()->setStretchLastSection(false);
+    LVMsg->installEventFilter(this);
+    inside->addWidget(LVMsg);
+    centralWidget()->layout()->addWidget(GBMsg);
+}
+
+void TFMain::buildMenus() {
+    MainMenu1 = menuBar();
+    MainMenu1->setObjectName("MainMenu1");
+    auto item = [this](QMenu* menu, QAction*& action, const char* name, const char* caption,
+                       QKeySequence shortcut = {}) {
+        action = menu->addAction(caption);
+        action->setObjectName(name);
+        if (!shortcut.isEmpty()) action->setShortcut(shortcut);
+        addAction(action);
+    };
+    auto separator = [](QMenu* menu, QAction*& action, const char* name) {
+        action = menu->addSeparator();
+        action->setObjectName(name);
+    };
+    auto menu = [this](QMenu*& target, const char* name, const char* caption) {
+        target = MainMenu1->addMenu(caption);
+        target->setObjectName(name);
+    };
+
+    menu(File, "File", "&File");
+    item(File, Connect1, "Connect1", "&Open Connection", Qt::Key_F2);
+    item(File, CloseConnection1, "CloseConnection1", "&Close Connection", Qt::Key_F9);
+    separator(File, N2, "N2");
+    item(File, Exit1, "Exit1", "&Exit", Qt::ALT | Qt::Key_F4);
+
+    menu(Edit1, "Edit1", "&Edit");
+    item(Edit1, ViewEmail1, "ViewEmail1", "&View Email", Qt::Key_F3);
+    item(Edit1, ViewHeaders1, "ViewHeaders1", "View &Headers", Qt::SHIFT | Qt::Key_F3);
+    separator(Edit1, N6, "N6");
+    item(Edit1, MarkUnmarkforDelete1, "MarkUnmarkforDelete1", "&Mark/Unmark for Delete",
+         Qt::Key_F4);
+    item(Edit1, ApplyFilterstoCurrentMessages1, "ApplyFilterstoCurrentMessages1",
+         "Apply Filters to Current Messages", Qt::Key_F5);
+    item(Edit1, RemoveEmail, "RemoveEmail", "&Remove Marked Messages", Qt::Key_F8);
+    separator(Edit1, N9, "N9");
+    item(Edit1, EnableDisableFilters1, "EnableDisableFilters1", "&Enable/Disable Filters");
+    item(Edit1, Friends1, "Friends1", "&Friendly Domains");
+    item(Edit1, BannedDomains1, "BannedDomains1", "Banned Domains");
+    item(Edit1, DefineRules1, "DefineRules1", "&Rejection Rules");
+
+    menu(Setup1, "Setup1", "&Options");
+    item(Setup1, Options1, "Options1", "&Preferences", Qt::CTRL | Qt::Key_O);
+    separator(Setup1, N8, "N8");
+    item(Setup1, ViewToolbar1, "ViewToolbar1", "View &Toolbar");
+    item(Setup1, ViewStatusbar1, "ViewStatusbar1", "View &Status bar");
+    ViewToolbar1->setCheckable(true);
+    ViewStatusbar1->setCheckable(true);
+
+    menu(Help1, "Help1", "Help");
+    item(Help1, Contents1, "Contents1", "&Index", Qt::Key_F1);
+    item(Help1, HelponHelp1, "HelponHelp1", "&Help on Help");
+    separator(Help1, N3, "N3");
+    item(Help1, ProgramHomepage1, "ProgramHomepage1", "&Program home page");
+    item(Help1, Companyhomepage1, "Companyhomepage1", "&Company home Page");
+    separator(Help1, N4, "N4");
+    item(Help1, About1, "About1", "&About ...", Qt::CTRL | Qt::Key_A);
+
+    // The pop-up menus show the same shortcuts; the main menu's items own them.
+    auto popupItem = [](QMenu* popup, QAction*& action, const char* name, const char* caption,
+                        QKeySequence shortcut = {}) {
+        action = popup->addAction(caption);
+        action->setObjectName(name);
+        if (!shortcut.isEmpty()) {
+            action->setShortcut(shortcut);
+            action->setShortcutContext(Qt::WidgetShortcut);
+        }
+    };
+    PopupMenu1 = new QMenu(this);
+    PopupMenu1->setObjectName("PopupMenu1");
+    popupItem(PopupMenu1, OpenConnection1, "OpenConnection1", "&Open Connection", Qt::Key_F2);
+    popupItem(PopupMenu1, CloseConnection2, "CloseConnection2", "&Close Connection", Qt::Key_F9);
+    separator(PopupMenu1, N7, "N7");
+    popupItem(PopupMenu1, ViewMessage1, "ViewMessage1", "&View Message", Qt::Key_F3);
+    popupItem(PopupMenu1, POPViewHeaders, "POPViewHeaders", "View &Headers",
+              Qt::SHIFT | Qt::Key_F3);
+    separator(PopupMenu1, N1, "N1");
+    popupItem(PopupMenu1, MarkUnmarkfordelete2, "MarkUnmarkfordelete2", "&Mark/Unmark for delete",
+              Qt::Key_F4);
+    popupItem(PopupMenu1, Removemarkedmessages1, "Removemarkedmessages1", "&Remove marked messages",
+              Qt::Key_F8);
+
+    PopupFilter = new QMenu(this);
+    PopupFilter->setObjectName("PopupFilter");
+    popupItem(PopupFilter, PopupEnableFilter, "PopupEnableFilter", "&Enable/Disable Filters");
+    popupItem(PopupFilter, PopupFriendly, "PopupFriendly", "&Friendly Domains");
+    popupItem(PopupFilter, PopupBanned, "PopupBanned", "&Banned Domains");
+    popupItem(PopupFilter, PopupRules, "PopupRules", "&Rejection Rules");
+}
+
+void TFMain::connectHandlers() {
+    auto on = [this](QAction* action, void (TFMain::*handler)()) {
+        connect(action, &QAction::triggered, this, [this, handler] { (this->*handler)(); });
+    };
+    auto onClick = [this](QToolButton* button, void (TFMain::*handler)()) {
+        connect(button, &QToolButton::clicked, this, [this, handler] { (this->*handler)(); });
+    };
+    on(Connect1, &TFMain::Connect1Click);
+    on(CloseConnection1, &TFMain::CloseConnection1Click);
+    on(Exit1, &TFMain::Exit1Click);
+    on(ViewEmail1, &TFMain::ViewEmail1Click);
+    on(ViewHeaders1, &TFMain::ViewHeaders1Click);
+    on(MarkUnmarkforDelete1, &TFMain::MarkUnmarkforDelete1Click);
+    on(ApplyFilterstoCurrentMessages1, &TFMain::ApplyFilterstoCurrentMessages1Click);
+    on(RemoveEmail, &TFMain::RemoveEmailClick);
+    on(EnableDisableFilters1, &TFMain::EnableDisableFilters1Click);
+    on(Friends1, &TFMain::Friends1Click);
+    on(BannedDomains1, &TFMain::BannedDomains1Click);
+    on(DefineRules1, &TFMain::DefineRules1Click);
+    on(Options1, &TFMain::Options1Click);
+    // A checkable item has switched its mark before it reports the click; the
+    // toggles want to see the mark as it was.
+    auto onToggle = [this](QAction* action, void (TFMain::*handler)()) {
+        connect(action, &QAction::triggered, this, [this, action, handler] {
+            action->setChecked(!action->isChecked());
+            (this->*handler)();
+        });
+    };
+    onToggle(ViewToolbar1, &TFMain::ViewToolbar1Click);
+    onToggle(ViewStatusbar1, &TFMain::ViewStatusbar1Click);
+    on(Contents1, &TFMain::Contents1Click);
+    on(HelponHelp1, &TFMain::HelponHelp1Click);
+    on(ProgramHomepage1, &TFMain::ProgramHomepage1Click);
+    on(Companyhomepage1, &TFMain::Companyhomepage1Click);
+    on(About1, &TFMain::About1Click);
+
+    on(OpenConnection1, &TFMain::OpenConnection1Click);
+    on(CloseConnection2, &TFMain::CloseConnection2Click);
+    on(ViewMessage1, &TFMain::ViewMessage1Click);
+    on(POPViewHeaders, &TFMain::POPViewHeadersClick);
+    on(MarkUnmarkfordelete2, &TFMain::MarkUnmarkfordelete2Click);
+    on(Removemarkedmessages1, &TFMain::Removemarkedmessages1Click);
+
+    on(PopupEnableFilter, &TFMain::PopupEnableFilterClick);
+    on(PopupFriendly, &TFMain::PopupFriendlyClick);
+    on(PopupBanned, &TFMain::PopupBannedClick);
+    on(PopupRules, &TFMain::PopupRulesClick);
+
+    onClick(BConnect, &TFMain::BConnectClick);
+    onClick(BClose, &TFMain::BCloseClick);
+    onClick(BView, &TFMain::BViewClick);
+    onClick(BMark, &TFMain::BMarkClick);
+    onClick(BRemove, &TFMain::BRemoveClick);
+    connect(CBAcc, &QComboBox::activated, this, &TFMain::CBAccChange);
+
+    connect(LVMsg, &QTreeWidget::itemDoubleClicked, this, [this] { LVMsgDblClick(); });
+    connect(LVMsg, &QWidget::customContextMenuRequested, this,
+            [this](const QPoint& at) { PopupMenu1->popup(LVMsg->viewport()->mapToGlobal(at)); });
+    connect(BB, &QWidget::customContextMenuRequested, this,
+            [this](const QPoint& at) { PopupFilter->popup(BB->mapToGlobal(at)); });
+    connect(LBFilter, &QWidget::customContextMenuRequested, this,
+            [this](const QPoint& at) { PopupFilter->popup(LBFilter->mapToGlobal(at)); });
+}
+
+bool TFMain::event(QEvent* event) {
+    const bool handled = QMainWindow::event(event);
+    if (event->type() == QEvent::WindowActivate) FormActivate();
+    if (event->type() == QEvent::PaletteChange || event->type() == QEvent::StyleChange) {
+        updateToolbarIcons();
+    }
+    return handled;
+}
+
+bool TFMain::eventFilter(QObject* watched, QEvent* event) {
+    if (watched == LVMsg && event->type() == QEvent::KeyPress) {
+        auto* key = static_cast<QKeyEvent*>(event);
+        if (int code = keyCodeOf(*key); code != 0 && LVMsgKeyDown(code)) return true;
+    }
+    if ((watched == BB || watched == LBFilter) && event->type() == QEvent::MouseButtonRelease &&
+        static_cast<QMouseEvent*>(event)->button() == Qt::LeftButton) {
+        if (watched == BB) {
+            BBClick();
+        } else {
+            LBFilterClick();
+        }
+        return true;
+    }
+    return QMainWindow::eventFilter(watched, event);
+}
+
+void TFMain::keyPressEvent(QKeyEvent* event) {
+    if (int code = keyCodeOf(*event); code != 0 && LVMsgKeyDown(code)) return;
+    QMainWindow::keyPressEvent(event);
+}
+
+// ---------------------------------------------------------------- life cycle
+
+void TFMain::FormCreate() {
+    decipherTextTable();
+    createHostCache(kHostCacheCapacity);
+    state_ = std::make_unique<ApplicationState>();
+    setHelpPath(*state_);
+    setHelpFilePath(state_->HelpPath);
+    setSettingsPaths(*state_, options_.configDirectory);
+    state_->Settings = newSettings();
+    state_->FilterSet = newFilterSet();
+    ToolbarHeight = kToolbarPanelHeight;
+    StatusbarHeight = std::max(kStatusBarHeight, StatusBar1->sizeHint().height());
+    ShowToolbar(true);
+    ShowStatusbar(true);
+    SetFullRowSelect(LVMsg);
+    SetMenuHelpContext(MainMenu1, kHelpContextMain);
+    SetMenuHelpContext(PopupMenu1, kHelpContextMain);
+    SetMenuHelpContext(PopupFilter, kHelpContextMain);
+    UpdateFilterLabel();
+    UpdateCommandState(false);
+    UpdateCaption(textEntry(kTitleText));
+    state_->ConnectionSocket = kInvalidSocket;
+    StartWinsock(*state_);
+    state_->MessageList = newMessageList();
+    state_->IsConnected = false;
+}
+
+void TFMain::FormActivate() {
+    // A dialog opened from here reactivates the window when it closes; that
+    // activation belongs to this one.
+    if (!FirstActivation || activating_) return;
+    activating_ = true;
+    if (loadAccountsFile(*state_) != 1) Options1Click();
+    FillAccountSelector();
+    loadFilters(state_->FilterSet, state_->FiltersPath);
+    UpdateFilterLabel();
+    if (state_->Settings.showAboutAtStart) About1Click();
+    FirstActivation = false;
+    activating_ = false;
+}
+
+void TFMain::FormDestroy() {
+    if (!state_) return;
+    StopWinsock(*state_);
+    // A connection still open is abandoned, not ended with QUIT: the server
+    // then discards the deletions made over it.
+    if (state_->ConnectionSocket != kInvalidSocket) closeSocket(state_->ConnectionSocket);
+    saveAccountsFile(*state_);
+    state_.reset();
+    destroyHostCache();
+}
+
+// ---------------------------------------------------------------- display routines
+
+void TFMain::UpdateCommandState(bool connected) {
+    Connect1->setEnabled(!connected);
+    for (QAction* item : {CloseConnection1, ViewEmail1, ViewHeaders1, RemoveEmail,
+                          MarkUnmarkforDelete1, ApplyFilterstoCurrentMessages1}) {
+        item->setEnabled(connected);
+    }
+    OpenConnection1->setEnabled(!connected);
+    for (QAction* item : {CloseConnection2, ViewMessage1, POPViewHeaders, MarkUnmarkfordelete2,
+                          Removemarkedmessages1}) {
+        item->setEnabled(connected);
+    }
+    BConnect->setEnabled(!connected);
+    for (QToolButton* button : {BClose, BView, BMark, BRemove}) button->setEnabled(connected);
+}
+
+void TFMain::UpdateCaption(std::string_view title) {
+    std::optional<std::string> host;
+    if (state_->IsConnected) {
+        if (const Account* account = currentAccount(*state_)) host = account->host;
+    }
+    setWindowTitle(decodeText(windowCaptionText(title, host)));
+}
+
+void TFMain::UpdateFilterLabel() {
+    LBFilter->setText(decodeText(filterLabelText(state_->FilterSet)));
+}
+
+void TFMain::UpdateMessageCount() {
+    GBMsg->setTitle(decodeText(messageCountText(state_->ConnectionSocket != kInvalidSocket,
+                                                state_->MessageList.itemCount())));
+}
+
+void TFMain::FillAccountSelector() {
+    CBAcc->clear();
+    for (const Account& account : state_->Settings.accounts) {
+        CBAcc->addItem(decodeText(account.description));
+    }
+    if (state_->Settings.accounts.itemCount() > 0) {
+        CBAcc->setCurrentIndex(state_->Settings.currentAccount);
+    }
+}
+
+void TFMain::RefreshMessageList() {
+    QTreeWidgetItem* focused = LVMsg->currentItem();
+    const int focusedIndex = focused != nullptr ? LVMsg->indexOfTopLevelItem(focused) : -1;
+    LVMsg->clear();
+    QList<QTreeWidgetItem*> rows;
+    rows.reserve(state_->MessageList.itemCount());
+    for (const MessageSummary& summary : state_->MessageList) {
+        auto* row = new QTreeWidgetItem();
+        ShowSummaryRow(summary, row);
+        rows.append(row);
+    }
+    LVMsg->addTopLevelItems(rows);
+    LVMsg->clearSelection();
+    if (focusedIndex >= 0 && focusedIndex < LVMsg->topLevelItemCount()) {
+        LVMsg->setCurrentItem(LVMsg->topLevelItem(focusedIndex), 0, QItemSelectionModel::NoUpdate);
+    } else {
+        LVMsg->setCurrentItem(nullptr, 0, QItemSelectionModel::NoUpdate);
+    }
+    UpdateMessageCount();
+    UpdateFilterLabel();
+}
+
+void TFMain::ShowSummaryRow(const MessageSummary& summary, QTreeWidgetItem* row) {
+    row->setText(kColumnDelete, decodeText(markCellText(summary.mark)));
+    row->setText(kColumnFrom, decodeText(optionalCellText(summary.sender)));
+    row->setText(kColumnSize, decodeText(sizeCellText(summary.size)));
+    row->setText(kColumnDate, decodeText(dateCellText(summary.date)));
+    row->setText(kColumnSubject, decodeText(optionalCellText(summary.subject)));
+}
+
+void TFMain::ShowToolbar(bool show) {
+    ViewToolbar1->setChecked(show);
+    BB->setFixedHeight(show ? ToolbarHeight : 0);
+    BB->setVisible(show);
+}
+
+void TFMain::ShowStatusbar(bool show) {
+    ViewStatusbar1->setChecked(show);
+    StatusBar1->setFixedHeight(show ? StatusbarHeight : 0);
+    StatusBar1->setVisible(show);
+}
+
+// ---------------------------------------------------------------- shared routines
+
+std::unique_ptr<OperationHost> TFMain::makeOperationHost() {
+    if (const OperationHostFactory& factory = operationHostFactory()) return factory(this);
+    return makeProcessingDialog(this);
+}
+
+MessageSummary* TFMain::summaryOf(QTreeWidgetItem* row) const {
+    if (row == nullptr) return nullptr;
+    return state_->MessageList.itemAt(LVMsg->indexOfTopLevelItem(row));
+}
+
+void TFMain::ShowDisconnected() {
+    state_->ConnectionSocket = kInvalidSocket;
+    state_->MessageList.clearList();
+    LVMsg->clear();
+    UpdateMessageCount();
+    UpdateCommandState(false);
+    state_->IsConnected = false;
+    UpdateCaption(textEntry(kTitleText));
+}
+
+void TFMain::DropConnection() {
+    if (state_->WinsockStarted && state_->ConnectionSocket != kInvalidSocket) {
+        closeSocket(state_->ConnectionSocket);
+        ShowDisconnected();
+    }
+    StopWinsock(*state_);
+}
+
+void TFMain::DeleteMarked() {
+    if (!state_->WinsockStarted || state_->ConnectionSocket == kInvalidSocket ||
+        state_->MessageList.itemCount() == 0) {
+        return;
+    }
+    bool cancelled =
+        deleteOperation(*makeOperationHost(), state_->ConnectionSocket, state_->MessageList);
+    if (cancelled) {
+        DropConnection();
+    } else {
+        RefreshMessageList();
+    }
+}
+
+// ---------------------------------------------------------------- connection commands
+
+void TFMain::Connect() {
+    StartWinsock(*state_);
+    const Account* account = currentAccount(*state_);
+    if (state_->Settings.accounts.itemCount() == 0 || !state_->WinsockStarted ||
+        account == nullptr) {
+        return;
+    }
+    state_->MessageList.clearList();
+    state_->ConnectionSocket = listOperation(*makeOperationHost(), *account, state_->MessageList,
+                                             state_->Settings, state_->FilterSet);
+    if (state_->ConnectionSocket == kInvalidSocket) {
+        StopWinsock(*state_);
+        return;
+    }
+    if (state_->MessageList.itemCount() > 0) {
+        RefreshMessageList();
+        UpdateCommandState(true);
+        state_->IsConnected = true;
+        UpdateCaption(textEntry(kTitleText));
+        return;
+    }
+    quitOperation(*makeOperationHost(), state_->ConnectionSocket);
+    state_->ConnectionSocket = kInvalidSocket;
+    showMessage(kStyleInformation, textEntry(kTitleText), textEntry(kNoMessagesText));
+    StopWinsock(*state_);
+}
+
+void TFMain::CloseConnection() {
+    if (state_->WinsockStarted && state_->ConnectionSocket != kInvalidSocket) {
+        const int marked = countMarked(state_->MessageList);
+        if (marked > 0 && isConsent(ShowMessageF(kStyleQuestion, textEntry(kTitleText),
+                                                 textEntry(kCloseQuestionText), marked))) {
+            DeleteMarked();
+        }
+        // DeleteMarked drops the connection when its operation was cancelled.
+        if (state_->ConnectionSocket != kInvalidSocket) {
+            quitOperation(*makeOperationHost(), state_->ConnectionSocket);
+        }
+        ShowDisconnected();
+    }
+    StopWinsock(*state_);
+}
+
+void TFMain::BConnectClick() {
+    Connect();
+}
+void TFMain::Connect1Click() {
+    Connect();
+}
+void TFMain::OpenConnection1Click() {
+    Connect();
+}
+void TFMain::BCloseClick() {
+    CloseConnection();
+}
+void TFMain::CloseConnection1Click() {
+    CloseConnection();
+}
+void TFMain::CloseConnection2Click() {
+    CloseConnection();
+}
+
+void TFMain::Exit1Click() {
+    CloseConnection();
+    close();
+}
+
+void TFMain::CBAccChange(int index) {
+    if (index < 0 || index >= state_->Settings.accounts.itemCount() ||
+        index == state_->Settings.currentAccount) {
+        return;
+    }
+    if (state_->IsConnected) CloseConnection();
+    state_->Settings.currentAccount = static_cast<std::int16_t>(index);
+    Connect();
+}
+
+// ---------------------------------------------------------------- message commands
+
+void TFMain::ViewMessage() {
+    MessageSummary* summary = summaryOf(LVMsg->currentItem());
+    if (summary == nullptr) return;
+    if (!summary->bodyPreview) {
+        bool cancelled = retrieveOperation(*makeOperationHost(), state_->ConnectionSocket, *summary,
+                                           state_->Settings);
+        if (cancelled) {
+            DropConnection();
+            return;
+        }
+    }
+    TFViewMsg viewer(this);
+    viewer.ShowText(textEntry(kMessageViewerCaptionText), summary->bodyPreview);
+}
+
+void TFMain::ViewHeaders() {
+    MessageSummary* summary = summaryOf(LVMsg->currentItem());
+    if (summary == nullptr) return;
+    TFViewMsg viewer(this);
+    viewer.ShowText(textEntry(kHeaderViewerCaptionText), summary->headerText);
+}
+
+void TFMain::MarkUnmark() {
+    if (!LVMsg->selectedItems().isEmpty()) {
+        for (int index = 0; index < LVMsg->topLevelItemCount(); ++index) {
+            QTreeWidgetItem* row = LVMsg->topLevelItem(index);
+            MessageSummary* summary = state_->MessageList.itemAt(index);
+            if (!row->isSelected() || summary == nullptr) continue;
+            switchMark(*summary);
+            ShowSummaryRow(*summary, row);
+        }
+        return;
+    }
+    QTreeWidgetItem* row = LVMsg->currentItem();
+    if (MessageSummary* summary = summaryOf(row)) {
+        switchMark(*summary);
+        ShowSummaryRow(*summary, row);
+    }
+}
+
+void TFMain::RemoveMarked() {
+    if (!state_->WinsockStarted || state_->ConnectionSocket == kInvalidSocket) return;
+    const int marked = countMarked(state_->MessageList);
+    if (marked == 0) {
+        showMessage(kStyleInformation, textEntry(kTitleText), textEntry(kNothingMarkedText));
+        return;
+    }
+    if (isConsent(ShowMessageF(kStyleThreeWay, textEntry(kTitleText),
+                               textEntry(kRemoveQuestionText), marked))) {
+        DeleteMarked();
+    }
+}
+
+void TFMain::MarkBySender(bool mark) {
+    if (!state_->IsConnected) return;
+    std::string text;
+    const bool confirmed = mark ? promptForText(textEntry(kMarkBySenderCaptionText),
+                                                textEntry(kMarkBySenderPromptText),
+                                                kHelpContextMain, text, kSenderTextBufferSize)
+                                : promptForText(textEntry(kUnmarkBySenderCaptionText),
+                                                textEntry(kUnmarkBySenderPromptText),
+                                                kHelpContextMain, text, kSenderTextBufferSize);
+    if (!confirmed) return;
+    const DeletionMark newMark = mark ? DeletionMark::MarkedForDeletion : DeletionMark::Unmarked;
+    if (markBySender(state_->MessageList, text, newMark) > 0) RefreshMessageList();
+}
+
+void TFMain::SwitchFocusedRowAndMoveOn() {
+    QTreeWidgetItem* row = LVMsg->currentItem();
+    MessageSummary* summary = summaryOf(row);
+    if (summary == nullptr) return;
+    switchMark(*summary);
+    row->setSelected(false);
+    ShowSummaryRow(*summary, row);
+    const int next = LVMsg->indexOfTopLevelItem(row) + 1;
+    if (next < LVMsg->topLevelItemCount()) {
+        QTreeWidgetItem* nextRow = LVMsg->topLevelItem(next);
+        LVMsg->setCurrentItem(nextRow, 0, QItemSelectionModel::NoUpdate);
+        nextRow->setSelected(true);
+    } else {
+        row->setSelected(true);
+    }
+}
+
+bool TFMain::LVMsgKeyDown(int key) {
+    switch (key) {
+        case kKeyDelete:
+            MarkUnmark();
+            RemoveMarked();
+            return true;
+        case kKeyInsert:
+            SwitchFocusedRowAndMoveOn();
+            return true;
+        case kKeyKeypadPlus:
+            SelectForDelete1Click();
+            return true;
+        case kKeyKeypadMinus:
+            Unselectfordelete1Click();
+            return true;
+        default:
+            return false;
+    }
+}
+
+void TFMain::BViewClick() {
+    ViewMessage();
+}
+void TFMain::ViewEmail1Click() {
+    ViewMessage();
+}
+void TFMain::ViewMessage1Click() {
+    ViewMessage();
+}
+void TFMain::ViewHeaders1Click() {
+    ViewHeaders();
+}
+void TFMain::POPViewHeadersClick() {
+    ViewHeaders();
+}
+void TFMain::BMarkClick() {
+    MarkUnmark();
+}
+void TFMain::MarkUnmarkforDelete1Click() {
+    MarkUnmark();
+}
+void TFMain::MarkUnmarkfordelete2Click() {
+    MarkUnmark();
+}
+void TFMain::LVMsgDblClick() {
+    MarkUnmark();
+}
+void TFMain::BRemoveClick() {
+    RemoveMarked();
+}
+void TFMain::RemoveEmailClick() {
+    RemoveMarked();
+}
+void TFMain::Removemarkedmessages1Click() {
+    RemoveMarked();
+}
+void TFMain::SelectForDelete1Click() {
+    MarkBySender(true);
+}
+void TFMain::Unselectfordelete1Click() {
+    MarkBySender(false);
+}
+
+void TFMain::ApplyFilterstoCurrentMessages1Click() {
+    if (!state_->IsConnected) return;
+    applyFiltersToAll(state_->MessageList, state_->FilterSet);
+    RefreshMessageList();
+}
+
+void TFMain::ViewToolbar1Click() {
+    ShowToolbar(!ViewToolbar1->isChecked());
+}
+
+void TFMain::ViewStatusbar1Click() {
+    ShowStatusbar(!ViewStatusbar1->isChecked());
+}
+
+// ---------------------------------------------------------------- filter commands
+
+void TFMain::EnableDisableFilters() {
+    if (!runFilterSwitches(state_->FilterSet, textEntry(kEnableFiltersCaptionText),
+                           kHelpContextMain, this)) {
+        return;
+    }
+    saveFilters(state_->FilterSet, state_->FiltersPath);
+    UpdateFilterLabel();
+}
+
+void TFMain::FriendlyDomains() {
+    if (runDomainDialog(state_->FilterSet.friendlyDomains, textEntry(kFriendlyDomainsCaptionText),
+                        kHelpContextMain, this)) {
+        saveFilters(state_->FilterSet, state_->FiltersPath);
+    }
+}
+
+void TFMain::BannedDomains() {
+    if (runDomainDialog(state_->FilterSet.bannedDomains, textEntry(kBannedDomainsCaptionText),
+                        kHelpContextMain, this)) {
+        saveFilters(state_->FilterSet, state_->FiltersPath);
+    }
+}
+
+void TFMain::RejectionRules() {
+    if (runRulesDialog(state_->FilterSet.rules, this)) {
+        saveFilters(state_->FilterSet, state_->FiltersPath);
+    }
+}
+
+void TFMain::EnableDisableFilters1Click() {
+    EnableDisableFilters();
+}
+void TFMain::PopupEnableFilterClick() {
+    EnableDisableFilters();
+}
+void TFMain::BBClick() {
+    EnableDisableFilters();
+}
+void TFMain::LBFilterClick() {
+    EnableDisableFilters();
+}
+void TFMain::Friends1Click() {
+    FriendlyDomains();
+}
+void TFMain::PopupFriendlyClick() {
+    FriendlyDomains();
+}
+void TFMain::BannedDomains1Click() {
+    BannedDomains();
+}
+void TFMain::PopupBannedClick() {
+    BannedDomains();
+}
+void TFMain::DefineRules1Click() {
+    RejectionRules();
+}
+void TFMain::PopupRulesClick() {
+    RejectionRules();
+}
+
+// ---------------------------------------------------------------- preferences
+
+void TFMain::Options1Click() {
+    {
+        TFOptions options(state_->Settings, this);
+        if (options.runOptionsDialog()) saveAccountsFile(*state_);
+    }
+    FillAccountSelector();
+}
+
+// ---------------------------------------------------------------- help and about
+
+void TFMain::Contents1Click() {
+    ShowHelp(this, HelpRequest::Index);
+}
+
+void TFMain::HelponHelp1Click() {
+    ShowHelp(this, HelpRequest::HelpOnHelp);
+}
+
+void TFMain::OpenHomePage(int addressText, int failureText) {
+    if (!OpenWebPage(textEntry(addressText))) {
+        showMessage(kStyleInformation, textEntry(kPageFailureCaptionText), textEntry(failureText));
+    }
+}
+
+void TFMain::ProgramHomepage1Click() {
+    OpenHomePage(kProgramPageText, kProgramPageFailureText);
+}
+
+void TFMain::Companyhomepage1Click() {
+    OpenHomePage(kCompanyPageText, kCompanyPageFailureText);
+}
+
+void TFMain::About1Click() {
+    TAboutB1 about(this);
+    about.setWindowTitle(entryText(kAboutCaptionText));
+    setHelpContext(&about, kHelpContextAbout);
+    enableHelpKey(&about);
+    about.Id1->setText(entryText(kAboutText));
+    runModal(about);
+}
+
+}  // namespace postvane

@@ -1,0 +1,237 @@
+#pragma once
+
+#include <QMainWindow>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "core/session/application_state.h"
+#include "core/session/operation_host.h"
+
+class QAction;
+class QComboBox;
+class QGroupBox;
+class QKeyEvent;
+class QLabel;
+class QMenuBar;
+class QMenu;
+class QStatusBar;
+class QToolButton;
+class QTreeWidget;
+class QTreeWidgetItem;
+
+namespace postvane {
+
+// Makes the display that each server operation runs under (the Processing
+// dialog of the desktop; a scripted display in tests). One is made per
+// operation and destroyed after it.
+using OperationHostFactory = std::function<std::unique_ptr<OperationHost>(QWidget* owner)>;
+// Installs `factory` (an empty one restores the Processing dialog) and returns
+// the one it replaces.
+OperationHostFactory setOperationHostFactory(OperationHostFactory factory);
+
+// Key codes the message list reacts to.
+inline constexpr int kKeyInsert = 45;
+inline constexpr int kKeyDelete = 46;
+inline constexpr int kKeyKeypadPlus = 107;
+inline constexpr int kKeyKeypadMinus = 109;
+
+// Indexes of the message list's columns.
+enum MessageColumn { kColumnDelete, kColumnFrom, kColumnSize, kColumnDate, kColumnSubject };
+
+// What the program was started with.
+struct StartOptions {
+    // The settings directory the user chose (--config-dir), overriding the
+    // usual choice.
+    std::optional<std::string> configDirectory;
+};
+
+// The program's main window: the tool bar, the filter label, the list of the
+// messages waiting on the server, the menus, and every command. It owns the
+// application state for the whole run: made (FormCreate) when the window is
+// constructed, loaded at its first activation, saved and released
+// (FormDestroy) when the window is destroyed.
+class TFMain : public QMainWindow {
+    Q_OBJECT
+public:
+    explicit TFMain(StartOptions options = {}, QWidget* parent = nullptr);
+    ~TFMain() override;
+
+    ApplicationState& state() { return *state_; }
+    bool firstActivation() const { return FirstActivation; }
+
+    // Life cycle. FormCreate runs from the constructor, FormDestroy from the
+    // destructor; FormActivate on every activation, working only on the first.
+    void FormCreate();
+    void FormActivate();
+    void FormDestroy();
+
+    // Display routines: they bring the window in step with the state.
+    void UpdateCommandState(bool connected);
+    void UpdateCaption(std::string_view title);
+    void UpdateFilterLabel();
+    void UpdateMessageCount();
+    void FillAccountSelector();
+    void RefreshMessageList();
+    void ShowSummaryRow(const MessageSummary& summary, QTreeWidgetItem* row);
+    void ShowToolbar(bool show);
+    void ShowStatusbar(bool show);
+
+    // Connection and message commands.
+    void BConnectClick();
+    void Connect1Click();
+    void OpenConnection1Click();
+    void BCloseClick();
+    void CloseConnection1Click();
+    void CloseConnection2Click();
+    void Exit1Click();
+    void CBAccChange(int index);
+    void BViewClick();
+    void ViewEmail1Click();
+    void ViewMessage1Click();
+    void ViewHeaders1Click();
+    void POPViewHeadersClick();
+    void BMarkClick();
+    void MarkUnmarkforDelete1Click();
+    void MarkUnmarkfordelete2Click();
+    void LVMsgDblClick();
+    void BRemoveClick();
+    void RemoveEmailClick();
+    void Removemarkedmessages1Click();
+    void ApplyFilterstoCurrentMessages1Click();
+    void SelectForDelete1Click();
+    void Unselectfordelete1Click();
+    void ViewToolbar1Click();
+    void ViewStatusbar1Click();
+    // The list's keys by code (kKeyDelete, ...). Returns whether the key was
+    // one of them; other keys are left to the list.
+    bool LVMsgKeyDown(int key);
+
+    // Filter, preferences, help and about commands.
+    void EnableDisableFilters1Click();
+    void PopupEnableFilterClick();
+    void BBClick();
+    void LBFilterClick();
+    void Friends1Click();
+    void PopupFriendlyClick();
+    void BannedDomains1Click();
+    void PopupBannedClick();
+    void DefineRules1Click();
+    void PopupRulesClick();
+    void Options1Click();
+    void Contents1Click();
+    void HelponHelp1Click();
+    void ProgramHomepage1Click();
+    void Companyhomepage1Click();
+    void About1Click();
+
+    // The shared routines of the commands.
+    void DropConnection();
+    void DeleteMarked();
+
+    // Components, also named by their objectName.
+    QWidget* BB;
+    QToolButton* BConnect;
+    QToolButton* BClose;
+    QToolButton* BView;
+    QToolButton* BMark;
+    QToolButton* BRemove;
+    QComboBox* CBAcc;
+    QLabel* LBFilter;
+    QStatusBar* StatusBar1;
+    QGroupBox* GBMsg;
+    QTreeWidget* LVMsg;
+
+    QMenuBar* MainMenu1;
+    QMenu* File;
+    QAction* Connect1;
+    QAction* CloseConnection1;
+    QAction* N2;
+    QAction* Exit1;
+    QMenu* Edit1;
+    QAction* ViewEmail1;
+    QAction* ViewHeaders1;
+    QAction* N6;
+    QAction* MarkUnmarkforDelete1;
+    QAction* ApplyFilterstoCurrentMessages1;
+    QAction* RemoveEmail;
+    QAction* N9;
+    QAction* EnableDisableFilters1;
+    QAction* Friends1;
+    QAction* BannedDomains1;
+    QAction* DefineRules1;
+    QMenu* Setup1;
+    QAction* Options1;
+    QAction* N8;
+    QAction* ViewToolbar1;
+    QAction* ViewStatusbar1;
+    QMenu* Help1;
+    QAction* Contents1;
+    QAction* HelponHelp1;
+    QAction* N3;
+    QAction* ProgramHomepage1;
+    QAction* Companyhomepage1;
+    QAction* N4;
+    QAction* About1;
+
+    QMenu* PopupMenu1;
+    QAction* OpenConnection1;
+    QAction* CloseConnection2;
+    QAction* N7;
+    QAction* ViewMessage1;
+    QAction* POPViewHeaders;
+    QAction* N1;
+    QAction* MarkUnmarkfordelete2;
+    QAction* Removemarkedmessages1;
+
+    QMenu* PopupFilter;
+    QAction* PopupEnableFilter;
+    QAction* PopupFriendly;
+    QAction* PopupBanned;
+    QAction* PopupRules;
+
+protected:
+    bool event(QEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
+    void keyPressEvent(QKeyEvent* event) override;
+
+private:
+    void buildToolbar();
+    void buildMessageList();
+    void buildMenus();
+    void connectHandlers();
+    // Draws the buttons' glyphs in the colours of the current palette.
+    void updateToolbarIcons();
+
+    // The commands the handlers run.
+    void Connect();
+    void CloseConnection();
+    void ViewMessage();
+    void ViewHeaders();
+    void MarkUnmark();
+    void RemoveMarked();
+    void MarkBySender(bool mark);
+    void SwitchFocusedRowAndMoveOn();
+    void EnableDisableFilters();
+    void FriendlyDomains();
+    void BannedDomains();
+    void RejectionRules();
+    void OpenHomePage(int addressText, int failureText);
+
+    // Ends the connection's state in the window once its socket is gone.
+    void ShowDisconnected();
+    // The summary a row shows, or null.
+    MessageSummary* summaryOf(QTreeWidgetItem* row) const;
+    std::unique_ptr<OperationHost> makeOperationHost();
+
+    StartOptions options_;
+    std::unique_ptr<ApplicationState> state_;
+    bool FirstActivation = false;
+    int ToolbarHeight = 0;
+    int StatusbarHeight = 0;
+    bool activating_ = false;
+};
+
+}  // namespace postvane

@@ -1,0 +1,93 @@
+#include "core/headers/message_summary.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <optional>
+#include <string>
+
+#include "core/headers/date_printer.h"
+#include "core/headers/exact_bytes.h"
+#include "core/headers/fixed_clock.h"
+#include "support/temp_dir.h"
+
+namespace postvane {
+
+namespace {
+
+using namespace std::string_literals;
+using test::ExactBytes;
+using test::FixedLocalClock;
+
+TEST(CreateMessageSummary, TakesDateSenderAndSubjectFromATypicalHeader) {
+    const std::string text = test::readFileBytes(std::string(std::getenv("POSTVANE_TEST_DATA")) +
+                                                 "/headers/typical.txt");
+    const auto summary = createMessageSummary(ExactBytes(text).view());
+    EXPECT_EQ(summary->date, (MessageDate{15, 11, 1994, 8, 12, 31}));
+    EXPECT_EQ(summary->sender, "Ann Example <ann@example.org>");
+    EXPECT_EQ(summary->subject, "Quarterly figures, second draft");
+    EXPECT_EQ(summary->headerText, text);
+    EXPECT_EQ(summary->accountId, 0);
+    EXPECT_EQ(summary->number, 0);
+    EXPECT_EQ(summary->size, 0);
+    EXPECT_EQ(summary->mark, DeletionMark::Unmarked);
+    EXPECT_EQ(summary->bodyPreview, std::nullopt);
+}
+
+struct SummaryCase {
+    const char* what;
+    std::string text;
+    MessageDate date;
+    std::optional<std::string> sender;
+    std::optional<std::string> subject;
+};
+
+const SummaryCase kSummaryCases[] = {
+    {"no fields", "", {}, std::nullopt, std::nullopt},
+    {"no Date field", "From: a@b.c\r\nSubject: hi\r\n\r\n", {}, "a@b.c", "hi"},
+    {"LF-only lines",
+     "Date: Tue, 15 Nov 1994 08:12:31\nFrom: a@b.c\nSubject: hi\n\n",
+     {},
+     std::nullopt,
+     std::nullopt},
+    {"empty subject", "From: a@b.c\r\nSubject:\r\n", {}, "a@b.c", ""},
+    {"unreadable date", "Date: yesterday\r\n", FixedLocalClock::kLocalDate, std::nullopt,
+     std::nullopt},
+    {"empty date", "Date:\r\n", FixedLocalClock::kLocalDate, std::nullopt, std::nullopt},
+    {"folded date",
+     "Date: Tue, 15 Nov 1994\r\n 08:12:31 GMT\r\n",
+     {15, 11, 1994, 8, 12, 31},
+     std::nullopt,
+     std::nullopt},
+    {"CR as the last byte", "From: a@b.c\r\nSubject: x\r", {}, "a@b.c", "x"},
+    {"value line ends the text", "From: a@b.c\r\nSubject: x", {}, "a@b.c", std::nullopt},
+};
+
+TEST(CreateMessageSummary, FillsOnlyTheFieldsTheHeaderHolds) {
+    const FixedLocalClock clock;
+    for (const auto& c : kSummaryCases) {
+        const auto summary = createMessageSummary(ExactBytes(c.text).view());
+        EXPECT_EQ(summary->date, c.date) << c.what;
+        EXPECT_EQ(summary->sender, c.sender) << c.what;
+        EXPECT_EQ(summary->subject, c.subject) << c.what;
+        EXPECT_EQ(summary->headerText, c.text) << c.what;
+    }
+}
+
+TEST(CreateMessageSummary, KeepsEveryByteOfTheTextAndReadsPastNul) {
+    const std::string text = "Subject: a\0b\r\nFrom: c@d.e\r\n\0tail"s;
+    const auto summary = createMessageSummary(ExactBytes(text).view());
+    EXPECT_EQ(summary->headerText, text);
+    EXPECT_EQ(summary->subject, "a\0b"s);
+    EXPECT_EQ(summary->sender, "c@d.e");
+}
+
+TEST(ParseHeaderText, ClearsAnEarlierDateWhenTheHeaderHasNone) {
+    MessageSummary summary;
+    summary.date = MessageDate{1, 1, 2000, 0, 0, 0};
+    parseHeaderText(summary, "From: a@b.c\r\n");
+    EXPECT_EQ(summary.date, MessageDate{});
+}
+
+}  // namespace
+}  // namespace postvane

@@ -1,0 +1,128 @@
+#include "core/mail/name_resolver.h"
+
+#include <arpa/inet.h>
+#include <gtest/gtest.h>
+
+#include <chrono>
+
+#include "support/fake_dns_server.h"
+#include "support/net_test_state.h"
+
+namespace postvane {
+namespace {
+
+using test::FakeDnsServer;
+
+std::uint32_t dotted(const char* text) {
+    return ::inet_addr(text);
+}
+
+struct LabelCase {
+    std::string_view name;
+    std::string_view label;
+    bool numeric;
+};
+constexpr LabelCase kLabelCases[] = {
+    {"mail.example.com", "com", false},
+    {"10.0.0.1", "1", true},
+    {"localhost", "localhost", false},
+    {"example.", "", true},
+    {"", "", true},
+    {"mail.1st", "1st", true},
+    {"host.-x", "-x", true},
+    {"10.0.0.Z", "Z", false},
+};
+
+TEST(NameResolver, LastLabelAndLooksNumeric) {
+    for (const LabelCase& c : kLabelCases) {
+        EXPECT_EQ(lastLabel(c.name), c.label) << c.name;
+        EXPECT_EQ(looksNumeric(c.name), c.numeric) << c.name;
+    }
+}
+
+class ResolveHostTest : public test::NetTest {
+protected:
+    void useDns(FakeDnsServer& dns) { setResolverServers(dns.serverText()); }
+};
+
+TEST_F(ResolveHostTest, DottedAddressIsConvertedWithoutLookupAndNotCached) {
+    FakeDnsServer dns(test::DnsAnswers{{"127.0.0.1", "10.9.9.9"}});
+    useDns(dns);
+    ProgressSink sink = recordingSink();
+    EXPECT_EQ(resolveHost("127.0.0.1", sink), dotted("127.0.0.1"));
+    EXPECT_EQ(dns.queries(), 0);
+    EXPECT_EQ(findHost("127.0.0.1"), std::nullopt);
+    EXPECT_EQ(events_, (std::vector<std::string>{"1:127.0.0.1:0"}));
+}
+
+TEST_F(ResolveHostTest, NumericLookingNamesThatDoNotConvertFallThroughToTheCache) {
+    FakeDnsServer dns(test::DnsAnswers{});
+    useDns(dns);
+    ProgressSink sink;
+    for (const char* name : {"999.1.1.1", "255.255.255.255", "mail.1st"}) {
+        rememberHost(name, dotted("127.0.0.9"));
+        EXPECT_EQ(resolveHost(name, sink), dotted("127.0.0.9")) << name;
+    }
+    EXPECT_EQ(dns.queries(), 0);
+}
+
+TEST_F(ResolveHostTest, ResolvedNameIsCachedAndTheSecondLookupAsksNobody) {
+    FakeDnsServer dns(test::DnsAnswers{{"mail.example.test", "127.0.0.2"}});
+    useDns(dns);
+    ProgressSink sink;
+    EXPECT_EQ(resolveHost("mail.example.test", sink), dotted("127.0.0.2"));
+    EXPECT_EQ(findHost("mail.example.test"), dotted("127.0.0.2"));
+    int asked = dns.queriesFor("mail.example.test");
+    EXPECT_GE(asked, 1);
+    EXPECT_EQ(resolveHost("mail.example.test", sink), dotted("127.0.0.2"));
+    EXPECT_EQ(dns.queriesFor("mail.example.test"), asked);
+}
+
+TEST_F(ResolveHostTest, UnknownNameFailsAsNameNotFoundAndIsNotCached) {
+    FakeDnsServer dns(test::DnsAnswers{});
+    useDns(dns);
+    ProgressSink sink;
+    EXPECT_EQ(resolveHost("nowhere.example.test", sink), kNoAddress);
+    EXPECT_EQ(lastNetFailure(), NetFailure::NameNotFound);
+    EXPECT_EQ(findHost("nowhere.example.test"), std::nullopt);
+}
+
+TEST_F(ResolveHostTest, AfterCancelTheResolverIsNotAsked) {
+    FakeDnsServer dns(test::DnsAnswers{{"mail.example.test", "127.0.0.2"}});
+    useDns(dns);
+    setCancelRequested(true);
+    ProgressSink sink;
+    EXPECT_EQ(resolveHost("mail.example.test", sink), kNoAddress);
+    EXPECT_EQ(lastNetFailure(), NetFailure::Cancelled);
+    EXPECT_EQ(dns.queries(), 0);
+}
+
+TEST_F(ResolveHostTest, CancelFromTheIdleRoutineStopsAStalledLookupAtOnce) {
+    FakeDnsServer dns(test::DnsAnswers{}, /*silent=*/true);
+    useDns(dns);
+    cancelAfterIdleCalls(3);
+    ProgressSink sink;
+    auto started = std::chrono::steady_clock::now();
+    EXPECT_EQ(resolveHost("mail.example.test", sink), kNoAddress);
+    auto took = std::chrono::steady_clock::now() - started;
+    EXPECT_EQ(lastNetFailure(), NetFailure::Cancelled);
+    EXPECT_EQ(idleCalls_, 3);
+    EXPECT_GE(dns.queries(), 1);
+    EXPECT_LT(took, std::chrono::milliseconds(kResolverTimeoutMs / 2));
+}
+
+TEST_F(ResolveHostTest, InactivityLimitEndsAStalledLookup) {
+    FakeDnsServer dns(test::DnsAnswers{}, /*silent=*/true);
+    useDns(dns);
+    setWaitTimeoutSeconds(1);
+    ProgressSink sink;
+    auto started = std::chrono::steady_clock::now();
+    EXPECT_EQ(resolveHost("mail.example.test", sink), kNoAddress);
+    auto took = std::chrono::steady_clock::now() - started;
+    EXPECT_EQ(lastNetFailure(), NetFailure::TimedOut);
+    EXPECT_GE(took, std::chrono::milliseconds(900));
+    EXPECT_LT(took, std::chrono::milliseconds(kResolverTimeoutMs));
+}
+
+}  // namespace
+}  // namespace postvane

@@ -1,0 +1,296 @@
+#include "core/mail/pop3_client.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "core/mail/apop.h"
+#include "support/net_test_state.h"
+
+namespace postvane {
+namespace {
+
+using test::C;
+using test::Hangup;
+using test::PeerStep;
+using test::S;
+using test::ScriptedPeer;
+using test::Stall;
+
+constexpr std::string_view kGreeting = "+OK POP3 server ready\r\n";
+
+// A transcript that logs "bob" in with USER and PASS, then goes on with `rest`.
+std::vector<PeerStep> loggedIn(std::vector<PeerStep> rest) {
+    std::vector<PeerStep> script = {S(std::string(kGreeting)), C("USER bob\r\n"), S("+OK\r\n"),
+                                    C("PASS secret\r\n"), S("+OK logged in\r\n")};
+    script.insert(script.end(), rest.begin(), rest.end());
+    return script;
+}
+
+class Pop3ClientTest : public test::NetTest {
+protected:
+    void TearDown() override {
+        client_.close();  // the holder's close, before the base checks for leaks
+        NetTest::TearDown();
+    }
+
+    LoginResult login(ScriptedPeer& peer, std::string_view user = "bob",
+                      std::string_view password = "secret", bool tryApop = false) {
+        return client_.connectAndLogin(peer.address(), user, password, tryApop, sink_);
+    }
+
+    // Ends the conversation as a holder does and reports whether the peer saw
+    // exactly its transcript.
+    void expectTranscriptPlayed(ScriptedPeer& peer) {
+        client_.close();
+        EXPECT_TRUE(peer.playedToTheEnd()) << peer.failure();
+    }
+
+    std::vector<std::string> sentEvents() const {
+        std::vector<std::string> sent;
+        for (const std::string& event : events_) {
+            if (event.rfind("7:", 0) == 0) sent.push_back(event);
+        }
+        return sent;
+    }
+
+    Pop3Client client_;
+    ProgressSink sink_ = recordingSink();
+};
+
+TEST_F(Pop3ClientTest, UserAndPassLoginReportsEachStageWithThePasswordMasked) {
+    ScriptedPeer peer(loggedIn({C("QUIT\r\n"), S("+OK bye\r\n")}));
+    ASSERT_EQ(login(peer), LoginResult::LoggedIn);
+    EXPECT_TRUE(client_.connected());
+    EXPECT_TRUE(client_.quit(sink_));
+    std::string port = std::to_string(peer.port());
+    EXPECT_EQ(events_,
+              (std::vector<std::string>{"1:127.0.0.1:0", "2::0", "3:127.0.0.1:" + port,
+                                        "7:USER bob\r\n:0", "7:PASS xxxx:0", "7:QUIT\r\n:0"}));
+    expectTranscriptPlayed(peer);
+}
+
+TEST_F(Pop3ClientTest, ApopWithTimestampSendsTheRfcDigestAndNoUser) {
+    ScriptedPeer peer({S("+OK POP3 server ready <1896.697170952@dbc.mtview.ca.us>\r\n"),
+                       C("APOP mrose c4c9334bac560ecc979e58001b3e22fb\r\n"),
+                       S("+OK maildrop has 1 message\r\n")});
+    EXPECT_EQ(login(peer, "mrose", "tanstaaf", /*tryApop=*/true), LoginResult::LoggedIn);
+    expectTranscriptPlayed(peer);
+}
+
+TEST_F(Pop3ClientTest, ApopWantedButGreetingWithoutTimestampUsesUserAndPass) {
+    ScriptedPeer peer(loggedIn({}));
+    EXPECT_EQ(login(peer, "bob", "secret", /*tryApop=*/true), LoginResult::LoggedIn);
+    expectTranscriptPlayed(peer);
+}
+
+TEST_F(Pop3ClientTest, OpenAngleWithoutCloseDigestsToTheGreetingsEndAndIsNotRetried) {
+    std::string digest = md5Hex(std::string("<1896.x\r\n") + "secret");
+    ScriptedPeer peer({S("+OK hello <1896.x\r\n"), C("APOP bob " + digest + "\r\n"),
+                       S("-ERR authentication failed\r\n"), C("QUIT\r\n"), S("+OK\r\n")});
+    EXPECT_EQ(login(peer, "bob", "secret", /*tryApop=*/true), LoginResult::LoginFailed);
+    EXPECT_FALSE(client_.connected());
+    EXPECT_EQ(client_.lastFailure(), NetFailure::None);  // the server said no
+    expectTranscriptPlayed(peer);
+}
+
+TEST_F(Pop3ClientTest, ApopDigestCoversTheTimestampAloneFrom198CombinedCharacters) {
+    std::string timestamp = "<" + std::string(148, '7') + "@x>";  // 151 characters
+    std::string password(47, 'p');                                // 198 together
+    ScriptedPeer peer({S("+OK " + timestamp + "\r\n"), C("APOP bob " + md5Hex(timestamp) + "\r\n"),
+                       S("+OK\r\n")});
+    EXPECT_EQ(login(peer, "bob", password, /*tryApop=*/true), LoginResult::LoggedIn);
+    expectTranscriptPlayed(peer);
+}
+
+TEST_F(Pop3ClientTest, RefusedLoginOrGreetingTriesQuitAndClosesTheSocket) {
+    const std::vector<PeerStep> refusals[] = {
+        {S(std::string(kGreeting)), C("USER bob\r\n"), S("+OK\r\n"), C("PASS secret\r\n"),
+         S("-ERR invalid password\r\n"), C("QUIT\r\n"), S("+OK\r\n")},
+        {S(std::string(kGreeting)), C("USER bob\r\n"), S("-ERR who?\r\n"), C("QUIT\r\n"),
+         S("+OK\r\n")},
+        {S("-ERR go away\r\n"), C("QUIT\r\n"), S("+OK\r\n")},
+    };
+    for (const auto& script : refusals) {
+        ScriptedPeer peer(script);
+        EXPECT_EQ(login(peer), LoginResult::LoginFailed);
+        EXPECT_FALSE(client_.connected());
+        EXPECT_TRUE(peer.playedToTheEnd()) << peer.failure();
+    }
+}
+
+TEST_F(Pop3ClientTest, PeerThatClosesDuringTheGreetingFailsTheLogin) {
+    ScriptedPeer peer({S("+OK hal"), Hangup()});
+    EXPECT_EQ(login(peer), LoginResult::LoginFailed);
+    EXPECT_EQ(client_.lastFailure(), NetFailure::PeerClosed);
+    EXPECT_FALSE(client_.connected());
+}
+
+TEST_F(Pop3ClientTest, ClosedPortIsAConnectFailureAndNothingIsSent) {
+    std::string host = "127.0.0.1:" + std::to_string(test::closedLoopbackPort());
+    EXPECT_EQ(client_.connectAndLogin(host, "bob", "secret", false, sink_),
+              LoginResult::ConnectFailed);
+    EXPECT_EQ(client_.lastFailure(), NetFailure::ConnectionRefused);
+    EXPECT_TRUE(sentEvents().empty());
+}
+
+TEST_F(Pop3ClientTest, CancelDuringAStalledGreetingFailsTheLoginWithoutSending) {
+    ScriptedPeer peer({Stall()});
+    cancelAfterIdleCalls(5);
+    EXPECT_EQ(login(peer), LoginResult::LoginFailed);
+    EXPECT_EQ(client_.lastFailure(), NetFailure::Cancelled);
+    EXPECT_FALSE(client_.connected());
+    EXPECT_TRUE(peer.playedToTheEnd()) << peer.failure();  // not even QUIT arrived
+}
+
+TEST_F(Pop3ClientTest, CancelDuringConnectIsAConnectFailure) {
+    test::PendingConnectListener listener;
+    cancelAfterIdleCalls(5);
+    std::string host = "127.0.0.1:" + std::to_string(listener.port());
+    EXPECT_EQ(client_.connectAndLogin(host, "bob", "secret", false, sink_),
+              LoginResult::ConnectFailed);
+    EXPECT_EQ(client_.lastFailure(), NetFailure::Cancelled);
+}
+
+TEST_F(Pop3ClientTest, LongUserNameAndPasswordGoOutWhole) {
+    std::string user(150, 'u');
+    std::string password(300, 'p');
+    ScriptedPeer peer({S(std::string(kGreeting)), C("USER " + user + "\r\n"), S("+OK\r\n"),
+                       C("PASS " + password + "\r\n"), S("+OK\r\n")});
+    EXPECT_EQ(login(peer, user, password), LoginResult::LoggedIn);
+    expectTranscriptPlayed(peer);
+}
+
+TEST_F(Pop3ClientTest, StatAndListReadTheirNumbers) {
+    ScriptedPeer peer(
+        loggedIn({C("STAT\r\n"), S("+OK 2 320\r\n"), C("LIST 2\r\n"), S("+OK 2 200\r\n"),
+                  C("LIST 9\r\n"), S("-ERR no such message\r\n")}));
+    ASSERT_EQ(login(peer), LoginResult::LoggedIn);
+    auto status = client_.stat(sink_);
+    ASSERT_TRUE(status);
+    EXPECT_EQ(status->messageCount, 2);
+    EXPECT_EQ(status->totalSize, 320);
+    EXPECT_EQ(client_.list(2, sink_), 200);
+    EXPECT_EQ(client_.list(9, sink_), std::nullopt);
+    EXPECT_TRUE(client_.connected());  // a refused command leaves the socket to its holder
+    expectTranscriptPlayed(peer);
+}
+
+TEST_F(Pop3ClientTest, LowerCaseStatusLogsInButGivesNoNumbersAndNoTop) {
+    ScriptedPeer peer({S("+ok hi\r\n"), C("USER bob\r\n"), S("+ok\r\n"), C("PASS secret\r\n"),
+                       S("+ok\r\n"), C("STAT\r\n"), S("+ok 2 320\r\n"), C("LIST 1\r\n"),
+                       S("+ok 1 120\r\n"), C("TOP 1 0\r\n"), S("+ok\r\n")});
+    ASSERT_EQ(login(peer), LoginResult::LoggedIn);
+    auto status = client_.stat(sink_);
+    ASSERT_TRUE(status);
+    EXPECT_EQ(status->messageCount, 0);
+    EXPECT_EQ(status->totalSize, 0);
+    EXPECT_EQ(client_.list(1, sink_), 0);
+    char buffer[256];
+    EXPECT_EQ(client_.top(1, 0, buffer, sink_), std::nullopt);
+    expectTranscriptPlayed(peer);
+}
+
+TEST_F(Pop3ClientTest, BarePlusOkIsSuccessAndAReplyWithoutStatusWordIsFailure) {
+    ScriptedPeer peer(loggedIn({C("STAT\r\n"), S("+OK\r\n"), C("DELE 1\r\n"), S("+OK\r\n"),
+                                C("DELE 2\r\n"), S("HELLO\r\n")}));
+    ASSERT_EQ(login(peer), LoginResult::LoggedIn);
+    auto status = client_.stat(sink_);
+    ASSERT_TRUE(status);
+    EXPECT_EQ(status->messageCount, 0);
+    EXPECT_TRUE(client_.dele(1, sink_));
+    EXPECT_FALSE(client_.dele(2, sink_));
+    expectTranscriptPlayed(peer);
+}
+
+// A "+OK" status line of exactly `length` bytes, CR LF included.
+std::string statusLineOf(std::size_t length) {
+    std::string line = "+OK 1 2 ";
+    line += std::string(length - line.size() - 2, 'x');
+    return line + "\r\n";
+}
+
+TEST_F(Pop3ClientTest, StatusLinesFitUpTo118BytesAndFailFrom119) {
+    struct Case {
+        std::string command;
+        std::function<bool(Pop3Client&, ProgressSink&)> run;
+    };
+    const Case commands[] = {
+        {"STAT\r\n", [](Pop3Client& c, ProgressSink& s) { return c.stat(s).has_value(); }},
+        {"LIST 1\r\n", [](Pop3Client& c, ProgressSink& s) { return c.list(1, s).has_value(); }},
+        {"DELE 1\r\n", [](Pop3Client& c, ProgressSink& s) { return c.dele(1, s); }},
+        {"QUIT\r\n", [](Pop3Client& c, ProgressSink& s) { return c.quit(s); }},
+    };
+    for (const Case& c : commands) {
+        for (std::size_t length : {118u, 119u}) {
+            ScriptedPeer peer(loggedIn({C(c.command), S(statusLineOf(length))}));
+            ASSERT_EQ(login(peer), LoginResult::LoggedIn);
+            EXPECT_EQ(c.run(client_, sink_), length == 118) << c.command << length;
+            client_.close();
+            EXPECT_TRUE(peer.playedToTheEnd()) << peer.failure();
+        }
+    }
+}
+
+TEST_F(Pop3ClientTest, TopReturnsTheBlockAsSentAndLeavesWhatFollowsQueued) {
+    const std::string block = "Subject: hi\r\n\r\n..dotted\r\n.\r\n";
+    ScriptedPeer peer(
+        loggedIn({C("TOP 1 0\r\n"), S("+OK\r\n" + block + "+OK 1 42\r\n"), C("LIST 1\r\n")}));
+    ASSERT_EQ(login(peer), LoginResult::LoggedIn);
+    char buffer[kTopBufferSize];
+    auto top = client_.top(1, 0, buffer, sink_);
+    ASSERT_TRUE(top);
+    EXPECT_EQ(*top, block);
+    EXPECT_EQ(buffer[block.size()], '\0');
+    EXPECT_EQ(client_.list(1, sink_), 42);  // the reply that came with the block
+    expectTranscriptPlayed(peer);
+}
+
+TEST_F(Pop3ClientTest, TopFindsATerminatorSplitAcrossPackets) {
+    const std::string reply = "+OK top follows\r\nFrom: a@b\r\n\r\nbody\r\n.\r\n";
+    std::size_t dot = reply.size() - 3;
+    ScriptedPeer peer(loggedIn({C("TOP 3 5\r\n"), S(reply, {10, 20, dot, dot + 2})}));
+    ASSERT_EQ(login(peer), LoginResult::LoggedIn);
+    char buffer[kTopBufferSize];
+    auto top = client_.top(3, 5, buffer, sink_);
+    ASSERT_TRUE(top);
+    EXPECT_EQ(*top, "From: a@b\r\n\r\nbody\r\n.\r\n");
+    expectTranscriptPlayed(peer);
+}
+
+TEST_F(Pop3ClientTest, TopFailsWhenTheBlockOutgrowsTheBufferOrIsCutOff) {
+    const std::string block = "Subject: " + std::string(100, 's') + "\r\n\r\n.\r\n";
+    {
+        ScriptedPeer peer(loggedIn({C("TOP 1 0\r\n"), S("+OK\r\n" + block)}));
+        ASSERT_EQ(login(peer), LoginResult::LoggedIn);
+        char small[64];
+        EXPECT_EQ(client_.top(1, 0, small, sink_), std::nullopt);
+        EXPECT_EQ(client_.lastFailure(), NetFailure::ReplyTooLong);
+        expectTranscriptPlayed(peer);
+    }
+    {
+        ScriptedPeer peer(loggedIn({C("TOP 1 0\r\n"), S("+OK\r\nSubject: cut"), Hangup()}));
+        ASSERT_EQ(login(peer), LoginResult::LoggedIn);
+        char buffer[kTopBufferSize];
+        EXPECT_EQ(client_.top(1, 0, buffer, sink_), std::nullopt);
+        EXPECT_EQ(client_.lastFailure(), NetFailure::PeerClosed);
+    }
+}
+
+TEST_F(Pop3ClientTest, AdoptedSocketServesLaterCommandsAndIsClosedOnce) {
+    ScriptedPeer peer(
+        loggedIn({C("DELE 3\r\n"), S("+OK marked\r\n"), C("QUIT\r\n"), S("+OK bye\r\n")}));
+    ASSERT_EQ(login(peer), LoginResult::LoggedIn);
+    SocketHandle kept = client_.release();  // held between operations
+    EXPECT_FALSE(client_.connected());
+    {
+        Pop3Client later(kept);
+        EXPECT_TRUE(later.dele(3, sink_));
+        EXPECT_TRUE(later.quit(sink_));
+    }  // closes the socket
+    EXPECT_TRUE(peer.playedToTheEnd()) << peer.failure();
+}
+
+}  // namespace
+}  // namespace postvane

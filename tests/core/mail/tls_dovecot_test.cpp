@@ -1,0 +1,235 @@
+#include <arpa/inet.h>
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "core/mail/pop3_client.h"
+#include "support/dovecot_server.h"
+#include "support/net_test_state.h"
+#include "support/tls_test_certificates.h"
+
+namespace postvane {
+namespace {
+
+using test::DovecotServer;
+using test::TlsTestCertificates;
+using test::trustOnly;
+using Users = std::vector<DovecotServer::User>;
+
+std::string message(const std::string& subject, const std::string& body) {
+    return "From: Sender <sender@example.test>\r\nTo: user@example.test\r\nSubject: " + subject +
+           "\r\nDate: Mon, 1 Jan 2024 10:00:00 +0000\r\n\r\n" + body;
+}
+
+std::string headersOf(const std::string& text) {
+    return text.substr(0, text.find("\r\n\r\n") + 4) + ".\r\n";
+}
+
+// One authority and one TLS server for the suite; the trust paths point at
+// the test authority alone before the first TLS context is made.
+class TlsDovecotTest : public test::NetTest {
+protected:
+    static void SetUpTestSuite() {
+        certificates_ = std::make_unique<TlsTestCertificates>();
+        if (!certificates_->ok()) return;
+        trustOnly(certificates_->authorityFile(), certificates_->emptyDirectory());
+        server_ = std::make_unique<DovecotServer>(
+            std::vector<DovecotServer::User>{{"tls-user", "p4ss"},
+                                             {"tls-apop", "a p o p"},
+                                             {"stls-user", "s3cret"},
+                                             {"stls-apop", "apop pass"},
+                                             {"plain", "pl41n"}},
+            DovecotServer::TlsFiles{certificates_->serverCertificate(),
+                                    certificates_->serverKey()});
+    }
+    static void TearDownTestSuite() {
+        server_.reset();
+        certificates_.reset();
+    }
+
+    void SetUp() override {
+        NetTest::SetUp();
+        ASSERT_TRUE(certificates_->ok()) << certificates_->error();
+        ASSERT_TRUE(server_->running()) << server_->startError();
+    }
+    void TearDown() override {
+        client_.close();
+        trustOnly(certificates_->authorityFile(), certificates_->emptyDirectory());
+        if (HasFailure() && server_) ADD_FAILURE() << "server log:\n" << server_->log();
+        NetTest::TearDown();
+    }
+
+    std::string pop3s() const { return "pop3s://" + server_->tlsAddress(); }
+    std::string starttls() const { return "pop3+starttls://" + server_->address(); }
+
+    // Where the first event that starts with `prefix` stands, or -1.
+    long eventIndex(std::string_view prefix) const {
+        auto found = std::find_if(events_.begin(), events_.end(), [&](const std::string& event) {
+            return event.rfind(prefix, 0) == 0;
+        });
+        return found == events_.end() ? -1 : static_cast<long>(found - events_.begin());
+    }
+    bool anyLoginCommandSent() const {
+        return eventIndex("7:USER") >= 0 || eventIndex("7:PASS") >= 0 || eventIndex("7:APOP") >= 0;
+    }
+
+    static std::unique_ptr<TlsTestCertificates> certificates_;
+    static std::unique_ptr<DovecotServer> server_;
+    Pop3Client client_;
+    ProgressSink sink_ = recordingSink();
+};
+
+std::unique_ptr<TlsTestCertificates> TlsDovecotTest::certificates_;
+std::unique_ptr<DovecotServer> TlsDovecotTest::server_;
+
+struct SessionCase {
+    const char* user;
+    const char* password;
+    bool startTls;
+    bool tryApop;
+};
+constexpr SessionCase kSessionCases[] = {
+    {"tls-user", "p4ss", false, false},
+    {"tls-apop", "a p o p", false, true},
+    {"stls-user", "s3cret", true, false},
+    {"stls-apop", "apop pass", true, true},
+};
+
+TEST_F(TlsDovecotTest, WholeSessionRunsSecuredOverBothForms) {
+    for (const SessionCase& session : kSessionCases) {
+        SCOPED_TRACE(session.user);
+        events_.clear();
+        const std::string first = message("first", "one\r\n");
+        const std::string second = message("second", "two\r\n.dot\r\n");
+        server_->addMessage(session.user, first);
+        std::string kept = server_->addMessage(session.user, second);
+        std::string host = session.startTls ? starttls() : pop3s();
+        ASSERT_EQ(
+            client_.connectAndLogin(host, session.user, session.password, session.tryApop, sink_),
+            LoginResult::LoggedIn)
+            << netFailureText(client_.lastFailure());
+        ASSERT_TRUE(client_.secured());
+        auto parameters = client_.tlsParameters();
+        ASSERT_TRUE(parameters);
+        EXPECT_EQ(parameters->protocol, "TLSv1.3");
+        EXPECT_FALSE(parameters->cipher.empty());
+        EXPECT_EQ(eventIndex("8:" + tlsParametersText(*parameters) + ":"), eventIndex("8:"));
+        // Secured before any login command; STLS (when used) before that.
+        long secured = eventIndex("8:");
+        ASSERT_GE(secured, 0);
+        long login = eventIndex(session.tryApop ? "7:APOP " : "7:USER ");
+        EXPECT_GT(login, secured);
+        EXPECT_EQ(eventIndex("7:STLS") >= 0, session.startTls);
+        if (session.startTls) {
+            EXPECT_LT(eventIndex("7:STLS"), secured);
+        }
+
+        auto status = client_.stat(sink_);
+        ASSERT_TRUE(status);
+        EXPECT_EQ(status->messageCount, 2);
+        EXPECT_EQ(status->totalSize, static_cast<long>(first.size() + second.size()));
+        EXPECT_EQ(client_.list(2, sink_), static_cast<long>(second.size()));
+        char buffer[kTopBufferSize];
+        auto headers = client_.top(1, 0, buffer, sink_);
+        ASSERT_TRUE(headers);
+        EXPECT_EQ(*headers, headersOf(first));
+        auto withBody = client_.top(2, 5, buffer, sink_);
+        ASSERT_TRUE(withBody);
+        EXPECT_NE(withBody->find("\r\n\r\ntwo\r\n..dot\r\n.\r\n"), std::string_view::npos);
+        EXPECT_TRUE(client_.dele(1, sink_));
+        EXPECT_TRUE(client_.quit(sink_));
+        client_.close();
+        EXPECT_EQ(server_->messageNames(session.user), (std::vector<std::string>{kept}));
+    }
+}
+
+TEST_F(TlsDovecotTest, ReleasedSecuredSocketKeepsItsChannel) {
+    ASSERT_EQ(client_.connectAndLogin(pop3s(), "plain", "pl41n", false, sink_),
+              LoginResult::LoggedIn);
+    SocketHandle kept = client_.release();
+    Pop3Client later(kept);
+    EXPECT_TRUE(later.secured());
+    EXPECT_TRUE(later.stat(sink_));
+    EXPECT_TRUE(later.quit(sink_));
+}
+
+TEST_F(TlsDovecotTest, HostNameIsCheckedAndSentByName) {
+    in_addr loopback{};
+    ::inet_pton(AF_INET, "127.0.0.1", &loopback);
+    rememberHost("localhost", loopback.s_addr);
+    rememberHost("mail.example.net", loopback.s_addr);
+    std::string port = std::to_string(server_->tlsPort());
+    EXPECT_EQ(client_.connectAndLogin("pop3s://localhost:" + port, "plain", "pl41n", false, sink_),
+              LoginResult::LoggedIn)
+        << netFailureText(client_.lastFailure());
+    EXPECT_TRUE(client_.quit(sink_));
+    client_.close();
+
+    events_.clear();
+    EXPECT_EQ(
+        client_.connectAndLogin("pop3s://mail.example.net:" + port, "plain", "pl41n", false, sink_),
+        LoginResult::ConnectFailed);
+    EXPECT_EQ(client_.lastFailure(), NetFailure::CertificateWrongHost);
+    EXPECT_FALSE(client_.connected());
+    EXPECT_EQ(eventIndex("7:"), -1) << "nothing may be sent after a failed handshake";
+}
+
+TEST_F(TlsDovecotTest, UntrustedCertificateEndsBothFormsBeforeLogin) {
+    trustOnly(certificates_->strangerAuthorityFile(), certificates_->emptyDirectory());
+    for (const std::string& host : {pop3s(), starttls()}) {
+        SCOPED_TRACE(host);
+        events_.clear();
+        EXPECT_EQ(client_.connectAndLogin(host, "plain", "pl41n", false, sink_),
+                  LoginResult::ConnectFailed);
+        EXPECT_EQ(client_.lastFailure(), NetFailure::CertificateUntrusted);
+        EXPECT_FALSE(client_.connected());
+        EXPECT_FALSE(anyLoginCommandSent());
+    }
+}
+
+TEST_F(TlsDovecotTest, ExpiredCertificateIsReportedAsExpired) {
+    DovecotServer expired(
+        Users{{"plain", "pl41n"}},
+        DovecotServer::TlsFiles{certificates_->expiredCertificate(), certificates_->serverKey()});
+    ASSERT_TRUE(expired.running()) << expired.startError();
+    EXPECT_EQ(
+        client_.connectAndLogin("pop3s://" + expired.tlsAddress(), "plain", "pl41n", false, sink_),
+        LoginResult::ConnectFailed);
+    EXPECT_EQ(client_.lastFailure(), NetFailure::CertificateExpired);
+    EXPECT_FALSE(anyLoginCommandSent());
+}
+
+TEST_F(TlsDovecotTest, ServerWithoutTlsRefusesStlsAndNoCredentialIsSent) {
+    DovecotServer plainOnly(Users{{"plain", "pl41n"}});
+    ASSERT_TRUE(plainOnly.running()) << plainOnly.startError();
+    for (bool tryApop : {false, true}) {
+        events_.clear();
+        EXPECT_EQ(client_.connectAndLogin("pop3+starttls://" + plainOnly.address(), "plain",
+                                          "pl41n", tryApop, sink_),
+                  LoginResult::ConnectFailed);
+        EXPECT_EQ(client_.lastFailure(), NetFailure::StartTlsRefused);
+        EXPECT_FALSE(client_.connected());
+        EXPECT_GE(eventIndex("7:STLS"), 0);
+        EXPECT_FALSE(anyLoginCommandSent());
+    }
+    // The server saw no login attempt at all.
+    EXPECT_EQ(plainOnly.log().find("user=<plain>"), std::string::npos) << plainOnly.log();
+}
+
+TEST_F(TlsDovecotTest, PlainFormsStayPlain) {
+    for (const std::string& host : {server_->address(), "pop3://" + server_->address()}) {
+        SCOPED_TRACE(host);
+        ASSERT_EQ(client_.connectAndLogin(host, "plain", "pl41n", false, sink_),
+                  LoginResult::LoggedIn);
+        EXPECT_FALSE(client_.secured());
+        EXPECT_FALSE(client_.tlsParameters());
+        EXPECT_TRUE(client_.quit(sink_));
+        client_.close();
+    }
+}
+
+}  // namespace
+}  // namespace postvane

@@ -1,0 +1,178 @@
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "core/mail/pop3_replies.h"
+#include "core/mail/tls_session.h"
+#include "support/net_test_state.h"
+#include "support/tls_test_certificates.h"
+#include "support/tls_test_peer.h"
+
+namespace postvane {
+namespace {
+
+using test::TlsTestCertificates;
+using test::TlsTestPeer;
+using Step = TlsTestPeer::Step;
+
+// The reader over a secured channel, against a TLS peer that controls where
+// the records end.
+class TlsSocketLayerTest : public test::NetTest {
+protected:
+    static void SetUpTestSuite() {
+        certificates_ = std::make_unique<TlsTestCertificates>();
+        if (certificates_->ok()) {
+            test::trustOnly(certificates_->authorityFile(), certificates_->emptyDirectory());
+        }
+    }
+    static void TearDownTestSuite() { certificates_.reset(); }
+
+    void SetUp() override {
+        NetTest::SetUp();
+        ASSERT_TRUE(certificates_->ok()) << certificates_->error();
+    }
+    void TearDown() override {
+        closeSocket(socket_);
+        EXPECT_FALSE(tlsActive(socket_));
+        NetTest::TearDown();
+    }
+
+    // Connects to a peer playing `steps` and secures the connection.
+    std::unique_ptr<TlsTestPeer> securedPeer(std::vector<Step> steps) {
+        auto peer = std::make_unique<TlsTestPeer>(certificates_->serverCertificate(),
+                                                  certificates_->serverKey(), std::move(steps));
+        socket_ = connectToHost("127.0.0.1", peer->port(), sink_);
+        EXPECT_NE(socket_, kInvalidSocket);
+        EXPECT_TRUE(startTls(socket_, "127.0.0.1", sink_)) << netFailureText(lastNetFailure());
+        return peer;
+    }
+
+    std::optional<std::string> readStatusLine(std::size_t size = kLoginBufferSize) {
+        std::vector<char> buffer(size);
+        std::size_t length = 0;
+        if (!readUntil(socket_, buffer, statusLineTest, nullptr, &length)) return std::nullopt;
+        return std::string(buffer.data(), length);
+    }
+
+    static constexpr std::size_t kLoginBufferSize = 4096;
+    static std::unique_ptr<TlsTestCertificates> certificates_;
+    SocketHandle socket_ = kInvalidSocket;
+    ProgressSink sink_ = recordingSink();
+};
+
+std::unique_ptr<TlsTestCertificates> TlsSocketLayerTest::certificates_;
+
+TEST_F(TlsSocketLayerTest, HandshakeReportsProtocolAndCipher) {
+    auto peer = securedPeer({});
+    auto parameters = tlsParameters(socket_);
+    ASSERT_TRUE(parameters);
+    EXPECT_EQ(parameters->protocol, "TLSv1.3");
+    EXPECT_EQ(events_.back(), "8:" + tlsParametersText(*parameters) + ":0");
+    EXPECT_NE(events_.back().find("TLSv1.3, TLS_"), std::string::npos);
+    closeSocket(socket_);
+    EXPECT_TRUE(peer->finished()) << peer->failure();
+}
+
+// Two replies in one record: each read takes exactly one, the rest waits in
+// the channel (SSL_pending) for the next read without any new socket data.
+TEST_F(TlsSocketLayerTest, EachReadTakesExactlyOneReplyFromARecord) {
+    auto peer = securedPeer({Step(TlsTestPeer::send("+OK one\r\n+OK two\r\n-ERR three\r\n"))});
+    EXPECT_EQ(readStatusLine(), "+OK one\r\n");
+    EXPECT_EQ(readStatusLine(), "+OK two\r\n");
+    EXPECT_EQ(readStatusLine(), "-ERR three\r\n");
+    closeSocket(socket_);
+    EXPECT_TRUE(peer->finished()) << peer->failure();
+}
+
+TEST_F(TlsSocketLayerTest, ReplySplitAcrossRecordsAndPausesIsJoined) {
+    std::string block = "+OK\r\n" + std::string(17000, 'x') + "\r\n.\r\n";
+    auto peer = securedPeer({TlsTestPeer::send("+OK"), TlsTestPeer::pause(60),
+                             TlsTestPeer::send(" split\r"), TlsTestPeer::pause(60),
+                             TlsTestPeer::send("\n" + block.substr(0, 9000)),
+                             TlsTestPeer::send(block.substr(9000) + "+OK after\r\n")});
+    EXPECT_EQ(readStatusLine(), "+OK split\r\n");
+    EXPECT_EQ(readStatusLine(), "+OK\r\n");
+    std::vector<char> buffer(20000);
+    std::size_t length = 0;
+    ASSERT_TRUE(readUntil(socket_, buffer, dataBlockTest, nullptr, &length));
+    EXPECT_EQ(std::string(buffer.data(), length), block.substr(5));
+    EXPECT_EQ(readStatusLine(), "+OK after\r\n");
+    closeSocket(socket_);
+    EXPECT_TRUE(peer->finished()) << peer->failure();
+}
+
+TEST_F(TlsSocketLayerTest, CommandsArriveThroughTheChannel) {
+    auto peer = securedPeer({TlsTestPeer::expect("USER bob\r\n"), TlsTestPeer::send("+OK\r\n")});
+    EXPECT_EQ(sendAll(socket_, "USER bob\r\n"), 10);
+    EXPECT_EQ(readStatusLine(), "+OK\r\n");
+    closeSocket(socket_);
+    EXPECT_TRUE(peer->finished()) << peer->failure();
+}
+
+struct EndCase {
+    const char* what;
+    std::vector<Step> steps;
+    std::size_t bufferSize;
+    NetFailure failure;
+};
+
+TEST_F(TlsSocketLayerTest, ReadFailsOnEveryKindOfEnd) {
+    const EndCase cases[] = {
+        {"close_notify mid-reply",
+         {TlsTestPeer::send("+OK half"), TlsTestPeer::closeNotify()},
+         4096,
+         NetFailure::PeerClosed},
+        {"reset mid-reply",
+         {TlsTestPeer::send("+OK half"), TlsTestPeer::reset()},
+         4096,
+         NetFailure::PeerClosed},
+        {"reply beyond the buffer",
+         {TlsTestPeer::send("+OK " + std::string(200, 'y') + "\r\n")},
+         119,
+         NetFailure::ReplyTooLong},
+    };
+    for (const EndCase& end : cases) {
+        SCOPED_TRACE(end.what);
+        clearNetFailure();
+        auto peer = securedPeer(end.steps);
+        EXPECT_EQ(readStatusLine(end.bufferSize), std::nullopt);
+        EXPECT_EQ(lastNetFailure(), end.failure) << netFailureText(lastNetFailure());
+        closeSocket(socket_);
+        peer->finished();
+    }
+}
+
+// Writing to a peer that has reset the connection fails; it must not raise
+// SIGPIPE, which would end the whole program.
+TEST_F(TlsSocketLayerTest, SendToAResetPeerFailsWithoutSignal) {
+    auto peer = securedPeer({TlsTestPeer::reset()});
+    EXPECT_TRUE(peer->finished()) << peer->failure();
+    std::string line(kSendChunk, 'z');
+    ssize_t result = 0;
+    for (int attempt = 0; attempt < 20 && result >= 0; ++attempt) {
+        result = sendAll(socket_, line);
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    EXPECT_EQ(result, -1);
+    EXPECT_EQ(lastNetFailure(), NetFailure::PeerClosed);
+    // The first failing write only collects the reset; later ones meet EPIPE.
+    EXPECT_EQ(sendAll(socket_, line), -1);
+    EXPECT_EQ(sendAll(socket_, line), -1);
+}
+
+TEST_F(TlsSocketLayerTest, CancelEndsAReadThatWaits) {
+    auto peer = securedPeer({TlsTestPeer::pause(1000)});
+    cancelAfterIdleCalls(5);
+    EXPECT_EQ(readStatusLine(), std::nullopt);
+    EXPECT_EQ(lastNetFailure(), NetFailure::Cancelled);
+    EXPECT_GE(idleCalls_, 5);
+    // Once cancelled, every further read and send fails at once.
+    EXPECT_EQ(sendAll(socket_, "QUIT\r\n"), -1);
+    closeSocket(socket_);
+    peer->finished();
+}
+
+}  // namespace
+}  // namespace postvane

@@ -1,0 +1,484 @@
+#include "core/session/operations.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "core/mail/pop3_client.h"
+#include "core/text/text_table.h"
+#include "support/net_test_state.h"
+#include "support/scripted_host.h"
+
+namespace postvane {
+namespace {
+
+using test::C;
+using test::PeerStep;
+using test::S;
+using test::ScriptedHost;
+using test::ScriptedPeer;
+using test::Stall;
+
+std::string header(int n, std::string_view from = "alice@example.org") {
+    return "From: " + std::string(from) + "\r\nSubject: Note " + std::to_string(n) +
+           "\r\nDate: Tue, 1 Jul 2003 10:52:37 +0200\r\n\r\n.\r\n";
+}
+
+// The steps of listing message n: LIST n answered with `size`, TOP n 0 with
+// its header block.
+std::vector<PeerStep> listed(int n, long size, std::string_view from = "alice@example.org") {
+    std::string number = std::to_string(n);
+    return {C("LIST " + number + "\r\n"), S("+OK " + number + " " + std::to_string(size) + "\r\n"),
+            C("TOP " + number + " 0\r\n"), S("+OK\r\n" + header(n, from))};
+}
+
+std::vector<PeerStep> joined(std::vector<std::vector<PeerStep>> parts) {
+    std::vector<PeerStep> script;
+    for (auto& part : parts) script.insert(script.end(), part.begin(), part.end());
+    return script;
+}
+
+std::vector<PeerStep> login() {
+    return {S("+OK ready\r\n"), C("USER bob\r\n"), S("+OK\r\n"), C("PASS secret\r\n"),
+            S("+OK logged in\r\n")};
+}
+
+std::vector<PeerStep> stat(int count) {
+    return {C("STAT\r\n"), S("+OK " + std::to_string(count) + " 4096\r\n")};
+}
+
+std::string text(int entry) {
+    return textEntry(entry);
+}
+
+class OperationsTest : public test::NetTest {
+protected:
+    void TearDown() override {
+        closeSocket(socket_);
+        NetTest::TearDown();
+    }
+
+    SocketHandle list(ScriptedPeer& peer) {
+        account_.host = peer.address();
+        socket_ = listOperation(host_, account_, messages_, settings_, filters_);
+        return socket_;
+    }
+
+    // Lists `count` messages (1..count, each 1000 + n bytes) on a peer that
+    // then plays `rest`; the test's socket is the logged-in one.
+    void connectWith(ScriptedPeer& peer, int count) {
+        ASSERT_NE(list(peer), kInvalidSocket);
+        ASSERT_EQ(messages_.itemCount(), count);
+    }
+
+    static std::vector<PeerStep> listing(int count) {
+        std::vector<std::vector<PeerStep>> parts{login(), stat(count)};
+        for (int n = 1; n <= count; ++n) parts.push_back(listed(n, 1000 + n));
+        return joined(parts);
+    }
+
+    void mark(std::vector<DeletionMark> marks) {
+        for (int i = 0; i < static_cast<int>(marks.size()); ++i) {
+            messages_.itemAt(i)->mark = marks[static_cast<std::size_t>(i)];
+        }
+    }
+
+    std::vector<int> listedNumbers() const {
+        std::vector<int> numbers;
+        for (const MessageSummary& summary : messages_) numbers.push_back(summary.number);
+        return numbers;
+    }
+
+    bool shownLine(const std::string& line) const {
+        return std::find(host_.shown.begin(), host_.shown.end(), line) != host_.shown.end();
+    }
+
+    ScriptedHost host_;
+    Account account_ = [] {
+        Account account;
+        account.id = 7;
+        account.userName = "bob";
+        account.password = "secret";
+        return account;
+    }();
+    Settings settings_ = newSettings();
+    FilterSet filters_ = newFilterSet();
+    MessageList messages_ = newMessageList();
+    SocketHandle socket_ = kInvalidSocket;
+};
+
+TEST_F(OperationsTest, ListingBuildsJudgedSummariesAndShowsEachStep) {
+    filters_.bannedEnabled = true;
+    filters_.bannedDomains.addSorted(std::make_unique<std::string>("spam.example"));
+    ScriptedPeer peer(joined({login(),
+                              stat(2),
+                              listed(1, 1234),
+                              listed(2, 99, "x@spam.example"),
+                              {C("QUIT\r\n"), S("+OK bye\r\n")}}));
+
+    ASSERT_NE(list(peer), kInvalidSocket);
+
+    ASSERT_EQ(messages_.itemCount(), 2);
+    const MessageSummary& first = *messages_.itemAt(0);
+    EXPECT_EQ(first.number, 1);
+    EXPECT_EQ(first.size, 1234);
+    EXPECT_EQ(first.accountId, 7);
+    EXPECT_EQ(first.sender, "alice@example.org");
+    EXPECT_EQ(first.subject, "Note 1");
+    EXPECT_EQ(first.date, (MessageDate{1, 7, 2003, 10, 52, 37}));
+    EXPECT_EQ(first.headerText, header(1));
+    EXPECT_EQ(first.mark, DeletionMark::Unmarked);
+    EXPECT_EQ(messages_.itemAt(1)->mark, DeletionMark::MarkedForDeletion);
+    EXPECT_EQ(messages_.itemAt(1)->size, 99);
+
+    EXPECT_EQ(host_.displays, 1);
+    EXPECT_EQ(host_.shown.front(), "title:" + text(kListTitleText));
+    EXPECT_TRUE(shownLine("line1:" + text(kConnectingText)));
+    EXPECT_TRUE(
+        shownLine("line1:" + formatProgressLine(text(kConnectedFormat), "127.0.0.1", peer.port())));
+    EXPECT_TRUE(shownLine("line2:PASS xxxx"));
+    EXPECT_TRUE(shownLine("line2:TOP 2 0\r\n"));
+    for (const std::string& line : host_.shown) EXPECT_EQ(line.find("secret"), std::string::npos);
+    EXPECT_TRUE(host_.messages.empty());
+
+    quitOperation(host_, socket_);
+    EXPECT_EQ(socket_, kInvalidSocket);
+    EXPECT_TRUE(peer.playedToTheEnd()) << peer.failure();
+}
+
+TEST_F(OperationsTest, MaxMessagesBoundsTheListing) {
+    struct Case {
+        int onServer;
+        int maxMessages;
+        int listed;
+    };
+    for (Case c : {Case{3, 0, 0}, Case{3, -1, 0}, Case{5, 2, 2}, Case{2, 100, 2}}) {
+        SCOPED_TRACE(std::to_string(c.onServer) + " on the server, max " +
+                     std::to_string(c.maxMessages));
+        std::vector<std::vector<PeerStep>> parts{login(), stat(c.onServer)};
+        for (int n = 1; n <= c.listed; ++n) parts.push_back(listed(n, 10));
+        ScriptedPeer peer(joined(parts));
+        settings_.maxMessages = c.maxMessages;
+        messages_.clearList();
+
+        ASSERT_NE(list(peer), kInvalidSocket);
+        EXPECT_EQ(messages_.itemCount(), c.listed);
+        closeSocket(socket_);
+        EXPECT_TRUE(peer.playedToTheEnd()) << peer.failure();  // no LIST/TOP beyond them
+    }
+}
+
+TEST_F(OperationsTest, CancelAnsweredNoLetsTheListingGoOn) {
+    ScriptedPeer peer(listing(3));
+    host_.pressCancelWhen([this] { return messages_.itemCount() == 1; });
+    host_.answer({false});
+
+    ASSERT_NE(list(peer), kInvalidSocket);
+    EXPECT_EQ(listedNumbers(), (std::vector<int>{1, 2, 3}));
+    ASSERT_EQ(host_.questions.size(), 1u);
+    EXPECT_EQ(host_.questions[0].text, text(kCancelQuestionText));
+    EXPECT_EQ(host_.questions[0].caption, text(kTitleText));
+    EXPECT_FALSE(cancelRequested());
+}
+
+TEST_F(OperationsTest, CancelBetweenMessagesDropsTheConnectionWithoutQuit) {
+    ScriptedPeer peer(joined({login(), stat(3), listed(1, 10)}));
+    host_.pressCancelWhen([this] { return messages_.itemCount() == 1; });
+    host_.answer({true});
+
+    EXPECT_EQ(list(peer), kInvalidSocket);
+    EXPECT_TRUE(cancelRequested());
+    EXPECT_TRUE(host_.messages.empty());
+    EXPECT_EQ(messages_.itemCount(), 1);                   // left for the caller to empty
+    EXPECT_TRUE(peer.playedToTheEnd()) << peer.failure();  // no LIST 2, no QUIT
+}
+
+TEST_F(OperationsTest, CancelAfterTheWorkerReturnedStillCountsAsCancelled) {
+    ScriptedPeer peer(listing(1));
+    host_.pressCancelAfterWorker();
+    host_.answer({true});
+
+    EXPECT_EQ(list(peer), kInvalidSocket);
+    EXPECT_TRUE(peer.playedToTheEnd()) << peer.failure();
+}
+
+TEST_F(OperationsTest, CancelWhileConnectingShowsTheConnectionFailure) {
+    test::PendingConnectListener listener;
+    account_.host = "127.0.0.1:" + std::to_string(listener.port());
+    host_.pressCancelWhen([this] { return host_.line1 == text(kConnectingText); });
+    host_.answer({true});
+
+    EXPECT_EQ(listOperation(host_, account_, messages_, settings_, filters_), kInvalidSocket);
+    ASSERT_EQ(host_.messages.size(), 1u);
+    EXPECT_EQ(host_.messages[0].text, text(kConnectFailedText));
+    EXPECT_EQ(host_.messages[0].caption, text(kTitleText));
+}
+
+TEST_F(OperationsTest, ConnectionAndLoginFailuresShowTheirMessages) {
+    {
+        account_.host = "127.0.0.1:" + std::to_string(test::closedLoopbackPort());
+        EXPECT_EQ(listOperation(host_, account_, messages_, settings_, filters_), kInvalidSocket);
+        ASSERT_EQ(host_.messages.size(), 1u);
+        EXPECT_EQ(host_.messages[0].text, text(kConnectFailedText) + "\n\nconnection refused");
+    }
+    {
+        ScriptedPeer peer({S("+OK ready\r\n"), C("USER bob\r\n"), S("+OK\r\n"),
+                           C("PASS secret\r\n"), S("-ERR no\r\n"), C("QUIT\r\n"), S("+OK\r\n")});
+        host_.messages.clear();
+        EXPECT_EQ(list(peer), kInvalidSocket);
+        ASSERT_EQ(host_.messages.size(), 1u);
+        EXPECT_EQ(host_.messages[0].text, text(kLoginFailedText));  // refused: no reason
+        EXPECT_EQ(host_.messages[0].caption, text(kTitleText));
+        EXPECT_TRUE(peer.playedToTheEnd()) << peer.failure();
+    }
+    {
+        // The server goes away in the middle of the login: the box says so.
+        ScriptedPeer peer({S("+OK ready\r\n"), C("USER bob\r\n"), test::Hangup()});
+        host_.messages.clear();
+        EXPECT_EQ(list(peer), kInvalidSocket);
+        ASSERT_EQ(host_.messages.size(), 1u);
+        EXPECT_EQ(host_.messages[0].text,
+                  text(kLoginFailedText) + "\n\n" + netFailureText(NetFailure::PeerClosed));
+    }
+    {
+        // A server that cannot secure the connection is a connection failure.
+        ScriptedPeer peer({S("+OK ready\r\n"), C("STLS\r\n"), S("-ERR not here\r\n")});
+        host_.messages.clear();
+        account_.host = "pop3+starttls://" + peer.address();
+        EXPECT_EQ(listOperation(host_, account_, messages_, settings_, filters_), kInvalidSocket);
+        ASSERT_EQ(host_.messages.size(), 1u);
+        EXPECT_EQ(host_.messages[0].text,
+                  text(kConnectFailedText) + "\n\n" + netFailureText(NetFailure::StartTlsRefused));
+        EXPECT_TRUE(peer.playedToTheEnd()) << peer.failure();
+    }
+}
+
+TEST_F(OperationsTest, HeaderBlockFitsUpTo19999BytesAndBeyondStopsTheListing) {
+    for (std::size_t blockSize : {kTopBufferSize - 1, kTopBufferSize}) {
+        SCOPED_TRACE(blockSize);
+        std::string filler = "X-Filler: ";
+        std::string end = "\r\n\r\n.\r\n";
+        std::string block = header(1).substr(0, header(1).size() - end.size());
+        block += "\r\n" + filler;
+        block += std::string(blockSize - block.size() - end.size(), 'f') + end;
+        ASSERT_EQ(block.size(), blockSize);
+        const bool fits = blockSize < kTopBufferSize;
+        ScriptedPeer peer(joined({login(),
+                                  stat(fits ? 1 : 2),
+                                  {C("LIST 1\r\n"), S("+OK 1 20000\r\n")},
+                                  {C("TOP 1 0\r\n"), S("+OK\r\n" + block)}}));
+        messages_.clearList();
+
+        SocketHandle socket = list(peer);
+        if (fits) {
+            EXPECT_NE(socket, kInvalidSocket);
+            EXPECT_EQ(messages_.itemCount(), 1);
+        } else {
+            EXPECT_EQ(socket, kInvalidSocket);
+            EXPECT_EQ(messages_.itemCount(), 0);
+        }
+        EXPECT_TRUE(host_.messages.empty());
+        closeSocket(socket_);
+        EXPECT_TRUE(peer.playedToTheEnd()) << peer.failure();  // no LIST 2, no QUIT
+    }
+}
+
+TEST_F(OperationsTest, RefusedListCommandEndsTheListingSilentlyAndKeepsEarlierSummaries) {
+    ScriptedPeer peer(joined(
+        {login(), stat(3), listed(1, 10), {C("LIST 2\r\n"), S("-ERR no such message\r\n")}}));
+
+    EXPECT_EQ(list(peer), kInvalidSocket);
+    EXPECT_EQ(messages_.itemCount(), 1);
+    EXPECT_TRUE(host_.messages.empty());
+    EXPECT_TRUE(peer.playedToTheEnd()) << peer.failure();
+}
+
+TEST_F(OperationsTest, FullMessageListReleasesTheRefusedSummaryAndStopsListing) {
+    for (int i = 0; i < kMaxListItems; ++i) messages_.append(std::make_unique<MessageSummary>());
+    ScriptedPeer peer(joined({login(), stat(3), listed(1, 10)}));
+
+    ASSERT_NE(list(peer), kInvalidSocket);
+    EXPECT_EQ(messages_.itemCount(), kMaxListItems);
+    EXPECT_EQ(messages_.itemAt(kMaxListItems - 1)->number, 0);  // not the refused one
+    closeSocket(socket_);
+    EXPECT_TRUE(peer.playedToTheEnd()) << peer.failure();  // no LIST 2
+}
+
+TEST_F(OperationsTest, DeleteRemovesAcceptedMessagesAndKeepsARefusedOneMarked) {
+    ScriptedPeer peer(joined({listing(4),
+                              {C("DELE 1\r\n"), S("+OK\r\n"), C("DELE 3\r\n"), S("-ERR locked\r\n"),
+                               C("DELE 4\r\n"), S("+OK\r\n")}}));
+    connectWith(peer, 4);
+    mark({DeletionMark::MarkedForDeletion, DeletionMark::Unmarked, DeletionMark::MarkedForDeletion,
+          DeletionMark::MarkedForDeletion});
+
+    EXPECT_FALSE(deleteOperation(host_, socket_, messages_));
+    EXPECT_EQ(listedNumbers(), (std::vector<int>{2, 3}));
+    EXPECT_EQ(messages_.itemAt(1)->mark, DeletionMark::MarkedForDeletion);
+    EXPECT_EQ(host_.title, text(kDeleteTitleText));
+    closeSocket(socket_);
+    EXPECT_TRUE(peer.playedToTheEnd()) << peer.failure();
+}
+
+TEST_F(OperationsTest, CancelledDeleteStopsBeforeTheNextMessage) {
+    ScriptedPeer peer(joined({listing(3), {C("DELE 1\r\n"), S("+OK\r\n")}}));
+    connectWith(peer, 3);
+    mark({DeletionMark::MarkedForDeletion, DeletionMark::MarkedForDeletion,
+          DeletionMark::MarkedForDeletion});
+    host_.pressCancelWhen([this] { return messages_.itemCount() == 2; });
+    host_.answer({true});
+
+    EXPECT_TRUE(deleteOperation(host_, socket_, messages_));
+    EXPECT_EQ(listedNumbers(), (std::vector<int>{2, 3}));
+    closeSocket(socket_);
+    EXPECT_TRUE(peer.playedToTheEnd()) << peer.failure();
+}
+
+TEST_F(OperationsTest, QuitClosesTheSocketOnceEvenWhenCancelled) {
+    ScriptedPeer peer(joined({listing(1), {C("QUIT\r\n"), Stall()}}));
+    connectWith(peer, 1);
+    host_.pressCancelWhen([&peer] { return peer.received().ends_with("QUIT\r\n"); });
+    host_.answer({true});
+
+    quitOperation(host_, socket_);
+    EXPECT_EQ(socket_, kInvalidSocket);
+    EXPECT_EQ(host_.title, text(kQuitTitleText));
+    EXPECT_TRUE(peer.playedToTheEnd()) << peer.failure();
+    // TearDown checks that the socket was closed exactly once.
+}
+
+TEST_F(OperationsTest, RetrieveKeepsTheBodyAfterTheSeparatorAndFetchesItOnce) {
+    const std::string body = "line one\r\nline two\r\n.\r\n";
+    ScriptedPeer peer(
+        joined({listing(1), {C("TOP 1 2\r\n"), S("+OK\r\nSubject: Note 1\r\n\r\n" + body)}}));
+    connectWith(peer, 1);
+    settings_.displayLines = 2;
+    MessageSummary& summary = *messages_.itemAt(0);
+
+    EXPECT_FALSE(retrieveOperation(host_, socket_, summary, settings_));
+    EXPECT_EQ(summary.bodyPreview, body);
+    EXPECT_EQ(host_.title, text(kRetrieveTitleText));
+    const int displays = host_.displays;
+
+    EXPECT_FALSE(retrieveOperation(host_, socket_, summary, settings_));
+    EXPECT_EQ(host_.displays, displays);
+    closeSocket(socket_);
+    EXPECT_TRUE(peer.playedToTheEnd()) << peer.failure();  // one TOP only
+}
+
+TEST_F(OperationsTest, RetrievedPreviewByServerAnswer) {
+    struct Case {
+        const char* name;
+        std::string answer;
+        std::optional<std::string> preview;
+    };
+    const Case cases[] = {
+        {"no body lines", "+OK\r\nSubject: a\r\n\r\n.\r\n", ".\r\n"},
+        {"no blank line", "+OK\r\nSubject: a\r\n.\r\n", ""},
+        {"refused", "-ERR gone\r\n", std::nullopt},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ScriptedPeer peer(joined({listing(1), {C("TOP 1 0\r\n"), S(c.answer)}}));
+        messages_.clearList();
+        connectWith(peer, 1);
+        settings_.displayLines = 0;
+        MessageSummary& summary = *messages_.itemAt(0);
+
+        EXPECT_FALSE(retrieveOperation(host_, socket_, summary, settings_));
+        EXPECT_EQ(summary.bodyPreview, c.preview);
+        closeSocket(socket_);
+        EXPECT_TRUE(peer.playedToTheEnd()) << peer.failure();
+    }
+}
+
+TEST_F(OperationsTest, CancelledRetrieveReportsTheCancelAndLeavesNoPreview) {
+    ScriptedPeer peer(joined({listing(1), {C("TOP 1 3\r\n"), Stall()}}));
+    connectWith(peer, 1);
+    settings_.displayLines = 3;
+    host_.pressCancelWhen([&peer] { return peer.received().ends_with("TOP 1 3\r\n"); });
+    host_.answer({true});
+
+    EXPECT_TRUE(retrieveOperation(host_, socket_, *messages_.itemAt(0), settings_));
+    EXPECT_FALSE(messages_.itemAt(0)->bodyPreview.has_value());
+    closeSocket(socket_);
+    EXPECT_TRUE(peer.playedToTheEnd()) << peer.failure();
+}
+
+TEST(ShowProgress, MapsEachEventToItsLines) {
+    ScriptedHost host;
+    ProgressSink sink;
+    sink.notify = [&host](ProgressSink& event) { showProgress(host, event); };
+    notifyProgress(sink, ProgressState::Resolving, "mail.example.org");
+    EXPECT_EQ(host.line1, formatProgressLine(text(kResolvingFormat), "mail.example.org"));
+    EXPECT_NE(host.line1.find("mail.example.org"), std::string::npos);
+    notifyProgress(sink, ProgressState::Sending, "STAT\r\n");
+    EXPECT_EQ(host.line1, text(kSendingText));
+    EXPECT_EQ(host.line2, "STAT\r\n");
+    notifyProgress(sink, ProgressState::Connected, "10.0.0.1", 1100);
+    EXPECT_EQ(host.line1, formatProgressLine(text(kConnectedFormat), "10.0.0.1", 1100));
+    EXPECT_NE(host.line1.find("10.0.0.1"), std::string::npos);
+    EXPECT_NE(host.line1.find("1100"), std::string::npos);
+    EXPECT_EQ(host.line2, "STAT\r\n");  // kept until the next command
+    notifyProgress(sink, ProgressState::Secured, "TLSv1.3, TLS_AES_256_GCM_SHA384");
+    EXPECT_EQ(host.line1, "Secured with TLSv1.3, TLS_AES_256_GCM_SHA384");
+    EXPECT_EQ(host.line2, "STAT\r\n");
+    std::size_t shown = host.shown.size();
+    notifyProgress(sink, ProgressState::None, "ignored");
+    EXPECT_EQ(host.shown.size(), shown);
+}
+
+TEST(FormatProgressLine, FillsConversionsInOrderAndCutsTo255Bytes) {
+    EXPECT_EQ(formatProgressLine("Connected to %s, port %d", "1.2.3.4", 110),
+              "Connected to 1.2.3.4, port 110");
+    EXPECT_EQ(formatProgressLine("%ld%% of %s %s %x%", "a", 5), "5% of a  %x%");
+    EXPECT_EQ(formatProgressLine("Resolving %s", std::string(300, 'h')).size(),
+              kMaxProgressLineLength);
+}
+
+// A display that activates twice, as a dialog does when it regains focus.
+class ReactivatingHost : public ScriptedHost {
+protected:
+    void showModal() override {
+        runWorker();
+        runWorker();
+    }
+};
+
+TEST(OperationHost, RunsTheWorkerOnceAndHonoursOnlyConsentedCancels) {
+    ReactivatingHost host;
+    int runs = 0;
+    bool ask = false;
+    EXPECT_FALSE(host.runOperation([&] { ++runs; }, {}));
+    EXPECT_EQ(runs, 1);
+    host.cancelPressed();  // outside a run: nothing to cancel
+    EXPECT_FALSE(host.stillRunning());
+
+    bool stillRunningAfterRefusal = false;
+    EXPECT_FALSE(host.runOperation(
+        [&] {
+            host.cancelPressed();
+            stillRunningAfterRefusal = host.stillRunning();
+        },
+        [&] {
+            ask = true;
+            return false;
+        }));
+    EXPECT_TRUE(ask);
+    EXPECT_TRUE(stillRunningAfterRefusal);
+
+    bool stillRunningAfterCancel = true;
+    EXPECT_TRUE(host.runOperation(
+        [&] {
+            host.cancelPressed();
+            stillRunningAfterCancel = host.stillRunning();
+        },
+        {}));
+    EXPECT_FALSE(stillRunningAfterCancel);
+}
+
+}  // namespace
+}  // namespace postvane

@@ -1,0 +1,154 @@
+#include "gui/dialogs/acedit.h"
+
+#include <gtest/gtest.h>
+
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTest>
+#include <string>
+
+#include "core/desktop/help_topics.h"
+#include "gui/dialogs/dialog_typing.h"
+#include "gui/support/dialog_script.h"
+#include "gui/support/screenshot.h"
+
+namespace postvane {
+namespace {
+
+using test::DialogScript;
+using test::nextTabStop;
+using test::saveScreenshot;
+using test::typeOver;
+
+Account sampleAccount() {
+    Account account;
+    account.id = 7;
+    account.description = "Work";
+    account.host = "pop.example.com";
+    account.port = 995;
+    account.userName = "bob";
+    account.password = "s3cr\xE9t";  // Latin-1, not UTF-8
+    return account;
+}
+
+TEST(EditAccount, ShowsTheTextsWithTheCaptionAndMasksThePassword) {
+    TFAEdit form;
+    DialogScript script;
+    script.onNextDialog([&](QDialog&) {
+        EXPECT_EQ(form.windowTitle(), QString("Edit Account"));
+        EXPECT_EQ(form.EdDesc->text(), QString("Work"));
+        EXPECT_EQ(form.EdHost->text(), QString("pop.example.com"));
+        EXPECT_EQ(form.EdUser->text(), QString("bob"));
+        EXPECT_EQ(form.EdPass->text(), QString::fromUtf8("s3cr\xC3\xA9t"));
+        EXPECT_EQ(form.EdPass->displayText(), QString("******"));
+        EXPECT_EQ(form.EdUser->displayText(), QString("bob"));
+        saveScreenshot(form, "TFAEdit");
+        form.BCancel->click();
+    });
+    Account account = sampleAccount();
+    EXPECT_FALSE(form.editAccount(account, "Edit Account", kHelpContextSettings));
+}
+
+TEST(EditAccount, NamesAndLabelsOfTheForm) {
+    TFAEdit form;
+    EXPECT_EQ(form.objectName(), QString("FAEdit"));
+    const std::pair<const char*, const char*> labels[] = {{"Label1", "Account Description:"},
+                                                          {"Label2", "Host Address:"},
+                                                          {"Label3", "UserName:"},
+                                                          {"Label4", "Password:"}};
+    for (auto [name, text] : labels) {
+        auto* label = form.findChild<QLabel*>(name);
+        ASSERT_NE(label, nullptr) << name;
+        EXPECT_EQ(label->text(), QString(text)) << name;
+    }
+    for (const char* name : {"EdDesc", "EdHost", "EdUser", "EdPass"}) {
+        EXPECT_NE(form.findChild<QLineEdit*>(name), nullptr) << name;
+    }
+    EXPECT_EQ(form.findChild<QPushButton*>("BOk"), form.BOk);
+    EXPECT_EQ(form.findChild<QPushButton*>("BCancel"), form.BCancel);
+    EXPECT_EQ(form.BOk->text(), QString("&OK"));
+    EXPECT_EQ(form.BCancel->text(), QString("&Cancel"));
+    EXPECT_TRUE(form.BOk->isDefault());
+    // Tab order: the four edits, then OK and Cancel.
+    EXPECT_EQ(nextTabStop(form.EdDesc), form.EdHost);
+    EXPECT_EQ(nextTabStop(form.EdHost), form.EdUser);
+    EXPECT_EQ(nextTabStop(form.EdUser), form.EdPass);
+    EXPECT_EQ(nextTabStop(form.EdPass), form.BOk);
+    EXPECT_EQ(nextTabStop(form.BOk), form.BCancel);
+}
+
+TEST(EditAccount, OkReplacesTheFourTextsAsTypedAndKeepsIdAndPort) {
+    TFAEdit form;
+    DialogScript script;
+    script.onNextDialog([&](QDialog&) {
+        typeOver(form.EdDesc, "  Home mail ");
+        typeOver(form.EdHost, "");
+        typeOver(form.EdUser, QString::fromUtf8("j\xC3\xBCrgen"));
+        typeOver(form.EdPass, "new pass");
+        EXPECT_EQ(form.EdPass->displayText(), QString("********"));
+        QTest::keyClick(form.EdPass, Qt::Key_Return);  // OK is the default button
+    });
+    Account account = sampleAccount();
+    EXPECT_TRUE(form.editAccount(account, "Edit Account", kHelpContextSettings));
+    EXPECT_EQ(account.description, "  Home mail ");  // nothing trimmed
+    EXPECT_EQ(account.host, "");                     // empty accepted
+    EXPECT_EQ(account.userName, "j\xC3\xBCrgen");    // stored as UTF-8
+    EXPECT_EQ(account.password, "new pass");
+    EXPECT_EQ(account.id, 7);
+    EXPECT_EQ(account.port, 995);
+}
+
+TEST(EditAccount, TextsAreCutToTheirFirst199BytesAtACharacterBoundary) {
+    TFAEdit form;
+    DialogScript script;
+    script.onNextDialog([&](QDialog&) {
+        typeOver(form.EdDesc, QString(250, 'd'));
+        typeOver(form.EdHost, QString(198, 'h') + QString::fromUtf8("\xC3\xA9"));  // 200 bytes
+        typeOver(form.EdUser, QString(197, 'u') + QString::fromUtf8("\xC3\xA9"));  // 199 bytes
+        typeOver(form.EdPass, QString(300, 'p'));
+        form.BOk->click();
+    });
+    Account account = sampleAccount();
+    EXPECT_TRUE(form.editAccount(account, "Add Account", kHelpContextSettings));
+    EXPECT_EQ(account.description, std::string(199, 'd'));
+    EXPECT_EQ(account.host, std::string(198, 'h'));
+    EXPECT_EQ(account.userName, std::string(197, 'u') + "\xC3\xA9");
+    EXPECT_EQ(account.password, std::string(199, 'p'));
+}
+
+TEST(EditAccount, CancelEscapeAndTheCloseBoxLeaveTheAccountUntouched) {
+    const std::function<void(TFAEdit&)> closers[] = {
+        [](TFAEdit& form) { form.BCancel->click(); },
+        [](TFAEdit& form) { QTest::keyClick(form.EdHost, Qt::Key_Escape); },
+        [](TFAEdit& form) { form.close(); },
+    };
+    for (const auto& close : closers) {
+        TFAEdit form;
+        DialogScript script;
+        script.onNextDialog([&](QDialog&) {
+            typeOver(form.EdDesc, "changed");
+            typeOver(form.EdPass, "changed");
+            close(form);
+        });
+        Account account = sampleAccount();
+        EXPECT_FALSE(form.editAccount(account, "Edit Account", kHelpContextSettings));
+        EXPECT_EQ(account, sampleAccount());
+    }
+}
+
+TEST(EditAccount, F1OpensTheTopicOfTheGivenHelpContext) {
+    TFAEdit form;
+    DialogScript script;
+    script.onNextDialog([&](QDialog&) {
+        ASSERT_TRUE(QTest::qWaitForWindowActive(&form));
+        QTest::keyClick(form.EdUser, Qt::Key_F1);
+        form.BCancel->click();
+    });
+    Account account;
+    form.editAccount(account, "Add Account", kHelpContextSettings);
+    EXPECT_EQ(script.helpTopics(), std::vector<std::string>{"context-1300"});
+}
+
+}  // namespace
+}  // namespace postvane

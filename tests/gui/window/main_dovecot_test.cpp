@@ -1,0 +1,110 @@
+// The main window against a real POP3 server, through the real Processing
+// dialog: choose the account, list, mark two messages, remove them, close the
+// connection, and find exactly those two gone from the mailbox.
+#include <gtest/gtest.h>
+
+#include <QComboBox>
+#include <QDialog>
+#include <QTest>
+#include <QToolButton>
+#include <QTreeWidget>
+#include <algorithm>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "core/session/display_texts.h"
+#include "core/text/text_table.h"
+#include "gui/platform/message_box.h"
+#include "gui/support/dialog_script.h"
+#include "gui/window/main.h"
+#include "support/dovecot_server.h"
+#include "support/temp_dir.h"
+
+namespace postvane {
+namespace {
+
+using test::DialogScript;
+using test::DovecotServer;
+using test::TempDir;
+
+constexpr int kCloseTimeoutMs = 15000;
+
+// Lets the Processing dialog run its operation and waits until it has closed
+// itself.
+std::function<void(QDialog&)> untilClosed() {
+    return [](QDialog& dialog) {
+        EXPECT_TRUE(QTest::qWaitFor([&] { return !dialog.isVisible(); }, kCloseTimeoutMs))
+            << "the Processing dialog did not close";
+    };
+}
+
+std::string message(int n) {
+    return "From: sender" + std::to_string(n) + "@example.com\r\nSubject: Message " +
+           std::to_string(n) + "\r\nDate: Fri, 5 Mar 1999 09:05:07 +0100\r\n\r\nBody " +
+           std::to_string(n) + "\r\n";
+}
+
+TEST(MainWindowOnDovecot, RemovesExactlyTheMarkedMessagesAndKeepsTheChosenAccount) {
+    if (!DovecotServer::available()) GTEST_SKIP() << "dovecot is not installed";
+    DovecotServer server(std::vector<DovecotServer::User>{{"bob", "secret"}});
+    ASSERT_TRUE(server.running()) << server.startError();
+    std::vector<std::string> names;
+    for (int n = 1; n <= 4; ++n) names.push_back(server.addMessage("bob", message(n)));
+
+    TempDir config;
+    {
+        Settings settings = newSettings();
+        settings.showAboutAtStart = false;
+        for (const std::string& host : {std::string("127.0.0.1:1"), server.address()}) {
+            auto account = newAccount();
+            account->id = static_cast<std::int16_t>(settings.accounts.itemCount() + 1);
+            account->description = host == server.address() ? "Dovecot" : "Elsewhere";
+            account->host = host;
+            account->userName = "bob";
+            account->password = "secret";
+            settings.accounts.append(std::move(account));
+        }
+        ASSERT_EQ(saveSettings(config.file(textEntry(kAccountsFileNameText)), settings), 1);
+    }
+
+    auto window = std::make_unique<TFMain>(StartOptions{config.path().string()});
+    window->show();
+    window->FormActivate();
+    ASSERT_EQ(window->CBAcc->count(), 2);
+    {
+        DialogScript script;
+        script.onNextDialog(untilClosed());  // listing
+        window->CBAccChange(1);
+        ASSERT_TRUE(window->state().IsConnected) << server.log();
+        ASSERT_EQ(window->LVMsg->topLevelItemCount(), 4);
+        EXPECT_EQ(window->LVMsg->topLevelItem(1)->text(kColumnSubject), "Message 2");
+
+        window->LVMsg->topLevelItem(1)->setSelected(true);
+        window->LVMsg->topLevelItem(3)->setSelected(true);
+        window->BMark->click();
+        std::string question = textEntry(39);
+        question.replace(question.find("%d"), 2, "2");
+        script.expectMessageBox(kStyleThreeWay, question, kAnswerYes);
+        script.onNextDialog(untilClosed());  // deleting
+        window->BRemove->click();
+        ASSERT_EQ(window->LVMsg->topLevelItemCount(), 2);
+        EXPECT_EQ(window->LVMsg->topLevelItem(1)->text(kColumnSubject), "Message 3");
+
+        script.onNextDialog(untilClosed());  // QUIT: the server commits the deletions
+        window->BClose->click();
+        EXPECT_FALSE(window->state().IsConnected);
+    }
+    const std::vector<std::string> kept = {names[0], names[2]};
+    EXPECT_TRUE(QTest::qWaitFor([&] { return server.messageNames("bob") == kept; }, 5000))
+        << server.log();
+
+    window.reset();  // saves the accounts file
+    Settings saved = newSettings();
+    ASSERT_EQ(loadSettings(config.file(textEntry(kAccountsFileNameText)), saved), 1);
+    EXPECT_EQ(saved.currentAccount, 1);
+    EXPECT_EQ(saved.accounts.itemCount(), 2);
+}
+
+}  // namespace
+}  // namespace postvane

@@ -1,0 +1,129 @@
+#include "support/tls_test_peer.h"
+
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <netinet/tcp.h>
+#include <openssl/ssl.h>
+#include <poll.h>
+#include <pthread.h>
+#include <signal.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <stdexcept>
+
+#include "support/loopback_listener.h"
+
+namespace postvane::test {
+namespace {
+
+constexpr int kAcceptTimeoutMs = 10000;
+// How long the peer stays after its steps, reading, until the client closes.
+constexpr int kLingerTimeoutMs = 10000;
+
+}  // namespace
+
+TlsTestPeer::TlsTestPeer(const std::string& certificateFile, const std::string& keyFile,
+                         std::vector<Step> steps)
+    : steps_(std::move(steps)) {
+    listener_ = openLoopbackListener(1, port_);
+    thread_ = std::thread([this, certificateFile, keyFile] { run(certificateFile, keyFile); });
+}
+
+TlsTestPeer::~TlsTestPeer() {
+    if (thread_.joinable()) thread_.join();
+    ::close(listener_);
+}
+
+bool TlsTestPeer::finished() {
+    if (thread_.joinable()) thread_.join();
+    return ok_.load();
+}
+
+void TlsTestPeer::run(const std::string& certificateFile, const std::string& keyFile) {
+    // OpenSSL writes with write(): a client that has already gone would raise
+    // SIGPIPE here. Blocked on this thread only, so the client side, on the
+    // test's own thread, is still caught if it ever raises one.
+    sigset_t pipe;
+    sigemptyset(&pipe);
+    sigaddset(&pipe, SIGPIPE);
+    pthread_sigmask(SIG_BLOCK, &pipe, nullptr);
+    pollfd waiting{listener_, POLLIN, 0};
+    if (::poll(&waiting, 1, kAcceptTimeoutMs) <= 0) {
+        failure_ = "the client never connected";
+        return;
+    }
+    int connection = ::accept4(listener_, nullptr, nullptr, SOCK_CLOEXEC);
+    int on = 1;
+    ::setsockopt(connection, IPPROTO_TCP, TCP_NODELAY, &on, sizeof on);
+    SSL_CTX* context = SSL_CTX_new(TLS_server_method());
+    SSL* ssl = nullptr;
+    bool ok = context != nullptr &&
+              SSL_CTX_use_certificate_chain_file(context, certificateFile.c_str()) == 1 &&
+              SSL_CTX_use_PrivateKey_file(context, keyFile.c_str(), SSL_FILETYPE_PEM) == 1;
+    if (ok) {
+        ssl = SSL_new(context);
+        SSL_set_fd(ssl, connection);
+        ok = SSL_accept(ssl) == 1;
+        if (!ok) failure_ = "handshake failed";
+    } else {
+        failure_ = "cannot load the certificate";
+    }
+    bool reset = false;
+    for (const Step& step : steps_) {
+        if (!ok) break;
+        switch (step.kind) {
+            case Step::Kind::Send:
+                ok = SSL_write(ssl, step.bytes.data(), static_cast<int>(step.bytes.size())) ==
+                     static_cast<int>(step.bytes.size());
+                if (!ok) failure_ = "cannot send \"" + step.bytes + "\"";
+                break;
+            case Step::Kind::Pause:
+                std::this_thread::sleep_for(std::chrono::milliseconds(step.pauseMs));
+                break;
+            case Step::Kind::Expect: {
+                std::string got(step.bytes.size(), '\0');
+                std::size_t have = 0;
+                while (ok && have < got.size()) {
+                    int read =
+                        SSL_read(ssl, got.data() + have, static_cast<int>(got.size() - have));
+                    if (read <= 0)
+                        ok = false;
+                    else
+                        have += static_cast<std::size_t>(read);
+                }
+                if (!ok || got != step.bytes) {
+                    ok = false;
+                    failure_ =
+                        "expected \"" + step.bytes + "\", got \"" + got.substr(0, have) + "\"";
+                }
+                break;
+            }
+            case Step::Kind::CloseNotify:
+                SSL_shutdown(ssl);
+                ::shutdown(connection, SHUT_WR);
+                break;
+            case Step::Kind::Reset: {
+                linger abortive{1, 0};
+                ::setsockopt(connection, SOL_SOCKET, SO_LINGER, &abortive, sizeof abortive);
+                reset = true;
+                break;
+            }
+        }
+    }
+    if (ok && !reset) {
+        // Stay until the client goes away, so that it never reads an early end.
+        char discard[512];
+        pollfd fd{connection, POLLIN, 0};
+        while (::poll(&fd, 1, kLingerTimeoutMs) > 0 &&
+               ::recv(connection, discard, sizeof discard, 0) > 0) {
+        }
+    }
+    if (ssl != nullptr) SSL_free(ssl);
+    SSL_CTX_free(context);
+    ::close(connection);
+    ok_.store(ok);
+}
+
+}  // namespace postvane::test
