@@ -1,7 +1,13 @@
 # Warnings and sanitizers shared by every target of the project.
 
 function(postvane_apply_compile_options target)
-  target_compile_options(${target} PRIVATE -Wall -Wextra -Wformat=2)
+  target_compile_options(${target} PRIVATE -Wall -Wextra -Wformat=2 -Wshadow -Wconversion
+                                           -Wold-style-cast)
+  # Clang's -Wconversion also takes in sign conversions, which GCC's leaves to
+  # -Wsign-conversion: both compilers warn about the same things.
+  if(CMAKE_CXX_COMPILER_ID MATCHES "Clang")
+    target_compile_options(${target} PRIVATE -Wno-sign-conversion)
+  endif()
   if(POSTVANE_WERROR)
     target_compile_options(${target} PRIVATE -Werror)
   endif()

@@ -14,8 +14,8 @@ packages=(
   dovecot-core dovecot-pop3d openssl fonts-dejavu-core xvfb xauth python3
   # fuzzing
   clang libclang-rt-14-dev
-  # formatting
-  clang-format
+  # the code checks: format, clang-tidy
+  clang-format clang-tidy
 )
 
 missing=()

@@ -108,7 +108,8 @@ int main(int argc, char** argv) {
         "RefreshMessageList, %d summaries: median %.1f ms, best %.1f, worst %.1f (%d runs)\n",
         window.LVMsg->topLevelItemCount(), refreshes[refreshes.size() / 2], refreshes.front(),
         refreshes.back(), kRefreshRuns);
-    std::printf("resident memory: %.1f MB idle, %.1f MB with %d listed\n", idleKb / 1024.0,
-                listedKb / 1024.0, kMessages);
+    std::printf("resident memory: %.1f MB idle, %.1f MB with %d listed\n",
+                static_cast<double>(idleKb) / 1024.0, static_cast<double>(listedKb) / 1024.0,
+                kMessages);
     return 0;
 }

@@ -114,7 +114,9 @@ bool setPeerName(SSL* ssl, const std::string& hostName) {
         return X509_VERIFY_PARAM_set1_ip_asc(SSL_get0_param(ssl), hostName.c_str()) == 1;
     }
     SSL_set_hostflags(ssl, X509_CHECK_FLAG_NO_PARTIAL_WILDCARDS);
-    return SSL_set_tlsext_host_name(ssl, hostName.c_str()) == 1 &&
+    // SSL_set_tlsext_host_name is a macro over this call with a C-style cast.
+    return SSL_ctrl(ssl, SSL_CTRL_SET_TLSEXT_HOSTNAME, TLSEXT_NAMETYPE_host_name,
+                    const_cast<char*>(hostName.c_str())) == 1 &&
            SSL_set1_host(ssl, hostName.c_str()) == 1;
 }
 

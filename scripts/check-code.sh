@@ -1,0 +1,25 @@
+#!/usr/bin/env bash
+# The checks of the code itself that the test command runs before the tests:
+# the layers of src/ (tools/check_layers.py), the format of every C++ file
+# (.clang-format) and clang-tidy on src/ (.clang-tidy), whose warnings are
+# errors. Needs the compile commands of a configured build directory.
+#
+#   scripts/check-code.sh <build dir>
+set -euo pipefail
+cd "$(dirname "${BASH_SOURCE[0]}")/.."
+build=${1:?usage: scripts/check-code.sh <build dir>}
+jobs=$(nproc 2>/dev/null || echo 2)
+status=0
+
+echo "-- layers"
+python3 tools/check_layers.py src || status=1
+
+echo "-- format"
+git ls-files -z '*.cpp' '*.h' | xargs -0 clang-format --dry-run --Werror || status=1
+
+echo "-- clang-tidy"
+if ! run-clang-tidy -p "$build" -j "$jobs" -quiet "$PWD/src/" >"$build/clang-tidy.log" 2>&1; then
+  grep -E '(warning|error):' "$build/clang-tidy.log" | sort -u || cat "$build/clang-tidy.log"
+  status=1
+fi
+exit $status
