@@ -33,8 +33,4 @@ bool interruptRequested() {
     return gInterrupted.load();
 }
 
-void clearInterrupt() {
-    gInterrupted.store(false);
-}
-
 }  // namespace postvane

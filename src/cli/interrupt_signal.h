@@ -13,8 +13,4 @@ void installInterruptHandler();
 // was cleared).
 bool interruptRequested();
 
-// Forgets an interruption; for tests that run several command lines in one
-// process.
-void clearInterrupt();
-
 }  // namespace postvane

@@ -176,7 +176,6 @@ public:
 
     int itemCount() const { return items_.itemCount(); }
     Item* itemAt(int index) const { return items_.itemAt(index); }
-    bool allowsDuplicates() const { return allowDuplicates_; }
     const ItemList<Item>& items() const { return items_; }
 
     // Index of the first item whose key equals `key`, or -1.

@@ -101,7 +101,6 @@ public:
     std::int32_t readInt32();
     bool readFlag();
 
-    bool isWriter() const { return writing_; }
     // True once a write to the operating system has failed (writer only).
     bool failed() const { return failed_; }
 
