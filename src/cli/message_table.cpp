@@ -31,7 +31,8 @@ std::size_t utf8Sequence(std::string_view text, char32_t& codePoint) {
     if (lead < 0x80) {
         codePoint = lead;
         return 1;
-    } else if ((lead & 0xE0) == 0xC0) {
+    }
+    if ((lead & 0xE0) == 0xC0) {
         length = 2, minimum = 0x80, codePoint = lead & 0x1F;
     } else if ((lead & 0xF0) == 0xE0) {
         length = 3, minimum = 0x800, codePoint = lead & 0x0F;

@@ -28,7 +28,7 @@ std::string md5Hex(std::string_view bytes) {
     }
     static constexpr char kHexDigits[] = "0123456789abcdef";
     std::string hex;
-    hex.reserve(2 * length);
+    hex.reserve(2 * std::size_t{length});
     for (unsigned int i = 0; i < length; ++i) {
         hex += kHexDigits[digest[i] >> 4];
         hex += kHexDigits[digest[i] & 0x0F];

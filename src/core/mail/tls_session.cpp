@@ -128,7 +128,10 @@ std::unique_ptr<SSL, SslFree> newChannel(SocketHandle socket, const std::string&
     if (!ssl) return nullptr;
     BIO* bio = BIO_new(method);
     if (bio == nullptr) return nullptr;
-    BIO_set_data(bio, reinterpret_cast<void*>(static_cast<std::intptr_t>(socket)));
+    // The descriptor travels as the BIO's data pointer; it is never dereferenced.
+    BIO_set_data(bio,
+                 reinterpret_cast<void*>(  // NOLINT(performance-no-int-to-ptr)
+                     static_cast<std::intptr_t>(socket)));
     SSL_set_bio(ssl.get(), bio, bio);
     if (!setPeerName(ssl.get(), hostName)) return nullptr;
     return ssl;

@@ -237,7 +237,7 @@ void TFMain::buildMenus() {
     MainMenu1 = menuBar();
     MainMenu1->setObjectName("MainMenu1");
     auto item = [this](QMenu* menu, QAction*& action, const char* name, const char* caption,
-                       QKeySequence shortcut = {}) {
+                       const QKeySequence& shortcut = {}) {
         action = menu->addAction(caption);
         action->setObjectName(name);
         if (!shortcut.isEmpty()) action->setShortcut(shortcut);
@@ -292,7 +292,7 @@ void TFMain::buildMenus() {
 
     // The pop-up menus show the same shortcuts; the main menu's items own them.
     auto popupItem = [](QMenu* popup, QAction*& action, const char* name, const char* caption,
-                        QKeySequence shortcut = {}) {
+                        const QKeySequence& shortcut = {}) {
         action = popup->addAction(caption);
         action->setObjectName(name);
         if (!shortcut.isEmpty()) {
