@@ -263,16 +263,21 @@ TEST(CommandLineHostile, DripFeedingServerEndsWithinFourTimesTheTimeout) {
     EXPECT_LT(result.elapsed, 5s);
 }
 
+// The resolver's own schedule gives up after about 6 seconds; the time-out
+// holds on either side of it.
 TEST(CommandLineHostile, SilentResolverTimesOutAfterTheGivenSeconds) {
-    test::FakeDnsServer resolver({}, /*silent=*/true);
-    CliSettings settings({accountFor("mail.example.test", "bob", "s3cret!")});
-    CliResult result = runCli(joined(settings.configArguments(), {"--list", "--timeout", "3"}),
-                              {"POSTVANE_RESOLVER_SERVERS=" + resolver.serverText()});
-    EXPECT_EQ(result.exitStatus, 3) << result.err;
-    EXPECT_TRUE(contains(result.err, "(timed out)")) << result.err;
-    EXPECT_GE(result.elapsed, 2500ms);
-    EXPECT_LT(result.elapsed, 4s);
-    EXPECT_GT(resolver.queries(), 0);
+    for (int seconds : {3, 7}) {
+        test::FakeDnsServer resolver({}, /*silent=*/true);
+        CliSettings settings({accountFor("mail.example.test", "bob", "s3cret!")});
+        CliResult result = runCli(
+            joined(settings.configArguments(), {"--list", "--timeout", std::to_string(seconds)}),
+            {"POSTVANE_RESOLVER_SERVERS=" + resolver.serverText()});
+        EXPECT_EQ(result.exitStatus, 3) << result.err;
+        EXPECT_TRUE(contains(result.err, "(timed out)")) << seconds << ": " << result.err;
+        EXPECT_GE(result.elapsed, std::chrono::seconds(seconds) - 500ms) << seconds;
+        EXPECT_LT(result.elapsed, std::chrono::seconds(seconds) + 1s) << seconds;
+        EXPECT_GT(resolver.queries(), 0);
+    }
 }
 
 TEST(CommandLineHostile, CtrlCDuringLoginClaimsNoQuit) {
