@@ -9,6 +9,7 @@
 #include <string_view>
 #include <vector>
 
+#include "app/session_warnings.h"
 #include "app/text_table.h"
 #include "cli/interrupt_signal.h"
 #include "cli/message_table.h"
@@ -168,10 +169,8 @@ long unlistedCount(const Session& session) {
 // Tells the user that the list's limit cut the listing short.
 void noteListLimit(Session& session) {
     if (unlistedCount(session) == 0) return;
-    const std::string limit = std::to_string(kMaxListItems);
-    session.err << kProgramName << ": listed " << limit << " of "
-                << std::to_string(kMaxListItems + unlistedCount(session))
-                << " messages (the list holds at most " << limit << ")\n"
+    session.err << kProgramName << ": "
+                << listLimitNote(kMaxListItems, kMaxListItems + unlistedCount(session)) << '\n'
                 << std::flush;
 }
 
