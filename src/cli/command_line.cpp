@@ -244,10 +244,10 @@ MessageSummary* listUpTo(Session& session, std::optional<ExitStatus>& status) {
     }
     closeSocket(session.socket);
     if (session.listing.listFull && wanted > kMaxListItems) {
-        status = session.fail(ExitStatus::ServerFailed,
-                              "message " + std::to_string(wanted) +
-                                  " lies beyond what the list holds (" +
-                                  std::to_string(kMaxListItems) + " messages)");
+        status = session.fail(ExitStatus::ServerFailed, "message " + std::to_string(wanted) +
+                                                            " lies beyond what the list holds (" +
+                                                            std::to_string(kMaxListItems) +
+                                                            " messages)");
     } else if (wanted > limit) {
         status =
             session.fail(ExitStatus::ServerFailed, "message " + std::to_string(wanted) +

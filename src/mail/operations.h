@@ -45,7 +45,7 @@ struct DeleteParams {
     MessageList& messages;
 };
 struct QuitParams {
-    SocketHandle socket;     // taken over by the worker, which closes it
+    SocketHandle socket;    // taken over by the worker, which closes it
     bool accepted = false;  // out: the server answered QUIT with "+OK"
 };
 struct RetrieveParams {
@@ -99,7 +99,7 @@ SocketHandle listOperation(OperationHost& host, const Account& account, MessageL
 // What listMailbox found besides the summaries.
 struct ListOutcome {
     SocketHandle socket = kInvalidSocket;  // as listOperation returns it
-    long messageCount = 0;  // the server's count (0 when STAT was not answered)
+    long messageCount = 0;                 // the server's count (0 when STAT was not answered)
     // The listing stopped at kMaxListItems because the list holds no more;
     // the messages after it were neither fetched nor judged.
     bool listFull = false;

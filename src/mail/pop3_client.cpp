@@ -236,8 +236,7 @@ LoginResult Pop3Client::connectAndLogin(std::string_view host, std::string_view 
         // The greeting is the reply to the connection, the handshake before it
         // included.
         ReplyWindow window;
-        if (target->security == ConnectionSecurity::Tls &&
-            !startTls(socket_, target->name, sink)) {
+        if (target->security == ConnectionSecurity::Tls && !startTls(socket_, target->name, sink)) {
             return refuseInsecure();
         }
         greeted = readStatus(buffer, &greeting);

@@ -413,8 +413,8 @@ TEST_F(MainWindowTest, CloseWithThreeMarkedAsksWithThreeAndNoQuitsWithoutDeletin
 // The server carries out deletions only on a successful QUIT: a refused one
 // after accepted DELEs is told; without deletions there is nothing to tell.
 TEST_F(MainWindowTest, RefusedQuitAfterDeletionsSaysTheyMayNotHaveBeenMade) {
-    ScriptedPeer peer(listing(messages(2), {C("DELE 1\r\n"), S("+OK\r\n"), C("QUIT\r\n"),
-                                            S("-ERR cannot commit\r\n")}));
+    ScriptedPeer peer(listing(
+        messages(2), {C("DELE 1\r\n"), S("+OK\r\n"), C("QUIT\r\n"), S("-ERR cannot commit\r\n")}));
     writeAccounts({peer.address()});
     auto window = start();
     connect(*window, 2);

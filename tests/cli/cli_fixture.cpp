@@ -13,8 +13,8 @@ constexpr int kFiltersFileName = 48;
 
 }  // namespace
 
-CliSettings::CliSettings(const std::vector<Account>& accounts, int currentAccount,
-                         int displayLines, std::int32_t maxMessages) {
+CliSettings::CliSettings(const std::vector<Account>& accounts, int currentAccount, int displayLines,
+                         std::int32_t maxMessages) {
     Settings settings = newSettings();
     settings.maxMessages = maxMessages;
     settings.displayLines = static_cast<std::int16_t>(displayLines);

@@ -87,8 +87,7 @@ TEST(CommandLineHostile, RefusedQuitIsAFailureThatCommitsNothing) {
         concatenated({oneJunkDeleted(), {C("QUIT\r\n"), S("-ERR cannot commit\r\n")}}));
     CliSettings settings({accountFor(peer.address(), "bob", "s3cret!")});
     settings.writeFilters(bannedSpam());
-    CliResult result =
-        runCli(joined(settings.configArguments(), {"--delete-marked", "--verbose"}));
+    CliResult result = runCli(joined(settings.configArguments(), {"--delete-marked", "--verbose"}));
     EXPECT_EQ(result.exitStatus, 5) << result.err;
     EXPECT_TRUE(contains(result.err, kDeletionsNotMade)) << result.err;
     EXPECT_FALSE(contains(result.out, "deleted.")) << result.out;
@@ -152,8 +151,7 @@ TEST(CommandLineHostile, FullStandardOutputIsAFailure) {
     ScriptedPeer lister(
         concatenated({loginThenStat(1), listed(1), {C("QUIT\r\n"), S("+OK bye\r\n")}}));
     CliSettings listSettings({accountFor(lister.address(), "bob", "s3cret!")});
-    CliResult list =
-        runCli(
+    CliResult list = runCli(
         CliLaunch{joined(listSettings.configArguments(), {"--list"}), {}, "/dev/full", {}, {}});
     EXPECT_EQ(list.exitStatus, 5);
     EXPECT_EQ(list.err, message);
@@ -164,8 +162,8 @@ TEST(CommandLineHostile, FullStandardOutputIsAFailure) {
     ScriptedPeer deleter(oneJunkDeleted());
     CliSettings deleteSettings({accountFor(deleter.address(), "bob", "s3cret!")});
     deleteSettings.writeFilters(bannedSpam());
-    CliResult deletion = runCli(
-        CliLaunch{joined(deleteSettings.configArguments(), {"--delete-marked"}), {}, "/dev/full", {}, {}});
+    CliResult deletion = runCli(CliLaunch{
+        joined(deleteSettings.configArguments(), {"--delete-marked"}), {}, "/dev/full", {}, {}});
     EXPECT_EQ(deletion.exitStatus, 5);
     EXPECT_EQ(deletion.err, message);
     EXPECT_TRUE(deleter.playedToTheEnd()) << deleter.failure() << deleter.received();
@@ -184,8 +182,9 @@ TEST(CommandLineHostile, ControlBytesInHeadersAreEscapedOrReplaced) {
     CliSettings tsvSettings({accountFor(tsvPeer.address(), "bob", "s3cret!")});
     CliResult tsv = runCli(joined(tsvSettings.configArguments(), {"--list", "--tsv"}));
     EXPECT_EQ(tsv.exitStatus, 0) << tsv.err;
-    EXPECT_TRUE(contains(tsv.out, "\teve\\x1b]0;owned\\x07@example.org\t"
-                                  "bell\\x07 nul\\x00 del\\x7f back\\x08 tab\\tend\n"))
+    EXPECT_TRUE(contains(tsv.out,
+                         "\teve\\x1b]0;owned\\x07@example.org\t"
+                         "bell\\x07 nul\\x00 del\\x7f back\\x08 tab\\tend\n"))
         << tsv.out;
     EXPECT_TRUE(tsvPeer.playedToTheEnd()) << tsvPeer.failure();
 
@@ -251,9 +250,9 @@ TEST(CommandLineHostile, DripFeedingServerEndsWithinFourTimesTheTimeout) {
     std::string block = "+OK\r\nSubject: " + std::string(150, 'x') + "\r\n\r\n.\r\n";
     std::vector<std::size_t> everyByte;
     for (std::size_t cut = 1; cut < block.size(); ++cut) everyByte.push_back(cut);
-    ScriptedPeer peer(concatenated({loginThenStat(1),
-                                    {C("LIST 1\r\n"), S("+OK 1 100\r\n"), C("TOP 1 0\r\n"),
-                                     S(block, everyByte)}}));
+    ScriptedPeer peer(concatenated(
+        {loginThenStat(1),
+         {C("LIST 1\r\n"), S("+OK 1 100\r\n"), C("TOP 1 0\r\n"), S(block, everyByte)}}));
     CliSettings settings({accountFor(peer.address(), "bob", "s3cret!")});
     CliResult result = runCli(joined(settings.configArguments(), {"--list", "--timeout", "1"}));
     EXPECT_EQ(result.exitStatus, 5) << result.err;
@@ -285,7 +284,8 @@ TEST(CommandLineHostile, CtrlCDuringLoginClaimsNoQuit) {
     CliSettings settings({accountFor(peer.address(), "bob", "s3cret!")});
     CliProcess process(joined(settings.configArguments(), {"--list", "--verbose"}));
     const auto giveUp = std::chrono::steady_clock::now() + 10s;
-    while (!contains(peer.received(), "USER bob\r\n") && std::chrono::steady_clock::now() < giveUp) {
+    while (!contains(peer.received(), "USER bob\r\n") &&
+           std::chrono::steady_clock::now() < giveUp) {
         std::this_thread::sleep_for(10ms);
     }
     process.sendSignal(SIGINT);
