@@ -89,8 +89,9 @@ std::string connectionFailureMessage(int entry, NetFailure failure);
 // fails, each with the reason the client gives (connectionFailureMessage).
 // A failing STAT, LIST or TOP (a header block that outgrows the 20000-byte
 // buffer among them) ends it without a message, the socket closed without
-// QUIT. A list that refuses a summary (full) ends the listing there; the
-// refused summary is released and the connection kept.
+// QUIT. Once the list holds kMaxListItems summaries the listing ends before
+// the next LIST, with the connection kept (listMailbox tells the caller); a
+// summary the list refuses all the same is released and ends it too.
 // Returns the logged-in socket, or kInvalidSocket after a failure or a
 // confirmed Cancel. Summaries appended before a failure stay in `messages`.
 SocketHandle listOperation(OperationHost& host, const Account& account, MessageList& messages,
