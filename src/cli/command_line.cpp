@@ -11,12 +11,14 @@
 
 #include "cli/interrupt_signal.h"
 #include "cli/message_table.h"
+#include "cli/output_check.h"
 #include "cli/terminal_host.h"
 #include "cli/tsv_fields.h"
 #include "core/filters/filters_file.h"
 #include "core/mail/host_cache.h"
 #include "core/mail/wait_control.h"
 #include "core/session/operations.h"
+#include "core/session/session_warnings.h"
 #include "core/settings/accounts_file.h"
 #include "core/settings/memory.h"
 #include "core/settings/settings_directory.h"
@@ -50,6 +52,7 @@ struct Session {
     std::string accountsPath;
     const Account* account = nullptr;
     SocketHandle socket = kInvalidSocket;
+    ListOutcome listing;
 
     Session(const CommandLineOptions& o, std::ostream& output, std::ostream& errors)
         : options(o), out(output), err(errors), host(o.verbose ? &errors : nullptr) {}
@@ -63,6 +66,15 @@ struct Session {
         err << kProgramName << ": " << terminalSafeText(text) << '\n' << std::flush;
         return status;
     }
+
+    // `status`, or ServerFailed with its line when standard output did not
+    // take everything written to it.
+    ExitStatus checkedOutput(ExitStatus status) {
+        if (std::optional<std::string> reason = outputFailure(out)) {
+            return fail(ExitStatus::ServerFailed, "cannot write standard output: " + *reason);
+        }
+        return status;
+    }
 };
 
 // The directory of the settings files: --config-dir as given (it is not
@@ -71,7 +83,7 @@ std::optional<std::string> settingsDirectory(const CommandLineOptions& options) 
     if (options.configDirectory) return options.configDirectory;
     const std::array<std::string_view, 2> names = {textEntry(kAccountsFileName),
                                                    textEntry(kFiltersFileName)};
-    return chooseSettingsDirectory(SettingsLocation::fromEnvironment(std::nullopt), names);
+    return findSettingsDirectory(SettingsLocation::fromEnvironment(std::nullopt), names);
 }
 
 // Reads the accounts file (it must exist and hold an account) and the filters
@@ -126,6 +138,10 @@ ExitStatus serverFailure(Session& session, std::string_view what) {
     if (failure == NetFailure::TimedOut) {
         text = "the server sent nothing for " + std::to_string(session.options.timeoutSeconds) +
                " seconds while " + std::string(what) + " (timed out)";
+    } else if (failure == NetFailure::ReplyTimedOut) {
+        text = "the server did not complete a reply within " +
+               std::to_string(session.options.timeoutSeconds * kReplyTimeFactor) +
+               " seconds while " + std::string(what) + " (timed out)";
     } else if (failure != NetFailure::None) {
         text =
             "the connection to the server broke while " + std::string(what) + reasonSuffix(failure);
@@ -143,15 +159,42 @@ ExitStatus interrupted(Session& session) {
                         "interrupted; the connection was dropped without QUIT");
 }
 
+// How many messages the listing would have held but for the list's limit.
+long unlistedCount(const Session& session) {
+    if (!session.listing.listFull) return 0;
+    const long wanted = std::min<long>(session.listing.messageCount, session.settings.maxMessages);
+    return std::max<long>(wanted - kMaxListItems, 0);
+}
+
+// Tells the user that the list's limit cut the listing short.
+void noteListLimit(Session& session) {
+    if (unlistedCount(session) == 0) return;
+    session.err << kProgramName << ": "
+                << listLimitNote(kMaxListItems, kMaxListItems + unlistedCount(session)) << '\n'
+                << std::flush;
+}
+
+// The last line of a readable report when the listing was cut short.
+std::string unjudgedLine(const Session& session) {
+    const long left = unlistedCount(session);
+    if (left == 0) return {};
+    return std::to_string(left) + " more message(s) after message " +
+           std::to_string(kMaxListItems) + " were not listed and not judged.\n";
+}
+
 // Logs in and lists the messages as the list operation does. On failure the
 // exit status, with its line written.
 std::optional<ExitStatus> listMessages(Session& session) {
     clearNetFailure();
     session.host.clearInformation();
-    session.socket = listOperation(session.host, *session.account, session.messages,
-                                   session.settings, session.filters);
+    session.listing = listMailbox(session.host, *session.account, session.messages,
+                                  session.settings, session.filters);
+    session.socket = session.listing.socket;
     if (interruptRequested()) return interrupted(session);
-    if (session.socket != kInvalidSocket) return std::nullopt;
+    if (session.socket != kInvalidSocket) {
+        noteListLimit(session);
+        return std::nullopt;
+    }
     // The box holds the entry's text, perhaps followed by the reason on lines
     // of its own; the line written here gives the reason in parentheses.
     const std::optional<std::string>& shown = session.host.lastInformation();
@@ -165,12 +208,13 @@ std::optional<ExitStatus> listMessages(Session& session) {
     return serverFailure(session, "listing the messages");
 }
 
-// Ends the connection with QUIT. Returns false when it was interrupted or
-// the connection failed on the way, so that the QUIT may not have arrived.
+// Ends the connection with QUIT. Returns false when it was interrupted, the
+// connection failed on the way or the server refused it: then the server has
+// not carried out the deletions.
 bool quit(Session& session) {
     clearNetFailure();
-    quitOperation(session.host, session.socket);
-    return !interruptRequested() && lastNetFailure() == NetFailure::None;
+    const bool accepted = quitOperation(session.host, session.socket);
+    return accepted && !interruptRequested();
 }
 
 ExitStatus runList(Session& session) {
@@ -181,10 +225,9 @@ ExitStatus runList(Session& session) {
     } else if (session.messages.itemCount() == 0) {
         session.out << textEntry(kNoMessagesText) << '\n';
     } else {
-        session.out << messageTable(session.messages);
+        session.out << messageTable(session.messages) << unjudgedLine(session);
     }
-    session.out.flush();
-    return ExitStatus::Success;
+    return session.checkedOutput(ExitStatus::Success);
 }
 
 // Lists messages 1 to N (never beyond maxMessages) and returns summary N, or
@@ -200,7 +243,12 @@ MessageSummary* listUpTo(Session& session, std::optional<ExitStatus>& status) {
         if (summary.number == wanted) return &summary;
     }
     closeSocket(session.socket);
-    if (wanted > limit) {
+    if (session.listing.listFull && wanted > kMaxListItems) {
+        status = session.fail(ExitStatus::ServerFailed, "message " + std::to_string(wanted) +
+                                                            " lies beyond what the list holds (" +
+                                                            std::to_string(kMaxListItems) +
+                                                            " messages)");
+    } else if (wanted > limit) {
         status =
             session.fail(ExitStatus::ServerFailed, "message " + std::to_string(wanted) +
                                                        " lies beyond the Max Messages setting (" +
@@ -219,8 +267,7 @@ ExitStatus runHeaders(Session& session) {
     if (!quit(session) && interruptRequested()) return interrupted(session);
     const std::string& text = summary->headerText.value_or(std::string());
     session.out.write(text.data(), static_cast<std::streamsize>(text.size()));
-    session.out.flush();
-    return ExitStatus::Success;
+    return session.checkedOutput(ExitStatus::Success);
 }
 
 ExitStatus runPreview(Session& session) {
@@ -238,8 +285,7 @@ ExitStatus runPreview(Session& session) {
     if (!quit(session) && interruptRequested()) return interrupted(session);
     const std::string& text = *summary->bodyPreview;
     session.out.write(text.data(), static_cast<std::streamsize>(text.size()));
-    session.out.flush();
-    return ExitStatus::Success;
+    return session.checkedOutput(ExitStatus::Success);
 }
 
 // What is printed of a message that was deleted.
@@ -272,6 +318,16 @@ ExitStatus runDeleteMarked(Session& session) {
         if (!stillListed) deleted.push_back(std::move(line));
     }
     const std::size_t refused = marked.size() - deleted.size();
+    // What QUIT will commit is on record first: when it cannot be written the
+    // connection goes without QUIT, so nothing is deleted unreported.
+    for (const DeletedLine& line : deleted) {
+        session.out << line.number << "  " << terminalSafeText(line.sender) << "  "
+                    << terminalSafeText(line.subject) << '\n';
+    }
+    if (session.checkedOutput(ExitStatus::Success) != ExitStatus::Success) {
+        closeSocket(session.socket);
+        return ExitStatus::ServerFailed;
+    }
     if (!quit(session)) {
         if (interruptRequested()) return interrupted(session);
         if (!deleted.empty()) {
@@ -280,11 +336,10 @@ ExitStatus runDeleteMarked(Session& session) {
                                  "not have been made");
         }
     }
-    for (const DeletedLine& line : deleted) {
-        session.out << line.number << "  " << terminalSafeText(line.sender) << "  "
-                    << terminalSafeText(line.subject) << '\n';
+    session.out << deleted.size() << " message(s) deleted.\n" << unjudgedLine(session);
+    if (session.checkedOutput(ExitStatus::Success) != ExitStatus::Success) {
+        return ExitStatus::ServerFailed;
     }
-    session.out << deleted.size() << " message(s) deleted.\n" << std::flush;
     if (refused > 0) {
         return session.fail(
             ExitStatus::ServerFailed,
@@ -301,15 +356,15 @@ bool isCommandLineInvocation(int argc, char** argv) {
 }
 
 ExitStatus runCommandLine(const CommandLineOptions& options, std::ostream& out, std::ostream& err) {
+    Session session(options, out, err);
     if (options.action == CommandAction::Help) {
-        out << usageText() << std::flush;
-        return ExitStatus::Success;
+        out << usageText();
+        return session.checkedOutput(ExitStatus::Success);
     }
     if (options.action == CommandAction::Version) {
-        out << kProgramName << ' ' << POSTVANE_VERSION << '\n' << std::flush;
-        return ExitStatus::Success;
+        out << kProgramName << ' ' << POSTVANE_VERSION << '\n';
+        return session.checkedOutput(ExitStatus::Success);
     }
-    Session session(options, out, err);
     if (std::optional<ExitStatus> failed = loadConfiguration(session)) return *failed;
     session.account = chooseAccount(session.settings, options.account);
     if (session.account == nullptr) {

@@ -5,6 +5,7 @@
 #include <netdb.h>
 #include <poll.h>
 
+#include <algorithm>
 #include <cstring>
 #include <mutex>
 #include <vector>
@@ -27,18 +28,31 @@ bool isAsciiLetter(char c) {
 struct Lookup {
     bool done = false;
     bool found = false;
+    bool timedOut = false;
     std::uint32_t address = kNoAddress;
 };
 
 void onHostResolved(void* arg, int status, int /*timeouts*/, struct hostent* host) {
     auto* lookup = static_cast<Lookup*>(arg);
     lookup->done = true;
+    lookup->timedOut = status == ARES_ETIMEOUT;
     if (status != ARES_SUCCESS || host == nullptr || host->h_addrtype != AF_INET ||
         host->h_addr_list == nullptr || host->h_addr_list[0] == nullptr) {
         return;
     }
     std::memcpy(&lookup->address, host->h_addr_list[0], sizeof lookup->address);
     lookup->found = lookup->address != kNoAddress;
+}
+
+// How long c-ares waits for its first answer. With an inactivity limit the
+// tries together fit inside it (c-ares doubles the wait for each further
+// try), so that a resolver that never answers is reported as a time-out when
+// the caller said, not after c-ares' own schedule.
+int firstTryTimeoutMs() {
+    const int seconds = waitTimeoutSeconds();
+    if (seconds == 0) return kResolverTimeoutMs;
+    const int allTries = (1 << kResolverTries) - 1;  // 1 + 2 + 4 ... shares
+    return std::max(seconds * 1000 / allTries, 1);
 }
 
 // One c-ares channel for one query, destroyed with the object. Destroying it
@@ -49,7 +63,7 @@ public:
         static std::once_flag initialised;
         std::call_once(initialised, [] { ares_library_init(ARES_LIB_INIT_ALL); });
         ares_options options{};
-        options.timeout = kResolverTimeoutMs;
+        options.timeout = firstTryTimeoutMs();
         options.tries = kResolverTries;
         ok_ = ares_init_options(&channel_, &options, ARES_OPT_TIMEOUTMS | ARES_OPT_TRIES) ==
               ARES_SUCCESS;
@@ -120,10 +134,14 @@ std::uint32_t askResolver(const std::string& name) {
             return kNoAddress;
         }
         if (deadline.expired()) {
-            setNetFailure(NetFailure::TimedOut);
+            setNetFailure(deadline.failure());
             return kNoAddress;
         }
         if (!pollChannelOnce(channel.get(), deadline)) break;
+    }
+    if (lookup.timedOut) {
+        setNetFailure(NetFailure::TimedOut);
+        return kNoAddress;
     }
     if (!lookup.found) {
         setNetFailure(NetFailure::NameNotFound);

@@ -46,9 +46,22 @@ private:
     std::size_t length_ = 0;
 };
 
+constexpr std::string_view kApopVerb = "APOP ";
+constexpr std::string_view kMaskedDigest = " xxxx";
+
 // What the progress shows for a command line (see commandProgressText).
-std::string_view progressView(std::string_view commandLine) {
-    return commandLine.find("PASS") != std::string_view::npos ? kMaskedPasswordText : commandLine;
+std::string progressView(std::string_view commandLine) {
+    if (commandLine.find("PASS") != std::string_view::npos) {
+        return std::string(kMaskedPasswordText);
+    }
+    if (commandLine.starts_with(kApopVerb)) {
+        // The digest stands in for the password: anyone who reads it can
+        // replay the login against the same greeting.
+        std::string_view rest = commandLine.substr(kApopVerb.size());
+        std::string_view user = rest.substr(0, rest.find(' '));
+        return std::string(kApopVerb) + std::string(user) + std::string(kMaskedDigest);
+    }
+    return std::string(commandLine);
 }
 
 // The data block of TOP follows only a status of exactly "+OK".
@@ -90,7 +103,7 @@ HostAndPort splitHostPort(std::string_view host) {
 }
 
 std::string commandProgressText(std::string_view commandLine) {
-    return std::string(progressView(commandLine));
+    return progressView(commandLine);
 }
 
 Pop3Client::~Pop3Client() {
@@ -122,6 +135,11 @@ bool Pop3Client::sendCommand(std::string_view commandLine, ProgressSink& sink) {
         setNetFailure(NetFailure::SocketError);
         return false;
     }
+    // After a Cancel nothing is sent, so the progress must not claim it was.
+    if (cancelRequested()) {
+        setNetFailure(NetFailure::Cancelled);
+        return false;
+    }
     notifyProgress(sink, ProgressState::Sending, progressView(commandLine));
     return sendAll(socket_, commandLine, kSendChunk) >= 0;
 }
@@ -136,6 +154,7 @@ bool Pop3Client::readStatus(std::span<char> buffer, std::string_view* reply) {
 
 bool Pop3Client::command(std::string_view commandLine, std::span<char> buffer, ProgressSink& sink,
                          std::string_view* reply) {
+    ReplyWindow window;
     return sendCommand(commandLine, sink) && readStatus(buffer, reply);
 }
 
@@ -163,6 +182,7 @@ bool Pop3Client::login(std::string_view greeting, std::string_view userName,
 // socket layer's or handshake's failure.
 bool Pop3Client::secureWithStls(std::string_view hostName, std::span<char> buffer,
                                 ProgressSink& sink) {
+    ReplyWindow window;
     if (!sendCommand(kStlsCommand, sink)) return false;
     std::string_view reply;
     if (!readStatus(buffer, &reply)) {
@@ -210,11 +230,17 @@ LoginResult Pop3Client::connectAndLogin(std::string_view host, std::string_view 
         failure_ = lastNetFailure();
         return LoginResult::ConnectFailed;
     }
-    if (target->security == ConnectionSecurity::Tls && !startTls(socket_, target->name, sink)) {
-        return refuseInsecure();
-    }
     std::string_view greeting;
-    bool greeted = readStatus(buffer, &greeting);
+    bool greeted = false;
+    {
+        // The greeting is the reply to the connection, the handshake before it
+        // included.
+        ReplyWindow window;
+        if (target->security == ConnectionSecurity::Tls && !startTls(socket_, target->name, sink)) {
+            return refuseInsecure();
+        }
+        greeted = readStatus(buffer, &greeting);
+    }
     // STLS overwrites the buffer, and the server does not greet again: keep
     // the greeting for its APOP time-stamp.
     std::string greetingText(greeting);
@@ -227,7 +253,7 @@ LoginResult Pop3Client::connectAndLogin(std::string_view host, std::string_view 
     }
     failure_ = lastNetFailure();
     char quitReply[kStatusBufferSize];
-    if (sendCommand("QUIT\r\n", sink)) readStatus(statusSpan(quitReply), nullptr);
+    command("QUIT\r\n", statusSpan(quitReply), sink);
     close();
     return LoginResult::LoginFailed;
 }
@@ -254,6 +280,7 @@ std::optional<long> Pop3Client::list(long number, ProgressSink& sink) {
 std::optional<std::string_view> Pop3Client::top(long number, int lines, std::span<char> buffer,
                                                 ProgressSink& sink) {
     clearNetFailure();
+    ReplyWindow window;
     if (!sendCommand(NumberedLine("TOP", number, lines).text(), sink)) {
         finish(false);
         return std::nullopt;

@@ -84,7 +84,7 @@ NetFailure waitForConnect(SocketHandle socket) {
             return NetFailure::ConnectFailed;
         }
         if (cancelRequested()) return NetFailure::Cancelled;
-        if (deadline.expired()) return NetFailure::TimedOut;
+        if (deadline.expired()) return deadline.failure();
     }
 }
 

@@ -176,9 +176,17 @@ bool pollOnce(SocketHandle socket, short events, WaitDeadline& deadline) {
     return result != PollSlice::Failed;
 }
 
+// True when the handshake failed because the two sides share no protocol
+// version: since we offer TLS 1.2 and later, the server's is older.
+bool versionMismatch() {
+    const int reason = ERR_GET_REASON(ERR_peek_error());
+    return reason == SSL_R_UNSUPPORTED_PROTOCOL || reason == SSL_R_TLSV1_ALERT_PROTOCOL_VERSION;
+}
+
 NetFailure handshakeFailure(SSL* ssl, NetFailure failure) {
     NetFailure verify = netFailureForVerifyResult(SSL_get_verify_result(ssl));
     if (verify != NetFailure::None) return verify;
+    if (versionMismatch()) return NetFailure::TlsVersionTooOld;
     return failure == NetFailure::PeerClosed || failure == NetFailure::TlsError ||
                    failure == NetFailure::None
                ? NetFailure::TlsHandshakeFailed

@@ -36,7 +36,8 @@ std::string tlsParametersText(const TlsParameters& parameters);
 // sendWhenReady and readUntil on `socket` goes through the secured channel
 // until closeSocket, and Secured is reported with tlsParametersText. On
 // failure returns false with lastNetFailure() saying why (a Certificate...
-// value for a refused certificate, TlsHandshakeFailed, Cancelled, TimedOut,
+// value for a refused certificate, TlsVersionTooOld for a server that offers
+// only TLS 1.0 or 1.1, TlsHandshakeFailed, Cancelled, TimedOut, ReplyTimedOut,
 // SocketError); the socket is left open, unsecured, for its holder to close.
 bool startTls(SocketHandle socket, std::string_view hostName, ProgressSink& sink);
 

@@ -15,6 +15,10 @@ std::atomic<bool> gCancelRequested{false};
 std::atomic<int> gWaitTimeoutSeconds{0};
 NetFailure gLastFailure = NetFailure::None;
 
+// The end of the reply window open now, if any. Only the network thread
+// touches it.
+std::optional<std::chrono::steady_clock::time_point> gReplyEnd;
+
 IdleRoutine& idleRoutine() {
     static IdleRoutine routine;
     return routine;
@@ -44,6 +48,19 @@ int waitTimeoutSeconds() {
     return gWaitTimeoutSeconds.load();
 }
 
+ReplyWindow::ReplyWindow() : outer_(gReplyEnd) {
+    const int seconds = waitTimeoutSeconds();
+    if (seconds == 0) {
+        gReplyEnd.reset();
+        return;
+    }
+    gReplyEnd = std::chrono::steady_clock::now() + std::chrono::seconds(seconds) * kReplyTimeFactor;
+}
+
+ReplyWindow::~ReplyWindow() {
+    gReplyEnd = outer_;
+}
+
 NetFailure lastNetFailure() {
     return gLastFailure;
 }
@@ -61,6 +78,7 @@ const char* netFailureText(NetFailure failure) {
         case NetFailure::Cancelled:
             return "cancelled";
         case NetFailure::TimedOut:
+        case NetFailure::ReplyTimedOut:
             return "timed out";
         case NetFailure::NameNotFound:
             return "name not found";
@@ -79,6 +97,9 @@ const char* netFailureText(NetFailure failure) {
         case NetFailure::TlsHandshakeFailed:
             return "the secure connection could not be established (does the server speak TLS "
                    "on this port?)";
+        case NetFailure::TlsVersionTooOld:
+            return "the server offers only an old TLS version (TLS 1.0 or 1.1), which is no "
+                   "longer safe; the connection was refused";
         case NetFailure::CertificateUntrusted:
             return "the server's certificate is not trusted (self-signed or from an unknown "
                    "authority)";
@@ -103,11 +124,22 @@ const char* netFailureText(NetFailure failure) {
 }
 
 WaitDeadline::WaitDeadline()
-    : start_(std::chrono::steady_clock::now()), timeoutSeconds_(waitTimeoutSeconds()) {}
+    : start_(std::chrono::steady_clock::now()),
+      timeoutSeconds_(waitTimeoutSeconds()),
+      replyEnd_(gReplyEnd) {}
 
 bool WaitDeadline::expired() const {
+    const auto now = std::chrono::steady_clock::now();
+    if (replyEnd_ && now >= *replyEnd_) return true;
     if (timeoutSeconds_ == 0) return false;
-    return std::chrono::steady_clock::now() - start_ >= std::chrono::seconds(timeoutSeconds_);
+    return now - start_ >= std::chrono::seconds(timeoutSeconds_);
+}
+
+NetFailure WaitDeadline::failure() const {
+    if (replyEnd_ && std::chrono::steady_clock::now() >= *replyEnd_) {
+        return NetFailure::ReplyTimedOut;
+    }
+    return NetFailure::TimedOut;
 }
 
 int WaitDeadline::sliceMs(int limitMs) const {
@@ -143,7 +175,7 @@ PollSlice pollSlice(int socket, short events, const WaitDeadline& deadline) {
         return PollSlice::Ready;
     }
     if (deadline.expired()) {
-        setNetFailure(NetFailure::TimedOut);
+        setNetFailure(deadline.failure());
         return PollSlice::Failed;
     }
     return PollSlice::NotYet;

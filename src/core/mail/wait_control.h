@@ -2,6 +2,7 @@
 
 #include <chrono>
 #include <functional>
+#include <optional>
 
 namespace postvane {
 
@@ -24,12 +25,35 @@ inline constexpr int kPollSliceMs = 20;
 void setWaitTimeoutSeconds(int seconds);
 int waitTimeoutSeconds();
 
+// A whole reply may take this many times the inactivity limit: a server that
+// drips a byte now and then never trips the inactivity limit, and the factor
+// leaves room for slow but honest links.
+inline constexpr int kReplyTimeFactor = 4;
+
+// While one of these lives, every wait also ends, with
+// NetFailure::ReplyTimedOut, once kReplyTimeFactor x waitTimeoutSeconds()
+// have passed since it was made (nothing when the limit is 0). The client
+// makes one just before it sends a command and keeps it until the reply is
+// read. Windows do not nest: the innermost one counts, and the one outside it
+// counts again once it is gone.
+class ReplyWindow {
+public:
+    ReplyWindow();
+    ~ReplyWindow();
+    ReplyWindow(const ReplyWindow&) = delete;
+    ReplyWindow& operator=(const ReplyWindow&) = delete;
+
+private:
+    std::optional<std::chrono::steady_clock::time_point> outer_;
+};
+
 // Why the last failing call of the socket layer failed. Only failures set it;
 // clearNetFailure() makes it None again.
 enum class NetFailure {
     None,
     Cancelled,          // cancelRequested was set
     TimedOut,           // the inactivity limit passed
+    ReplyTimedOut,      // a reply did not complete within its ReplyWindow
     NameNotFound,       // the host name could not be resolved
     ConnectionRefused,  // the peer refused the connection
     ConnectFailed,      // the connection attempt failed otherwise
@@ -40,6 +64,7 @@ enum class NetFailure {
     // Failures of a secured connection. A failed certificate check names the
     // reason so that the user knows what to do about it.
     TlsHandshakeFailed,      // the server did not complete a TLS handshake
+    TlsVersionTooOld,        // the server offers only TLS 1.0 or 1.1, which we refuse
     CertificateUntrusted,    // no trusted authority vouches for the certificate
     CertificateExpired,      // the certificate's validity has ended
     CertificateNotYetValid,  // the certificate's validity has not begun
@@ -57,12 +82,17 @@ void clearNetFailure();
 // that the desktop and the command line show as it stands.
 const char* netFailureText(NetFailure failure);
 
-// The inactivity clock of one wait, started when the wait begins.
+// The inactivity clock of one wait, started when the wait begins, and the end
+// of the reply window open at that time.
 class WaitDeadline {
 public:
     WaitDeadline();
-    // True once waitTimeoutSeconds() (when not 0) have passed since the start.
+    // True once waitTimeoutSeconds() (when not 0) have passed since the start,
+    // or the reply window has closed.
     bool expired() const;
+    // What an expired deadline fails with: ReplyTimedOut once the reply
+    // window has closed, else TimedOut.
+    NetFailure failure() const;
     // How long the next poll may block: kPollSliceMs, or less when `limitMs`
     // (when not negative) is smaller.
     int sliceMs(int limitMs = -1) const;
@@ -70,6 +100,7 @@ public:
 private:
     std::chrono::steady_clock::time_point start_;
     int timeoutSeconds_;
+    std::optional<std::chrono::steady_clock::time_point> replyEnd_;
 };
 
 // The start of every wait and of each further round of it: the idle routine,

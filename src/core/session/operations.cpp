@@ -67,8 +67,14 @@ void listWorker(OperationHost& host, ListParams& params) {
     std::vector<char> buffer(kTopBufferSize);
     std::optional<Pop3Client::MailboxStatus> status = client.stat(sink);
     if (!status) return;  // the client closes its socket without QUIT
+    params.messageCount = status->messageCount;
     const long last = std::min<long>(status->messageCount, params.settings.maxMessages);
     for (long number = 1; number <= last && host.stillRunning(); ++number) {
+        // Nothing is fetched that the list could not keep.
+        if (params.messages.itemCount() >= kMaxListItems) {
+            params.listFull = true;
+            break;
+        }
         host.processPendingEvents();
         std::optional<long> size = client.list(number, sink);
         if (!size) return;
@@ -82,7 +88,10 @@ void listWorker(OperationHost& host, ListParams& params) {
         evaluateFilters(*summary, params.filters);
         // A full list keeps the summary with us; it is released here and
         // the listing ends with what the list holds.
-        if (params.messages.append(std::move(summary)) < 0) break;
+        if (params.messages.append(std::move(summary)) < 0) {
+            params.listFull = true;
+            break;
+        }
     }
     params.socket = client.release();
 }
@@ -111,7 +120,7 @@ void quitWorker(OperationHost& host, QuitParams& params) {
     host.setTitle(formatProgressLine(textEntry(kQuitTitleText)));
     ProgressSink sink = progressSinkFor(host);
     Pop3Client client(std::exchange(params.socket, kInvalidSocket));
-    client.quit(sink);
+    params.accepted = client.quit(sink);
     client.close();
 }
 
@@ -200,10 +209,15 @@ std::string connectionFailureMessage(int entry, NetFailure failure) {
 
 SocketHandle listOperation(OperationHost& host, const Account& account, MessageList& messages,
                            const Settings& settings, const FilterSet& filters) {
+    return listMailbox(host, account, messages, settings, filters).socket;
+}
+
+ListOutcome listMailbox(OperationHost& host, const Account& account, MessageList& messages,
+                        const Settings& settings, const FilterSet& filters) {
     ListParams params{account, messages, settings, filters};
     bool cancelled = runFramed(host, [&] { listWorker(host, params); });
     if (cancelled) closeSocket(params.socket);
-    return params.socket;
+    return {params.socket, params.messageCount, params.listFull && !cancelled};
 }
 
 bool deleteOperation(OperationHost& host, SocketHandle socket, MessageList& messages) {
@@ -211,10 +225,11 @@ bool deleteOperation(OperationHost& host, SocketHandle socket, MessageList& mess
     return runFramed(host, [&] { deleteWorker(host, params); });
 }
 
-void quitOperation(OperationHost& host, SocketHandle& socket) {
+bool quitOperation(OperationHost& host, SocketHandle& socket) {
     QuitParams params{std::exchange(socket, kInvalidSocket)};
-    runFramed(host, [&] { quitWorker(host, params); });
+    bool cancelled = runFramed(host, [&] { quitWorker(host, params); });
     closeSocket(params.socket);  // still open only when the worker never ran
+    return params.accepted && !cancelled;
 }
 
 bool retrieveOperation(OperationHost& host, SocketHandle socket, MessageSummary& summary,

@@ -37,13 +37,16 @@ struct ListParams {
     const Settings& settings;
     const FilterSet& filters;
     SocketHandle socket = kInvalidSocket;  // out: the logged-in socket
+    long messageCount = 0;                 // out: the server's STAT count
+    bool listFull = false;                 // out: stopped because the list was full
 };
 struct DeleteParams {
     SocketHandle socket;
     MessageList& messages;
 };
 struct QuitParams {
-    SocketHandle socket;  // taken over by the worker, which closes it
+    SocketHandle socket;    // taken over by the worker, which closes it
+    bool accepted = false;  // out: the server answered QUIT with "+OK"
 };
 struct RetrieveParams {
     SocketHandle socket;
@@ -86,12 +89,28 @@ std::string connectionFailureMessage(int entry, NetFailure failure);
 // fails, each with the reason the client gives (connectionFailureMessage).
 // A failing STAT, LIST or TOP (a header block that outgrows the 20000-byte
 // buffer among them) ends it without a message, the socket closed without
-// QUIT. A list that refuses a summary (full) ends the listing there; the
-// refused summary is released and the connection kept.
+// QUIT. Once the list holds kMaxListItems summaries the listing ends before
+// the next LIST, with the connection kept (listMailbox tells the caller); a
+// summary the list refuses all the same is released and ends it too.
 // Returns the logged-in socket, or kInvalidSocket after a failure or a
 // confirmed Cancel. Summaries appended before a failure stay in `messages`.
 SocketHandle listOperation(OperationHost& host, const Account& account, MessageList& messages,
                            const Settings& settings, const FilterSet& filters);
+
+// What listMailbox found besides the summaries.
+struct ListOutcome {
+    SocketHandle socket = kInvalidSocket;  // as listOperation returns it
+    long messageCount = 0;                 // the server's count (0 when STAT was not answered)
+    // The listing stopped at kMaxListItems because the list holds no more;
+    // the messages after it were neither fetched nor judged.
+    bool listFull = false;
+};
+
+// listOperation, with the server's count and whether the list's limit cut
+// the listing short. The listing stops before it asks for a message the full
+// list could not keep.
+ListOutcome listMailbox(OperationHost& host, const Account& account, MessageList& messages,
+                        const Settings& settings, const FilterSet& filters);
 
 // Sends DELE for every summary marked for deletion and takes each one the
 // server accepted out of `messages` (released); a refused DELE leaves its
@@ -101,8 +120,10 @@ SocketHandle listOperation(OperationHost& host, const Account& account, MessageL
 bool deleteOperation(OperationHost& host, SocketHandle socket, MessageList& messages);
 
 // Sends QUIT and closes the socket, exactly once whatever happens (a Cancel
-// included); `socket` is kInvalidSocket afterwards.
-void quitOperation(OperationHost& host, SocketHandle& socket);
+// included); `socket` is kInvalidSocket afterwards. Returns true when the
+// server answered "+OK": only then has it carried out the deletions. A
+// refusal, a broken connection or a Cancel gives false.
+bool quitOperation(OperationHost& host, SocketHandle& socket);
 
 // Fetches the message's header and first settings.displayLines body lines
 // with TOP and keeps the text after the header/body separator (the data

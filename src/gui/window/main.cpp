@@ -16,6 +16,7 @@
 #include <QToolButton>
 #include <QTreeWidget>
 #include <QVBoxLayout>
+#include <algorithm>
 #include <utility>
 
 #include "core/filters/filter_evaluation.h"
@@ -24,6 +25,7 @@
 #include "core/mail/host_cache.h"
 #include "core/session/display_texts.h"
 #include "core/session/operations.h"
+#include "core/session/session_warnings.h"
 #include "core/text/text_table.h"
 #include "gui/dialogs/EFilter.h"
 #include "gui/dialogs/TEDIT.h"
@@ -570,6 +572,8 @@ MessageSummary* TFMain::summaryOf(QTreeWidgetItem* row) const {
 
 void TFMain::ShowDisconnected() {
     state_->ConnectionSocket = kInvalidSocket;
+    deletionsPending_ = false;
+    StatusBar1->clearMessage();
     state_->MessageList.clearList();
     LVMsg->clear();
     UpdateMessageCount();
@@ -591,8 +595,10 @@ void TFMain::DeleteMarked() {
         state_->MessageList.itemCount() == 0) {
         return;
     }
+    const int listed = state_->MessageList.itemCount();
     bool cancelled =
         deleteOperation(*makeOperationHost(), state_->ConnectionSocket, state_->MessageList);
+    if (state_->MessageList.itemCount() < listed) deletionsPending_ = true;
     if (cancelled) {
         DropConnection();
     } else {
@@ -610,8 +616,10 @@ void TFMain::Connect() {
         return;
     }
     state_->MessageList.clearList();
-    state_->ConnectionSocket = listOperation(*makeOperationHost(), *account, state_->MessageList,
-                                             state_->Settings, state_->FilterSet);
+    deletionsPending_ = false;
+    const ListOutcome listing = listMailbox(*makeOperationHost(), *account, state_->MessageList,
+                                            state_->Settings, state_->FilterSet);
+    state_->ConnectionSocket = listing.socket;
     if (state_->ConnectionSocket == kInvalidSocket) {
         StopWinsock(*state_);
         return;
@@ -621,6 +629,10 @@ void TFMain::Connect() {
         UpdateCommandState(true);
         state_->IsConnected = true;
         UpdateCaption(textEntry(kTitleText));
+        const long wanted = std::min<long>(listing.messageCount, state_->Settings.maxMessages);
+        if (listing.listFull && wanted > kMaxListItems) {
+            StatusBar1->showMessage(QString::fromStdString(listLimitNote(kMaxListItems, wanted)));
+        }
         return;
     }
     quitOperation(*makeOperationHost(), state_->ConnectionSocket);
@@ -637,8 +649,10 @@ void TFMain::CloseConnection() {
             DeleteMarked();
         }
         // DeleteMarked drops the connection when its operation was cancelled.
-        if (state_->ConnectionSocket != kInvalidSocket) {
-            quitOperation(*makeOperationHost(), state_->ConnectionSocket);
+        if (state_->ConnectionSocket != kInvalidSocket &&
+            !quitOperation(*makeOperationHost(), state_->ConnectionSocket) && deletionsPending_) {
+            showMessage(kStyleInformation, textEntry(kTitleText),
+                        std::string(kDeletionsNotMadeText));
         }
         ShowDisconnected();
     }

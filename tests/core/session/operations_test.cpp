@@ -296,15 +296,56 @@ TEST_F(OperationsTest, RefusedListCommandEndsTheListingSilentlyAndKeepsEarlierSu
     EXPECT_TRUE(peer.playedToTheEnd()) << peer.failure();
 }
 
-TEST_F(OperationsTest, FullMessageListReleasesTheRefusedSummaryAndStopsListing) {
-    for (int i = 0; i < kMaxListItems; ++i) messages_.append(std::make_unique<MessageSummary>());
+TEST_F(OperationsTest, FullMessageListStopsBeforeFetchingWhatItCannotKeep) {
+    for (int i = 0; i < kMaxListItems - 1; ++i) {
+        messages_.append(std::make_unique<MessageSummary>());
+    }
     ScriptedPeer peer(joined({login(), stat(3), listed(1, 10)}));
+    account_.host = peer.address();
 
-    ASSERT_NE(list(peer), kInvalidSocket);
+    ListOutcome outcome = listMailbox(host_, account_, messages_, settings_, filters_);
+    socket_ = outcome.socket;
+    ASSERT_NE(socket_, kInvalidSocket);
+    EXPECT_EQ(outcome.messageCount, 3);
+    EXPECT_TRUE(outcome.listFull);
     EXPECT_EQ(messages_.itemCount(), kMaxListItems);
-    EXPECT_EQ(messages_.itemAt(kMaxListItems - 1)->number, 0);  // not the refused one
+    EXPECT_EQ(messages_.itemAt(kMaxListItems - 1)->number, 1);
     closeSocket(socket_);
-    EXPECT_TRUE(peer.playedToTheEnd()) << peer.failure();  // no LIST 2
+    EXPECT_TRUE(peer.playedToTheEnd()) << peer.failure();  // no LIST 2, no TOP 2
+}
+
+TEST_F(OperationsTest, ListingThatFitsIsNotReportedFull) {
+    ScriptedPeer peer(joined({login(), stat(1), listed(1, 10)}));
+    account_.host = peer.address();
+    ListOutcome outcome = listMailbox(host_, account_, messages_, settings_, filters_);
+    socket_ = outcome.socket;
+    EXPECT_EQ(outcome.messageCount, 1);
+    EXPECT_FALSE(outcome.listFull);
+    closeSocket(socket_);
+    EXPECT_TRUE(peer.playedToTheEnd()) << peer.failure();
+}
+
+// Only a "+OK" to QUIT commits the deletions; a refusal or a connection that
+// breaks before the answer does not.
+TEST_F(OperationsTest, QuitReportsWhetherTheServerAcceptedIt) {
+    struct QuitCase {
+        const char* name;
+        std::vector<PeerStep> ending;
+        bool accepted;
+    };
+    const QuitCase cases[] = {
+        {"+OK", {C("QUIT\r\n"), S("+OK bye\r\n")}, true},
+        {"-ERR", {C("QUIT\r\n"), S("-ERR cannot commit\r\n")}, false},
+        {"hang-up", {C("QUIT\r\n"), test::Hangup()}, false},
+    };
+    for (const QuitCase& quitCase : cases) {
+        messages_.clearList();
+        ScriptedPeer peer(joined({listing(1), quitCase.ending}));
+        connectWith(peer, 1);
+        EXPECT_EQ(quitOperation(host_, socket_), quitCase.accepted) << quitCase.name;
+        EXPECT_EQ(socket_, kInvalidSocket);
+        EXPECT_TRUE(peer.playedToTheEnd()) << quitCase.name << ": " << peer.failure();
+    }
 }
 
 TEST_F(OperationsTest, DeleteRemovesAcceptedMessagesAndKeepsARefusedOneMarked) {
