@@ -97,7 +97,7 @@ bool pollChannelOnce(ares_channel channel, const WaitDeadline& deadline) {
         if (ARES_GETSOCK_WRITABLE(bits, i)) events |= POLLOUT;
         if (events != 0) fds.push_back(pollfd{sockets[i], events, 0});
     }
-    timeval longest{0, kPollSliceMs * 1000};
+    timeval longest{0, suseconds_t{kPollSliceMs} * 1000};
     timeval next{};
     timeval* until = ares_timeout(channel, &longest, &next);
     int limitMs = static_cast<int>(until->tv_sec * 1000 + until->tv_usec / 1000);
