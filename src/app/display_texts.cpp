@@ -1,5 +1,7 @@
 #include "app/display_texts.h"
 
+#include <cstring>
+
 #include "app/text_table.h"
 #include "desktop/message_text.h"
 
@@ -45,6 +47,11 @@ std::string filterLabelText(const FilterSet& filters) {
     auto word = [](bool on) { return textEntry(on ? kFilterOnText : kFilterOffText); };
     return formatMessageTextF(textEntry(kFilterLabelFormat), word(filters.friendlyEnabled),
                               word(filters.bannedEnabled), word(filters.rulesEnabled));
+}
+
+std::string saveFailedText(std::string_view path, int error) {
+    return formatMessageTextF(textEntry(kSaveFailedFormat), std::string(path).c_str(),
+                              std::strerror(error));
 }
 
 std::string messageCountText(bool connectionOpen, int count) {

@@ -1,12 +1,14 @@
 // The program entry: picks the mode from the command line, then runs the
 // desktop program with its one main window.
 #include <QApplication>
+#include <QSessionManager>
 #include <cstdio>
 #include <string>
 #include <vector>
 
 #include "app/desktop_arguments.h"
 #include "app/main.h"
+#include "app/termination_signals.h"
 #include "app/text_table.h"
 #include "app/toolbar_icons.h"
 #include "cli/command_line.h"
@@ -62,7 +64,15 @@ int main(int argc, char** argv) {
     QApplication::setWindowIcon(programIcon());
 
     TFMain FMain(StartOptions{commandLine.configDirectory});
+    // Logging out, shutting down and the signals a service manager or a
+    // closing terminal sends end the run as the user would not: saved, but
+    // without QUIT.
+    TerminationSignals terminationSignals([&FMain](int) { FMain.endWithoutQuit(); });
+#if QT_CONFIG(sessionmanager)
+    QObject::connect(&application, &QGuiApplication::commitDataRequest, &FMain,
+                     [&FMain](QSessionManager&) { FMain.endWithoutQuit(); });
+#endif
     FMain.show();
     QApplication::exec();
-    return 0;
+    return FMain.finishRun();
 }
