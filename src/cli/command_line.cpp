@@ -17,6 +17,7 @@
 #include "core/filters/filters_file.h"
 #include "core/mail/host_cache.h"
 #include "core/mail/wait_control.h"
+#include "core/session/application_state.h"
 #include "core/session/operations.h"
 #include "core/session/session_warnings.h"
 #include "core/settings/accounts_file.h"
@@ -362,10 +363,25 @@ ExitStatus runCommandLine(const CommandLineOptions& options, std::ostream& out, 
         return session.checkedOutput(ExitStatus::Success);
     }
     if (options.action == CommandAction::Version) {
-        out << kProgramName << ' ' << POSTVANE_VERSION << '\n';
+        // Where the help file was found says whether an install is whole.
+        const std::optional<std::string> help = installedHelpFile();
+        out << kProgramName << ' ' << POSTVANE_VERSION << '\n'
+            << "help file: "
+            << (help ? terminalSafeText(*help)
+                     : std::string("not found beside the program or in ../share/postvane/"))
+            << '\n';
         return session.checkedOutput(ExitStatus::Success);
     }
     if (std::optional<ExitStatus> failed = loadConfiguration(session)) return *failed;
+    if (options.action == CommandAction::ListAccounts) {
+        // For shell completion and scripts: one line per account, in the
+        // order --account counts them.
+        int index = 0;
+        for (const Account& account : session.settings.accounts) {
+            session.out << index++ << '\t' << escapeTsvField(account.description) << '\n';
+        }
+        return session.checkedOutput(ExitStatus::Success);
+    }
     session.account = chooseAccount(session.settings, options.account);
     if (session.account == nullptr) {
         const int count = session.settings.accounts.itemCount();

@@ -15,6 +15,7 @@ enum class OptionId {
     Headers,
     Preview,
     DeleteMarked,
+    ListAccounts,
     Tsv,
     Timeout,
     Verbose,
@@ -28,13 +29,14 @@ struct KnownOption {
     bool takesValue;
 };
 
-constexpr std::array<KnownOption, 11> kOptions = {{
+constexpr std::array<KnownOption, 12> kOptions = {{
     {"--config-dir", OptionId::ConfigDir, true},
     {"--account", OptionId::Account, true},
     {"--list", OptionId::List, false},
     {"--headers", OptionId::Headers, true},
     {"--preview", OptionId::Preview, true},
     {"--delete-marked", OptionId::DeleteMarked, false},
+    {"--list-accounts", OptionId::ListAccounts, false},
     {"--tsv", OptionId::Tsv, false},
     {"--timeout", OptionId::Timeout, true},
     {"--verbose", OptionId::Verbose, false},
@@ -71,6 +73,8 @@ std::optional<CommandAction> actionOf(OptionId id) {
             return CommandAction::Preview;
         case OptionId::DeleteMarked:
             return CommandAction::DeleteMarked;
+        case OptionId::ListAccounts:
+            return CommandAction::ListAccounts;
         case OptionId::Help:
             return CommandAction::Help;
         case OptionId::Version:
@@ -116,8 +120,8 @@ ParsedCommandLine parseCommandLine(std::span<const std::string_view> arguments) 
         if (std::optional<CommandAction> named = actionOf(known->id)) {
             if (action)
                 return failure(
-                    "only one of --list, --headers, --preview, "
-                    "--delete-marked, --help and --version may be given");
+                    "only one of --list, --headers, --preview, --delete-marked, "
+                    "--list-accounts, --help and --version may be given");
             action = named;
         } else if (known->id != OptionId::ConfigDir) {
             onlyConfigDirBesideAction = false;
@@ -165,14 +169,16 @@ ParsedCommandLine parseCommandLine(std::span<const std::string_view> arguments) 
     }
     if (!action) {
         return failure(
-            "one of --list, --headers, --preview, --delete-marked, --help and "
-            "--version is needed");
+            "one of --list, --headers, --preview, --delete-marked, --list-accounts, "
+            "--help and --version is needed");
     }
     options.action = *action;
-    bool standsAlone = *action == CommandAction::Help || *action == CommandAction::Version;
+    bool standsAlone = *action == CommandAction::Help || *action == CommandAction::Version ||
+                       *action == CommandAction::ListAccounts;
     if (standsAlone && !onlyConfigDirBesideAction) {
-        return failure(*action == CommandAction::Help ? "--help stands alone"
-                                                      : "--version stands alone");
+        return failure(*action == CommandAction::Help      ? "--help stands alone"
+                       : *action == CommandAction::Version ? "--version stands alone"
+                                                           : "--list-accounts stands alone");
     }
     if (options.tsv && *action != CommandAction::List)
         return failure("--tsv goes only with --list");
@@ -198,6 +204,7 @@ std::string_view usageText() {
            "  postvane [--config-dir DIR] --preview N [--account A] [--timeout S]\n"
            "  postvane [--config-dir DIR] --delete-marked [--account A] [--timeout S] "
            "[--verbose]\n"
+           "  postvane [--config-dir DIR] --list-accounts\n"
            "  postvane --help | --version\n"
            "\n"
            "  --list           list the messages waiting on the server, judged by the filters\n"
@@ -207,12 +214,14 @@ std::string_view usageText() {
            "  --headers N      print the header block of message N\n"
            "  --preview N      print the first body lines of message N\n"
            "  --delete-marked  delete every message the filters mark, then QUIT\n"
+           "  --list-accounts  print each account's index and description, tab-separated\n"
            "  --account A      an account index (from 0) or description; default: current\n"
            "  --timeout S      fail a network wait that sees nothing for S seconds, and a\n"
            "                   reply not complete S x 4 seconds after its command was sent\n"
            "                   (default 60; 0: no limit)\n"
            "  --verbose        progress of the connection on standard error\n"
            "  --config-dir DIR read the settings files from DIR\n"
+           "  --version        the version, and where the help file was found\n"
            "\n"
            "A listing holds at most 16380 messages; past that it stops and says so on\n"
            "standard error. Exit status: 0 done, 1 bad command line, 2 settings problem,\n"

@@ -13,6 +13,7 @@ enum class CommandAction {
     Headers,
     Preview,
     DeleteMarked,
+    ListAccounts,
     Help,
     Version,
 };
@@ -42,8 +43,9 @@ struct ParsedCommandLine {
 
 // Takes apart the arguments after the program name. Options are written
 // "--name value" or "--name=value". Exactly one of --list, --headers N,
-// --preview N, --delete-marked, --help and --version is required; --help and
-// --version stand alone (--config-dir aside). --tsv goes only with --list.
+// --preview N, --delete-marked, --list-accounts, --help and --version is
+// required; --list-accounts, --help and --version stand alone (--config-dir
+// aside). --tsv goes only with --list.
 // N is a decimal message number from 1, S a decimal number of seconds from 0
 // (no limit) to kMaxTimeoutSeconds. An option given twice, an unknown option,
 // a missing or malformed value or any other argument is an error.

@@ -124,6 +124,8 @@ const std::vector<RefusedCase> kRefused = {
     {words({"--help", "--list"}), "only one of"},
     {words({"--help", "--verbose"}), "--help stands alone"},
     {words({"--version", "--account", "0"}), "--version stands alone"},
+    {words({"--list-accounts", "--account", "0"}), "--list-accounts stands alone"},
+    {words({"--list-accounts", "--list"}), "only one of"},
 };
 
 TEST(ParseCommandLine, RefusesWithAReasonThatNamesTheFault) {
@@ -155,6 +157,7 @@ const std::vector<ModeCase> kModes = {
     {words({"--tsv"}), true},  // incomplete, but only this mode can say so
     {words({"--help"}), true},
     {words({"--version"}), true},
+    {words({"--config-dir", "/c", "--list-accounts"}), true},
 };
 
 TEST(IsCommandLineInvocation, OnlyOptionsOfThisModeChooseIt) {

@@ -5,12 +5,14 @@
 #include <signal.h>
 
 #include <chrono>
+#include <filesystem>
 #include <thread>
 
 #include "cli/cli_fixture.h"
 #include "cli/cli_process.h"
 #include "core/session/operations.h"
 #include "support/scripted_peer.h"
+#include "support/temp_dir.h"
 
 namespace postvane {
 namespace {
@@ -67,6 +69,46 @@ TEST(CommandLineProcess, HelpAndVersionGoToStandardOutput) {
     EXPECT_EQ(version.exitStatus, 0);
     EXPECT_EQ(version.out.rfind("postvane ", 0), 0u) << version.out;
     EXPECT_EQ(help.err + version.err, "");
+}
+
+TEST(CommandLineProcess, VersionSaysWhereAnInstalledProgramFindsItsHelpFile) {
+    test::TempDir prefix;
+    std::filesystem::create_directories(prefix.path() / "bin");
+    const std::string program = (prefix.path() / "bin/postvane").string();
+    std::filesystem::copy_file(test::cliProgramPath(), program);
+    const std::string version = std::string("postvane ") + POSTVANE_VERSION + "\n";
+
+    CliResult without = runCli(test::CliLaunch{{"--version"}, {}, {}, program, {}});
+    EXPECT_EQ(without.exitStatus, 0) << without.err;
+    EXPECT_EQ(without.out, version +
+                               "help file: not found beside the program or in "
+                               "../share/postvane/\n");
+
+    std::filesystem::create_directories(prefix.path() / "share/postvane");
+    const std::string help =
+        std::filesystem::canonical(prefix.path()).string() + "/share/postvane/" + entryText(72);
+    test::writeFileBytes(help, "<html></html>");
+    CliResult found = runCli(test::CliLaunch{{"--version"}, {}, {}, program, {}});
+    EXPECT_EQ(found.exitStatus, 0) << found.err;
+    EXPECT_EQ(found.out, version + "help file: " + help + "\n");
+}
+
+TEST(CommandLineProcess, ListAccountsPrintsIndexAndDescriptionWithoutConnecting) {
+    ScriptedPeer peer({Stall()});
+    CliSettings settings({accountFor(peer.address(), "bob", "s3cret!", "Home"),
+                          accountFor(peer.address(), "bob", "s3cret!", "Work\tand\\play")});
+    const std::string before = test::readFileBytes(settings.accountsPath());
+    CliResult result = runCli(joined(settings.configArguments(), {"--list-accounts"}));
+    EXPECT_EQ(result.exitStatus, 0) << result.err;
+    EXPECT_EQ(result.out, "0\tHome\n1\tWork\\tand\\\\play\n");
+    EXPECT_EQ(result.err, "");
+    EXPECT_FALSE(peer.accepted());
+    EXPECT_EQ(test::readFileBytes(settings.accountsPath()), before);
+
+    test::TempDir empty;
+    CliResult missing = runCli({"--config-dir", empty.path().string(), "--list-accounts"});
+    EXPECT_EQ(missing.exitStatus, 2);
+    expectOneErrorLine(missing);
 }
 
 TEST(CommandLineProcess, MissingAccountsFileExitsTwoNamingThePath) {

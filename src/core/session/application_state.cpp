@@ -57,7 +57,17 @@ void setSettingsPaths(ApplicationState& state, const std::optional<std::string>&
     state.FiltersPath = pathIn(directory, names[1]);
 }
 
+std::optional<std::string> installedHelpFile() {
+    const std::optional<std::string> program = programPath();
+    if (!program) return std::nullopt;
+    return findDataFile(*program, textEntry(kHelpFileNameText));
+}
+
 void setHelpPath(ApplicationState& state) {
+    if (std::optional<std::string> found = installedHelpFile()) {
+        state.HelpPath = *found;
+        return;
+    }
     std::optional<std::string> path = ProgramFilePath(textEntry(kHelpFileNameText));
     state.HelpPath = path ? *path : std::string(textEntry(kHelpFileNameText));
 }

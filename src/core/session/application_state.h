@@ -55,8 +55,13 @@ void StopWinsock(ApplicationState& state);
 // bare file names are used (the working directory).
 void setSettingsPaths(ApplicationState& state, const std::optional<std::string>& chosenDirectory);
 
-// Sets HelpPath to the help file beside the program (just its name when the
-// program's path is unknown).
+// The help file where findDataFile finds it for the running program, or none
+// when it is not there.
+std::optional<std::string> installedHelpFile();
+
+// Sets HelpPath to installedHelpFile(); when the file is not found, to where
+// it would be beside the program (just its name when the program's path is
+// unknown).
 void setHelpPath(ApplicationState& state);
 
 // loadSettings from AccountsPath into Settings. When it fails although a file

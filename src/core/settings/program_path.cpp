@@ -1,5 +1,6 @@
 #include "core/settings/program_path.h"
 
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace postvane {
@@ -8,6 +9,11 @@ namespace {
 std::string_view fileNameOf(std::string_view path) {
     const auto slash = path.rfind('/');
     return slash == std::string_view::npos ? path : path.substr(slash + 1);
+}
+
+bool isFile(const std::string& path) {
+    struct stat status {};
+    return ::stat(path.c_str(), &status) == 0 && S_ISREG(status.st_mode);
 }
 
 }  // namespace
@@ -46,6 +52,21 @@ std::optional<std::string> ProgramFilePath(std::string_view name) {
     const auto path = programPath();
     if (!path) return std::nullopt;
     return pathBesideFile(*path, name);
+}
+
+std::optional<std::string> findDataFile(std::string_view program, std::string_view name) {
+    std::string beside = pathBesideFile(program, name);
+    if (isFile(beside)) return beside;
+    const auto slash = program.rfind('/');
+    if (slash == std::string_view::npos) return std::nullopt;
+    const std::string_view directory = program.substr(0, slash);
+    const auto parentSlash = directory.rfind('/');
+    if (parentSlash == std::string_view::npos) return std::nullopt;
+    std::string shared(directory.substr(0, parentSlash));
+    shared += "/share/postvane/";
+    shared += fileNameOf(name);
+    if (isFile(shared)) return shared;
+    return std::nullopt;
 }
 
 }  // namespace postvane

@@ -24,4 +24,11 @@ std::optional<std::string> programDirectory();
 // read.
 std::optional<std::string> ProgramFilePath(std::string_view name);
 
+// Where a program at `program` finds a data file called `name` (a directory
+// part of `name` is ignored): beside it when the file is there (a build tree,
+// an unpacked copy), else in share/postvane/ under the parent of its
+// directory when the file is there (an install under a prefix such as /usr,
+// where bin/ holds only programs). None when neither exists.
+std::optional<std::string> findDataFile(std::string_view program, std::string_view name);
+
 }  // namespace postvane

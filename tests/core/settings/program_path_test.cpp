@@ -75,5 +75,28 @@ TEST(ProgramFilePath, AgreesWithProgramDirectory) {
     EXPECT_TRUE(std::filesystem::is_directory(*directory));
 }
 
+TEST(FindDataFile, BesideTheProgramFirstThenInTheSharedDataDirectoryOfItsPrefix) {
+    test::TempDir prefix;
+    std::filesystem::create_directories(prefix.path() / "bin");
+    std::filesystem::create_directories(prefix.path() / "share/postvane");
+    const std::string program = (prefix.path() / "bin/postvane").string();
+    const std::string beside = (prefix.path() / "bin/help.html").string();
+    const std::string shared = (prefix.path() / "share/postvane/help.html").string();
+
+    EXPECT_EQ(findDataFile(program, "help.html"), std::nullopt);
+    // A directory of that name is not the file.
+    std::filesystem::create_directories(shared);
+    EXPECT_EQ(findDataFile(program, "help.html"), std::nullopt);
+    std::filesystem::remove(shared);
+
+    test::writeFileBytes(shared, "shared");
+    EXPECT_EQ(findDataFile(program, "help.html"), shared);
+    EXPECT_EQ(findDataFile(program, "elsewhere/help.html"), shared);
+    test::writeFileBytes(beside, "beside");
+    EXPECT_EQ(findDataFile(program, "help.html"), beside);
+    // A program without a directory above its own has no prefix to look in.
+    EXPECT_EQ(findDataFile("postvane", "help.html"), std::nullopt);
+}
+
 }  // namespace
 }  // namespace postvane
