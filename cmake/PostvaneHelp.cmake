@@ -1,11 +1,12 @@
 # The help file that the help window shows. The program looks for it beside
-# its own executable, so it is installed beside the program and copied beside
-# every built executable that asks for it.
+# its own executable, then in share/postvane/ under the executable's prefix:
+# it is copied beside every built executable that asks for it, and installed
+# into share/postvane/ (bin/ is for programs only).
 
 set(POSTVANE_HELP_FILE ${PROJECT_SOURCE_DIR}/help/postvane-help.html)
 
 include(GNUInstallDirs)
-install(FILES ${POSTVANE_HELP_FILE} DESTINATION ${CMAKE_INSTALL_BINDIR})
+install(FILES ${POSTVANE_HELP_FILE} DESTINATION ${CMAKE_INSTALL_DATADIR}/postvane)
 
 # postvane_place_help_beside(<target>): keeps a copy of the help file in the
 # directory of <target>'s executable, refreshed whenever the help file changes.

@@ -16,6 +16,9 @@ packages=(
   clang libclang-rt-14-dev
   # the code checks: format, clang-tidy
   clang-format clang-tidy
+  # the install: manual page, icons, the Debian package and its checks, the
+  # completion's test
+  scdoc librsvg2-bin dpkg-dev file lintian appstream desktop-file-utils bash-completion
 )
 
 missing=()

@@ -1,0 +1,104 @@
+#!/usr/bin/env bash
+# scripts/check-package.sh BUILD_DIR: builds the Debian package from the
+# build tree BUILD_DIR (cpack; the tree must be built) and checks it:
+# lintian shows no error, the desktop entry and the AppStream metainfo
+# validate, the package holds every file an install needs, its Depends was
+# computed, and the program unpacked from it runs --version and --help and
+# finds its help file beside itself in the unpacked tree.
+set -euo pipefail
+cd "$(dirname "${BASH_SOURCE[0]}")/.."
+
+build=${1:?usage: scripts/check-package.sh BUILD_DIR}
+status=0
+problem() {
+  echo "package check: $*"
+  status=1
+}
+
+# The AppStream id is the desktop file's name, which the program also
+# announces as its Wayland app id; a reverse-DNS name for both waits on the
+# project's own domain, so that one finding is shown but not fatal.
+validate_metadata() {
+  local desktop=$1 metainfo=$2
+  desktop-file-validate "$desktop" || problem "desktop-file-validate refused $desktop"
+  appstreamcli validate --no-net --no-color --override=cid-desktopapp-is-not-rdns=info \
+    "$metainfo" || problem "appstreamcli refused $metainfo"
+}
+
+rm -f "$build"/package/*.deb
+if ! (cd "$build" && cpack -G DEB >cpack-output.txt 2>&1); then
+  cat "$build/cpack-output.txt"
+  echo "package check: cpack failed"
+  exit 1
+fi
+packages=("$build"/package/*.deb)
+package=${packages[0]}
+[ -f "$package" ] || { echo "package check: cpack made no package"; exit 1; }
+echo "package: $package"
+
+echo "-- lintian"
+# lintian's exit status also counts warnings under some profiles; errors are
+# what must not be there, so they are looked for in what it says.
+lintian_output=$(lintian --tag-display-limit 0 "$package" 2>&1 | grep -v '^running with root privileges' || true)
+printf '%s\n' "${lintian_output:-(nothing to report)}"
+if printf '%s\n' "$lintian_output" | grep -q '^E: '; then problem "lintian reports errors"; fi
+
+echo "-- dpkg-deb -I"
+info=$(dpkg-deb -I "$package")
+printf '%s\n' "$info"
+depends=$(dpkg-deb -f "$package" Depends)
+echo "computed Depends: ${depends:-(none)}"
+if [ -z "$depends" ]; then
+  problem "the package has no Depends"
+elif ! printf '%s\n' "$depends" | grep -q 'libqt6widgets6'; then
+  problem "Depends does not name the Qt Widgets library the program links: $depends"
+fi
+version=$(dpkg-deb -f "$package" Version)
+
+# The program sees its own path with links resolved.
+unpacked=$(cd "$(mktemp -d)" && pwd -P)
+trap 'rm -rf "$unpacked"' EXIT
+dpkg-deb -x "$package" "$unpacked"
+
+for file in usr/bin/postvane \
+            usr/share/postvane/postvane-help.html \
+            usr/share/applications/postvane.desktop \
+            usr/share/metainfo/postvane.metainfo.xml \
+            usr/share/icons/hicolor/scalable/apps/postvane.svg \
+            usr/share/icons/hicolor/48x48/apps/postvane.png \
+            usr/share/icons/hicolor/128x128/apps/postvane.png \
+            usr/share/man/man1/postvane.1.gz \
+            usr/share/bash-completion/completions/postvane \
+            usr/share/doc/postvane/copyright \
+            usr/share/doc/postvane/changelog.gz; do
+  [ -s "$unpacked/$file" ] || problem "the package lacks /$file"
+done
+for size in 48 128; do
+  icon="$unpacked/usr/share/icons/hicolor/${size}x${size}/apps/postvane.png"
+  [ -f "$icon" ] || continue
+  file -b "$icon" | grep -q "PNG image data, $size x $size" ||
+    problem "the ${size} px icon is $(file -b "$icon")"
+done
+
+echo "-- desktop-file-validate and appstreamcli validate (the packaged files)"
+validate_metadata "$unpacked/usr/share/applications/postvane.desktop" \
+                  "$unpacked/usr/share/metainfo/postvane.metainfo.xml"
+
+echo "-- the unpacked program"
+program="$unpacked/usr/bin/postvane"
+if ! version_output=$("$program" --version); then
+  problem "$program --version failed"
+fi
+printf '%s\n' "$version_output"
+[ "$(printf '%s\n' "$version_output" | head -n 1)" = "postvane $version" ] ||
+  problem "--version does not print the package's version $version"
+help_file="$unpacked/usr/share/postvane/postvane-help.html"
+[ "$(printf '%s\n' "$version_output" | sed -n 2p)" = "help file: $help_file" ] ||
+  problem "the unpacked program does not find its help file at $help_file"
+if ! help_output=$("$program" --help); then problem "$program --help failed"; fi
+printf '%s\n' "$help_output" | grep -q -- '--delete-marked' ||
+  problem "--help does not print the usage"
+echo "--help: $(printf '%s\n' "$help_output" | wc -l) lines of usage"
+
+if [ $status -eq 0 ]; then echo "package check: passed"; fi
+exit $status
