@@ -20,10 +20,11 @@ find_program(POSTVANE_SCDOC scdoc)
 find_program(POSTVANE_RSVG_CONVERT rsvg-convert)
 find_program(POSTVANE_GZIP gzip REQUIRED)
 
-# Dates in the generated files come from the source (the changelog's date),
-# not from the clock, so two builds of one version give the same package.
-set(postvane_release_date "2026-12-21")
-set(postvane_release_epoch 1797811200)
+# Dates in the generated files are the release's (the date of the newest
+# entry of data/debian/changelog), not the clock's, so that two builds of one
+# version give the same files. Change them with the version.
+set(POSTVANE_RELEASE_DATE "2026-12-21")
+set(postvane_release_epoch 1797811200)  # POSTVANE_RELEASE_DATE, 00:00 UTC
 
 # The manual page, also what the options test reads.
 set(POSTVANE_MAN_PAGE ${postvane_generated}/postvane.1)

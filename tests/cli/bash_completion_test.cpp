@@ -27,7 +27,10 @@ std::string offers(const std::vector<std::string>& words) {
         "COMP_CWORD=$((${#COMP_WORDS[@]} - 1)) && COMP_LINE=\"$*\" && "
         "COMP_POINT=${#COMP_LINE} && { _postvane; true; } && "
         "{ [ ${#COMPREPLY[@]} -eq 0 ] || printf '%s\\n' \"${COMPREPLY[@]}\"; }",
-        "bash", POSTVANE_BASH_COMPLETION_FRAMEWORK, POSTVANE_BASH_COMPLETION, test::cliProgramPath()};
+        "bash",
+        POSTVANE_BASH_COMPLETION_FRAMEWORK,
+        POSTVANE_BASH_COMPLETION,
+        test::cliProgramPath()};
     arguments.insert(arguments.end(), words.begin(), words.end());
     CliProcess bash("/bin/bash", arguments, {});
     CliResult result = bash.finish();
