@@ -52,6 +52,7 @@ int main(int argc, char** argv) {
     // Qt reads its own options (-platform, -style, ...) from what is left.
     std::vector<std::string> passedOn = commandLine.passedOn;
     std::vector<char*> qtArguments;
+    qtArguments.reserve(passedOn.size() + 1);
     for (std::string& argument : passedOn) qtArguments.push_back(argument.data());
     qtArguments.push_back(nullptr);
     int qtArgumentCount = static_cast<int>(passedOn.size());

@@ -7,6 +7,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "cli/interrupt_signal.h"
@@ -49,11 +50,10 @@ struct Session {
     TerminalHost host;
     std::string accountsPath;
     const Account* account = nullptr;
-    SocketHandle socket = kInvalidSocket;
+    std::optional<Pop3Client> client;
 
     Session(const CommandLineOptions& o, std::ostream& output, std::ostream& errors)
         : options(o), out(output), err(errors), host(o.verbose ? &errors : nullptr) {}
-    ~Session() { closeSocket(socket); }
     Session(const Session&) = delete;
     Session& operator=(const Session&) = delete;
 
@@ -119,9 +119,9 @@ std::string reasonSuffix(NetFailure failure) {
     return std::string(" (") + netFailureText(failure) + ")";
 }
 
-// The line for a failure after login while doing `what`.
-ExitStatus serverFailure(Session& session, std::string_view what) {
-    NetFailure failure = lastNetFailure();
+// The line for a failure after login while doing `what`; `failure` is the
+// connection's (None when the server refused a command).
+ExitStatus serverFailure(Session& session, std::string_view what, NetFailure failure) {
     std::string text;
     if (failure == NetFailure::TimedOut) {
         text = "the server sent nothing for " + std::to_string(session.options.timeoutSeconds) +
@@ -138,7 +138,7 @@ ExitStatus serverFailure(Session& session, std::string_view what) {
 // Ends the run after Ctrl-C: the connection goes without QUIT, so nothing
 // deleted over it is committed.
 ExitStatus interrupted(Session& session) {
-    closeSocket(session.socket);
+    session.client.reset();
     return session.fail(ExitStatus::Interrupted,
                         "interrupted; the connection was dropped without QUIT");
 }
@@ -146,36 +146,38 @@ ExitStatus interrupted(Session& session) {
 // Logs in and lists the messages as the list operation does. On failure the
 // exit status, with its line written.
 std::optional<ExitStatus> listMessages(Session& session) {
-    clearNetFailure();
-    session.host.clearInformation();
-    session.socket = listOperation(session.host, *session.account, session.messages,
-                                   session.settings, session.filters);
+    ListOutcome listing = listOperation(session.host, *session.account, session.messages,
+                                        session.settings, session.filters);
+    session.client = std::move(listing.client);
     if (interruptRequested()) return interrupted(session);
-    if (session.socket != kInvalidSocket) return std::nullopt;
-    // The box holds the entry's text, perhaps followed by the reason on lines
-    // of its own; the line written here gives the reason in parentheses.
-    const std::optional<std::string>& shown = session.host.lastInformation();
-    std::string reason = reasonSuffix(lastNetFailure());
-    if (shown && shown->starts_with(textEntry(kConnectFailedText))) {
-        return session.fail(ExitStatus::ServerUnreachable, textEntry(kConnectFailedText) + reason);
+    if (session.client) return std::nullopt;
+    // The box gives the reason on lines of its own; the line written here
+    // gives it in parentheses.
+    const std::string reason = reasonSuffix(listing.failure);
+    switch (listing.result) {
+        case ListResult::ConnectFailed:
+            return session.fail(ExitStatus::ServerUnreachable,
+                                textEntry(kConnectFailedText) + reason);
+        case ListResult::LoginFailed:
+            return session.fail(ExitStatus::LoginRefused, textEntry(kLoginFailedText) + reason);
+        default:
+            return serverFailure(session, "listing the messages", listing.failure);
     }
-    if (shown && shown->starts_with(textEntry(kLoginFailedText))) {
-        return session.fail(ExitStatus::LoginRefused, textEntry(kLoginFailedText) + reason);
-    }
-    return serverFailure(session, "listing the messages");
 }
 
-// Ends the connection with QUIT. Returns false when it was interrupted or
-// the connection failed on the way, so that the QUIT may not have arrived.
-bool quit(Session& session) {
-    clearNetFailure();
-    quitOperation(session.host, session.socket);
-    return !interruptRequested() && lastNetFailure() == NetFailure::None;
+// Ends the connection with QUIT. The failure is None unless it was
+// interrupted or the connection failed on the way, so that the QUIT may not
+// have arrived.
+NetFailure quit(Session& session) {
+    const OperationOutcome outcome =
+        quitOperation(session.host, *std::exchange(session.client, std::nullopt));
+    if (interruptRequested()) return NetFailure::Cancelled;
+    return outcome.failure;
 }
 
 ExitStatus runList(Session& session) {
     if (std::optional<ExitStatus> failed = listMessages(session)) return *failed;
-    if (!quit(session) && interruptRequested()) return interrupted(session);
+    if (quit(session) != NetFailure::None && interruptRequested()) return interrupted(session);
     if (session.options.tsv) {
         for (const MessageSummary& summary : session.messages) session.out << tsvLine(summary);
     } else if (session.messages.itemCount() == 0) {
@@ -199,7 +201,7 @@ MessageSummary* listUpTo(Session& session, std::optional<ExitStatus>& status) {
     for (MessageSummary& summary : session.messages) {
         if (summary.number == wanted) return &summary;
     }
-    closeSocket(session.socket);
+    session.client.reset();
     if (wanted > limit) {
         status =
             session.fail(ExitStatus::ServerFailed, "message " + std::to_string(wanted) +
@@ -216,7 +218,7 @@ ExitStatus runHeaders(Session& session) {
     std::optional<ExitStatus> status;
     MessageSummary* summary = listUpTo(session, status);
     if (summary == nullptr) return *status;
-    if (!quit(session) && interruptRequested()) return interrupted(session);
+    if (quit(session) != NetFailure::None && interruptRequested()) return interrupted(session);
     const std::string& text = summary->headerText.value_or(std::string());
     session.out.write(text.data(), static_cast<std::streamsize>(text.size()));
     session.out.flush();
@@ -227,15 +229,16 @@ ExitStatus runPreview(Session& session) {
     std::optional<ExitStatus> status;
     MessageSummary* summary = listUpTo(session, status);
     if (summary == nullptr) return *status;
-    clearNetFailure();
-    bool cancelled = retrieveOperation(session.host, session.socket, *summary, session.settings);
-    if (cancelled || interruptRequested()) return interrupted(session);
+    const OperationOutcome fetched =
+        retrieveOperation(session.host, *session.client, *summary, session.settings);
+    if (fetched.cancelled || interruptRequested()) return interrupted(session);
     if (!summary->bodyPreview) {
-        closeSocket(session.socket);
+        session.client.reset();
         return serverFailure(session,
-                             "fetching message " + std::to_string(session.options.messageNumber));
+                             "fetching message " + std::to_string(session.options.messageNumber),
+                             fetched.failure);
     }
-    if (!quit(session) && interruptRequested()) return interrupted(session);
+    if (quit(session) != NetFailure::None && interruptRequested()) return interrupted(session);
     const std::string& text = *summary->bodyPreview;
     session.out.write(text.data(), static_cast<std::streamsize>(text.size()));
     session.out.flush();
@@ -259,9 +262,9 @@ ExitStatus runDeleteMarked(Session& session) {
         }
     }
     if (!marked.empty()) {
-        clearNetFailure();
-        bool cancelled = deleteOperation(session.host, session.socket, session.messages);
-        if (cancelled || interruptRequested()) return interrupted(session);
+        const OperationOutcome outcome =
+            deleteOperation(session.host, *session.client, session.messages);
+        if (outcome.cancelled || interruptRequested()) return interrupted(session);
     }
     // What deleteOperation took out of the list is what the server accepted.
     std::vector<DeletedLine> deleted;
@@ -272,12 +275,13 @@ ExitStatus runDeleteMarked(Session& session) {
         if (!stillListed) deleted.push_back(std::move(line));
     }
     const std::size_t refused = marked.size() - deleted.size();
-    if (!quit(session)) {
+    if (const NetFailure failure = quit(session); failure != NetFailure::None) {
         if (interruptRequested()) return interrupted(session);
         if (!deleted.empty()) {
             return serverFailure(session,
                                  "ending the connection with QUIT; the deletions may "
-                                 "not have been made");
+                                 "not have been made",
+                                 failure);
         }
     }
     for (const DeletedLine& line : deleted) {

@@ -13,7 +13,6 @@ namespace {
 // another thread; the layer itself runs on one thread.
 std::atomic<bool> gCancelRequested{false};
 std::atomic<int> gWaitTimeoutSeconds{0};
-NetFailure gLastFailure = NetFailure::None;
 
 IdleRoutine& idleRoutine() {
     static IdleRoutine routine;
@@ -42,16 +41,6 @@ void setWaitTimeoutSeconds(int seconds) {
 }
 int waitTimeoutSeconds() {
     return gWaitTimeoutSeconds.load();
-}
-
-NetFailure lastNetFailure() {
-    return gLastFailure;
-}
-void setNetFailure(NetFailure failure) {
-    gLastFailure = failure;
-}
-void clearNetFailure() {
-    gLastFailure = NetFailure::None;
 }
 
 const char* netFailureText(NetFailure failure) {
@@ -117,33 +106,31 @@ int WaitDeadline::sliceMs(int limitMs) const {
 
 bool stillWanted() {
     runIdleRoutine();
-    if (!cancelRequested()) return true;
-    setNetFailure(NetFailure::Cancelled);
-    return false;
+    return !cancelRequested();
 }
 
-PollSlice pollSlice(int socket, short events, const WaitDeadline& deadline) {
+PollSlice pollSlice(int socket, short events, const WaitDeadline& deadline, NetFailure& failure) {
     // poll() skips a negative descriptor without a word: without this check
     // a wait would last until a cancel or the inactivity limit.
     if (socket < 0) {
-        setNetFailure(NetFailure::SocketError);
+        failure = NetFailure::SocketError;
         return PollSlice::Failed;
     }
     pollfd fd{socket, events, 0};
     const int ready = ::poll(&fd, 1, deadline.sliceMs());
     if (ready < 0 && errno != EINTR) {
-        setNetFailure(NetFailure::SocketError);
+        failure = NetFailure::SocketError;
         return PollSlice::Failed;
     }
     if (ready > 0) {
         if ((fd.revents & POLLNVAL) != 0) {
-            setNetFailure(NetFailure::SocketError);
+            failure = NetFailure::SocketError;
             return PollSlice::Failed;
         }
         return PollSlice::Ready;
     }
     if (deadline.expired()) {
-        setNetFailure(NetFailure::TimedOut);
+        failure = NetFailure::TimedOut;
         return PollSlice::Failed;
     }
     return PollSlice::NotYet;

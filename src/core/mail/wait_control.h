@@ -24,8 +24,8 @@ inline constexpr int kPollSliceMs = 20;
 void setWaitTimeoutSeconds(int seconds);
 int waitTimeoutSeconds();
 
-// Why the last failing call of the socket layer failed. Only failures set it;
-// clearNetFailure() makes it None again.
+// Why a call of the mail layer failed; every call that can fail returns one,
+// None when it did not.
 enum class NetFailure {
     None,
     Cancelled,          // cancelRequested was set
@@ -35,7 +35,7 @@ enum class NetFailure {
     ConnectFailed,      // the connection attempt failed otherwise
     PeerClosed,         // the peer closed or reset the connection
     ReplyTooLong,       // a reply did not fit its buffer
-    BadReply,           // a reply's end could not be taken from the socket
+    BadReply,           // a reply test named an end beyond the bytes it was shown
     SocketError,        // any other socket call failed
     // Failures of a secured connection. A failed certificate check names the
     // reason so that the user knows what to do about it.
@@ -49,9 +49,6 @@ enum class NetFailure {
     StartTlsRefused,         // the server refused STLS or does not offer it
     UnsupportedHostForm,     // the host text names an unknown connection type
 };
-NetFailure lastNetFailure();
-void setNetFailure(NetFailure failure);
-void clearNetFailure();
 
 // A short English description of a failure ("timed out", "name not found", ...)
 // that the desktop and the command line show as it stands.
@@ -73,16 +70,16 @@ private:
 };
 
 // The start of every wait and of each further round of it: the idle routine,
-// then the cancel check. False, with Cancelled set, once cancellation is
-// requested.
+// then the cancel check. False once cancellation is requested (the wait then
+// fails with Cancelled).
 bool stillWanted();
 
 enum class PollSlice { Ready, NotYet, Failed };
 
 // One short poll of descriptor `socket` for `events`, blocking at most one
-// slice of `deadline`. Failed, with the failure set, on a socket error, an
-// invalid descriptor or an expired deadline; NotYet when the slice passed
-// with nothing ready.
-PollSlice pollSlice(int socket, short events, const WaitDeadline& deadline);
+// slice of `deadline`. Failed, with `failure` set (SocketError or TimedOut),
+// on a socket error, an invalid descriptor or an expired deadline; NotYet
+// when the slice passed with nothing ready.
+PollSlice pollSlice(int socket, short events, const WaitDeadline& deadline, NetFailure& failure);
 
 }  // namespace postvane

@@ -6,7 +6,7 @@
 
 #include "core/filters/filter_set.h"
 #include "core/filters/message_list.h"
-#include "core/mail/socket_layer.h"
+#include "core/mail/pop3_client.h"
 #include "core/settings/accounts_file.h"
 
 namespace postvane {
@@ -28,7 +28,8 @@ struct ApplicationState {
     std::string FiltersPath;
     std::string HelpPath;
     postvane::MessageList MessageList = newMessageList();
-    SocketHandle ConnectionSocket = kInvalidSocket;
+    // The logged-in connection between operations; none when not connected.
+    std::optional<Pop3Client> Client;
     bool IsConnected = false;
     bool WinsockStarted = false;
     // The accounts file existed but did not load; it is kept as a backup

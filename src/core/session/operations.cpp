@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstdint>
 #include <limits>
+#include <memory>
 #include <optional>
 #include <utility>
 #include <vector>
@@ -51,82 +52,100 @@ std::int32_t clampToInt32(long value) {
         value, std::numeric_limits<std::int32_t>::min(), std::numeric_limits<std::int32_t>::max()));
 }
 
-void listWorker(OperationHost& host, ListParams& params) {
+void listWorker(OperationHost& host, const Account& account, MessageList& messages,
+                const Settings& settings, const FilterSet& filters, ListOutcome& outcome) {
     host.setTitle(formatProgressLine(textEntry(kListTitleText)));
     ProgressSink sink = progressSinkFor(host);
     Pop3Client client;
-    const Account& account = params.account;
-    LoginResult login = client.connectAndLogin(account.host, account.userName, account.password,
-                                               params.settings.useApop, sink);
-    if (login != LoginResult::LoggedIn) {
-        int message = login == LoginResult::ConnectFailed ? kConnectFailedText : kLoginFailedText;
-        host.showInformation(connectionFailureMessage(message, client.lastFailure()),
+    const LoginOutcome login = client.connectAndLogin(account.host, account.userName,
+                                                      account.password, settings.useApop, sink);
+    if (login.result != LoginResult::LoggedIn) {
+        const bool unreachable = login.result == LoginResult::ConnectFailed;
+        outcome.result = unreachable ? ListResult::ConnectFailed : ListResult::LoginFailed;
+        outcome.failure = login.failure;
+        int message = unreachable ? kConnectFailedText : kLoginFailedText;
+        host.showInformation(connectionFailureMessage(message, login.failure),
                              textEntry(kTitleText));
         return;
     }
+    // A failing command below ends the listing; the client then closes its
+    // connection without QUIT.
+    outcome.result = ListResult::ServerFailed;
     std::vector<char> buffer(kTopBufferSize);
-    std::optional<Pop3Client::MailboxStatus> status = client.stat(sink);
-    if (!status) return;  // the client closes its socket without QUIT
-    const long last = std::min<long>(status->messageCount, params.settings.maxMessages);
+    const CommandValue<Pop3Client::MailboxStatus> status = client.stat(sink);
+    if (!status.value) {
+        outcome.failure = status.failure;
+        return;
+    }
+    const long last = std::min<long>(status.value->messageCount, settings.maxMessages);
     for (long number = 1; number <= last && host.stillRunning(); ++number) {
         host.processPendingEvents();
-        std::optional<long> size = client.list(number, sink);
-        if (!size) return;
-        std::optional<std::string_view> header = client.top(number, 0, buffer, sink);
-        if (!header) return;
-        std::unique_ptr<MessageSummary> summary = createMessageSummary(*header);
+        const CommandValue<long> size = client.list(number, sink);
+        if (!size.value) {
+            outcome.failure = size.failure;
+            return;
+        }
+        const CommandValue<std::string_view> header = client.top(number, 0, buffer, sink);
+        if (!header.value) {
+            outcome.failure = header.failure;
+            return;
+        }
+        std::unique_ptr<MessageSummary> summary = createMessageSummary(*header.value);
         summary->accountId = static_cast<std::uint16_t>(account.id);
         summary->number = clampToInt32(number);
-        summary->size = clampToInt32(*size);
+        summary->size = clampToInt32(*size.value);
         summary->mark = DeletionMark::Unmarked;
-        evaluateFilters(*summary, params.filters);
+        evaluateFilters(*summary, filters);
         // A full list keeps the summary with us; it is released here and
         // the listing ends with what the list holds.
-        if (params.messages.append(std::move(summary)) < 0) break;
+        if (messages.append(std::move(summary)) < 0) break;
     }
-    params.socket = client.release();
+    outcome.result = ListResult::Listed;
+    outcome.client = std::move(client);
 }
 
-void deleteWorker(OperationHost& host, DeleteParams& params) {
+void deleteWorker(OperationHost& host, Pop3Client& client, MessageList& messages,
+                  OperationOutcome& outcome) {
     host.setTitle(formatProgressLine(textEntry(kDeleteTitleText)));
     ProgressSink sink = progressSinkFor(host);
-    Pop3Client client(params.socket);
-    MessageList& messages = params.messages;
     int index = 0;
     while (index < messages.itemCount() && host.stillRunning()) {
         host.processPendingEvents();
         MessageSummary* summary = messages.itemAt(index);
-        if (summary != nullptr && summary->mark == DeletionMark::MarkedForDeletion &&
-            client.dele(summary->number, sink)) {
+        if (summary == nullptr || summary->mark != DeletionMark::MarkedForDeletion) {
+            ++index;
+            continue;
+        }
+        const CommandOutcome dele = client.dele(summary->number, sink);
+        if (dele.failure != NetFailure::None) outcome.failure = dele.failure;
+        if (dele.accepted) {
             summary->mark = DeletionMark::DeletedOnServer;
             messages.removeAt(index);  // released here; the next one moves to `index`
         } else {
             ++index;
         }
     }
-    client.release();  // the caller keeps the connection
 }
 
-void quitWorker(OperationHost& host, QuitParams& params) {
+void quitWorker(OperationHost& host, Pop3Client& client, OperationOutcome& outcome) {
     host.setTitle(formatProgressLine(textEntry(kQuitTitleText)));
     ProgressSink sink = progressSinkFor(host);
-    Pop3Client client(std::exchange(params.socket, kInvalidSocket));
-    client.quit(sink);
+    outcome.failure = client.quit(sink).failure;
     client.close();
 }
 
-void retrieveWorker(OperationHost& host, RetrieveParams& params) {
+void retrieveWorker(OperationHost& host, Pop3Client& client, MessageSummary& summary,
+                    const Settings& settings, OperationOutcome& outcome) {
     host.setTitle(formatProgressLine(textEntry(kRetrieveTitleText)));
     ProgressSink sink = progressSinkFor(host);
-    Pop3Client client(params.socket);
     std::vector<char> buffer(kTopBufferSize);
-    std::optional<std::string_view> block =
-        client.top(params.summary.number, params.settings.displayLines, buffer, sink);
-    if (block) {
-        std::optional<std::size_t> body = findHeaderBodySeparator(*block);
-        params.summary.bodyPreview = body ? std::string(block->substr(*body)) : std::string();
+    const CommandValue<std::string_view> block =
+        client.top(summary.number, settings.displayLines, buffer, sink);
+    outcome.failure = block.failure;
+    if (block.value) {
+        std::optional<std::size_t> body = findHeaderBodySeparator(*block.value);
+        summary.bodyPreview = body ? std::string(block.value->substr(*body)) : std::string();
     }
-    client.release();
 }
 
 }  // namespace
@@ -198,30 +217,41 @@ std::string connectionFailureMessage(int entry, NetFailure failure) {
     return message;
 }
 
-SocketHandle listOperation(OperationHost& host, const Account& account, MessageList& messages,
-                           const Settings& settings, const FilterSet& filters) {
-    ListParams params{account, messages, settings, filters};
-    bool cancelled = runFramed(host, [&] { listWorker(host, params); });
-    if (cancelled) closeSocket(params.socket);
-    return params.socket;
+ListOutcome listOperation(OperationHost& host, const Account& account, MessageList& messages,
+                          const Settings& settings, const FilterSet& filters) {
+    ListOutcome outcome;
+    const bool cancelled =
+        runFramed(host, [&] { listWorker(host, account, messages, settings, filters, outcome); });
+    if (cancelled) {
+        outcome.client.reset();
+        // A failed connection or login was shown as such; anything later ends
+        // as the Cancel.
+        const bool reached =
+            outcome.result == ListResult::Listed || outcome.result == ListResult::ServerFailed;
+        if (reached) outcome.result = ListResult::Cancelled;
+    }
+    return outcome;
 }
 
-bool deleteOperation(OperationHost& host, SocketHandle socket, MessageList& messages) {
-    DeleteParams params{socket, messages};
-    return runFramed(host, [&] { deleteWorker(host, params); });
+OperationOutcome deleteOperation(OperationHost& host, Pop3Client& client, MessageList& messages) {
+    OperationOutcome outcome;
+    outcome.cancelled = runFramed(host, [&] { deleteWorker(host, client, messages, outcome); });
+    return outcome;
 }
 
-void quitOperation(OperationHost& host, SocketHandle& socket) {
-    QuitParams params{std::exchange(socket, kInvalidSocket)};
-    runFramed(host, [&] { quitWorker(host, params); });
-    closeSocket(params.socket);  // still open only when the worker never ran
+OperationOutcome quitOperation(OperationHost& host, Pop3Client client) {
+    OperationOutcome outcome;
+    outcome.cancelled = runFramed(host, [&] { quitWorker(host, client, outcome); });
+    return outcome;  // a client the worker never saw closes here
 }
 
-bool retrieveOperation(OperationHost& host, SocketHandle socket, MessageSummary& summary,
-                       const Settings& settings) {
-    if (summary.bodyPreview) return false;
-    RetrieveParams params{socket, summary, settings};
-    return runFramed(host, [&] { retrieveWorker(host, params); });
+OperationOutcome retrieveOperation(OperationHost& host, Pop3Client& client, MessageSummary& summary,
+                                   const Settings& settings) {
+    if (summary.bodyPreview) return {};
+    OperationOutcome outcome;
+    outcome.cancelled =
+        runFramed(host, [&] { retrieveWorker(host, client, summary, settings, outcome); });
+    return outcome;
 }
 
 }  // namespace postvane

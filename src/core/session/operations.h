@@ -1,13 +1,14 @@
 #pragma once
 
+#include <optional>
 #include <string>
 #include <string_view>
 
 #include "core/filters/filter_set.h"
 #include "core/filters/message_list.h"
 #include "core/headers/message_summary.h"
+#include "core/mail/pop3_client.h"
 #include "core/mail/progress_sink.h"
-#include "core/mail/socket_layer.h"
 #include "core/mail/wait_control.h"
 #include "core/session/operation_host.h"
 #include "core/settings/accounts_file.h"
@@ -28,28 +29,6 @@ inline constexpr int kConnectingText = 129;
 inline constexpr int kConnectedFormat = 130;  // %s, %d: dotted address, port
 inline constexpr int kSendingText = 131;
 inline constexpr int kSecuredFormat = 132;  // %s: protocol and cipher
-
-// The parameter blocks of the four operations; the workers fill in the
-// results.
-struct ListParams {
-    const Account& account;
-    MessageList& messages;
-    const Settings& settings;
-    const FilterSet& filters;
-    SocketHandle socket = kInvalidSocket;  // out: the logged-in socket
-};
-struct DeleteParams {
-    SocketHandle socket;
-    MessageList& messages;
-};
-struct QuitParams {
-    SocketHandle socket;  // taken over by the worker, which closes it
-};
-struct RetrieveParams {
-    SocketHandle socket;
-    MessageSummary& summary;
-    const Settings& settings;
-};
 
 // Replaces the conversions of `format` in order: %s by the next text, %d,
 // %i, %ld and %u by the next number, %% by '%'. A conversion without an
@@ -78,40 +57,67 @@ void showProgress(OperationHost& host, const ProgressSink& sink);
 // a reason it is the entry's text exactly.
 std::string connectionFailureMessage(int entry, NetFailure failure);
 
+// How a listing ended.
+enum class ListResult {
+    Listed,         // logged in and listed; the connection is kept
+    ConnectFailed,  // the server could not be reached or the connection secured
+    LoginFailed,    // the greeting or the login was refused, or broke
+    ServerFailed,   // STAT, LIST or TOP failed after the login
+    Cancelled,      // the user confirmed a Cancel
+};
+
+// What listOperation did: the logged-in client when the listing ended with
+// Listed, the outcome, and the connection's failure (None when the server
+// itself refused, or for Listed).
+struct ListOutcome {
+    std::optional<Pop3Client> client;
+    ListResult result = ListResult::ConnectFailed;
+    NetFailure failure = NetFailure::None;
+};
+
 // Connects to the account's server (its host text may end in ":port"), logs
 // in, and appends one summary per message, 1 up to the smaller of the
 // server's count and settings.maxMessages, each judged by `filters` before
 // it is appended. Shows entry 125 when the connection cannot be made or
-// secured (a Cancel while connecting included) and entry 126 when the login
-// fails, each with the reason the client gives (connectionFailureMessage).
-// A failing STAT, LIST or TOP (a header block that outgrows the 20000-byte
-// buffer among them) ends it without a message, the socket closed without
-// QUIT. A list that refuses a summary (full) ends the listing there; the
-// refused summary is released and the connection kept.
-// Returns the logged-in socket, or kInvalidSocket after a failure or a
-// confirmed Cancel. Summaries appended before a failure stay in `messages`.
-SocketHandle listOperation(OperationHost& host, const Account& account, MessageList& messages,
-                           const Settings& settings, const FilterSet& filters);
+// secured (a Cancel while connecting included; ConnectFailed) and entry 126
+// when the login fails (LoginFailed), each with the reason the client gives
+// (connectionFailureMessage). A failing STAT, LIST or TOP (a header block
+// that outgrows the 20000-byte buffer among them) ends it without a message
+// (ServerFailed), the connection closed without QUIT. A list that refuses a
+// summary (full) ends the listing there; the refused summary is released and
+// the connection kept (Listed). A confirmed Cancel closes the connection
+// (Cancelled, unless the connection or login had failed already). Summaries appended before a
+// failure stay in `messages`.
+ListOutcome listOperation(OperationHost& host, const Account& account, MessageList& messages,
+                          const Settings& settings, const FilterSet& filters);
+
+// What deleteOperation, retrieveOperation and quitOperation did: whether the
+// user cancelled, and the connection's last failure (None when every command
+// got an answer).
+struct OperationOutcome {
+    bool cancelled = false;
+    NetFailure failure = NetFailure::None;
+};
 
 // Sends DELE for every summary marked for deletion and takes each one the
 // server accepted out of `messages` (released); a refused DELE leaves its
 // summary marked and listed. The server removes the messages only at QUIT.
-// Returns true when the user cancelled (the caller then drops the
-// connection without QUIT). The socket stays open.
-bool deleteOperation(OperationHost& host, SocketHandle socket, MessageList& messages);
+// When the user cancelled the caller drops the connection without QUIT.
+// The connection stays open.
+OperationOutcome deleteOperation(OperationHost& host, Pop3Client& client, MessageList& messages);
 
-// Sends QUIT and closes the socket, exactly once whatever happens (a Cancel
-// included); `socket` is kInvalidSocket afterwards.
-void quitOperation(OperationHost& host, SocketHandle& socket);
+// Sends QUIT and closes the connection, exactly once whatever happens (a
+// Cancel included): the client is gone afterwards. `failure` is QUIT's.
+OperationOutcome quitOperation(OperationHost& host, Pop3Client client);
 
 // Fetches the message's header and first settings.displayLines body lines
 // with TOP and keeps the text after the header/body separator (the data
 // block's terminating dot line included; an empty text when there is no blank
 // line) as the summary's bodyPreview. A summary that already has its preview
-// is left alone: nothing is shown or sent and the result is false. A refused
-// TOP leaves bodyPreview unset. Returns true when the user cancelled. The
-// socket stays open.
-bool retrieveOperation(OperationHost& host, SocketHandle socket, MessageSummary& summary,
-                       const Settings& settings);
+// is left alone: nothing is shown or sent, and the outcome is not cancelled.
+// A refused TOP leaves bodyPreview unset; `failure` is TOP's. The connection
+// stays open.
+OperationOutcome retrieveOperation(OperationHost& host, Pop3Client& client, MessageSummary& summary,
+                                   const Settings& settings);
 
 }  // namespace postvane

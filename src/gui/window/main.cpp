@@ -439,7 +439,7 @@ void TFMain::FormCreate() {
     UpdateFilterLabel();
     UpdateCommandState(false);
     UpdateCaption(textEntry(kTitleText));
-    state_->ConnectionSocket = kInvalidSocket;
+    state_->Client.reset();
     StartWinsock(*state_);
     state_->MessageList = newMessageList();
     state_->IsConnected = false;
@@ -464,7 +464,7 @@ void TFMain::FormDestroy() {
     StopWinsock(*state_);
     // A connection still open is abandoned, not ended with QUIT: the server
     // then discards the deletions made over it.
-    if (state_->ConnectionSocket != kInvalidSocket) closeSocket(state_->ConnectionSocket);
+    state_->Client.reset();
     saveAccountsFile(*state_);
     state_.reset();
     destroyHostCache();
@@ -500,8 +500,8 @@ void TFMain::UpdateFilterLabel() {
 }
 
 void TFMain::UpdateMessageCount() {
-    GBMsg->setTitle(decodeText(messageCountText(state_->ConnectionSocket != kInvalidSocket,
-                                                state_->MessageList.itemCount())));
+    GBMsg->setTitle(
+        decodeText(messageCountText(state_->Client.has_value(), state_->MessageList.itemCount())));
 }
 
 void TFMain::FillAccountSelector() {
@@ -569,7 +569,7 @@ MessageSummary* TFMain::summaryOf(QTreeWidgetItem* row) const {
 }
 
 void TFMain::ShowDisconnected() {
-    state_->ConnectionSocket = kInvalidSocket;
+    state_->Client.reset();
     state_->MessageList.clearList();
     LVMsg->clear();
     UpdateMessageCount();
@@ -579,21 +579,20 @@ void TFMain::ShowDisconnected() {
 }
 
 void TFMain::DropConnection() {
-    if (state_->WinsockStarted && state_->ConnectionSocket != kInvalidSocket) {
-        closeSocket(state_->ConnectionSocket);
+    if (state_->WinsockStarted && state_->Client) {
+        state_->Client.reset();
         ShowDisconnected();
     }
     StopWinsock(*state_);
 }
 
 void TFMain::DeleteMarked() {
-    if (!state_->WinsockStarted || state_->ConnectionSocket == kInvalidSocket ||
-        state_->MessageList.itemCount() == 0) {
+    if (!state_->WinsockStarted || !state_->Client || state_->MessageList.itemCount() == 0) {
         return;
     }
-    bool cancelled =
-        deleteOperation(*makeOperationHost(), state_->ConnectionSocket, state_->MessageList);
-    if (cancelled) {
+    const OperationOutcome outcome =
+        deleteOperation(*makeOperationHost(), *state_->Client, state_->MessageList);
+    if (outcome.cancelled) {
         DropConnection();
     } else {
         RefreshMessageList();
@@ -610,9 +609,10 @@ void TFMain::Connect() {
         return;
     }
     state_->MessageList.clearList();
-    state_->ConnectionSocket = listOperation(*makeOperationHost(), *account, state_->MessageList,
-                                             state_->Settings, state_->FilterSet);
-    if (state_->ConnectionSocket == kInvalidSocket) {
+    state_->Client = listOperation(*makeOperationHost(), *account, state_->MessageList,
+                                   state_->Settings, state_->FilterSet)
+                         .client;
+    if (!state_->Client) {
         StopWinsock(*state_);
         return;
     }
@@ -623,22 +623,21 @@ void TFMain::Connect() {
         UpdateCaption(textEntry(kTitleText));
         return;
     }
-    quitOperation(*makeOperationHost(), state_->ConnectionSocket);
-    state_->ConnectionSocket = kInvalidSocket;
+    quitOperation(*makeOperationHost(), *std::exchange(state_->Client, std::nullopt));
     showMessage(kStyleInformation, textEntry(kTitleText), textEntry(kNoMessagesText));
     StopWinsock(*state_);
 }
 
 void TFMain::CloseConnection() {
-    if (state_->WinsockStarted && state_->ConnectionSocket != kInvalidSocket) {
+    if (state_->WinsockStarted && state_->Client) {
         const int marked = countMarked(state_->MessageList);
         if (marked > 0 && isConsent(ShowMessageF(kStyleQuestion, textEntry(kTitleText),
                                                  textEntry(kCloseQuestionText), marked))) {
             DeleteMarked();
         }
         // DeleteMarked drops the connection when its operation was cancelled.
-        if (state_->ConnectionSocket != kInvalidSocket) {
-            quitOperation(*makeOperationHost(), state_->ConnectionSocket);
+        if (state_->Client) {
+            quitOperation(*makeOperationHost(), *std::exchange(state_->Client, std::nullopt));
         }
         ShowDisconnected();
     }
@@ -685,9 +684,13 @@ void TFMain::ViewMessage() {
     MessageSummary* summary = summaryOf(LVMsg->currentItem());
     if (summary == nullptr) return;
     if (!summary->bodyPreview) {
-        bool cancelled = retrieveOperation(*makeOperationHost(), state_->ConnectionSocket, *summary,
-                                           state_->Settings);
-        if (cancelled) {
+        // Without a connection the operation runs all the same and fetches
+        // nothing, as it always has.
+        Pop3Client none;
+        Pop3Client& client = state_->Client ? *state_->Client : none;
+        const OperationOutcome outcome =
+            retrieveOperation(*makeOperationHost(), client, *summary, state_->Settings);
+        if (outcome.cancelled) {
             DropConnection();
             return;
         }
@@ -722,7 +725,7 @@ void TFMain::MarkUnmark() {
 }
 
 void TFMain::RemoveMarked() {
-    if (!state_->WinsockStarted || state_->ConnectionSocket == kInvalidSocket) return;
+    if (!state_->WinsockStarted || !state_->Client) return;
     const int marked = countMarked(state_->MessageList);
     if (marked == 0) {
         showMessage(kStyleInformation, textEntry(kTitleText), textEntry(kNothingMarkedText));

@@ -57,20 +57,31 @@ std::string text(int entry) {
 class OperationsTest : public test::NetTest {
 protected:
     void TearDown() override {
-        closeSocket(socket_);
+        client_.reset();
         NetTest::TearDown();
     }
 
-    SocketHandle list(ScriptedPeer& peer) {
-        account_.host = peer.address();
-        socket_ = listOperation(host_, account_, messages_, settings_, filters_);
-        return socket_;
+    // Lists the account's mailbox; true when the client came back logged in.
+    // The outcome's result and failure stay in result_ and failure_.
+    bool listAccount() {
+        ListOutcome outcome = listOperation(host_, account_, messages_, settings_, filters_);
+        client_ = std::move(outcome.client);
+        result_ = outcome.result;
+        failure_ = outcome.failure;
+        return client_.has_value();
     }
+    bool list(ScriptedPeer& peer) {
+        account_.host = peer.address();
+        return listAccount();
+    }
+
+    // Ends the connection with quitOperation, which takes the client.
+    OperationOutcome quit() { return quitOperation(host_, *std::exchange(client_, std::nullopt)); }
 
     // Lists `count` messages (1..count, each 1000 + n bytes) on a peer that
     // then plays `rest`; the test's socket is the logged-in one.
     void connectWith(ScriptedPeer& peer, int count) {
-        ASSERT_NE(list(peer), kInvalidSocket);
+        ASSERT_TRUE(list(peer));
         ASSERT_EQ(messages_.itemCount(), count);
     }
 
@@ -107,7 +118,9 @@ protected:
     Settings settings_ = newSettings();
     FilterSet filters_ = newFilterSet();
     MessageList messages_ = newMessageList();
-    SocketHandle socket_ = kInvalidSocket;
+    std::optional<Pop3Client> client_;
+    ListResult result_ = ListResult::ConnectFailed;
+    NetFailure failure_ = NetFailure::None;
 };
 
 TEST_F(OperationsTest, ListingBuildsJudgedSummariesAndShowsEachStep) {
@@ -119,7 +132,7 @@ TEST_F(OperationsTest, ListingBuildsJudgedSummariesAndShowsEachStep) {
                               listed(2, 99, "x@spam.example"),
                               {C("QUIT\r\n"), S("+OK bye\r\n")}}));
 
-    ASSERT_NE(list(peer), kInvalidSocket);
+    ASSERT_TRUE(list(peer));
 
     ASSERT_EQ(messages_.itemCount(), 2);
     const MessageSummary& first = *messages_.itemAt(0);
@@ -144,8 +157,8 @@ TEST_F(OperationsTest, ListingBuildsJudgedSummariesAndShowsEachStep) {
     for (const std::string& line : host_.shown) EXPECT_EQ(line.find("secret"), std::string::npos);
     EXPECT_TRUE(host_.messages.empty());
 
-    quitOperation(host_, socket_);
-    EXPECT_EQ(socket_, kInvalidSocket);
+    quit();
+    EXPECT_FALSE(client_);
     EXPECT_TRUE(peer.playedToTheEnd()) << peer.failure();
 }
 
@@ -164,9 +177,9 @@ TEST_F(OperationsTest, MaxMessagesBoundsTheListing) {
         settings_.maxMessages = c.maxMessages;
         messages_.clearList();
 
-        ASSERT_NE(list(peer), kInvalidSocket);
+        ASSERT_TRUE(list(peer));
         EXPECT_EQ(messages_.itemCount(), c.listed);
-        closeSocket(socket_);
+        client_.reset();
         EXPECT_TRUE(peer.playedToTheEnd()) << peer.failure();  // no LIST/TOP beyond them
     }
 }
@@ -176,7 +189,7 @@ TEST_F(OperationsTest, CancelAnsweredNoLetsTheListingGoOn) {
     host_.pressCancelWhen([this] { return messages_.itemCount() == 1; });
     host_.answer({false});
 
-    ASSERT_NE(list(peer), kInvalidSocket);
+    ASSERT_TRUE(list(peer));
     EXPECT_EQ(listedNumbers(), (std::vector<int>{1, 2, 3}));
     ASSERT_EQ(host_.questions.size(), 1u);
     EXPECT_EQ(host_.questions[0].text, text(kCancelQuestionText));
@@ -189,7 +202,8 @@ TEST_F(OperationsTest, CancelBetweenMessagesDropsTheConnectionWithoutQuit) {
     host_.pressCancelWhen([this] { return messages_.itemCount() == 1; });
     host_.answer({true});
 
-    EXPECT_EQ(list(peer), kInvalidSocket);
+    EXPECT_FALSE(list(peer));
+    EXPECT_EQ(result_, ListResult::Cancelled);
     EXPECT_TRUE(cancelRequested());
     EXPECT_TRUE(host_.messages.empty());
     EXPECT_EQ(messages_.itemCount(), 1);                   // left for the caller to empty
@@ -201,7 +215,7 @@ TEST_F(OperationsTest, CancelAfterTheWorkerReturnedStillCountsAsCancelled) {
     host_.pressCancelAfterWorker();
     host_.answer({true});
 
-    EXPECT_EQ(list(peer), kInvalidSocket);
+    EXPECT_FALSE(list(peer));
     EXPECT_TRUE(peer.playedToTheEnd()) << peer.failure();
 }
 
@@ -211,7 +225,9 @@ TEST_F(OperationsTest, CancelWhileConnectingShowsTheConnectionFailure) {
     host_.pressCancelWhen([this] { return host_.line1 == text(kConnectingText); });
     host_.answer({true});
 
-    EXPECT_EQ(listOperation(host_, account_, messages_, settings_, filters_), kInvalidSocket);
+    EXPECT_FALSE(listAccount());
+    EXPECT_EQ(result_, ListResult::ConnectFailed);
+    EXPECT_EQ(failure_, NetFailure::Cancelled);
     ASSERT_EQ(host_.messages.size(), 1u);
     EXPECT_EQ(host_.messages[0].text, text(kConnectFailedText));
     EXPECT_EQ(host_.messages[0].caption, text(kTitleText));
@@ -220,17 +236,21 @@ TEST_F(OperationsTest, CancelWhileConnectingShowsTheConnectionFailure) {
 TEST_F(OperationsTest, ConnectionAndLoginFailuresShowTheirMessages) {
     {
         account_.host = "127.0.0.1:" + std::to_string(test::closedLoopbackPort());
-        EXPECT_EQ(listOperation(host_, account_, messages_, settings_, filters_), kInvalidSocket);
+        EXPECT_FALSE(listAccount());
         ASSERT_EQ(host_.messages.size(), 1u);
         EXPECT_EQ(host_.messages[0].text, text(kConnectFailedText) + "\n\nconnection refused");
+        EXPECT_EQ(result_, ListResult::ConnectFailed);
+        EXPECT_EQ(failure_, NetFailure::ConnectionRefused);
     }
     {
         ScriptedPeer peer({S("+OK ready\r\n"), C("USER bob\r\n"), S("+OK\r\n"),
                            C("PASS secret\r\n"), S("-ERR no\r\n"), C("QUIT\r\n"), S("+OK\r\n")});
         host_.messages.clear();
-        EXPECT_EQ(list(peer), kInvalidSocket);
+        EXPECT_FALSE(list(peer));
         ASSERT_EQ(host_.messages.size(), 1u);
         EXPECT_EQ(host_.messages[0].text, text(kLoginFailedText));  // refused: no reason
+        EXPECT_EQ(result_, ListResult::LoginFailed);
+        EXPECT_EQ(failure_, NetFailure::None);
         EXPECT_EQ(host_.messages[0].caption, text(kTitleText));
         EXPECT_TRUE(peer.playedToTheEnd()) << peer.failure();
     }
@@ -238,20 +258,24 @@ TEST_F(OperationsTest, ConnectionAndLoginFailuresShowTheirMessages) {
         // The server goes away in the middle of the login: the box says so.
         ScriptedPeer peer({S("+OK ready\r\n"), C("USER bob\r\n"), test::Hangup()});
         host_.messages.clear();
-        EXPECT_EQ(list(peer), kInvalidSocket);
+        EXPECT_FALSE(list(peer));
         ASSERT_EQ(host_.messages.size(), 1u);
         EXPECT_EQ(host_.messages[0].text,
                   text(kLoginFailedText) + "\n\n" + netFailureText(NetFailure::PeerClosed));
+        EXPECT_EQ(result_, ListResult::LoginFailed);
+        EXPECT_EQ(failure_, NetFailure::PeerClosed);
     }
     {
         // A server that cannot secure the connection is a connection failure.
         ScriptedPeer peer({S("+OK ready\r\n"), C("STLS\r\n"), S("-ERR not here\r\n")});
         host_.messages.clear();
         account_.host = "pop3+starttls://" + peer.address();
-        EXPECT_EQ(listOperation(host_, account_, messages_, settings_, filters_), kInvalidSocket);
+        EXPECT_FALSE(listAccount());
         ASSERT_EQ(host_.messages.size(), 1u);
         EXPECT_EQ(host_.messages[0].text,
                   text(kConnectFailedText) + "\n\n" + netFailureText(NetFailure::StartTlsRefused));
+        EXPECT_EQ(result_, ListResult::ConnectFailed);
+        EXPECT_EQ(failure_, NetFailure::StartTlsRefused);
         EXPECT_TRUE(peer.playedToTheEnd()) << peer.failure();
     }
 }
@@ -272,16 +296,19 @@ TEST_F(OperationsTest, HeaderBlockFitsUpTo19999BytesAndBeyondStopsTheListing) {
                                   {C("TOP 1 0\r\n"), S("+OK\r\n" + block)}}));
         messages_.clearList();
 
-        SocketHandle socket = list(peer);
+        const bool connected = list(peer);
         if (fits) {
-            EXPECT_NE(socket, kInvalidSocket);
+            EXPECT_TRUE(connected);
+            EXPECT_EQ(result_, ListResult::Listed);
             EXPECT_EQ(messages_.itemCount(), 1);
         } else {
-            EXPECT_EQ(socket, kInvalidSocket);
+            EXPECT_FALSE(connected);
+            EXPECT_EQ(result_, ListResult::ServerFailed);
+            EXPECT_EQ(failure_, NetFailure::ReplyTooLong);
             EXPECT_EQ(messages_.itemCount(), 0);
         }
         EXPECT_TRUE(host_.messages.empty());
-        closeSocket(socket_);
+        client_.reset();
         EXPECT_TRUE(peer.playedToTheEnd()) << peer.failure();  // no LIST 2, no QUIT
     }
 }
@@ -290,7 +317,9 @@ TEST_F(OperationsTest, RefusedListCommandEndsTheListingSilentlyAndKeepsEarlierSu
     ScriptedPeer peer(joined(
         {login(), stat(3), listed(1, 10), {C("LIST 2\r\n"), S("-ERR no such message\r\n")}}));
 
-    EXPECT_EQ(list(peer), kInvalidSocket);
+    EXPECT_FALSE(list(peer));
+    EXPECT_EQ(result_, ListResult::ServerFailed);
+    EXPECT_EQ(failure_, NetFailure::None);  // the server said no
     EXPECT_EQ(messages_.itemCount(), 1);
     EXPECT_TRUE(host_.messages.empty());
     EXPECT_TRUE(peer.playedToTheEnd()) << peer.failure();
@@ -300,10 +329,10 @@ TEST_F(OperationsTest, FullMessageListReleasesTheRefusedSummaryAndStopsListing) 
     for (int i = 0; i < kMaxListItems; ++i) messages_.append(std::make_unique<MessageSummary>());
     ScriptedPeer peer(joined({login(), stat(3), listed(1, 10)}));
 
-    ASSERT_NE(list(peer), kInvalidSocket);
+    ASSERT_TRUE(list(peer));
     EXPECT_EQ(messages_.itemCount(), kMaxListItems);
     EXPECT_EQ(messages_.itemAt(kMaxListItems - 1)->number, 0);  // not the refused one
-    closeSocket(socket_);
+    client_.reset();
     EXPECT_TRUE(peer.playedToTheEnd()) << peer.failure();  // no LIST 2
 }
 
@@ -315,11 +344,11 @@ TEST_F(OperationsTest, DeleteRemovesAcceptedMessagesAndKeepsARefusedOneMarked) {
     mark({DeletionMark::MarkedForDeletion, DeletionMark::Unmarked, DeletionMark::MarkedForDeletion,
           DeletionMark::MarkedForDeletion});
 
-    EXPECT_FALSE(deleteOperation(host_, socket_, messages_));
+    EXPECT_FALSE(deleteOperation(host_, *client_, messages_).cancelled);
     EXPECT_EQ(listedNumbers(), (std::vector<int>{2, 3}));
     EXPECT_EQ(messages_.itemAt(1)->mark, DeletionMark::MarkedForDeletion);
     EXPECT_EQ(host_.title, text(kDeleteTitleText));
-    closeSocket(socket_);
+    client_.reset();
     EXPECT_TRUE(peer.playedToTheEnd()) << peer.failure();
 }
 
@@ -331,9 +360,9 @@ TEST_F(OperationsTest, CancelledDeleteStopsBeforeTheNextMessage) {
     host_.pressCancelWhen([this] { return messages_.itemCount() == 2; });
     host_.answer({true});
 
-    EXPECT_TRUE(deleteOperation(host_, socket_, messages_));
+    EXPECT_TRUE(deleteOperation(host_, *client_, messages_).cancelled);
     EXPECT_EQ(listedNumbers(), (std::vector<int>{2, 3}));
-    closeSocket(socket_);
+    client_.reset();
     EXPECT_TRUE(peer.playedToTheEnd()) << peer.failure();
 }
 
@@ -343,8 +372,8 @@ TEST_F(OperationsTest, QuitClosesTheSocketOnceEvenWhenCancelled) {
     host_.pressCancelWhen([&peer] { return peer.received().ends_with("QUIT\r\n"); });
     host_.answer({true});
 
-    quitOperation(host_, socket_);
-    EXPECT_EQ(socket_, kInvalidSocket);
+    quit();
+    EXPECT_FALSE(client_);
     EXPECT_EQ(host_.title, text(kQuitTitleText));
     EXPECT_TRUE(peer.playedToTheEnd()) << peer.failure();
     // TearDown checks that the socket was closed exactly once.
@@ -358,14 +387,14 @@ TEST_F(OperationsTest, RetrieveKeepsTheBodyAfterTheSeparatorAndFetchesItOnce) {
     settings_.displayLines = 2;
     MessageSummary& summary = *messages_.itemAt(0);
 
-    EXPECT_FALSE(retrieveOperation(host_, socket_, summary, settings_));
+    EXPECT_FALSE(retrieveOperation(host_, *client_, summary, settings_).cancelled);
     EXPECT_EQ(summary.bodyPreview, body);
     EXPECT_EQ(host_.title, text(kRetrieveTitleText));
     const int displays = host_.displays;
 
-    EXPECT_FALSE(retrieveOperation(host_, socket_, summary, settings_));
+    EXPECT_FALSE(retrieveOperation(host_, *client_, summary, settings_).cancelled);
     EXPECT_EQ(host_.displays, displays);
-    closeSocket(socket_);
+    client_.reset();
     EXPECT_TRUE(peer.playedToTheEnd()) << peer.failure();  // one TOP only
 }
 
@@ -388,9 +417,9 @@ TEST_F(OperationsTest, RetrievedPreviewByServerAnswer) {
         settings_.displayLines = 0;
         MessageSummary& summary = *messages_.itemAt(0);
 
-        EXPECT_FALSE(retrieveOperation(host_, socket_, summary, settings_));
+        EXPECT_FALSE(retrieveOperation(host_, *client_, summary, settings_).cancelled);
         EXPECT_EQ(summary.bodyPreview, c.preview);
-        closeSocket(socket_);
+        client_.reset();
         EXPECT_TRUE(peer.playedToTheEnd()) << peer.failure();
     }
 }
@@ -402,9 +431,9 @@ TEST_F(OperationsTest, CancelledRetrieveReportsTheCancelAndLeavesNoPreview) {
     host_.pressCancelWhen([&peer] { return peer.received().ends_with("TOP 1 3\r\n"); });
     host_.answer({true});
 
-    EXPECT_TRUE(retrieveOperation(host_, socket_, *messages_.itemAt(0), settings_));
+    EXPECT_TRUE(retrieveOperation(host_, *client_, *messages_.itemAt(0), settings_).cancelled);
     EXPECT_FALSE(messages_.itemAt(0)->bodyPreview.has_value());
-    closeSocket(socket_);
+    client_.reset();
     EXPECT_TRUE(peer.playedToTheEnd()) << peer.failure();
 }
 

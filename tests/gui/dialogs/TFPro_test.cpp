@@ -18,6 +18,7 @@
 #include "core/filters/message_list.h"
 #include "core/mail/host_cache.h"
 #include "core/mail/name_resolver.h"
+#include "core/mail/pop3_client.h"
 #include "core/mail/socket_layer.h"
 #include "core/mail/tls_session.h"
 #include "core/mail/wait_control.h"
@@ -82,19 +83,18 @@ class ProcessingDialogTest : public ::testing::Test {
 protected:
     void SetUp() override {
         test::resetNetState();
-        tallyAtStart_ = socketTally();
         account_.userName = "bob";
         account_.password = "secret";
     }
 
-    void TearDown() override { test::endNetTest(tallyAtStart_); }
+    void TearDown() override { test::endNetTest(sockets_); }
 
-    SocketHandle list(TTFPro& dialog, ScriptedPeer& peer) {
+    std::optional<Pop3Client> list(TTFPro& dialog, ScriptedPeer& peer) {
         account_.host = peer.address();
-        return listOperation(dialog, account_, messages_, settings_, filters_);
+        return listOperation(dialog, account_, messages_, settings_, filters_).client;
     }
 
-    SocketTally tallyAtStart_;
+    test::SocketCount sockets_;
     Account account_;
     MessageList messages_ = newMessageList();
     Settings settings_ = newSettings();
@@ -151,12 +151,12 @@ TEST_F(ProcessingDialogTest, ListingRunsToTheEndAndShowsTheOperationsProgress) {
     TTFPro dialog;
     DialogScript script;
     script.onNextDialog(watchUntilClosed());
-    SocketHandle socket = list(dialog, peer);
-    EXPECT_NE(socket, kInvalidSocket);
+    std::optional<Pop3Client> client = list(dialog, peer);
+    EXPECT_TRUE(client);
     EXPECT_EQ(dialog.windowTitle().toStdString(), text(kListTitleText));
     EXPECT_EQ(dialog.Label1->text().toStdString(), text(kSendingText));
     EXPECT_EQ(dialog.Label2->text(), QString("STAT"));
-    closeSocket(socket);
+    client.reset();
     EXPECT_TRUE(peer.playedToTheEnd()) << peer.failure();
 }
 
@@ -196,7 +196,7 @@ TEST_F(ProcessingDialogTest, ConfirmedCancelEndsAWaitOnAStalledServerPromptly) {
         // The interrupted login ends the way a failed one does.
         script.expectMessageBox(kStyleInformation, text(kLoginFailedText), kAnswerOk,
                                 text(kTitleText));
-        EXPECT_EQ(list(dialog, peer), kInvalidSocket);
+        EXPECT_FALSE(list(dialog, peer));
         ASSERT_NE(pressed, Clock::time_point{});
         EXPECT_LT(Clock::now() - pressed, kPromptly);
         EXPECT_TRUE(cancelRequested());
@@ -218,11 +218,11 @@ TEST_F(ProcessingDialogTest, CancelAnsweredNoLetsTheOperationGoOn) {
         watchUntilClosed()(shown);
     });
     script.expectMessageBox(kStyleQuestion, text(kCancelQuestionText), kAnswerNo, text(kTitleText));
-    SocketHandle socket = list(dialog, peer);
-    EXPECT_NE(socket, kInvalidSocket);
+    std::optional<Pop3Client> client = list(dialog, peer);
+    EXPECT_TRUE(client);
     EXPECT_FALSE(cancelRequested());
     EXPECT_EQ(dialog.Label2->text(), QString("STAT"));  // it went on to the end
-    closeSocket(socket);
+    client.reset();
     EXPECT_TRUE(peer.playedToTheEnd()) << peer.failure();
 }
 
@@ -271,9 +271,9 @@ protected:
         test::trustOnly(authorityFile, certificates_->emptyDirectory());
     }
 
-    SocketHandle list(TTFPro& dialog, const TlsTestPeer& peer) {
+    std::optional<Pop3Client> list(TTFPro& dialog, const TlsTestPeer& peer) {
         account_.host = "pop3s://127.0.0.1:" + std::to_string(peer.port());
-        return listOperation(dialog, account_, messages_, settings_, filters_);
+        return listOperation(dialog, account_, messages_, settings_, filters_).client;
     }
 
     static std::unique_ptr<TlsTestCertificates> certificates_;
@@ -300,14 +300,14 @@ TEST_F(SecuredProcessingDialogTest, ShowsTheSecuredLineWhileWaitingForTheGreetin
             });
         watchUntilClosed()(shown);
     });
-    SocketHandle socket = list(dialog, peer);
-    ASSERT_NE(socket, kInvalidSocket);
-    std::optional<TlsParameters> parameters = tlsParameters(socket);
+    std::optional<Pop3Client> client = list(dialog, peer);
+    ASSERT_TRUE(client);
+    std::optional<TlsParameters> parameters = client->tlsParameters();
     ASSERT_TRUE(parameters);
     EXPECT_EQ(securedLine.toStdString(), "Secured with " + tlsParametersText(*parameters));
     EXPECT_TRUE(securedLine.startsWith("Secured with TLSv1.3, TLS_")) << securedLine.toStdString();
     EXPECT_EQ(dialog.Label2->text(), QString("STAT"));
-    closeSocket(socket);
+    client.reset();
     EXPECT_TRUE(peer.finished()) << peer.failure();
 }
 
@@ -323,7 +323,7 @@ TEST_F(SecuredProcessingDialogTest, UntrustedCertificateBoxSaysWhy) {
         kStyleInformation,
         text(kConnectFailedText) + "\n\n" + netFailureText(NetFailure::CertificateUntrusted),
         kAnswerOk, text(kTitleText));
-    EXPECT_EQ(list(dialog, peer), kInvalidSocket);
+    EXPECT_FALSE(list(dialog, peer));
     EXPECT_TRUE(dialog.Label2->text().isEmpty()) << "nothing may be sent";
 }
 

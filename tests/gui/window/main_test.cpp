@@ -261,7 +261,7 @@ TEST_F(MainWindowTest, CommandStatesCaptionAndCellsFollowTheConnection) {
 
     window->CloseConnection1->trigger();
     EXPECT_FALSE(window->state().IsConnected);
-    EXPECT_EQ(window->state().ConnectionSocket, kInvalidSocket);
+    EXPECT_FALSE(window->state().Client);
     EXPECT_FALSE(window->state().WinsockStarted);
     EXPECT_EQ(window->LVMsg->topLevelItemCount(), 0);
     EXPECT_EQ(connectedCommands(*window), std::vector<bool>(15, false));
@@ -280,7 +280,7 @@ TEST_F(MainWindowTest, AnEmptyMailboxSendsQuitAndSaysSo) {
     window->Connect1->trigger();
     EXPECT_TRUE(peer.playedToTheEnd()) << peer.failure();
     EXPECT_FALSE(window->state().IsConnected);
-    EXPECT_EQ(window->state().ConnectionSocket, kInvalidSocket);
+    EXPECT_FALSE(window->state().Client);
     EXPECT_EQ(connectedCommands(*window), std::vector<bool>(15, false));
 }
 
@@ -490,7 +490,7 @@ TEST_F(MainWindowTest, ACancelledPreviewDropsTheConnection) {
     log.pressCancelAtNextPump = true;
     window->ViewEmail1->trigger();  // no viewer follows
     EXPECT_FALSE(window->state().IsConnected);
-    EXPECT_EQ(window->state().ConnectionSocket, kInvalidSocket);
+    EXPECT_FALSE(window->state().Client);
     EXPECT_EQ(window->state().MessageList.itemCount(), 0);
     EXPECT_EQ(window->LVMsg->topLevelItemCount(), 0);
     EXPECT_EQ(connectedCommands(*window), std::vector<bool>(15, false));
