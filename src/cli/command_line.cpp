@@ -12,12 +12,14 @@
 
 #include "cli/interrupt_signal.h"
 #include "cli/message_table.h"
+#include "cli/output_check.h"
 #include "cli/terminal_host.h"
 #include "cli/tsv_fields.h"
 #include "core/filters/filters_file.h"
 #include "core/mail/host_cache.h"
 #include "core/mail/wait_control.h"
 #include "core/session/operations.h"
+#include "core/session/session_warnings.h"
 #include "core/settings/accounts_file.h"
 #include "core/settings/memory.h"
 #include "core/settings/settings_directory.h"
@@ -51,6 +53,8 @@ struct Session {
     std::string accountsPath;
     const Account* account = nullptr;
     std::optional<Pop3Client> client;
+    // What the listing found; its client is moved to `client`.
+    ListOutcome listing;
 
     Session(const CommandLineOptions& o, std::ostream& output, std::ostream& errors)
         : options(o), out(output), err(errors), host(o.verbose ? &errors : nullptr) {}
@@ -63,6 +67,15 @@ struct Session {
         err << kProgramName << ": " << terminalSafeText(text) << '\n' << std::flush;
         return status;
     }
+
+    // `status`, or ServerFailed with its line when standard output did not
+    // take everything written to it.
+    ExitStatus checkedOutput(ExitStatus status) {
+        if (std::optional<std::string> reason = outputFailure(out)) {
+            return fail(ExitStatus::ServerFailed, "cannot write standard output: " + *reason);
+        }
+        return status;
+    }
 };
 
 // The directory of the settings files: --config-dir as given (it is not
@@ -71,7 +84,7 @@ std::optional<std::string> settingsDirectory(const CommandLineOptions& options) 
     if (options.configDirectory) return options.configDirectory;
     const std::array<std::string_view, 2> names = {textEntry(kAccountsFileName),
                                                    textEntry(kFiltersFileName)};
-    return chooseSettingsDirectory(SettingsLocation::fromEnvironment(std::nullopt), names);
+    return findSettingsDirectory(SettingsLocation::fromEnvironment(std::nullopt), names);
 }
 
 // Reads the accounts file (it must exist and hold an account) and the filters
@@ -126,6 +139,10 @@ ExitStatus serverFailure(Session& session, std::string_view what, NetFailure fai
     if (failure == NetFailure::TimedOut) {
         text = "the server sent nothing for " + std::to_string(session.options.timeoutSeconds) +
                " seconds while " + std::string(what) + " (timed out)";
+    } else if (failure == NetFailure::ReplyTimedOut) {
+        text = "the server did not complete a reply within " +
+               std::to_string(session.options.timeoutSeconds * kReplyTimeFactor) +
+               " seconds while " + std::string(what) + " (timed out)";
     } else if (failure != NetFailure::None) {
         text =
             "the connection to the server broke while " + std::string(what) + reasonSuffix(failure);
@@ -143,16 +160,44 @@ ExitStatus interrupted(Session& session) {
                         "interrupted; the connection was dropped without QUIT");
 }
 
+// How many messages the listing would have held but for the list's limit.
+long unlistedCount(const Session& session) {
+    if (!session.listing.listFull) return 0;
+    const long wanted = std::min<long>(session.listing.messageCount, session.settings.maxMessages);
+    return std::max<long>(wanted - kMaxListItems, 0);
+}
+
+// Tells the user that the list's limit cut the listing short.
+void noteListLimit(Session& session) {
+    if (unlistedCount(session) == 0) return;
+    session.err << kProgramName << ": "
+                << listLimitNote(kMaxListItems, kMaxListItems + unlistedCount(session)) << '\n'
+                << std::flush;
+}
+
+// The last line of a readable report when the listing was cut short.
+std::string unjudgedLine(const Session& session) {
+    const long left = unlistedCount(session);
+    if (left == 0) return {};
+    return std::to_string(left) + " more message(s) after message " +
+           std::to_string(kMaxListItems) + " were not listed and not judged.\n";
+}
+
 // Logs in and lists the messages as the list operation does. On failure the
 // exit status, with its line written.
 std::optional<ExitStatus> listMessages(Session& session) {
-    ListOutcome listing = listOperation(session.host, *session.account, session.messages,
-                                        session.settings, session.filters);
-    session.client = std::move(listing.client);
+    session.listing = listOperation(session.host, *session.account, session.messages,
+                                    session.settings, session.filters);
+    session.client = std::move(session.listing.client);
+    session.listing.client.reset();
     if (interruptRequested()) return interrupted(session);
-    if (session.client) return std::nullopt;
+    if (session.client) {
+        noteListLimit(session);
+        return std::nullopt;
+    }
     // The box gives the reason on lines of its own; the line written here
     // gives it in parentheses.
+    const ListOutcome& listing = session.listing;
     const std::string reason = reasonSuffix(listing.failure);
     switch (listing.result) {
         case ListResult::ConnectFailed:
@@ -165,28 +210,26 @@ std::optional<ExitStatus> listMessages(Session& session) {
     }
 }
 
-// Ends the connection with QUIT. The failure is None unless it was
-// interrupted or the connection failed on the way, so that the QUIT may not
-// have arrived.
-NetFailure quit(Session& session) {
-    const OperationOutcome outcome =
-        quitOperation(session.host, *std::exchange(session.client, std::nullopt));
-    if (interruptRequested()) return NetFailure::Cancelled;
-    return outcome.failure;
+// Ends the connection with QUIT. Not accepted when it was interrupted, the
+// connection failed on the way or the server refused it: then the server has
+// not carried out the deletions.
+QuitOutcome quit(Session& session) {
+    QuitOutcome outcome = quitOperation(session.host, *std::exchange(session.client, std::nullopt));
+    if (interruptRequested()) outcome.accepted = false;
+    return outcome;
 }
 
 ExitStatus runList(Session& session) {
     if (std::optional<ExitStatus> failed = listMessages(session)) return *failed;
-    if (quit(session) != NetFailure::None && interruptRequested()) return interrupted(session);
+    if (!quit(session).accepted && interruptRequested()) return interrupted(session);
     if (session.options.tsv) {
         for (const MessageSummary& summary : session.messages) session.out << tsvLine(summary);
     } else if (session.messages.itemCount() == 0) {
         session.out << textEntry(kNoMessagesText) << '\n';
     } else {
-        session.out << messageTable(session.messages);
+        session.out << messageTable(session.messages) << unjudgedLine(session);
     }
-    session.out.flush();
-    return ExitStatus::Success;
+    return session.checkedOutput(ExitStatus::Success);
 }
 
 // Lists messages 1 to N (never beyond maxMessages) and returns summary N, or
@@ -202,7 +245,12 @@ MessageSummary* listUpTo(Session& session, std::optional<ExitStatus>& status) {
         if (summary.number == wanted) return &summary;
     }
     session.client.reset();
-    if (wanted > limit) {
+    if (session.listing.listFull && wanted > kMaxListItems) {
+        status = session.fail(ExitStatus::ServerFailed, "message " + std::to_string(wanted) +
+                                                            " lies beyond what the list holds (" +
+                                                            std::to_string(kMaxListItems) +
+                                                            " messages)");
+    } else if (wanted > limit) {
         status =
             session.fail(ExitStatus::ServerFailed, "message " + std::to_string(wanted) +
                                                        " lies beyond the Max Messages setting (" +
@@ -218,11 +266,10 @@ ExitStatus runHeaders(Session& session) {
     std::optional<ExitStatus> status;
     MessageSummary* summary = listUpTo(session, status);
     if (summary == nullptr) return *status;
-    if (quit(session) != NetFailure::None && interruptRequested()) return interrupted(session);
+    if (!quit(session).accepted && interruptRequested()) return interrupted(session);
     const std::string& text = summary->headerText.value_or(std::string());
     session.out.write(text.data(), static_cast<std::streamsize>(text.size()));
-    session.out.flush();
-    return ExitStatus::Success;
+    return session.checkedOutput(ExitStatus::Success);
 }
 
 ExitStatus runPreview(Session& session) {
@@ -238,11 +285,10 @@ ExitStatus runPreview(Session& session) {
                              "fetching message " + std::to_string(session.options.messageNumber),
                              fetched.failure);
     }
-    if (quit(session) != NetFailure::None && interruptRequested()) return interrupted(session);
+    if (!quit(session).accepted && interruptRequested()) return interrupted(session);
     const std::string& text = *summary->bodyPreview;
     session.out.write(text.data(), static_cast<std::streamsize>(text.size()));
-    session.out.flush();
-    return ExitStatus::Success;
+    return session.checkedOutput(ExitStatus::Success);
 }
 
 // What is printed of a message that was deleted.
@@ -275,20 +321,29 @@ ExitStatus runDeleteMarked(Session& session) {
         if (!stillListed) deleted.push_back(std::move(line));
     }
     const std::size_t refused = marked.size() - deleted.size();
-    if (const NetFailure failure = quit(session); failure != NetFailure::None) {
+    // What QUIT will commit is on record first: when it cannot be written the
+    // connection goes without QUIT, so nothing is deleted unreported.
+    for (const DeletedLine& line : deleted) {
+        session.out << line.number << "  " << terminalSafeText(line.sender) << "  "
+                    << terminalSafeText(line.subject) << '\n';
+    }
+    if (session.checkedOutput(ExitStatus::Success) != ExitStatus::Success) {
+        session.client.reset();
+        return ExitStatus::ServerFailed;
+    }
+    if (const QuitOutcome ended = quit(session); !ended.accepted) {
         if (interruptRequested()) return interrupted(session);
         if (!deleted.empty()) {
             return serverFailure(session,
                                  "ending the connection with QUIT; the deletions may "
                                  "not have been made",
-                                 failure);
+                                 ended.failure);
         }
     }
-    for (const DeletedLine& line : deleted) {
-        session.out << line.number << "  " << terminalSafeText(line.sender) << "  "
-                    << terminalSafeText(line.subject) << '\n';
+    session.out << deleted.size() << " message(s) deleted.\n" << unjudgedLine(session);
+    if (session.checkedOutput(ExitStatus::Success) != ExitStatus::Success) {
+        return ExitStatus::ServerFailed;
     }
-    session.out << deleted.size() << " message(s) deleted.\n" << std::flush;
     if (refused > 0) {
         return session.fail(
             ExitStatus::ServerFailed,
@@ -305,15 +360,15 @@ bool isCommandLineInvocation(int argc, char** argv) {
 }
 
 ExitStatus runCommandLine(const CommandLineOptions& options, std::ostream& out, std::ostream& err) {
+    Session session(options, out, err);
     if (options.action == CommandAction::Help) {
-        out << usageText() << std::flush;
-        return ExitStatus::Success;
+        out << usageText();
+        return session.checkedOutput(ExitStatus::Success);
     }
     if (options.action == CommandAction::Version) {
-        out << kProgramName << ' ' << POSTVANE_VERSION << '\n' << std::flush;
-        return ExitStatus::Success;
+        out << kProgramName << ' ' << POSTVANE_VERSION << '\n';
+        return session.checkedOutput(ExitStatus::Success);
     }
-    Session session(options, out, err);
     if (std::optional<ExitStatus> failed = loadConfiguration(session)) return *failed;
     session.account = chooseAccount(session.settings, options.account);
     if (session.account == nullptr) {

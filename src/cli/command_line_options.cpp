@@ -202,18 +202,22 @@ std::string_view usageText() {
            "\n"
            "  --list           list the messages waiting on the server, judged by the filters\n"
            "  --tsv            with --list: tab-separated lines (number, marked, bytes, size,\n"
-           "                   date, sender, subject; \\\\ \\t \\r \\n escaped, \\N for absent)\n"
+           "                   date, sender, subject; \\\\ \\t \\r \\n escaped, other control\n"
+           "                   bytes and DEL as \\xHH (lower-case hex), \\N for absent)\n"
            "  --headers N      print the header block of message N\n"
            "  --preview N      print the first body lines of message N\n"
            "  --delete-marked  delete every message the filters mark, then QUIT\n"
            "  --account A      an account index (from 0) or description; default: current\n"
-           "  --timeout S      fail a network wait that sees nothing for S seconds\n"
+           "  --timeout S      fail a network wait that sees nothing for S seconds, and a\n"
+           "                   reply not complete S x 4 seconds after its command was sent\n"
            "                   (default 60; 0: no limit)\n"
            "  --verbose        progress of the connection on standard error\n"
            "  --config-dir DIR read the settings files from DIR\n"
            "\n"
-           "Exit status: 0 done, 1 bad command line, 2 settings problem, 3 server not\n"
-           "reached, 4 login refused, 5 server failure after login, 130 interrupted.\n";
+           "A listing holds at most 16380 messages; past that it stops and says so on\n"
+           "standard error. Exit status: 0 done, 1 bad command line, 2 settings problem,\n"
+           "3 server not reached, 4 login refused, 5 server failure after login (a\n"
+           "refused QUIT and a failed write to standard output included), 130 interrupted.\n";
 }
 
 }  // namespace postvane

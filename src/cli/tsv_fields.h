@@ -13,7 +13,9 @@ namespace postvane {
 inline constexpr std::string_view kTsvAbsentField = "\\N";
 
 // `text` with every backslash written "\\", tab "\t", CR "\r" and LF "\n",
-// so that a field never holds a separator. Other bytes pass unchanged.
+// so that a field never holds a separator, and every other C0 control byte
+// and DEL as "\xHH" (two lower-case hex digits). Other bytes (UTF-8 and any
+// other 8-bit byte) pass unchanged.
 std::string escapeTsvField(std::string_view text);
 
 // escapeTsvField of the text, or kTsvAbsentField when there is none.

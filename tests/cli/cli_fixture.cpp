@@ -13,9 +13,10 @@ constexpr int kFiltersFileName = 48;
 
 }  // namespace
 
-CliSettings::CliSettings(const std::vector<Account>& accounts, int currentAccount,
-                         int displayLines) {
+CliSettings::CliSettings(const std::vector<Account>& accounts, int currentAccount, int displayLines,
+                         std::int32_t maxMessages) {
     Settings settings = newSettings();
+    settings.maxMessages = maxMessages;
     settings.displayLines = static_cast<std::int16_t>(displayLines);
     for (const Account& account : accounts) settings.accounts.append(duplicateAccount(account));
     settings.currentAccount = static_cast<std::int16_t>(currentAccount);

@@ -16,7 +16,7 @@ class CliSettings {
 public:
     // `displayLines` is the number of body lines --preview fetches.
     explicit CliSettings(const std::vector<Account>& accounts, int currentAccount = 0,
-                         int displayLines = 0);
+                         int displayLines = 0, std::int32_t maxMessages = kDefaultMaxMessages);
 
     // Writes the filters file as the desktop saves it.
     void writeFilters(const FilterSet& filters) const;

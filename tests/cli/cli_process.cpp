@@ -18,7 +18,14 @@ constexpr int kPollMs = 50;
 
 }  // namespace
 
-CliProcess::CliProcess(std::vector<std::string> arguments, std::vector<std::string> environment) {
+std::string cliProgramPath() {
+    return POSTVANE_CLI_PATH;
+}
+
+CliProcess::CliProcess(std::vector<std::string> arguments, std::vector<std::string> environment)
+    : CliProcess(CliLaunch{std::move(arguments), std::move(environment), {}, {}, {}}) {}
+
+CliProcess::CliProcess(CliLaunch launch) {
     start_ = std::chrono::steady_clock::now();
     int out[2];
     int err[2];
@@ -28,14 +35,15 @@ CliProcess::CliProcess(std::vector<std::string> arguments, std::vector<std::stri
         ::close(out[1]);
         return;
     }
-    std::vector<std::string> argvText = {POSTVANE_CLI_PATH};
-    argvText.insert(argvText.end(), arguments.begin(), arguments.end());
+    std::vector<std::string> argvText = launch.wrapper;
+    argvText.push_back(launch.program.empty() ? std::string(POSTVANE_CLI_PATH) : launch.program);
+    argvText.insert(argvText.end(), launch.arguments.begin(), launch.arguments.end());
     std::vector<char*> argv;
     for (std::string& text : argvText) argv.push_back(text.data());
     argv.push_back(nullptr);
     std::vector<std::string> envText;
     for (char** entry = environ; *entry != nullptr; ++entry) envText.emplace_back(*entry);
-    envText.insert(envText.end(), environment.begin(), environment.end());
+    envText.insert(envText.end(), launch.environment.begin(), launch.environment.end());
     std::vector<char*> envp;
     for (std::string& text : envText) envp.push_back(text.data());
     envp.push_back(nullptr);
@@ -43,7 +51,12 @@ CliProcess::CliProcess(std::vector<std::string> arguments, std::vector<std::stri
     posix_spawn_file_actions_t actions;
     posix_spawn_file_actions_init(&actions);
     posix_spawn_file_actions_addopen(&actions, STDIN_FILENO, "/dev/null", O_RDONLY, 0);
-    posix_spawn_file_actions_adddup2(&actions, out[1], STDOUT_FILENO);
+    if (launch.standardOutput.empty()) {
+        posix_spawn_file_actions_adddup2(&actions, out[1], STDOUT_FILENO);
+    } else {
+        posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, launch.standardOutput.c_str(),
+                                         O_WRONLY, 0);
+    }
     posix_spawn_file_actions_adddup2(&actions, err[1], STDERR_FILENO);
     // The child starts with SIGINT at its default, whatever the test runner set.
     posix_spawnattr_t attributes;
@@ -120,6 +133,11 @@ CliResult CliProcess::finish(std::chrono::seconds limit) {
 
 CliResult runCli(std::vector<std::string> arguments, std::vector<std::string> environment) {
     CliProcess process(std::move(arguments), std::move(environment));
+    return process.finish();
+}
+
+CliResult runCli(CliLaunch launch) {
+    CliProcess process(std::move(launch));
     return process.finish();
 }
 

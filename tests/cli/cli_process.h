@@ -17,6 +17,22 @@ struct CliResult {
     std::chrono::milliseconds elapsed{0};
 };
 
+// The path of the built command-line program.
+std::string cliProgramPath();
+
+// How to start the program when the plain arguments are not enough.
+struct CliLaunch {
+    std::vector<std::string> arguments;
+    std::vector<std::string> environment;  // "NAME=value" entries added
+    // A path standard output is opened on (for writing) instead of the pipe.
+    std::string standardOutput;
+    // The program file to run instead of the built one (a copy elsewhere).
+    std::string program;
+    // A command the program runs under (its path first), such as setpriv to
+    // run it as another user.
+    std::vector<std::string> wrapper;
+};
+
 // The command-line program (postvane-cli) started as a child process with
 // `arguments`, standard output and standard error on pipes, standard input
 // on /dev/null, and the environment of this process plus `environment`
@@ -26,6 +42,7 @@ class CliProcess {
 public:
     explicit CliProcess(std::vector<std::string> arguments,
                         std::vector<std::string> environment = {});
+    explicit CliProcess(CliLaunch launch);
     ~CliProcess();
     CliProcess(const CliProcess&) = delete;
     CliProcess& operator=(const CliProcess&) = delete;
@@ -46,5 +63,6 @@ private:
 
 // Runs the program to its end.
 CliResult runCli(std::vector<std::string> arguments, std::vector<std::string> environment = {});
+CliResult runCli(CliLaunch launch);
 
 }  // namespace postvane::test

@@ -172,7 +172,9 @@ TEST_F(CommandLineDovecotTest, CtrlCBeforeQuitCommitsNoDeletion) {
     process.sendSignal(SIGINT);
     CliResult result = process.finish();
     EXPECT_EQ(result.exitStatus, 130) << result.err;
-    EXPECT_EQ(result.out, "");
+    // The report of what QUIT would commit goes out before it; the count line,
+    // which says the deletions were made, does not.
+    EXPECT_EQ(result.out, "2  bob@spam.biz  \n4  dave@example.test  WIN a prize\n");
     EXPECT_NE(result.err.find("interrupted"), std::string::npos) << result.err;
     // A fresh session still finds all four (and lets the server end the old one).
     CliSettings direct({accountFor(server_->address(), "stopper", "st0p")});

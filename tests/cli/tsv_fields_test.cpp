@@ -7,6 +7,8 @@
 namespace postvane {
 namespace {
 
+using namespace std::string_view_literals;
+
 struct EscapeCase {
     std::string_view text;
     std::string_view field;
@@ -21,11 +23,16 @@ constexpr EscapeCase kEscapeCases[] = {
     {"\\t is not a tab", "\\\\t is not a tab"},
     {"\\N", "\\\\N"},  // a subject that reads \N stays apart from an absent one
     {"\t\t", "\\t\\t"},
-    {"100% \"quoted\" 'x' \x01\x7f", "100% \"quoted\" 'x' \x01\x7f"},
-    {"caf\xc3\xa9 \xff", "caf\xc3\xa9 \xff"},
+    {"100% \"quoted\" 'x' ~", "100% \"quoted\" 'x' ~"},
+    {"caf\xc3\xa9 \xff \x80\x9b", "caf\xc3\xa9 \xff \x80\x9b"},  // 8-bit bytes, C1 included
+    // Every other C0 byte and DEL as \xHH in lower case: none reaches a terminal.
+    {"\x1b]0;owned\x07", "\\x1b]0;owned\\x07"},
+    {"a\0b"sv, "a\\x00b"},
+    {"\x01\x08\x0b\x0c\x1f\x7f", "\\x01\\x08\\x0b\\x0c\\x1f\\x7f"},
+    {"\\x1b", "\\\\x1b"},  // a typed "\x1b" stays apart from an escaped ESC
 };
 
-TEST(EscapeTsvField, WritesTheFourSeparatorsAsEscapesAndNothingElse) {
+TEST(EscapeTsvField, WritesSeparatorsAndControlBytesAsEscapesAndNothingElse) {
     for (auto [text, field] : kEscapeCases) {
         EXPECT_EQ(escapeTsvField(text), field) << text;
     }

@@ -25,10 +25,12 @@ constexpr int kLingerTimeoutMs = 10000;
 }  // namespace
 
 TlsTestPeer::TlsTestPeer(const std::string& certificateFile, const std::string& keyFile,
-                         std::vector<Step> steps)
+                         std::vector<Step> steps, int maxVersion)
     : steps_(std::move(steps)) {
     listener_ = openLoopbackListener(1, port_);
-    thread_ = std::thread([this, certificateFile, keyFile] { run(certificateFile, keyFile); });
+    thread_ = std::thread([this, certificateFile, keyFile, maxVersion] {
+        run(certificateFile, keyFile, maxVersion);
+    });
 }
 
 TlsTestPeer::~TlsTestPeer() {
@@ -41,7 +43,8 @@ bool TlsTestPeer::finished() {
     return ok_.load();
 }
 
-void TlsTestPeer::run(const std::string& certificateFile, const std::string& keyFile) {
+void TlsTestPeer::run(const std::string& certificateFile, const std::string& keyFile,
+                      int maxVersion) {
     // OpenSSL writes with write(): a client that has already gone would raise
     // SIGPIPE here. Blocked on this thread only, so the client side, on the
     // test's own thread, is still caught if it ever raises one.
@@ -62,6 +65,12 @@ void TlsTestPeer::run(const std::string& certificateFile, const std::string& key
     bool ok = context != nullptr &&
               SSL_CTX_use_certificate_chain_file(context, certificateFile.c_str()) == 1 &&
               SSL_CTX_use_PrivateKey_file(context, keyFile.c_str(), SSL_FILETYPE_PEM) == 1;
+    if (ok && maxVersion != 0) {
+        // The old versions are allowed only at security level 0.
+        SSL_CTX_set_security_level(context, 0);
+        ok = SSL_CTX_set_min_proto_version(context, TLS1_VERSION) == 1 &&
+             SSL_CTX_set_max_proto_version(context, maxVersion) == 1;
+    }
     if (ok) {
         ssl = SSL_new(context);
         SSL_set_fd(ssl, connection);

@@ -27,8 +27,10 @@ public:
     // Resets the connection without a word.
     static Step reset() { return {Step::Kind::Reset, {}, 0}; }
 
+    // `maxVersion`, when not 0, is the newest protocol the peer speaks
+    // (TLS1_1_VERSION for a server too old to talk to).
     TlsTestPeer(const std::string& certificateFile, const std::string& keyFile,
-                std::vector<Step> steps);
+                std::vector<Step> steps, int maxVersion = 0);
     ~TlsTestPeer();
     TlsTestPeer(const TlsTestPeer&) = delete;
     TlsTestPeer& operator=(const TlsTestPeer&) = delete;
@@ -39,7 +41,7 @@ public:
     const std::string& failure() const { return failure_; }
 
 private:
-    void run(const std::string& certificateFile, const std::string& keyFile);
+    void run(const std::string& certificateFile, const std::string& keyFile, int maxVersion);
 
     std::vector<Step> steps_;
     int listener_ = -1;

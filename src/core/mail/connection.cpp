@@ -20,7 +20,8 @@ Connection::~Connection() {
 Connection::Connection(Connection&& other) noexcept
     : descriptor_(std::exchange(other.descriptor_, -1)),
       tls_(std::move(other.tls_)),
-      readAhead_(std::move(other.readAhead_)) {
+      readAhead_(std::move(other.readAhead_)),
+      replyEnd_(std::exchange(other.replyEnd_, std::nullopt)) {
     other.readAhead_.clear();
 }
 
@@ -36,6 +37,7 @@ void Connection::swap(Connection& other) noexcept {
     std::swap(descriptor_, other.descriptor_);
     std::swap(tls_, other.tls_);
     std::swap(readAhead_, other.readAhead_);
+    std::swap(replyEnd_, other.replyEnd_);
 }
 
 Transfer Connection::receive(char* buffer, std::size_t size) {
@@ -44,15 +46,15 @@ Transfer Connection::receive(char* buffer, std::size_t size) {
         if (!stillWanted()) return {0, NetFailure::Cancelled};
         return {takeReadAhead(buffer, size), NetFailure::None};
     }
-    if (tls_) return tls_->receive(buffer, size);
-    return receiveFrom(descriptor_, buffer, size, false);
+    if (tls_) return tls_->receive(buffer, size, replyEnd_);
+    return receiveFrom(descriptor_, buffer, size, false, replyEnd_);
 }
 
 // A reply has only just been asked for and is rarely there yet: a plain
 // socket is polled before it is read.
 Transfer Connection::receiveForReply(char* buffer, std::size_t size) {
-    if (tls_) return tls_->receive(buffer, size);
-    return receiveFrom(descriptor_, buffer, size, true);
+    if (tls_) return tls_->receive(buffer, size, replyEnd_);
+    return receiveFrom(descriptor_, buffer, size, true, replyEnd_);
 }
 
 NetFailure Connection::sendAll(std::string_view data, std::size_t chunk) {
@@ -61,8 +63,8 @@ NetFailure Connection::sendAll(std::string_view data, std::size_t chunk) {
     while (sent < data.size()) {
         if (cancelRequested()) return NetFailure::Cancelled;
         const std::size_t piece = std::min(chunk, data.size() - sent);
-        const Transfer done = tls_ ? tls_->send(data.data() + sent, piece)
-                                   : sendTo(descriptor_, data.data() + sent, piece);
+        const Transfer done = tls_ ? tls_->send(data.data() + sent, piece, replyEnd_)
+                                   : sendTo(descriptor_, data.data() + sent, piece, replyEnd_);
         if (done.failure != NetFailure::None) return done.failure;
         sent += done.count;
     }
@@ -136,7 +138,7 @@ NetFailure Connection::startTls(std::string_view hostName, ProgressSink& sink) {
     // peer's: whoever could inject them must not have them read as its words.
     readAhead_.clear();
     tls_.reset();
-    TlsStart started = startTlsSession(descriptor_, hostName, sink);
+    TlsStart started = startTlsSession(descriptor_, hostName, sink, replyEnd_);
     tls_ = std::move(started.session);
     return started.failure;
 }
@@ -144,6 +146,15 @@ NetFailure Connection::startTls(std::string_view hostName, ProgressSink& sink) {
 std::optional<TlsParameters> Connection::tlsParameters() const {
     if (!tls_) return std::nullopt;
     return tls_->parameters();
+}
+
+ReplyWindow::ReplyWindow(Connection& connection)
+    : connection_(connection), outer_(connection.replyEnd_) {
+    connection_.replyEnd_ = replyEndFromNow();
+}
+
+ReplyWindow::~ReplyWindow() {
+    connection_.replyEnd_ = outer_;
 }
 
 ConnectResult connectToHost(std::string_view name, int port, ProgressSink& sink) {

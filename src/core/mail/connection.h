@@ -65,7 +65,8 @@ public:
     // from the peer, waiting when nothing has arrived (idle routine and cancel
     // check first, between the polls of a wait, and before a size of 0, which
     // returns at once). 0 bytes without a failure when the peer has closed.
-    // Fails with PeerClosed, SocketError, TlsError, Cancelled or TimedOut.
+    // Fails with PeerClosed, SocketError, TlsError, Cancelled, TimedOut or
+    // ReplyTimedOut (a ReplyWindow closed).
     Transfer receive(char* buffer, std::size_t size);
 
     // Sends all of `data`, never more than `chunk` bytes (kSendChunk when 0)
@@ -102,6 +103,7 @@ public:
     std::optional<TlsParameters> tlsParameters() const;
 
 private:
+    friend class ReplyWindow;
     friend ConnectResult connectToHost(std::string_view name, int port, ProgressSink& sink);
     explicit Connection(int descriptor) : descriptor_(descriptor) {}
     void swap(Connection& other) noexcept;
@@ -113,6 +115,26 @@ private:
     int descriptor_ = -1;
     std::unique_ptr<TlsSession> tls_;  // none until STLS or pop3s
     std::string readAhead_;            // bytes after the last reply
+    ReplyEnd replyEnd_;                // the open reply window's end, if any
+};
+
+// While one lives, every wait of `connection` (reads, sends, a TLS
+// handshake) also ends, with ReplyTimedOut, once kReplyTimeFactor x
+// waitTimeoutSeconds() have passed since it was made (nothing when the limit
+// is 0): a server that drips a byte now and then cannot hold a reply open
+// for ever. The client makes one just before it sends a command and keeps it
+// until the reply is read. Windows do not nest: the innermost one counts, and
+// the one outside it counts again once it is gone.
+class ReplyWindow {
+public:
+    explicit ReplyWindow(Connection& connection);
+    ~ReplyWindow();
+    ReplyWindow(const ReplyWindow&) = delete;
+    ReplyWindow& operator=(const ReplyWindow&) = delete;
+
+private:
+    Connection& connection_;
+    ReplyEnd outer_;
 };
 
 // A connection made, or the reason there is none.

@@ -5,6 +5,7 @@
 #include <netdb.h>
 #include <poll.h>
 
+#include <algorithm>
 #include <cstring>
 #include <mutex>
 #include <vector>
@@ -27,18 +28,31 @@ bool isAsciiLetter(char c) {
 struct Lookup {
     bool done = false;
     bool found = false;
+    bool timedOut = false;
     std::uint32_t address = kNoAddress;
 };
 
 void onHostResolved(void* arg, int status, int /*timeouts*/, struct hostent* host) {
     auto* lookup = static_cast<Lookup*>(arg);
     lookup->done = true;
+    lookup->timedOut = status == ARES_ETIMEOUT;
     if (status != ARES_SUCCESS || host == nullptr || host->h_addrtype != AF_INET ||
         host->h_addr_list == nullptr || host->h_addr_list[0] == nullptr) {
         return;
     }
     std::memcpy(&lookup->address, host->h_addr_list[0], sizeof lookup->address);
     lookup->found = lookup->address != kNoAddress;
+}
+
+// How long c-ares waits for its first answer. With an inactivity limit the
+// tries together fit inside it (c-ares doubles the wait for each further
+// try), so that a resolver that never answers is reported as a time-out when
+// the caller said, not after c-ares' own schedule.
+int firstTryTimeoutMs() {
+    const int seconds = waitTimeoutSeconds();
+    if (seconds == 0) return kResolverTimeoutMs;
+    const int allTries = (1 << kResolverTries) - 1;  // 1 + 2 + 4 ... shares
+    return std::max(seconds * 1000 / allTries, 1);
 }
 
 // One c-ares channel for one query, destroyed with the object. Destroying it
@@ -49,7 +63,7 @@ public:
         static std::once_flag initialised;
         std::call_once(initialised, [] { ares_library_init(ARES_LIB_INIT_ALL); });
         ares_options options{};
-        options.timeout = kResolverTimeoutMs;
+        options.timeout = firstTryTimeoutMs();
         options.tries = kResolverTries;
         ok_ = ares_init_options(&channel_, &options, ARES_OPT_TIMEOUTMS | ARES_OPT_TRIES) ==
               ARES_SUCCESS;
@@ -83,7 +97,7 @@ bool pollChannelOnce(ares_channel channel, const WaitDeadline& deadline) {
         if (ARES_GETSOCK_WRITABLE(bits, i)) events |= POLLOUT;
         if (events != 0) fds.push_back(pollfd{sockets[i], events, 0});
     }
-    timeval longest{0, static_cast<suseconds_t>(kPollSliceMs) * 1000};
+    timeval longest{0, suseconds_t{kPollSliceMs} * 1000};
     timeval next{};
     timeval* until = ares_timeout(channel, &longest, &next);
     int limitMs = static_cast<int>(until->tv_sec * 1000 + until->tv_usec / 1000);
@@ -113,9 +127,10 @@ ResolvedHost askResolver(const std::string& name) {
     while (!lookup.done) {
         runIdleRoutine();
         if (cancelRequested()) return {kNoAddress, NetFailure::Cancelled};
-        if (deadline.expired()) return {kNoAddress, NetFailure::TimedOut};
+        if (deadline.expired()) return {kNoAddress, deadline.failure()};
         if (!pollChannelOnce(channel.get(), deadline)) break;
     }
+    if (lookup.timedOut) return {kNoAddress, NetFailure::TimedOut};
     if (!lookup.found) return {kNoAddress, NetFailure::NameNotFound};
     return {lookup.address, NetFailure::None};
 }

@@ -13,7 +13,8 @@ namespace postvane {
 // The all-ones value that stands for "no address".
 inline constexpr std::uint32_t kNoAddress = 0xFFFFFFFFu;
 
-// How long the resolver waits for one answer, and how often it asks.
+// How long the resolver waits for its first answer without an inactivity
+// limit (with one, the tries share the limit), and how often it asks.
 inline constexpr int kResolverTimeoutMs = 2000;
 inline constexpr int kResolverTries = 2;
 
@@ -36,7 +37,8 @@ struct ResolvedHost {
 // cached; otherwise the host cache answers, and failing that the system
 // resolver (asked without blocking: the wait runs the idle routine and stops
 // on cancel or the inactivity limit). A resolved name is added to the cache.
-// Fails with NameNotFound, Cancelled or TimedOut.
+// Fails with NameNotFound, Cancelled or TimedOut (the inactivity limit
+// passed, or no resolver answered in the time it allows).
 ResolvedHost resolveHost(std::string_view name, ProgressSink& sink);
 
 // Makes the resolver ask these servers ("127.0.0.1:5353,..." as c-ares reads

@@ -46,9 +46,22 @@ private:
     std::size_t length_ = 0;
 };
 
+constexpr std::string_view kApopVerb = "APOP ";
+constexpr std::string_view kMaskedDigest = " xxxx";
+
 // What the progress shows for a command line (see commandProgressText).
-std::string_view progressView(std::string_view commandLine) {
-    return commandLine.find("PASS") != std::string_view::npos ? kMaskedPasswordText : commandLine;
+std::string progressView(std::string_view commandLine) {
+    if (commandLine.find("PASS") != std::string_view::npos) {
+        return std::string(kMaskedPasswordText);
+    }
+    if (commandLine.starts_with(kApopVerb)) {
+        // The digest stands in for the password: anyone who reads it can
+        // replay the login against the same greeting.
+        std::string_view rest = commandLine.substr(kApopVerb.size());
+        std::string_view user = rest.substr(0, rest.find(' '));
+        return std::string(kApopVerb) + std::string(user) + std::string(kMaskedDigest);
+    }
+    return std::string(commandLine);
 }
 
 // The data block of TOP follows only a status of exactly "+OK".
@@ -90,11 +103,13 @@ HostAndPort splitHostPort(std::string_view host) {
 }
 
 std::string commandProgressText(std::string_view commandLine) {
-    return std::string(progressView(commandLine));
+    return progressView(commandLine);
 }
 
 NetFailure Pop3Client::sendCommand(std::string_view commandLine, ProgressSink& sink) {
     if (!connected()) return NetFailure::SocketError;
+    // After a Cancel nothing is sent, so the progress must not claim it was.
+    if (cancelRequested()) return NetFailure::Cancelled;
     notifyProgress(sink, ProgressState::Sending, progressView(commandLine));
     return connection_.sendAll(commandLine, kSendChunk);
 }
@@ -106,6 +121,7 @@ Pop3Client::Status Pop3Client::readStatus(std::span<char> buffer) {
 
 Pop3Client::Status Pop3Client::command(std::string_view commandLine, std::span<char> buffer,
                                        ProgressSink& sink) {
+    ReplyWindow window(connection_);
     const NetFailure sent = sendCommand(commandLine, sink);
     if (sent != NetFailure::None) return {{}, false, sent};
     return readStatus(buffer);
@@ -131,6 +147,7 @@ Pop3Client::Status Pop3Client::login(std::string_view greeting, std::string_view
 // handshake's failure.
 NetFailure Pop3Client::secureWithStls(std::string_view hostName, std::span<char> buffer,
                                       ProgressSink& sink) {
+    ReplyWindow window(connection_);
     const NetFailure sent = sendCommand(kStlsCommand, sink);
     if (sent != NetFailure::None) return sent;
     const Status reply = readStatus(buffer);
@@ -168,11 +185,17 @@ LoginOutcome Pop3Client::connectAndLogin(std::string_view host, std::string_view
     ConnectResult made = connectToHost(target->name, port, sink);
     if (!made.connection.isOpen()) return {LoginResult::ConnectFailed, made.failure};
     connection_ = std::move(made.connection);
-    if (target->security == ConnectionSecurity::Tls) {
-        const NetFailure secured = connection_.startTls(target->name, sink);
-        if (secured != NetFailure::None) return refuseInsecure(secured);
+    Status status;
+    {
+        // The greeting is the reply to the connection, the handshake before it
+        // included.
+        ReplyWindow window(connection_);
+        if (target->security == ConnectionSecurity::Tls) {
+            const NetFailure secured = connection_.startTls(target->name, sink);
+            if (secured != NetFailure::None) return refuseInsecure(secured);
+        }
+        status = readStatus(buffer);
     }
-    Status status = readStatus(buffer);
     // STLS overwrites the buffer, and the server does not greet again: keep
     // the greeting for its APOP time-stamp.
     std::string greetingText(status.text);
@@ -205,6 +228,7 @@ CommandValue<long> Pop3Client::list(long number, ProgressSink& sink) {
 
 CommandValue<std::string_view> Pop3Client::top(long number, int lines, std::span<char> buffer,
                                                ProgressSink& sink) {
+    ReplyWindow window(connection_);
     const NetFailure sent = sendCommand(NumberedLine("TOP", number, lines).text(), sink);
     if (sent != NetFailure::None) return {std::nullopt, sent};
     // The status line and the data block, in one receive when both are there.

@@ -29,6 +29,9 @@ inline constexpr std::string_view kStlsCommand = "STLS\r\n";
 // What the progress shows for any command line that contains "PASS".
 inline constexpr std::string_view kMaskedPasswordText = "PASS xxxx";
 
+// Every command's reply, and the greeting (the TLS handshake of "pop3s://"
+// included), must complete within a ReplyWindow (connection.h).
+
 // Outcome of connectAndLogin; the values are the ones callers rely on.
 enum class LoginResult : int {
     LoggedIn = 1,
@@ -49,8 +52,9 @@ struct HostAndPort {
 };
 HostAndPort splitHostPort(std::string_view host);
 
-// The progress text of a command line: the line itself, or kMaskedPasswordText
-// when it contains "PASS" anywhere.
+// The progress text of a command line: the line itself, kMaskedPasswordText
+// when it contains "PASS" anywhere, or "APOP <user> xxxx" for an APOP line,
+// whose digest is as good as the password for replaying the login.
 std::string commandProgressText(std::string_view commandLine);
 
 // What connectAndLogin did, and the reason at the connection's level: None

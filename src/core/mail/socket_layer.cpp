@@ -73,7 +73,7 @@ NetFailure waitForConnect(int socket) {
             return NetFailure::ConnectFailed;
         }
         if (cancelRequested()) return NetFailure::Cancelled;
-        if (deadline.expired()) return NetFailure::TimedOut;
+        if (deadline.expired()) return deadline.failure();
     }
 }
 
@@ -154,8 +154,9 @@ void closeDescriptor(int descriptor) {
     if (gObserver != nullptr) gObserver->socketClosed(descriptor, !closed);
 }
 
-Transfer receiveFrom(int descriptor, char* buffer, std::size_t size, bool pollFirst) {
-    WaitDeadline deadline;
+Transfer receiveFrom(int descriptor, char* buffer, std::size_t size, bool pollFirst,
+                     ReplyEnd replyEnd) {
+    WaitDeadline deadline(replyEnd);
     if (!stillWanted()) return {0, NetFailure::Cancelled};
     if (pollFirst) {
         NetFailure failure = waitUntilReady(descriptor, POLLIN, deadline);
@@ -170,8 +171,8 @@ Transfer receiveFrom(int descriptor, char* buffer, std::size_t size, bool pollFi
     }
 }
 
-Transfer sendTo(int descriptor, const char* data, std::size_t length) {
-    WaitDeadline deadline;
+Transfer sendTo(int descriptor, const char* data, std::size_t length, ReplyEnd replyEnd) {
+    WaitDeadline deadline(replyEnd);
     if (!stillWanted()) return {0, NetFailure::Cancelled};
     for (;;) {
         ssize_t sent = ::send(descriptor, data, length, MSG_NOSIGNAL);

@@ -51,15 +51,17 @@ ConnectedDescriptor connectDescriptor(std::uint32_t address, int port, ProgressS
 void closeDescriptor(int descriptor);
 
 // Receives once at most `size` bytes, waiting (idle routine, cancel check,
-// short polls, the inactivity limit) when nothing has arrived; with
-// `pollFirst` the socket is polled before the first try, for a reply that
-// has only just been asked for. 0 bytes without a failure when the peer has
-// closed. Fails with PeerClosed (a reset), SocketError, Cancelled or
-// TimedOut.
-Transfer receiveFrom(int descriptor, char* buffer, std::size_t size, bool pollFirst);
+// short polls, the inactivity limit, and `replyEnd` when given) when nothing
+// has arrived; with `pollFirst` the socket is polled before the first try,
+// for a reply that has only just been asked for. 0 bytes without a failure
+// when the peer has closed. Fails with PeerClosed (a reset), SocketError,
+// Cancelled, TimedOut or ReplyTimedOut.
+Transfer receiveFrom(int descriptor, char* buffer, std::size_t size, bool pollFirst,
+                     ReplyEnd replyEnd = std::nullopt);
 
 // Sends once at most `length` bytes, waiting when the socket cannot take any
 // now; waits and failures as receiveFrom. Never raises SIGPIPE.
-Transfer sendTo(int descriptor, const char* data, std::size_t length);
+Transfer sendTo(int descriptor, const char* data, std::size_t length,
+                ReplyEnd replyEnd = std::nullopt);
 
 }  // namespace postvane

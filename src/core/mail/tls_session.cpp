@@ -149,15 +149,24 @@ Step classify(SSL* ssl, int result, int savedErrno, short& events, NetFailure& f
 
 // One short poll of the wait loop. False with `failure` set when the wait
 // has to end; `deadline` restarts whenever the socket becomes ready.
-bool pollOnce(int socket, short events, WaitDeadline& deadline, NetFailure& failure) {
+bool pollOnce(int socket, short events, WaitDeadline& deadline, ReplyEnd replyEnd,
+              NetFailure& failure) {
     const PollSlice result = pollSlice(socket, events, deadline, failure);
-    if (result == PollSlice::Ready) deadline = WaitDeadline();
+    if (result == PollSlice::Ready) deadline = WaitDeadline(replyEnd);
     return result != PollSlice::Failed;
+}
+
+// True when the handshake failed because the two sides share no protocol
+// version: since we offer TLS 1.2 and later, the server's is older.
+bool versionMismatch() {
+    const int reason = ERR_GET_REASON(ERR_peek_error());
+    return reason == SSL_R_UNSUPPORTED_PROTOCOL || reason == SSL_R_TLSV1_ALERT_PROTOCOL_VERSION;
 }
 
 NetFailure handshakeFailure(SSL* ssl, NetFailure failure) {
     NetFailure verify = netFailureForVerifyResult(SSL_get_verify_result(ssl));
     if (verify != NetFailure::None) return verify;
+    if (versionMismatch()) return NetFailure::TlsVersionTooOld;
     return failure == NetFailure::PeerClosed || failure == NetFailure::TlsError ||
                    failure == NetFailure::None
                ? NetFailure::TlsHandshakeFailed
@@ -207,14 +216,15 @@ TlsSession::~TlsSession() {
     ERR_clear_error();
 }
 
-TlsStart startTlsSession(int descriptor, std::string_view hostName, ProgressSink& sink) {
+TlsStart startTlsSession(int descriptor, std::string_view hostName, ProgressSink& sink,
+                         ReplyEnd replyEnd) {
     ERR_clear_error();
     std::unique_ptr<SSL, SslFree> ssl = newChannel(descriptor, std::string(hostName));
     if (!ssl) {
         ERR_clear_error();
         return {nullptr, NetFailure::TlsHandshakeFailed};
     }
-    WaitDeadline deadline;
+    WaitDeadline deadline(replyEnd);
     for (;;) {
         if (!stillWanted()) return {nullptr, NetFailure::Cancelled};
         ERR_clear_error();
@@ -229,7 +239,7 @@ TlsStart startTlsSession(int descriptor, std::string_view hostName, ProgressSink
             ERR_clear_error();
             return {nullptr, failure};
         }
-        if (!pollOnce(descriptor, events, deadline, failure)) return {nullptr, failure};
+        if (!pollOnce(descriptor, events, deadline, replyEnd, failure)) return {nullptr, failure};
     }
     auto channel = std::make_unique<TlsSession::Channel>();
     channel->ssl = std::move(ssl);
@@ -247,9 +257,10 @@ TlsParameters TlsSession::parameters() const {
 // Runs one SSL read or write in the wait loop. OpenSSL is asked before the
 // socket is polled, so data it holds already (SSL_pending) is never left
 // waiting behind a poll; WANT_READ and WANT_WRITE each wait for what they ask.
-Transfer TlsSession::transfer(bool writing, char* buffer, const char* data, std::size_t size) {
+Transfer TlsSession::transfer(bool writing, char* buffer, const char* data, std::size_t size,
+                              ReplyEnd replyEnd) {
     SSL* ssl = channel_->ssl.get();
-    WaitDeadline deadline;
+    WaitDeadline deadline(replyEnd);
     for (;;) {
         if (!stillWanted()) return {0, NetFailure::Cancelled};
         ERR_clear_error();
@@ -272,17 +283,19 @@ Transfer TlsSession::transfer(bool writing, char* buffer, const char* data, std:
             ERR_clear_error();
             return {0, failure};
         }
-        if (!pollOnce(channel_->descriptor, events, deadline, failure)) return {0, failure};
+        if (!pollOnce(channel_->descriptor, events, deadline, replyEnd, failure)) {
+            return {0, failure};
+        }
     }
 }
 
-Transfer TlsSession::receive(char* buffer, std::size_t size) {
-    return transfer(false, buffer, nullptr, size);
+Transfer TlsSession::receive(char* buffer, std::size_t size, ReplyEnd replyEnd) {
+    return transfer(false, buffer, nullptr, size, replyEnd);
 }
 
-Transfer TlsSession::send(const char* data, std::size_t length) {
+Transfer TlsSession::send(const char* data, std::size_t length, ReplyEnd replyEnd) {
     if (length == 0) return {0, stillWanted() ? NetFailure::None : NetFailure::Cancelled};
-    return transfer(true, nullptr, data, length);
+    return transfer(true, nullptr, data, length, replyEnd);
 }
 
 void TlsSession::notifyClose() {

@@ -48,24 +48,26 @@ public:
     TlsSession& operator=(const TlsSession&) = delete;
 
     // One read of at most `size` bytes in the wait loop (idle routine, cancel
-    // check, short polls, the inactivity limit); bytes OpenSSL holds already
-    // are returned without a poll. A close_notify, an end without one, or a
-    // size of 0 gives 0 bytes; fails with PeerClosed, SocketError, TlsError,
-    // Cancelled or TimedOut.
-    Transfer receive(char* buffer, std::size_t size);
+    // check, short polls, the inactivity limit, and `replyEnd` when given);
+    // bytes OpenSSL holds already are returned without a poll. A close_notify,
+    // an end without one, or a size of 0 gives 0 bytes; fails with
+    // PeerClosed, SocketError, TlsError, Cancelled, TimedOut or ReplyTimedOut.
+    Transfer receive(char* buffer, std::size_t size, ReplyEnd replyEnd = std::nullopt);
     // One write of at most `length` bytes, waits and failures as receive; a
     // peer that has closed fails with PeerClosed. Never raises SIGPIPE.
-    Transfer send(const char* data, std::size_t length);
+    Transfer send(const char* data, std::size_t length, ReplyEnd replyEnd = std::nullopt);
     // Offers a close_notify without waiting, unless the channel already
     // failed (OpenSSL forbids a shutdown then).
     void notifyClose();
     TlsParameters parameters() const;
 
 private:
-    friend TlsStart startTlsSession(int descriptor, std::string_view hostName, ProgressSink& sink);
+    friend TlsStart startTlsSession(int descriptor, std::string_view hostName, ProgressSink& sink,
+                                    ReplyEnd replyEnd);
     struct Channel;
     explicit TlsSession(std::unique_ptr<Channel> channel);
-    Transfer transfer(bool writing, char* buffer, const char* data, std::size_t size);
+    Transfer transfer(bool writing, char* buffer, const char* data, std::size_t size,
+                      ReplyEnd replyEnd);
 
     std::unique_ptr<Channel> channel_;
 };
@@ -78,9 +80,12 @@ private:
 // and is not sent as SNI; any other name is sent as SNI and checked as a DNS
 // name); TLS 1.2 or newer. On success reports Secured with
 // tlsParametersText. Fails with a Certificate... value for a refused
-// certificate, TlsHandshakeFailed, Cancelled, TimedOut or SocketError; the
-// descriptor is then left as it was, for its owner to close.
-TlsStart startTlsSession(int descriptor, std::string_view hostName, ProgressSink& sink);
+// certificate, TlsVersionTooOld for a server that offers only TLS 1.0 or
+// 1.1, TlsHandshakeFailed, Cancelled, TimedOut, ReplyTimedOut (the
+// handshake outlasted `replyEnd`) or SocketError; the descriptor is then
+// left as it was, for its owner to close.
+TlsStart startTlsSession(int descriptor, std::string_view hostName, ProgressSink& sink,
+                         ReplyEnd replyEnd = std::nullopt);
 
 // The failure to report for a certificate verification result (an X509_V_
 // code); None for X509_V_OK.

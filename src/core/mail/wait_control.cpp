@@ -43,6 +43,12 @@ int waitTimeoutSeconds() {
     return gWaitTimeoutSeconds.load();
 }
 
+ReplyEnd replyEndFromNow() {
+    const int seconds = waitTimeoutSeconds();
+    if (seconds == 0) return std::nullopt;
+    return std::chrono::steady_clock::now() + std::chrono::seconds(seconds) * kReplyTimeFactor;
+}
+
 const char* netFailureText(NetFailure failure) {
     switch (failure) {
         case NetFailure::None:
@@ -50,6 +56,7 @@ const char* netFailureText(NetFailure failure) {
         case NetFailure::Cancelled:
             return "cancelled";
         case NetFailure::TimedOut:
+        case NetFailure::ReplyTimedOut:
             return "timed out";
         case NetFailure::NameNotFound:
             return "name not found";
@@ -68,6 +75,9 @@ const char* netFailureText(NetFailure failure) {
         case NetFailure::TlsHandshakeFailed:
             return "the secure connection could not be established (does the server speak TLS "
                    "on this port?)";
+        case NetFailure::TlsVersionTooOld:
+            return "the server offers only an old TLS version (TLS 1.0 or 1.1), which is no "
+                   "longer safe; the connection was refused";
         case NetFailure::CertificateUntrusted:
             return "the server's certificate is not trusted (self-signed or from an unknown "
                    "authority)";
@@ -91,12 +101,23 @@ const char* netFailureText(NetFailure failure) {
     return "socket error";
 }
 
-WaitDeadline::WaitDeadline()
-    : start_(std::chrono::steady_clock::now()), timeoutSeconds_(waitTimeoutSeconds()) {}
+WaitDeadline::WaitDeadline(ReplyEnd replyEnd)
+    : start_(std::chrono::steady_clock::now()),
+      timeoutSeconds_(waitTimeoutSeconds()),
+      replyEnd_(replyEnd) {}
 
 bool WaitDeadline::expired() const {
+    const auto now = std::chrono::steady_clock::now();
+    if (replyEnd_ && now >= *replyEnd_) return true;
     if (timeoutSeconds_ == 0) return false;
-    return std::chrono::steady_clock::now() - start_ >= std::chrono::seconds(timeoutSeconds_);
+    return now - start_ >= std::chrono::seconds(timeoutSeconds_);
+}
+
+NetFailure WaitDeadline::failure() const {
+    if (replyEnd_ && std::chrono::steady_clock::now() >= *replyEnd_) {
+        return NetFailure::ReplyTimedOut;
+    }
+    return NetFailure::TimedOut;
 }
 
 int WaitDeadline::sliceMs(int limitMs) const {
@@ -130,7 +151,7 @@ PollSlice pollSlice(int socket, short events, const WaitDeadline& deadline, NetF
         return PollSlice::Ready;
     }
     if (deadline.expired()) {
-        failure = NetFailure::TimedOut;
+        failure = deadline.failure();
         return PollSlice::Failed;
     }
     return PollSlice::NotYet;

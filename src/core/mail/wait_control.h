@@ -2,6 +2,7 @@
 
 #include <chrono>
 #include <functional>
+#include <optional>
 
 namespace postvane {
 
@@ -24,12 +25,25 @@ inline constexpr int kPollSliceMs = 20;
 void setWaitTimeoutSeconds(int seconds);
 int waitTimeoutSeconds();
 
+// A whole reply may take this many times the inactivity limit: a server that
+// drips a byte now and then never trips the inactivity limit, and the factor
+// leaves room for slow but honest links.
+inline constexpr int kReplyTimeFactor = 4;
+
+// When the reply window of a connection closes (connection.h), or none.
+using ReplyEnd = std::optional<std::chrono::steady_clock::time_point>;
+
+// The end of a reply window opened now: kReplyTimeFactor x
+// waitTimeoutSeconds() from now; none when the limit is 0.
+ReplyEnd replyEndFromNow();
+
 // Why a call of the mail layer failed; every call that can fail returns one,
 // None when it did not.
 enum class NetFailure {
     None,
     Cancelled,          // cancelRequested was set
     TimedOut,           // the inactivity limit passed
+    ReplyTimedOut,      // a reply did not complete within its ReplyWindow
     NameNotFound,       // the host name could not be resolved
     ConnectionRefused,  // the peer refused the connection
     ConnectFailed,      // the connection attempt failed otherwise
@@ -40,6 +54,7 @@ enum class NetFailure {
     // Failures of a secured connection. A failed certificate check names the
     // reason so that the user knows what to do about it.
     TlsHandshakeFailed,      // the server did not complete a TLS handshake
+    TlsVersionTooOld,        // the server offers only TLS 1.0 or 1.1, which we refuse
     CertificateUntrusted,    // no trusted authority vouches for the certificate
     CertificateExpired,      // the certificate's validity has ended
     CertificateNotYetValid,  // the certificate's validity has not begun
@@ -54,12 +69,18 @@ enum class NetFailure {
 // that the desktop and the command line show as it stands.
 const char* netFailureText(NetFailure failure);
 
-// The inactivity clock of one wait, started when the wait begins.
+// The inactivity clock of one wait, started when the wait begins, and the end
+// of the reply window the wait belongs to.
 class WaitDeadline {
 public:
-    WaitDeadline();
-    // True once waitTimeoutSeconds() (when not 0) have passed since the start.
+    // `replyEnd`: the end of the reply window the wait belongs to, if any.
+    explicit WaitDeadline(ReplyEnd replyEnd = std::nullopt);
+    // True once waitTimeoutSeconds() (when not 0) have passed since the start,
+    // or the reply window has closed.
     bool expired() const;
+    // What an expired deadline fails with: ReplyTimedOut once the reply
+    // window has closed, else TimedOut.
+    NetFailure failure() const;
     // How long the next poll may block: kPollSliceMs, or less when `limitMs`
     // (when not negative) is smaller.
     int sliceMs(int limitMs = -1) const;
@@ -67,6 +88,7 @@ public:
 private:
     std::chrono::steady_clock::time_point start_;
     int timeoutSeconds_;
+    ReplyEnd replyEnd_;
 };
 
 // The start of every wait and of each further round of it: the idle routine,
@@ -77,8 +99,8 @@ bool stillWanted();
 enum class PollSlice { Ready, NotYet, Failed };
 
 // One short poll of descriptor `socket` for `events`, blocking at most one
-// slice of `deadline`. Failed, with `failure` set (SocketError or TimedOut),
-// on a socket error, an invalid descriptor or an expired deadline; NotYet
+// slice of `deadline`. Failed, with `failure` set (SocketError, TimedOut or
+// ReplyTimedOut), on a socket error, an invalid descriptor or an expired deadline; NotYet
 // when the slice passed with nothing ready.
 PollSlice pollSlice(int socket, short events, const WaitDeadline& deadline, NetFailure& failure);
 

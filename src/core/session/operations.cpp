@@ -77,8 +77,14 @@ void listWorker(OperationHost& host, const Account& account, MessageList& messag
         outcome.failure = status.failure;
         return;
     }
+    outcome.messageCount = status.value->messageCount;
     const long last = std::min<long>(status.value->messageCount, settings.maxMessages);
     for (long number = 1; number <= last && host.stillRunning(); ++number) {
+        // Nothing is fetched that the list could not keep.
+        if (messages.itemCount() >= kMaxListItems) {
+            outcome.listFull = true;
+            break;
+        }
         host.processPendingEvents();
         const CommandValue<long> size = client.list(number, sink);
         if (!size.value) {
@@ -98,7 +104,10 @@ void listWorker(OperationHost& host, const Account& account, MessageList& messag
         evaluateFilters(*summary, filters);
         // A full list keeps the summary with us; it is released here and
         // the listing ends with what the list holds.
-        if (messages.append(std::move(summary)) < 0) break;
+        if (messages.append(std::move(summary)) < 0) {
+            outcome.listFull = true;
+            break;
+        }
     }
     outcome.result = ListResult::Listed;
     outcome.client = std::move(client);
@@ -127,10 +136,12 @@ void deleteWorker(OperationHost& host, Pop3Client& client, MessageList& messages
     }
 }
 
-void quitWorker(OperationHost& host, Pop3Client& client, OperationOutcome& outcome) {
+void quitWorker(OperationHost& host, Pop3Client& client, QuitOutcome& outcome) {
     host.setTitle(formatProgressLine(textEntry(kQuitTitleText)));
     ProgressSink sink = progressSinkFor(host);
-    outcome.failure = client.quit(sink).failure;
+    const CommandOutcome quit = client.quit(sink);
+    outcome.accepted = quit.accepted;
+    outcome.failure = quit.failure;
     client.close();
 }
 
@@ -224,6 +235,7 @@ ListOutcome listOperation(OperationHost& host, const Account& account, MessageLi
         runFramed(host, [&] { listWorker(host, account, messages, settings, filters, outcome); });
     if (cancelled) {
         outcome.client.reset();
+        outcome.listFull = false;
         // A failed connection or login was shown as such; anything later ends
         // as the Cancel.
         const bool reached =
@@ -239,9 +251,10 @@ OperationOutcome deleteOperation(OperationHost& host, Pop3Client& client, Messag
     return outcome;
 }
 
-OperationOutcome quitOperation(OperationHost& host, Pop3Client client) {
-    OperationOutcome outcome;
-    outcome.cancelled = runFramed(host, [&] { quitWorker(host, client, outcome); });
+QuitOutcome quitOperation(OperationHost& host, Pop3Client client) {
+    QuitOutcome outcome;
+    const bool cancelled = runFramed(host, [&] { quitWorker(host, client, outcome); });
+    if (cancelled) outcome.accepted = false;
     return outcome;  // a client the worker never saw closes here
 }
 

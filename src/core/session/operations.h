@@ -73,6 +73,10 @@ struct ListOutcome {
     std::optional<Pop3Client> client;
     ListResult result = ListResult::ConnectFailed;
     NetFailure failure = NetFailure::None;
+    long messageCount = 0;  // the server's count (0 when STAT was not answered)
+    // The listing stopped at kMaxListItems because the list holds no more;
+    // the messages after it were neither fetched nor judged.
+    bool listFull = false;
 };
 
 // Connects to the account's server (its host text may end in ":port"), logs
@@ -83,19 +87,28 @@ struct ListOutcome {
 // when the login fails (LoginFailed), each with the reason the client gives
 // (connectionFailureMessage). A failing STAT, LIST or TOP (a header block
 // that outgrows the 20000-byte buffer among them) ends it without a message
-// (ServerFailed), the connection closed without QUIT. A list that refuses a
-// summary (full) ends the listing there; the refused summary is released and
-// the connection kept (Listed). A confirmed Cancel closes the connection
-// (Cancelled, unless the connection or login had failed already). Summaries appended before a
-// failure stay in `messages`.
+// (ServerFailed), the connection closed without QUIT. Once the list holds
+// kMaxListItems summaries the listing ends before the next LIST, with the
+// connection kept (Listed, listFull); a summary the list refuses all the
+// same is released and ends it too. A confirmed Cancel closes the connection
+// (Cancelled, unless the connection or login had failed already). Summaries
+// appended before a failure stay in `messages`.
 ListOutcome listOperation(OperationHost& host, const Account& account, MessageList& messages,
                           const Settings& settings, const FilterSet& filters);
 
-// What deleteOperation, retrieveOperation and quitOperation did: whether the
-// user cancelled, and the connection's last failure (None when every command
-// got an answer).
+// What deleteOperation and retrieveOperation did: whether the user
+// cancelled, and the connection's last failure (None when every command got
+// an answer).
 struct OperationOutcome {
     bool cancelled = false;
+    NetFailure failure = NetFailure::None;
+};
+
+// What quitOperation did: `accepted` when the server answered "+OK" and the
+// user did not cancel (only then has the server carried out the deletions),
+// and QUIT's failure at the connection's level.
+struct QuitOutcome {
+    bool accepted = false;
     NetFailure failure = NetFailure::None;
 };
 
@@ -107,8 +120,9 @@ struct OperationOutcome {
 OperationOutcome deleteOperation(OperationHost& host, Pop3Client& client, MessageList& messages);
 
 // Sends QUIT and closes the connection, exactly once whatever happens (a
-// Cancel included): the client is gone afterwards. `failure` is QUIT's.
-OperationOutcome quitOperation(OperationHost& host, Pop3Client client);
+// Cancel included): the client is gone afterwards. A refusal, a broken
+// connection or a Cancel is not accepted.
+QuitOutcome quitOperation(OperationHost& host, Pop3Client client);
 
 // Fetches the message's header and first settings.displayLines body lines
 // with TOP and keeps the text after the header/body separator (the data

@@ -63,10 +63,9 @@ SettingsLocation SettingsLocation::fromEnvironment(std::optional<std::string> ch
     return location;
 }
 
-std::optional<std::string> chooseSettingsDirectory(const SettingsLocation& location,
-                                                   std::span<const std::string_view> fileNames) {
+std::optional<std::string> findSettingsDirectory(const SettingsLocation& location,
+                                                 std::span<const std::string_view> fileNames) {
     if (location.chosenDirectory && !location.chosenDirectory->empty()) {
-        createPrivateDirectory(*location.chosenDirectory);
         return location.chosenDirectory;
     }
     if (location.programDirectory) {
@@ -78,8 +77,15 @@ std::optional<std::string> chooseSettingsDirectory(const SettingsLocation& locat
     }
     const auto config = userConfigDirectory(location);
     if (!config) return location.programDirectory;
-    std::string directory = *config + "/" + std::string(kConfigFolderName);
-    createPrivateDirectory(directory);
+    return *config + "/" + std::string(kConfigFolderName);
+}
+
+std::optional<std::string> chooseSettingsDirectory(const SettingsLocation& location,
+                                                   std::span<const std::string_view> fileNames) {
+    std::optional<std::string> directory = findSettingsDirectory(location, fileNames);
+    // The program's own directory exists already; only the other choices may
+    // have to be made.
+    if (directory && directory != location.programDirectory) createPrivateDirectory(*directory);
     return directory;
 }
 

@@ -39,4 +39,9 @@ struct SettingsLocation {
 std::optional<std::string> chooseSettingsDirectory(const SettingsLocation& location,
                                                    std::span<const std::string_view> fileNames);
 
+// The same choice for a reader that must leave the disk as it is (the command
+// line): nothing is created, so the directory may not exist.
+std::optional<std::string> findSettingsDirectory(const SettingsLocation& location,
+                                                 std::span<const std::string_view> fileNames);
+
 }  // namespace postvane

@@ -16,6 +16,7 @@
 #include <QToolButton>
 #include <QTreeWidget>
 #include <QVBoxLayout>
+#include <algorithm>
 #include <utility>
 
 #include "core/filters/filter_evaluation.h"
@@ -24,6 +25,7 @@
 #include "core/mail/host_cache.h"
 #include "core/session/display_texts.h"
 #include "core/session/operations.h"
+#include "core/session/session_warnings.h"
 #include "core/text/text_table.h"
 #include "gui/dialogs/EFilter.h"
 #include "gui/dialogs/TEDIT.h"
@@ -570,6 +572,8 @@ MessageSummary* TFMain::summaryOf(QTreeWidgetItem* row) const {
 
 void TFMain::ShowDisconnected() {
     state_->Client.reset();
+    deletionsPending_ = false;
+    StatusBar1->clearMessage();
     state_->MessageList.clearList();
     LVMsg->clear();
     UpdateMessageCount();
@@ -590,8 +594,10 @@ void TFMain::DeleteMarked() {
     if (!state_->WinsockStarted || !state_->Client || state_->MessageList.itemCount() == 0) {
         return;
     }
+    const int listed = state_->MessageList.itemCount();
     const OperationOutcome outcome =
         deleteOperation(*makeOperationHost(), *state_->Client, state_->MessageList);
+    if (state_->MessageList.itemCount() < listed) deletionsPending_ = true;
     if (outcome.cancelled) {
         DropConnection();
     } else {
@@ -609,9 +615,10 @@ void TFMain::Connect() {
         return;
     }
     state_->MessageList.clearList();
-    state_->Client = listOperation(*makeOperationHost(), *account, state_->MessageList,
-                                   state_->Settings, state_->FilterSet)
-                         .client;
+    deletionsPending_ = false;
+    ListOutcome listing = listOperation(*makeOperationHost(), *account, state_->MessageList,
+                                        state_->Settings, state_->FilterSet);
+    state_->Client = std::move(listing.client);
     if (!state_->Client) {
         StopWinsock(*state_);
         return;
@@ -621,6 +628,10 @@ void TFMain::Connect() {
         UpdateCommandState(true);
         state_->IsConnected = true;
         UpdateCaption(textEntry(kTitleText));
+        const long wanted = std::min<long>(listing.messageCount, state_->Settings.maxMessages);
+        if (listing.listFull && wanted > kMaxListItems) {
+            StatusBar1->showMessage(QString::fromStdString(listLimitNote(kMaxListItems, wanted)));
+        }
         return;
     }
     quitOperation(*makeOperationHost(), *std::exchange(state_->Client, std::nullopt));
@@ -636,8 +647,12 @@ void TFMain::CloseConnection() {
             DeleteMarked();
         }
         // DeleteMarked drops the connection when its operation was cancelled.
-        if (state_->Client) {
-            quitOperation(*makeOperationHost(), *std::exchange(state_->Client, std::nullopt));
+        if (state_->Client &&
+            !quitOperation(*makeOperationHost(), *std::exchange(state_->Client, std::nullopt))
+                 .accepted &&
+            deletionsPending_) {
+            showMessage(kStyleInformation, textEntry(kTitleText),
+                        std::string(kDeletionsNotMadeText));
         }
         ShowDisconnected();
     }

@@ -228,6 +228,9 @@ private:
 
     StartOptions options_;
     std::unique_ptr<ApplicationState> state_;
+    // Whether the server accepted a DELE on the open connection: only then
+    // does a failed QUIT cost the user something.
+    bool deletionsPending_ = false;
     bool FirstActivation = false;
     int ToolbarHeight = 0;
     int StatusbarHeight = 0;

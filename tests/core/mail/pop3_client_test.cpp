@@ -84,6 +84,8 @@ TEST_F(Pop3ClientTest, ApopWithTimestampSendsTheRfcDigestAndNoUser) {
                        C("APOP mrose c4c9334bac560ecc979e58001b3e22fb\r\n"),
                        S("+OK maildrop has 1 message\r\n")});
     EXPECT_EQ(login(peer, "mrose", "tanstaaf", /*tryApop=*/true), LoginResult::LoggedIn);
+    // The digest replays the login as well as the password would: masked.
+    EXPECT_EQ(sentEvents(), (std::vector<std::string>{"7:APOP mrose xxxx:0"}));
     expectTranscriptPlayed(peer);
 }
 
@@ -149,6 +151,7 @@ TEST_F(Pop3ClientTest, CancelDuringAStalledGreetingFailsTheLoginWithoutSending) 
     EXPECT_EQ(loginFailure_, NetFailure::Cancelled);
     EXPECT_FALSE(client_.connected());
     EXPECT_TRUE(peer.playedToTheEnd()) << peer.failure();  // not even QUIT arrived
+    EXPECT_EQ(sentEvents(), std::vector<std::string>{});   // nor is one claimed
 }
 
 TEST_F(Pop3ClientTest, CancelDuringConnectIsAConnectFailure) {

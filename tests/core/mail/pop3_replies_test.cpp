@@ -129,5 +129,10 @@ TEST(CommandProgressText, MasksEveryLineThatContainsPass) {
     EXPECT_EQ(commandProgressText("USER pass\r\n"), "USER pass\r\n");  // upper case only
 }
 
+TEST(CommandProgressText, MasksTheApopDigestAndKeepsTheUser) {
+    EXPECT_EQ(commandProgressText("APOP mrose c4c9334bac560ecc979e58001b3e22fb\r\n"),
+              "APOP mrose xxxx");
+}
+
 }  // namespace
 }  // namespace postvane

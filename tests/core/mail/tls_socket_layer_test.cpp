@@ -1,4 +1,5 @@
 #include <gtest/gtest.h>
+#include <openssl/ssl.h>
 
 #include <memory>
 #include <string>
@@ -82,6 +83,23 @@ TEST_F(TlsSocketLayerTest, HandshakeReportsProtocolAndCipher) {
 
 // Two replies in one record: each read takes exactly one, the rest waits in
 // the channel (SSL_pending) for the next read without any new socket data.
+// A server that speaks nothing newer than TLS 1.1 is refused, and told apart
+// from one that speaks no TLS at all.
+TEST_F(TlsSocketLayerTest, ServerWithOnlyAnOldVersionIsNamedAsSuch) {
+    for (int version : {TLS1_VERSION, TLS1_1_VERSION}) {
+        TlsTestPeer peer(certificates_->serverCertificate(), certificates_->serverKey(), {},
+                         version);
+        socket_ = connectToHost("127.0.0.1", peer.port(), sink_).connection;
+        ASSERT_TRUE(socket_.isOpen());
+        EXPECT_EQ(socket_.startTls("127.0.0.1", sink_), NetFailure::TlsVersionTooOld) << version;
+        EXPECT_FALSE(socket_.secured());
+        EXPECT_NE(std::string(netFailureText(NetFailure::TlsVersionTooOld)).find("TLS 1.0 or 1.1"),
+                  std::string::npos);
+        socket_ = Connection();
+        EXPECT_FALSE(peer.finished());  // its handshake failed too
+    }
+}
+
 TEST_F(TlsSocketLayerTest, EachReadTakesExactlyOneReplyFromARecord) {
     auto peer = securedPeer({Step(TlsTestPeer::send("+OK one\r\n+OK two\r\n-ERR three\r\n"))});
     EXPECT_EQ(readStatusLine(), "+OK one\r\n");

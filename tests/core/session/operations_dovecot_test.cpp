@@ -58,7 +58,7 @@ protected:
     }
 
     // Ends the connection with quitOperation, which takes the client.
-    OperationOutcome quit() { return quitOperation(host_, *std::exchange(client_, std::nullopt)); }
+    QuitOutcome quit() { return quitOperation(host_, *std::exchange(client_, std::nullopt)); }
 
     std::unique_ptr<DovecotServer> server_;
     std::vector<std::string> texts_;

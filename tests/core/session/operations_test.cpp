@@ -68,6 +68,8 @@ protected:
         client_ = std::move(outcome.client);
         result_ = outcome.result;
         failure_ = outcome.failure;
+        messageCount_ = outcome.messageCount;
+        listFull_ = outcome.listFull;
         return client_.has_value();
     }
     bool list(ScriptedPeer& peer) {
@@ -76,7 +78,7 @@ protected:
     }
 
     // Ends the connection with quitOperation, which takes the client.
-    OperationOutcome quit() { return quitOperation(host_, *std::exchange(client_, std::nullopt)); }
+    QuitOutcome quit() { return quitOperation(host_, *std::exchange(client_, std::nullopt)); }
 
     // Lists `count` messages (1..count, each 1000 + n bytes) on a peer that
     // then plays `rest`; the test's socket is the logged-in one.
@@ -121,6 +123,8 @@ protected:
     std::optional<Pop3Client> client_;
     ListResult result_ = ListResult::ConnectFailed;
     NetFailure failure_ = NetFailure::None;
+    long messageCount_ = 0;
+    bool listFull_ = false;
 };
 
 TEST_F(OperationsTest, ListingBuildsJudgedSummariesAndShowsEachStep) {
@@ -325,15 +329,54 @@ TEST_F(OperationsTest, RefusedListCommandEndsTheListingSilentlyAndKeepsEarlierSu
     EXPECT_TRUE(peer.playedToTheEnd()) << peer.failure();
 }
 
-TEST_F(OperationsTest, FullMessageListReleasesTheRefusedSummaryAndStopsListing) {
-    for (int i = 0; i < kMaxListItems; ++i) messages_.append(std::make_unique<MessageSummary>());
+TEST_F(OperationsTest, FullMessageListStopsBeforeFetchingWhatItCannotKeep) {
+    for (int i = 0; i < kMaxListItems - 1; ++i) {
+        messages_.append(std::make_unique<MessageSummary>());
+    }
     ScriptedPeer peer(joined({login(), stat(3), listed(1, 10)}));
 
     ASSERT_TRUE(list(peer));
+    EXPECT_EQ(messageCount_, 3);
+    EXPECT_TRUE(listFull_);
     EXPECT_EQ(messages_.itemCount(), kMaxListItems);
-    EXPECT_EQ(messages_.itemAt(kMaxListItems - 1)->number, 0);  // not the refused one
+    EXPECT_EQ(messages_.itemAt(kMaxListItems - 1)->number, 1);
     client_.reset();
-    EXPECT_TRUE(peer.playedToTheEnd()) << peer.failure();  // no LIST 2
+    EXPECT_TRUE(peer.playedToTheEnd()) << peer.failure();  // no LIST 2, no TOP 2
+}
+
+TEST_F(OperationsTest, ListingThatFitsIsNotReportedFull) {
+    ScriptedPeer peer(joined({login(), stat(1), listed(1, 10)}));
+    ASSERT_TRUE(list(peer));
+    EXPECT_EQ(messageCount_, 1);
+    EXPECT_FALSE(listFull_);
+    client_.reset();
+    EXPECT_TRUE(peer.playedToTheEnd()) << peer.failure();
+}
+
+// Only a "+OK" to QUIT commits the deletions; a refusal or a connection that
+// breaks before the answer does not.
+TEST_F(OperationsTest, QuitReportsWhetherTheServerAcceptedIt) {
+    struct QuitCase {
+        const char* name;
+        std::vector<PeerStep> ending;
+        bool accepted;
+        NetFailure failure;
+    };
+    const QuitCase cases[] = {
+        {"+OK", {C("QUIT\r\n"), S("+OK bye\r\n")}, true, NetFailure::None},
+        {"-ERR", {C("QUIT\r\n"), S("-ERR cannot commit\r\n")}, false, NetFailure::None},
+        {"hang-up", {C("QUIT\r\n"), test::Hangup()}, false, NetFailure::PeerClosed},
+    };
+    for (const QuitCase& quitCase : cases) {
+        messages_.clearList();
+        ScriptedPeer peer(joined({listing(1), quitCase.ending}));
+        connectWith(peer, 1);
+        const QuitOutcome outcome = quit();
+        EXPECT_EQ(outcome.accepted, quitCase.accepted) << quitCase.name;
+        EXPECT_EQ(outcome.failure, quitCase.failure) << quitCase.name;
+        EXPECT_FALSE(client_);
+        EXPECT_TRUE(peer.playedToTheEnd()) << quitCase.name << ": " << peer.failure();
+    }
 }
 
 TEST_F(OperationsTest, DeleteRemovesAcceptedMessagesAndKeepsARefusedOneMarked) {

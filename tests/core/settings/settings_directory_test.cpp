@@ -73,6 +73,18 @@ TEST_F(SettingsDirectoryTest, MissingProgramDirectoryIsNotWritable) {
     EXPECT_EQ(choose(), program);
 }
 
+// A reader that must leave the disk alone gets the same answer in every
+// case, and nothing is made on the way.
+TEST_F(SettingsDirectoryTest, FindingTheDirectoryCreatesNothing) {
+    programWritable = false;
+    location.xdgConfigHome = dir.file("xdg");
+    EXPECT_EQ(findSettingsDirectory(location, kFileNames), dir.file("xdg/postvane"));
+    location.chosenDirectory = dir.file("chosen/deeper");
+    EXPECT_EQ(findSettingsDirectory(location, kFileNames), dir.file("chosen/deeper"));
+    EXPECT_FALSE(std::filesystem::exists(dir.file("xdg")));
+    EXPECT_FALSE(std::filesystem::exists(dir.file("chosen")));
+}
+
 TEST_F(SettingsDirectoryTest, WithoutAHomeTheProgramDirectoryIsKept) {
     programWritable = false;
     location.home.reset();

@@ -22,6 +22,7 @@
 #include "core/desktop/help_topics.h"
 #include "core/filters/filters_file.h"
 #include "core/session/display_texts.h"
+#include "core/session/session_warnings.h"
 #include "core/text/text_table.h"
 #include "gui/dialogs/EFilter.h"
 #include "gui/dialogs/options.h"
@@ -108,8 +109,10 @@ class MainWindowTest : public ::testing::Test {
 protected:
     // Writes the accounts file of the settings directory: one account per
     // host, the first one current, no About box at start.
-    void writeAccounts(const std::vector<std::string>& hosts, int displayLines = 5) {
+    void writeAccounts(const std::vector<std::string>& hosts, int displayLines = 5,
+                       std::int32_t maxMessages = kDefaultMaxMessages) {
         Settings settings = newSettings();
+        settings.maxMessages = maxMessages;
         settings.showAboutAtStart = false;
         settings.displayLines = static_cast<std::int16_t>(displayLines);
         int number = 0;
@@ -405,6 +408,61 @@ TEST_F(MainWindowTest, CloseWithThreeMarkedAsksWithThreeAndNoQuitsWithoutDeletin
     EXPECT_TRUE(peer.playedToTheEnd()) << peer.failure();  // QUIT, and no DELE
     EXPECT_EQ(window->state().MessageList.itemCount(), 0);
     EXPECT_FALSE(window->state().IsConnected);
+}
+
+// The server carries out deletions only on a successful QUIT: a refused one
+// after accepted DELEs is told; without deletions there is nothing to tell.
+TEST_F(MainWindowTest, RefusedQuitAfterDeletionsSaysTheyMayNotHaveBeenMade) {
+    ScriptedPeer peer(listing(
+        messages(2), {C("DELE 1\r\n"), S("+OK\r\n"), C("QUIT\r\n"), S("-ERR cannot commit\r\n")}));
+    writeAccounts({peer.address()});
+    auto window = start();
+    connect(*window, 2);
+    window->state().MessageList.itemAt(0)->mark = DeletionMark::MarkedForDeletion;
+    DialogScript script;
+    script.expectMessageBox(kStyleThreeWay, withCount(39, 1), kAnswerYes, text(kTitle));
+    window->RemoveEmail->trigger();
+    ASSERT_EQ(window->LVMsg->topLevelItemCount(), 1);
+    script.expectMessageBox(kStyleInformation, std::string(kDeletionsNotMadeText), kAnswerOk,
+                            text(kTitle));
+    window->CloseConnection1->trigger();
+    EXPECT_TRUE(script.finished());
+    EXPECT_FALSE(window->state().IsConnected);
+    EXPECT_TRUE(peer.playedToTheEnd()) << peer.failure();
+
+    ScriptedPeer plain(listing(messages(1), {C("QUIT\r\n"), S("-ERR cannot commit\r\n")}));
+    writeAccounts({plain.address()});
+    auto second = start();
+    connect(*second, 1);
+    DialogScript none;
+    second->CloseConnection1->trigger();  // no box: nothing was deleted
+    EXPECT_TRUE(none.finished());
+    EXPECT_TRUE(plain.playedToTheEnd()) << plain.failure();
+}
+
+// A mailbox larger than the list holds is listed up to the limit, with a note
+// in the status bar; nothing past the limit is fetched.
+TEST_F(MainWindowTest, ListingCutByTheListLimitSaysSoInTheStatusBar) {
+    std::vector<PeerStep> script = listing({}, {});
+    script.back() = S("+OK 20000 2000000\r\n");
+    for (int n = 1; n <= kMaxListItems; ++n) {
+        const std::string number = std::to_string(n);
+        script.push_back(C("LIST " + number + "\r\n"));
+        script.push_back(S("+OK " + number + " 100\r\n"));
+        script.push_back(C("TOP " + number + " 0\r\n"));
+        script.push_back(S("+OK\r\n" + headerOf(n) + "\r\n.\r\n"));
+    }
+    script.push_back(C("QUIT\r\n"));
+    script.push_back(S("+OK bye\r\n"));
+    ScriptedPeer peer(script);
+    writeAccounts({peer.address()}, 5, 30000);
+    auto window = start();
+    connect(*window, kMaxListItems);
+    EXPECT_EQ(window->StatusBar1->currentMessage().toStdString(),
+              "listed 16380 of 20000 messages (the list holds at most 16380)");
+    window->CloseConnection1->trigger();
+    EXPECT_EQ(window->StatusBar1->currentMessage(), "");
+    EXPECT_TRUE(peer.playedToTheEnd()) << peer.failure();  // no TOP 16381
 }
 
 TEST_F(MainWindowTest, RemoveWithNothingMarkedSaysSoWithoutContactingTheServer) {

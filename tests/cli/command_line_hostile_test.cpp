@@ -1,0 +1,303 @@
+// The command line as a process against servers, disks and headers that try
+// to make it report a failure as success: a refused QUIT, a mailbox larger
+// than the list, a full standard output, control bytes in headers, a
+// read-only program directory, a drip-feeding server and a silent resolver.
+
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <chrono>
+#include <filesystem>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "cli/cli_fixture.h"
+#include "cli/cli_process.h"
+#include "core/settings/item_list.h"
+#include "support/fake_dns_server.h"
+#include "support/scripted_peer.h"
+
+namespace postvane {
+namespace {
+
+using namespace std::chrono_literals;
+using test::accountFor;
+using test::C;
+using test::CliLaunch;
+using test::CliProcess;
+using test::CliResult;
+using test::CliSettings;
+using test::joined;
+using test::PeerStep;
+using test::runCli;
+using test::S;
+using test::ScriptedPeer;
+using test::Stall;
+
+constexpr std::string_view kDeletionsNotMade = "the deletions may not have been made";
+
+bool contains(const std::string& text, std::string_view part) {
+    return text.find(part) != std::string::npos;
+}
+
+std::vector<PeerStep> concatenated(std::vector<std::vector<PeerStep>> parts) {
+    std::vector<PeerStep> script;
+    for (auto& part : parts) script.insert(script.end(), part.begin(), part.end());
+    return script;
+}
+
+std::vector<PeerStep> loginThenStat(long count) {
+    return {S("+OK ready\r\n"),
+            C("USER bob\r\n"),
+            S("+OK\r\n"),
+            C("PASS s3cret!\r\n"),
+            S("+OK logged in\r\n"),
+            C("STAT\r\n"),
+            S("+OK " + std::to_string(count) + " " + std::to_string(count * 100) + "\r\n")};
+}
+
+// LIST n and TOP n 0 answered with a header block from `from`.
+std::vector<PeerStep> listed(long n, std::string_view from = "alice@example.org",
+                             std::string_view subject = "Note") {
+    const std::string number = std::to_string(n);
+    return {C("LIST " + number + "\r\n"), S("+OK " + number + " 100\r\n"),
+            C("TOP " + number + " 0\r\n"),
+            S("+OK\r\nFrom: " + std::string(from) + "\r\nSubject: " + std::string(subject) +
+              "\r\n\r\n.\r\n")};
+}
+
+FilterSet bannedSpam() {
+    FilterSet filters = newFilterSet();
+    filters.bannedDomains.addSorted(std::make_unique<std::string>("spam.biz"));
+    filters.bannedEnabled = true;
+    return filters;
+}
+
+// Message 1 is junk and its DELE accepted.
+std::vector<PeerStep> oneJunkDeleted() {
+    return concatenated(
+        {loginThenStat(1), listed(1, "bob@spam.biz", "junk"), {C("DELE 1\r\n"), S("+OK\r\n")}});
+}
+
+TEST(CommandLineHostile, RefusedQuitIsAFailureThatCommitsNothing) {
+    ScriptedPeer peer(
+        concatenated({oneJunkDeleted(), {C("QUIT\r\n"), S("-ERR cannot commit\r\n")}}));
+    CliSettings settings({accountFor(peer.address(), "bob", "s3cret!")});
+    settings.writeFilters(bannedSpam());
+    CliResult result = runCli(joined(settings.configArguments(), {"--delete-marked", "--verbose"}));
+    EXPECT_EQ(result.exitStatus, 5) << result.err;
+    EXPECT_TRUE(contains(result.err, kDeletionsNotMade)) << result.err;
+    EXPECT_FALSE(contains(result.out, "deleted.")) << result.out;
+    EXPECT_TRUE(peer.playedToTheEnd()) << peer.failure();
+}
+
+// A mailbox of 20000 on a peer that answers only the first 16380: anything
+// the client asked for beyond them breaks the transcript.
+std::vector<PeerStep> twentyThousandListedToTheLimit(std::vector<PeerStep> ending) {
+    std::vector<PeerStep> script = loginThenStat(20000);
+    script.reserve(script.size() + 4 * kMaxListItems + ending.size());
+    for (long n = 1; n <= kMaxListItems; ++n) {
+        for (PeerStep& step : listed(n, n == 1 ? "bob@spam.biz" : "alice@example.org")) {
+            script.push_back(std::move(step));
+        }
+    }
+    script.insert(script.end(), ending.begin(), ending.end());
+    return script;
+}
+
+std::string lastLine(const std::string& text) {
+    std::size_t end = text.size() - (text.ends_with('\n') ? 1 : 0);
+    std::size_t start = text.rfind('\n', end == 0 ? 0 : end - 1);
+    return text.substr(start == std::string::npos ? 0 : start + 1, end - start - 1);
+}
+
+TEST(CommandLineHostile, ListingStopsAtTheListLimitAndSaysSo) {
+    const std::string note =
+        "postvane: listed 16380 of 20000 messages (the list holds at most 16380)\n";
+    const std::string unjudged =
+        "3620 more message(s) after message 16380 were not listed and not judged.";
+    {
+        ScriptedPeer peer(twentyThousandListedToTheLimit({C("QUIT\r\n"), S("+OK bye\r\n")}));
+        CliSettings settings({accountFor(peer.address(), "bob", "s3cret!")}, 0, 0, 30000);
+        CliResult result = runCli(joined(settings.configArguments(), {"--list"}));
+        EXPECT_EQ(result.exitStatus, 0) << result.err;
+        EXPECT_EQ(result.err, note);
+        EXPECT_EQ(lastLine(result.out), unjudged);
+        EXPECT_EQ(std::count(result.out.begin(), result.out.end(), '\n'), 1 + kMaxListItems + 1);
+        EXPECT_TRUE(peer.playedToTheEnd()) << peer.failure();  // no TOP 16381
+    }
+    {
+        ScriptedPeer peer(twentyThousandListedToTheLimit(
+            {C("DELE 1\r\n"), S("+OK\r\n"), C("QUIT\r\n"), S("+OK bye\r\n")}));
+        CliSettings settings({accountFor(peer.address(), "bob", "s3cret!")}, 0, 0, 30000);
+        settings.writeFilters(bannedSpam());
+        CliResult result = runCli(joined(settings.configArguments(), {"--delete-marked"}));
+        EXPECT_EQ(result.exitStatus, 0) << result.err;
+        EXPECT_EQ(result.err, note);
+        EXPECT_EQ(result.out, "1  bob@spam.biz  Note\n1 message(s) deleted.\n" + unjudged + "\n");
+        EXPECT_TRUE(peer.playedToTheEnd()) << peer.failure();
+    }
+}
+
+TEST(CommandLineHostile, FullStandardOutputIsAFailure) {
+    const std::string message = "postvane: cannot write standard output: No space left on device\n";
+    CliResult help = runCli(CliLaunch{{"--help"}, {}, "/dev/full", {}, {}});
+    EXPECT_EQ(help.exitStatus, 5);
+    EXPECT_EQ(help.err, message);
+
+    ScriptedPeer lister(
+        concatenated({loginThenStat(1), listed(1), {C("QUIT\r\n"), S("+OK bye\r\n")}}));
+    CliSettings listSettings({accountFor(lister.address(), "bob", "s3cret!")});
+    CliResult list = runCli(
+        CliLaunch{joined(listSettings.configArguments(), {"--list"}), {}, "/dev/full", {}, {}});
+    EXPECT_EQ(list.exitStatus, 5);
+    EXPECT_EQ(list.err, message);
+    EXPECT_TRUE(lister.playedToTheEnd()) << lister.failure();
+
+    // The report cannot be written, so the session ends without QUIT: the
+    // peer's transcript ends at the DELE and sees nothing more.
+    ScriptedPeer deleter(oneJunkDeleted());
+    CliSettings deleteSettings({accountFor(deleter.address(), "bob", "s3cret!")});
+    deleteSettings.writeFilters(bannedSpam());
+    CliResult deletion = runCli(CliLaunch{
+        joined(deleteSettings.configArguments(), {"--delete-marked"}), {}, "/dev/full", {}, {}});
+    EXPECT_EQ(deletion.exitStatus, 5);
+    EXPECT_EQ(deletion.err, message);
+    EXPECT_TRUE(deleter.playedToTheEnd()) << deleter.failure() << deleter.received();
+    EXPECT_FALSE(contains(deleter.received(), "QUIT")) << deleter.received();
+}
+
+TEST(CommandLineHostile, ControlBytesInHeadersAreEscapedOrReplaced) {
+    using namespace std::string_literals;
+    const std::string sender = "eve\x1b]0;owned\x07@example.org"s;
+    const std::string subject = "bell\x07 nul\0 del\x7f back\x08 tab\tend"s;
+    auto script = [&] {
+        return concatenated(
+            {loginThenStat(1), listed(1, sender, subject), {C("QUIT\r\n"), S("+OK bye\r\n")}});
+    };
+    ScriptedPeer tsvPeer(script());
+    CliSettings tsvSettings({accountFor(tsvPeer.address(), "bob", "s3cret!")});
+    CliResult tsv = runCli(joined(tsvSettings.configArguments(), {"--list", "--tsv"}));
+    EXPECT_EQ(tsv.exitStatus, 0) << tsv.err;
+    EXPECT_TRUE(contains(tsv.out,
+                         "\teve\\x1b]0;owned\\x07@example.org\t"
+                         "bell\\x07 nul\\x00 del\\x7f back\\x08 tab\\tend\n"))
+        << tsv.out;
+    EXPECT_TRUE(tsvPeer.playedToTheEnd()) << tsvPeer.failure();
+
+    ScriptedPeer tablePeer(script());
+    CliSettings tableSettings({accountFor(tablePeer.address(), "bob", "s3cret!")});
+    CliResult table = runCli(joined(tableSettings.configArguments(), {"--list"}));
+    EXPECT_EQ(table.exitStatus, 0) << table.err;
+    EXPECT_TRUE(contains(table.out, "eve?]0;owned?@example.org")) << table.out;
+    EXPECT_TRUE(contains(table.out, "bell? nul? del? back? tab?end")) << table.out;
+    EXPECT_TRUE(tablePeer.playedToTheEnd()) << tablePeer.failure();
+}
+
+// Every path under `root`, with its kind, sorted.
+std::vector<std::string> fileTree(const std::filesystem::path& root) {
+    std::vector<std::string> tree;
+    for (const auto& entry : std::filesystem::recursive_directory_iterator(root)) {
+        tree.push_back(entry.path().lexically_relative(root).string() +
+                       (entry.is_directory() ? "/" : ""));
+    }
+    std::sort(tree.begin(), tree.end());
+    return tree;
+}
+
+TEST(CommandLineHostile, CreatesNoDirectoryWithoutConfigDir) {
+    namespace fs = std::filesystem;
+    test::TempDir root;
+    // The program runs from a directory it cannot write, so the settings
+    // directory would be $XDG_CONFIG_HOME/postvane, which does not exist.
+    const fs::path bin = root.path() / "bin";
+    const fs::path config = root.path() / "config" / "deeper";
+    fs::create_directories(bin);
+    fs::create_directories(root.path() / "config");
+    fs::copy_file(test::cliProgramPath(), bin / "postvane-cli");
+    fs::permissions(root.path(), fs::perms::owner_all | fs::perms::group_read |
+                                     fs::perms::group_exec | fs::perms::others_read |
+                                     fs::perms::others_exec);
+    fs::permissions(bin, fs::perms::owner_read | fs::perms::owner_exec | fs::perms::group_read |
+                             fs::perms::group_exec | fs::perms::others_read |
+                             fs::perms::others_exec);
+    fs::permissions(root.path() / "config", fs::perms::all);
+    CliLaunch launch{{"--list"},
+                     {"XDG_CONFIG_HOME=" + config.string(), "HOME=" + root.path().string()},
+                     {},
+                     (bin / "postvane-cli").string(),
+                     {}};
+    // Root may write anywhere; the program then runs as nobody, for whom the
+    // program's directory is read-only as for any user.
+    if (::geteuid() == 0) {
+        launch.wrapper = {"/usr/bin/setpriv", "--reuid=65534", "--regid=65534", "--clear-groups"};
+    }
+    const std::vector<std::string> before = fileTree(root.path());
+
+    CliResult result = runCli(launch);
+    EXPECT_EQ(result.exitStatus, 2) << result.err;
+    EXPECT_TRUE(contains(result.err, (config / "postvane").string())) << result.err;
+    EXPECT_EQ(fileTree(root.path()), before);
+    fs::permissions(bin, fs::perms::owner_all);
+}
+
+TEST(CommandLineHostile, DripFeedingServerEndsWithinFourTimesTheTimeout) {
+    // A header block that arrives one byte per packet: the silences are short,
+    // the whole reply takes far longer than 4 seconds.
+    std::string block = "+OK\r\nSubject: " + std::string(150, 'x') + "\r\n\r\n.\r\n";
+    std::vector<std::size_t> everyByte;
+    for (std::size_t cut = 1; cut < block.size(); ++cut) everyByte.push_back(cut);
+    ScriptedPeer peer(concatenated(
+        {loginThenStat(1),
+         {C("LIST 1\r\n"), S("+OK 1 100\r\n"), C("TOP 1 0\r\n"), S(block, everyByte)}}));
+    CliSettings settings({accountFor(peer.address(), "bob", "s3cret!")});
+    CliResult result = runCli(joined(settings.configArguments(), {"--list", "--timeout", "1"}));
+    EXPECT_EQ(result.exitStatus, 5) << result.err;
+    EXPECT_TRUE(contains(result.err, "timed out")) << result.err;
+    EXPECT_TRUE(contains(result.err, "within 4 seconds")) << result.err;
+    EXPECT_GE(result.elapsed, 4s);
+    EXPECT_LT(result.elapsed, 5s);
+}
+
+// The resolver's own schedule gives up after about 6 seconds; the time-out
+// holds on either side of it.
+TEST(CommandLineHostile, SilentResolverTimesOutAfterTheGivenSeconds) {
+    for (int seconds : {3, 7}) {
+        test::FakeDnsServer resolver({}, /*silent=*/true);
+        CliSettings settings({accountFor("mail.example.test", "bob", "s3cret!")});
+        CliResult result = runCli(
+            joined(settings.configArguments(), {"--list", "--timeout", std::to_string(seconds)}),
+            {"POSTVANE_RESOLVER_SERVERS=" + resolver.serverText()});
+        EXPECT_EQ(result.exitStatus, 3) << result.err;
+        EXPECT_TRUE(contains(result.err, "(timed out)")) << seconds << ": " << result.err;
+        EXPECT_GE(result.elapsed, std::chrono::seconds(seconds) - 500ms) << seconds;
+        EXPECT_LT(result.elapsed, std::chrono::seconds(seconds) + 1s) << seconds;
+        EXPECT_GT(resolver.queries(), 0);
+    }
+}
+
+TEST(CommandLineHostile, CtrlCDuringLoginClaimsNoQuit) {
+    ScriptedPeer peer({S("+OK ready\r\n"), C("USER bob\r\n"), Stall()});
+    CliSettings settings({accountFor(peer.address(), "bob", "s3cret!")});
+    CliProcess process(joined(settings.configArguments(), {"--list", "--verbose"}));
+    const auto giveUp = std::chrono::steady_clock::now() + 10s;
+    while (!contains(peer.received(), "USER bob\r\n") &&
+           std::chrono::steady_clock::now() < giveUp) {
+        std::this_thread::sleep_for(10ms);
+    }
+    process.sendSignal(SIGINT);
+    CliResult result = process.finish();
+    EXPECT_EQ(result.exitStatus, 130) << result.err;
+    const std::string sending = test::entryText(131) + " ";
+    EXPECT_TRUE(contains(result.err, sending + "USER bob\n")) << result.err;
+    EXPECT_FALSE(contains(result.err, sending + "QUIT")) << result.err;
+    EXPECT_TRUE(contains(result.err, "interrupted; the connection was dropped without QUIT"))
+        << result.err;
+    EXPECT_TRUE(peer.playedToTheEnd()) << peer.failure() << peer.received();
+}
+
+}  // namespace
+}  // namespace postvane
