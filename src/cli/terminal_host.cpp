@@ -38,9 +38,7 @@ bool TerminalHost::askYesNo(std::string_view, std::string_view) {
     return interruptRequested();
 }
 
-void TerminalHost::showInformation(std::string_view text, std::string_view) {
-    information_ = std::string(text);
-}
+void TerminalHost::showInformation(std::string_view, std::string_view) {}
 
 void TerminalHost::showModal() {
     processPendingEvents();  // an interruption before the start counts too

@@ -311,6 +311,28 @@ TEST_F(ReadTest, InactivityLimitEndsAStalledRead) {
     EXPECT_LT(took, std::chrono::seconds(3));
 }
 
+// A server that drips a reply a byte at a time never lets one wait reach the
+// inactivity limit; the reply window of the connection ends the reply once
+// it has been open kReplyTimeFactor times that limit.
+TEST_F(ReadTest, ReplyWindowEndsAReplyThatDripsInTooSlowly) {
+    const std::string line = "+OK " + std::string(90, 'd') + "\r\n";
+    std::vector<std::size_t> cuts;
+    for (std::size_t at = 1; at < line.size(); ++at) cuts.push_back(at);  // about 5.7 s in all
+    ScriptedPeer peer({S(line, cuts)});
+    Connection socket = connect(peer);
+    setWaitTimeoutSeconds(1);
+    char buffer[128];
+    const auto started = std::chrono::steady_clock::now();
+    {
+        ReplyWindow window(socket);
+        EXPECT_EQ(socket.readUntil(buffer, statusLineTest, nullptr).failure,
+                  NetFailure::ReplyTimedOut);
+    }
+    const auto took = std::chrono::steady_clock::now() - started;
+    EXPECT_GE(took, std::chrono::milliseconds(3950));
+    EXPECT_LT(took, std::chrono::milliseconds(5000));
+}
+
 TEST_F(ReadTest, ReceiveOfSizeZeroReturnsAtOnceOnAStalledSocket) {
     ScriptedPeer peer({Stall()});
     Connection socket = connect(peer);
