@@ -1,6 +1,7 @@
 // The program entry: picks the mode from the command line, then runs the
 // desktop program with its one main window.
 #include <QApplication>
+#include <QSessionManager>
 #include <cstdio>
 #include <string>
 #include <vector>
@@ -10,6 +11,7 @@
 #include "core/session/desktop_arguments.h"
 #include "core/settings/memory.h"
 #include "core/text/text_table.h"
+#include "gui/platform/termination_signals.h"
 #include "gui/window/main.h"
 #include "gui/window/toolbar_icons.h"
 
@@ -63,7 +65,15 @@ int main(int argc, char** argv) {
     QApplication::setWindowIcon(programIcon());
 
     TFMain FMain(StartOptions{commandLine.configDirectory});
+    // Logging out, shutting down and the signals a service manager or a
+    // closing terminal sends end the run as the user would not: saved, but
+    // without QUIT.
+    TerminationSignals terminationSignals([&FMain](int) { FMain.endWithoutQuit(); });
+#if QT_CONFIG(sessionmanager)
+    QObject::connect(&application, &QGuiApplication::commitDataRequest, &FMain,
+                     [&FMain](QSessionManager&) { FMain.endWithoutQuit(); });
+#endif
     FMain.show();
     QApplication::exec();
-    return 0;
+    return FMain.finishRun();
 }

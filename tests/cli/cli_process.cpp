@@ -8,6 +8,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <utility>
 
 extern char** environ;
 
@@ -24,6 +25,11 @@ std::string cliProgramPath() {
 
 CliProcess::CliProcess(std::vector<std::string> arguments, std::vector<std::string> environment)
     : CliProcess(CliLaunch{std::move(arguments), std::move(environment), {}, {}, {}}) {}
+
+CliProcess::CliProcess(std::string program, std::vector<std::string> arguments,
+                       std::vector<std::string> environment)
+    : CliProcess(
+          CliLaunch{std::move(arguments), std::move(environment), {}, std::move(program), {}}) {}
 
 CliProcess::CliProcess(CliLaunch launch) {
     start_ = std::chrono::steady_clock::now();
@@ -105,21 +111,10 @@ CliResult CliProcess::finish(std::chrono::seconds limit) {
             ::kill(pid_, SIGKILL);
             killed = true;
         }
-        pollfd fds[2] = {{outPipe_, POLLIN, 0}, {errPipe_, POLLIN, 0}};
-        if (::poll(fds, 2, kPollMs) < 0 && errno != EINTR) break;
-        for (int i = 0; i < 2; ++i) {
-            int& fd = i == 0 ? outPipe_ : errPipe_;
-            if (fd < 0 || fds[i].revents == 0) continue;
-            char chunk[4096];
-            ssize_t got = ::read(fd, chunk, sizeof chunk);
-            if (got > 0) {
-                (i == 0 ? result.out : result.err).append(chunk, static_cast<std::size_t>(got));
-            } else if (got == 0 || errno != EINTR) {
-                ::close(fd);
-                fd = -1;
-            }
-        }
+        readSome();
     }
+    result.out = std::move(out_);
+    result.err = std::move(err_);
     int status = 0;
     if (::waitpid(pid_, &status, 0) == pid_) {
         if (WIFEXITED(status)) result.exitStatus = WEXITSTATUS(status);
@@ -129,6 +124,33 @@ CliResult CliProcess::finish(std::chrono::seconds limit) {
     result.elapsed = std::chrono::duration_cast<std::chrono::milliseconds>(
         std::chrono::steady_clock::now() - start_);
     return result;
+}
+
+void CliProcess::readSome() {
+    pollfd fds[2] = {{outPipe_, POLLIN, 0}, {errPipe_, POLLIN, 0}};
+    if (::poll(fds, 2, kPollMs) < 0) return;
+    for (int i = 0; i < 2; ++i) {
+        int& fd = i == 0 ? outPipe_ : errPipe_;
+        if (fd < 0 || fds[i].revents == 0) continue;
+        char chunk[4096];
+        ssize_t got = ::read(fd, chunk, sizeof chunk);
+        if (got > 0) {
+            (i == 0 ? out_ : err_).append(chunk, static_cast<std::size_t>(got));
+        } else if (got == 0 || errno != EINTR) {
+            ::close(fd);
+            fd = -1;
+        }
+    }
+}
+
+bool CliProcess::waitForOutput(std::string_view text, std::chrono::seconds limit) {
+    const auto deadline = std::chrono::steady_clock::now() + limit;
+    while (out_.find(text) == std::string::npos && err_.find(text) == std::string::npos) {
+        if (pid_ <= 0 || (outPipe_ < 0 && errPipe_ < 0)) return false;
+        if (std::chrono::steady_clock::now() > deadline) return false;
+        readSome();
+    }
+    return true;
 }
 
 CliResult runCli(std::vector<std::string> arguments, std::vector<std::string> environment) {

@@ -4,6 +4,7 @@
 
 #include <chrono>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace postvane::test {
@@ -43,6 +44,9 @@ public:
     explicit CliProcess(std::vector<std::string> arguments,
                         std::vector<std::string> environment = {});
     explicit CliProcess(CliLaunch launch);
+    // The same for another program (the desktop one, say) at `program`.
+    CliProcess(std::string program, std::vector<std::string> arguments,
+               std::vector<std::string> environment);
     ~CliProcess();
     CliProcess(const CliProcess&) = delete;
     CliProcess& operator=(const CliProcess&) = delete;
@@ -50,14 +54,24 @@ public:
     pid_t pid() const { return pid_; }
     // Sends `signal` to the child (by its pid).
     void sendSignal(int signal) const;
+    // Reads both pipes until `text` has appeared on either of them; false
+    // when it has not within `limit` or the child closed both first. What was
+    // read stays part of the result of finish().
+    bool waitForOutput(std::string_view text,
+                       std::chrono::seconds limit = std::chrono::seconds(30));
     // Reads both pipes to their end and waits for the child. A child that
     // takes longer than `limit` is killed with SIGKILL (then signal is 9).
     CliResult finish(std::chrono::seconds limit = std::chrono::seconds(30));
 
 private:
+    // Reads what is waiting on the pipes, waiting at most one poll slice.
+    void readSome();
+
     pid_t pid_ = -1;
     int outPipe_ = -1;
     int errPipe_ = -1;
+    std::string out_;
+    std::string err_;
     std::chrono::steady_clock::time_point start_;
 };
 

@@ -1,12 +1,17 @@
 #include "core/filters/filters_file.h"
 
+#include <cerrno>
+
 #include "core/settings/record_file.h"
 
 namespace postvane {
 
-int saveFilters(const FilterSet& filters, const std::string& path) {
+int saveFilters(const FilterSet& filters, const std::string& path, int* error) {
     auto file = RecordFile::openForWriting(path, kPublicFileMode);
-    if (!file) return 0;
+    if (!file) {
+        if (error != nullptr) *error = errno;
+        return 0;
+    }
     file->writeSignature(kFiltersSignature);
     filters.rules.writeAll(*file);
     filters.bannedDomains.writeAll(*file);
@@ -14,7 +19,9 @@ int saveFilters(const FilterSet& filters, const std::string& path) {
     file->writeFlag(filters.rulesEnabled);
     file->writeFlag(filters.bannedEnabled);
     file->writeFlag(filters.friendlyEnabled);
-    return file->close() ? 1 : 0;
+    if (file->close()) return 1;
+    if (error != nullptr) *error = file->error();
+    return 0;
 }
 
 int loadFilters(FilterSet& filters, const std::string& path) {

@@ -16,8 +16,9 @@ inline constexpr std::string_view kFiltersSignature =
 // banned and the friendly domains (each list as a 2-byte count and its items),
 // then the three switches, one byte each. The old file is replaced only once
 // the new one is complete on disk. Returns 1 on success; 0 when the file could
-// not be created or written, the old file then staying as it was.
-int saveFilters(const FilterSet& filters, const std::string& path);
+// not be created or written, the old file then staying as it was, and `error`
+// (when given) set to the errno value that tells why.
+int saveFilters(const FilterSet& filters, const std::string& path, int* error = nullptr);
 
 // Reads the whole filters file at `path` into `filters`, replacing its rules
 // and domains. Domains are taken in the stored order, neither sorted nor

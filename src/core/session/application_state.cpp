@@ -68,13 +68,13 @@ int loadAccountsFile(ApplicationState& state) {
     return loaded;
 }
 
-int saveAccountsFile(ApplicationState& state) {
+int saveAccountsFile(ApplicationState& state, int* error) {
     if (state.accountsBackupPending) {
         state.accountsBackupPending = false;
         const std::string backup = state.AccountsPath + std::string(kAccountsBackupSuffix);
         std::rename(state.AccountsPath.c_str(), backup.c_str());
     }
-    return saveSettings(state.AccountsPath, state.Settings);
+    return saveSettings(state.AccountsPath, state.Settings, error);
 }
 
 const Account* currentAccount(const ApplicationState& state) {

@@ -68,8 +68,9 @@ int loadAccountsFile(ApplicationState& state);
 // saveSettings of Settings to AccountsPath. The first save after a failed
 // load first moves the unloadable file to AccountsPath + ".bak" (replacing an
 // older backup), so that whatever it held is not lost; this happens once and
-// silently. Returns saveSettings' result (1 or 0).
-int saveAccountsFile(ApplicationState& state);
+// silently. Returns saveSettings' result (1 or 0); on 0, `error` (when given)
+// holds the reason as an errno value.
+int saveAccountsFile(ApplicationState& state, int* error = nullptr);
 
 // The account at currentAccount, or null when there is none at that index.
 const Account* currentAccount(const ApplicationState& state);

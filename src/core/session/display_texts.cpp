@@ -1,5 +1,7 @@
 #include "core/session/display_texts.h"
 
+#include <cstring>
+
 #include "core/text/message_text.h"
 #include "core/text/text_table.h"
 
@@ -45,6 +47,11 @@ std::string filterLabelText(const FilterSet& filters) {
     auto word = [](bool on) { return textEntry(on ? kFilterOnText : kFilterOffText); };
     return formatMessageTextF(textEntry(kFilterLabelFormat), word(filters.friendlyEnabled),
                               word(filters.bannedEnabled), word(filters.rulesEnabled));
+}
+
+std::string saveFailedText(std::string_view path, int error) {
+    return formatMessageTextF(textEntry(kSaveFailedFormat), std::string(path).c_str(),
+                              std::strerror(error));
 }
 
 std::string messageCountText(bool connectionOpen, int count) {

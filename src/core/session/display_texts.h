@@ -15,6 +15,7 @@ namespace postvane {
 inline constexpr int kNotConnectedText = 31;
 inline constexpr int kNoDateText = 34;
 inline constexpr int kMessageCountFormat = 35;  // %d: the number of messages
+inline constexpr int kSaveFailedFormat = 96;    // %s: the file, %s: the reason
 inline constexpr int kFilterOnText = 45;
 inline constexpr int kFilterOffText = 46;
 inline constexpr int kFilterLabelFormat = 47;  // %s %s %s: friendly, banned, rules
@@ -51,5 +52,9 @@ std::string filterLabelText(const FilterSet& filters);
 // The caption of the message group: empty without an open connection, else
 // the message-count format with `count`.
 std::string messageCountText(bool connectionOpen, int count);
+
+// What a failed save tells the user: its format filled with the file's path
+// and the system's words for `error` (an errno value).
+std::string saveFailedText(std::string_view path, int error);
 
 }  // namespace postvane

@@ -5,6 +5,7 @@
 namespace postvane {
 
 bool OperationHost::runOperation(Worker worker, ConfirmCancel confirmCancel) {
+    if (abandoned_) return true;
     worker_ = std::move(worker);
     confirmCancel_ = std::move(confirmCancel);
     inRun_ = true;
@@ -28,6 +29,13 @@ void OperationHost::runWorker() {
     running_ = !cancelled_;
     if (worker_) worker_();
     running_ = false;
+}
+
+void OperationHost::abandon() {
+    abandoned_ = true;
+    if (!inRun_) return;
+    running_ = false;
+    cancelled_ = true;
 }
 
 void OperationHost::cancelPressed() {

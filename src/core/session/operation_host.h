@@ -51,6 +51,15 @@ public:
     // outside a run.
     void cancelPressed();
 
+    // A request to cancel from outside the display (the main window asked to
+    // close): the display handles it as a press of its Cancel button.
+    virtual void requestCancel() { cancelPressed(); }
+
+    // The program is ending without its user: ends the current run as
+    // cancelled without asking, and makes any later run of this host end so
+    // at once, without its worker.
+    void abandon();
+
     // The display's caption and its two centred lines. Each text is at most
     // kMaxProgressLineLength bytes and replaces what was shown before.
     virtual void setTitle(std::string_view text) = 0;
@@ -81,6 +90,7 @@ private:
     Worker worker_;
     ConfirmCancel confirmCancel_;
     bool inRun_ = false;
+    bool abandoned_ = false;
     bool workerStarted_ = false;
     bool running_ = false;
     bool cancelled_ = false;

@@ -1,6 +1,7 @@
 #include "core/settings/accounts_file.h"
 
 #include <algorithm>
+#include <cerrno>
 
 #include "core/settings/password_key.h"
 
@@ -62,9 +63,12 @@ Settings newSettings() {
     return Settings();
 }
 
-int saveSettings(const std::string& path, const Settings& settings) {
+int saveSettings(const std::string& path, const Settings& settings, int* error) {
     auto file = RecordFile::openForWriting(path, kPrivateFileMode);
-    if (!file) return 0;
+    if (!file) {
+        if (error != nullptr) *error = errno;
+        return 0;
+    }
     file->writeSignature(kAccountsSignature);
     file->writeInt16(settings.displayLines);
     file->writeInt16(settings.currentAccount);
@@ -72,7 +76,9 @@ int saveSettings(const std::string& path, const Settings& settings) {
     file->writeFlag(settings.showAboutAtStart);
     file->writeInt32(settings.maxMessages);
     file->writeFlag(settings.useApop);
-    return file->close() ? 1 : 0;
+    if (file->close()) return 1;
+    if (error != nullptr) *error = file->error();
+    return 0;
 }
 
 int loadSettings(const std::string& path, Settings& settings) {

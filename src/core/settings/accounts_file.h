@@ -76,8 +76,9 @@ Settings newSettings();
 // Writes the whole accounts file at `path` (mode 0600: it holds passwords),
 // replacing the old file only once the new one is complete on disk.
 // Returns 1 on success; 0 when the file could not be written, the old file
-// then staying as it was.
-int saveSettings(const std::string& path, const Settings& settings);
+// then staying as it was, and `error` (when given) set to the errno value
+// that tells why.
+int saveSettings(const std::string& path, const Settings& settings, int* error = nullptr);
 
 // Reads the whole accounts file at `path` into `settings`, replacing its
 // accounts. Returns 1 when the file opened and its signature matched (fields

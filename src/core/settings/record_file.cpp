@@ -8,13 +8,24 @@
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
+#include <utility>
 
+#include "core/settings/temporary_files.h"
 #include "core/settings/text_cipher.h"
 
 namespace postvane {
 namespace {
 
-// Writes all `n` bytes, retrying short writes and interruptions.
+bool unnamedTemporaryFilesAllowed = true;
+
+// A fresh number for every temporary name this process tries.
+unsigned nextAttempt() {
+    static unsigned attempt = 0;
+    return attempt++;
+}
+
+// Writes all `n` bytes, retrying short writes and interruptions; false with
+// errno set.
 bool writeFully(int descriptor, const char* bytes, std::size_t n) {
     while (n > 0) {
         const ssize_t written = ::write(descriptor, bytes, n);
@@ -22,7 +33,10 @@ bool writeFully(int descriptor, const char* bytes, std::size_t n) {
             if (errno == EINTR) continue;
             return false;
         }
-        if (written == 0) return false;
+        if (written == 0) {
+            errno = ENOSPC;
+            return false;
+        }
         bytes += written;
         n -= static_cast<std::size_t>(written);
     }
@@ -101,14 +115,25 @@ std::unique_ptr<RecordFile> RecordFile::openForReading(const std::string& path) 
     return std::unique_ptr<RecordFile>(new RecordFile(fd, false, path, {}));
 }
 
+bool RecordFile::allowUnnamedTemporaryFiles(bool allowed) {
+    return std::exchange(unnamedTemporaryFilesAllowed, allowed);
+}
+
 std::unique_ptr<RecordFile> RecordFile::openForWriting(const std::string& linkOrPath, mode_t mode) {
     const std::string path = saveTargetOf(linkOrPath);
+    removeStaleTemporaryFiles(path);
+    if (unnamedTemporaryFilesAllowed) {
+        const int fd = openUnnamedFile(directoryOf(path), mode);
+        if (fd >= 0) {
+            auto file = std::unique_ptr<RecordFile>(new RecordFile(fd, true, path, {}));
+            file->unnamed_ = true;
+            return file;
+        }
+    }
     // O_EXCL with a fresh name per attempt: the temporary file is always ours,
     // and the umask applies to `mode` as for any new file.
-    static unsigned attempt = 0;
     for (int tries = 0; tries < 100; ++tries) {
-        std::string temp =
-            path + ".tmp-" + std::to_string(::getpid()) + "-" + std::to_string(attempt++);
+        std::string temp = temporaryFileName(path, ::getpid(), nextAttempt());
         const int fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, mode);
         if (fd >= 0) {
             return std::unique_ptr<RecordFile>(new RecordFile(fd, true, path, std::move(temp)));
@@ -123,10 +148,29 @@ void RecordFile::discardTemporary() {
     tempPath_.clear();
 }
 
+void RecordFile::fail(int error) {
+    if (failed_) return;
+    failed_ = true;
+    error_ = error;
+}
+
+bool RecordFile::linkUnnamed() {
+    for (int tries = 0; tries < 100; ++tries) {
+        std::string temp = temporaryFileName(targetPath_, ::getpid(), nextAttempt());
+        if (linkUnnamedFile(descriptor_, temp)) {
+            tempPath_ = std::move(temp);
+            return true;
+        }
+        if (errno != EEXIST) break;
+    }
+    fail(errno);
+    return false;
+}
+
 bool RecordFile::flushBuffer() {
     if (position_ > 0 && !failed_) {
         if (!writeFully(descriptor_, buffer_.data(), static_cast<std::size_t>(position_))) {
-            failed_ = true;
+            fail(errno);
         }
     }
     position_ = 0;
@@ -142,10 +186,22 @@ bool RecordFile::close() {
         return true;
     }
     bool ok = flushBuffer();
-    ok = ok && ::fsync(descriptor_) == 0;
-    ok = (::close(descriptor_) == 0) && ok;
+    if (ok && ::fsync(descriptor_) != 0) {
+        fail(errno);
+        ok = false;
+    }
+    // An unnamed file gets its name while it is still open: the name is
+    // taken from its descriptor.
+    ok = ok && (!unnamed_ || linkUnnamed());
+    if (::close(descriptor_) != 0 && ok) {
+        fail(errno);
+        ok = false;
+    }
     descriptor_ = -1;
-    ok = ok && ::rename(tempPath_.c_str(), targetPath_.c_str()) == 0;
+    if (ok && ::rename(tempPath_.c_str(), targetPath_.c_str()) != 0) {
+        fail(errno);
+        ok = false;
+    }
     if (!ok) {
         discardTemporary();
         return false;
@@ -248,7 +304,7 @@ bool RecordFile::readFlag() {
 bool RecordFile::writeText(std::string_view text) {
     if (text.size() > static_cast<std::size_t>(kMaxStoredTextLength)) {
         // Storing it would corrupt the file; make the whole save fail instead.
-        failed_ = writing_;
+        if (writing_) fail(EOVERFLOW);
         return false;
     }
     const int n = static_cast<int>(text.size());

@@ -28,6 +28,13 @@ inline constexpr mode_t kPrivateFileMode = 0600;
 // after every write and the fsync succeeded. A writer destroyed without a
 // successful close() removes its temporary file and leaves the old file as it
 // was, so a save that fails half-way never loses the previous settings.
+//
+// The temporary file has no name while it is written (O_TMPFILE) where the
+// file system allows it: a process killed mid-way leaves nothing behind. It
+// gets a name (<path>.tmp-<pid>-<n>) only for the moment between linking it
+// into the directory and the rename, or for the whole save where unnamed
+// files are not available. Every save first removes such files of processes
+// that no longer run.
 class RecordFile {
 public:
     ~RecordFile();
@@ -49,9 +56,14 @@ public:
     // Reader: closes the file; true. Writer: writes the buffered bytes, fsyncs,
     // closes and renames the temporary file over the target; true only when
     // every write since opening, the fsync and the rename succeeded. On false
-    // the temporary file is gone and the old file is untouched. Calls after the
-    // first return false.
+    // the temporary file is gone, the old file is untouched and error() tells
+    // why. Calls after the first return false.
     bool close();
+
+    // Whether writers may use unnamed temporary files where the file system
+    // offers them (the default); false makes every writer use a named one.
+    // Returns the previous setting. For tests of the named fallback.
+    static bool allowUnnamedTemporaryFiles(bool allowed);
 
     // Takes `n` bytes into the buffer, handing full buffers to the operating
     // system first. Returns n, or 0 once any earlier write has failed.
@@ -103,11 +115,19 @@ public:
 
     // True once a write to the operating system has failed (writer only).
     bool failed() const { return failed_; }
+    // The errno value of the first failure of a writer (0 while none): a
+    // write, the fsync, the close, the link or the rename; EOVERFLOW for a
+    // text too long to store.
+    int error() const { return error_; }
 
 private:
     RecordFile(int descriptor, bool writing, std::string targetPath, std::string tempPath);
     bool flushBuffer();
     void discardTemporary();
+    // Records the first failure of a writer.
+    void fail(int error);
+    // Gives an unnamed temporary file its temporary name; false on failure.
+    bool linkUnnamed();
     // Reads `n` little-endian bytes; 0 when fewer arrive.
     std::uint32_t readLittleEndian(int n);
     bool writeLittleEndian(std::uint32_t value, int n);
@@ -121,7 +141,11 @@ private:
     int position_ = 0;
     bool writing_ = false;
     bool failed_ = false;
+    int error_ = 0;
     bool closed_ = false;
+    // The temporary file was opened without a name (tempPath_ is empty until
+    // close() links it).
+    bool unnamed_ = false;
     int descriptor_ = -1;
     std::string targetPath_;
     std::string tempPath_;

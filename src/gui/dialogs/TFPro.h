@@ -52,6 +52,9 @@ public:
     // A refusal changes nothing; the worker goes on.
     void BCancelClick();
 
+    // A cancel asked from elsewhere goes through the Cancel button.
+    void requestCancel() override { BCancelClick(); }
+
     QLabel* Label1;
     QLabel* Label2;
     QProgressBar* ProgressBar1;

@@ -14,13 +14,20 @@ ModalHook& installedHook() {
     return hook;
 }
 
+bool dialogsRefused = false;
+
 }  // namespace
 
 ModalHook setModalHook(ModalHook hook) {
     return std::exchange(installedHook(), std::move(hook));
 }
 
+bool refuseModalDialogs(bool refused) {
+    return std::exchange(dialogsRefused, refused);
+}
+
 int runModal(QDialog& dialog) {
+    if (dialogsRefused) return QDialog::Rejected;
     if (ModalHook hook = installedHook()) {
         QPointer<QDialog> target(&dialog);
         QTimer::singleShot(0, &dialog, [target, hook] {

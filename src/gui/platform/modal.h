@@ -18,7 +18,14 @@ ModalHook setModalHook(ModalHook hook);
 
 // Shows `dialog` modally and returns its result (QDialog::Accepted,
 // QDialog::Rejected or the value given to done()). Every modal dialog of the
-// program runs through here.
+// program runs through here. While dialogs are refused it returns
+// QDialog::Rejected at once, without showing the dialog.
 int runModal(QDialog& dialog);
+
+// Once the program ends without its user (the session ends, a signal), no
+// dialog may wait for an answer that will never come: `refused` makes every
+// later runModal return at once, as if the dialog had been closed. Returns the
+// previous setting.
+bool refuseModalDialogs(bool refused);
 
 }  // namespace postvane

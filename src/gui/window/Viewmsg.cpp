@@ -63,7 +63,8 @@ TFViewMsg::TFViewMsg(QWidget* owner) : QDialog(owner) {
     layout->setSpacing(0);
     layout->addWidget(MMsg, 1);
     layout->addWidget(Panel1);
-    resize(kClientWidth, kClientHeight);
+    // A fixed-border dialog: the user cannot resize it.
+    setFixedSize(kClientWidth, kClientHeight);
     MMsg->setFocus();
     enableHelpKey(this);
 }

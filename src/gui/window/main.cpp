@@ -1,7 +1,9 @@
 #include "gui/window/main.h"
 
 #include <QAction>
+#include <QCloseEvent>
 #include <QComboBox>
+#include <QCoreApplication>
 #include <QEvent>
 #include <QGroupBox>
 #include <QHBoxLayout>
@@ -12,17 +14,21 @@
 #include <QMenu>
 #include <QMenuBar>
 #include <QMouseEvent>
+#include <QScreen>
+#include <QShowEvent>
 #include <QStatusBar>
 #include <QToolButton>
 #include <QTreeWidget>
 #include <QVBoxLayout>
 #include <algorithm>
+#include <cstdio>
 #include <utility>
 
 #include "core/filters/filter_evaluation.h"
 #include "core/filters/filters_file.h"
 #include "core/filters/sender_match.h"
 #include "core/mail/host_cache.h"
+#include "core/mail/wait_control.h"
 #include "core/session/display_texts.h"
 #include "core/session/operations.h"
 #include "core/session/session_warnings.h"
@@ -184,6 +190,10 @@ void TFMain::buildToolbar() {
     CBAcc->setMaxVisibleItems(kAccountSelectorRows);
     CBAcc->setMinimumWidth(kAccountSelectorWidth);
     CBAcc->setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
+    // Choosing an account closes the connection and opens another: a wheel
+    // turn that happens to pass over the selector must not do that.
+    CBAcc->setFocusPolicy(Qt::StrongFocus);
+    CBAcc->installEventFilter(this);
     row->addWidget(CBAcc);
     row->addSpacing(kFilterLabelGap);
 
@@ -397,7 +407,44 @@ bool TFMain::event(QEvent* event) {
     return handled;
 }
 
+void TFMain::showEvent(QShowEvent* event) {
+    QMainWindow::showEvent(event);
+    // A window that is never activated (no window manager, focus-stealing
+    // prevention, opened in the background) must still load its settings.
+    if (FirstActivation && !activationQueued_) {
+        activationQueued_ = true;
+        // Centred on the screen when first shown, at the size it has then.
+        if (const QScreen* shownOn = screen()) {
+            move(shownOn->availableGeometry().center() - rect().center());
+        }
+        QMetaObject::invokeMethod(this, &TFMain::FormActivate, Qt::QueuedConnection);
+    }
+}
+
+void TFMain::closeEvent(QCloseEvent* event) {
+    if (endingWithoutQuit_ || savedAtEnd_) {
+        event->accept();
+        return;
+    }
+    if (runningOperation_ != nullptr) {
+        event->ignore();
+        runningOperation_->requestCancel();
+        return;
+    }
+    CloseConnection();
+    saveAtEnd(true);
+    event->accept();
+}
+
 bool TFMain::eventFilter(QObject* watched, QEvent* event) {
+    if (watched == CBAcc && event->type() == QEvent::Wheel) return true;
+    if (watched == LVMsg && event->type() == QEvent::FocusIn && LVMsg->currentItem() == nullptr) {
+        // Taking the focus, the list makes its first row the current one; no
+        // row has the focus until the user picks one.
+        static_cast<QObject*>(LVMsg)->event(event);
+        LVMsg->setCurrentItem(nullptr, 0, QItemSelectionModel::NoUpdate);
+        return true;
+    }
     if (watched == LVMsg && event->type() == QEvent::KeyPress) {
         auto* key = static_cast<QKeyEvent*>(event);
         if (int code = keyCodeOf(*key); code != 0 && LVMsgKeyDown(code)) return true;
@@ -450,9 +497,11 @@ void TFMain::FormCreate() {
 void TFMain::FormActivate() {
     // A dialog opened from here reactivates the window when it closes; that
     // activation belongs to this one.
-    if (!FirstActivation || activating_) return;
+    if (!FirstActivation || activating_ || savedAtEnd_ || endingWithoutQuit_) return;
     activating_ = true;
-    if (loadAccountsFile(*state_) != 1) Options1Click();
+    const bool loaded = loadAccountsFile(*state_) == 1;
+    settingsLoaded_ = true;
+    if (!loaded) Options1Click();
     FillAccountSelector();
     loadFilters(state_->FilterSet, state_->FiltersPath);
     UpdateFilterLabel();
@@ -463,13 +512,67 @@ void TFMain::FormActivate() {
 
 void TFMain::FormDestroy() {
     if (!state_) return;
-    StopWinsock(*state_);
-    // A connection still open is abandoned, not ended with QUIT: the server
-    // then discards the deletions made over it.
-    state_->Client.reset();
-    saveAccountsFile(*state_);
+    finishRun();
     state_.reset();
     destroyHostCache();
+}
+
+void TFMain::endWithoutQuit() {
+    if (endingWithoutQuit_) return;
+    endingWithoutQuit_ = true;
+    refuseModalDialogs(true);
+    if (runningOperation_ != nullptr) {
+        // Its waits fail at once; the operation closes its connection without
+        // QUIT, and the command that started it drops the connection.
+        setCancelRequested(true);
+        runningOperation_->abandon();
+    } else if (state_ && state_->Client) {
+        DropConnection();
+    }
+    // Not quit(): that closes the windows first, and a close request runs
+    // Exit with its QUIT. exit() ends every running loop, modal ones too.
+    QCoreApplication::exit(0);
+}
+
+int TFMain::finishRun() {
+    if (state_) {
+        StopWinsock(*state_);
+        // A connection still open is abandoned, not ended with QUIT: the
+        // server then discards the deletions made over it.
+        state_->Client.reset();
+        saveAtEnd(false);
+    }
+    return saveFailedAtEnd_ ? 1 : 0;
+}
+
+void TFMain::saveAtEnd(bool showFailure) {
+    if (savedAtEnd_ || !state_) return;
+    savedAtEnd_ = true;
+    if (!settingsLoaded_) return;
+    int error = 0;
+    if (saveAccountsFile(*state_, &error) == 1) return;
+    saveFailedAtEnd_ = true;
+    if (showFailure) {
+        showSaveFailure(state_->AccountsPath, error);
+    } else {
+        std::fprintf(stderr, "postvane: %s\n", saveFailedText(state_->AccountsPath, error).c_str());
+    }
+}
+
+void TFMain::showSaveFailure(const std::string& path, int error) {
+    showMessage(kStyleExclamation, textEntry(kTitleText), saveFailedText(path, error));
+}
+
+void TFMain::saveAccountsAfterDialog() {
+    int error = 0;
+    if (saveAccountsFile(*state_, &error) != 1) showSaveFailure(state_->AccountsPath, error);
+}
+
+void TFMain::saveFiltersAfterDialog() {
+    int error = 0;
+    if (saveFilters(state_->FilterSet, state_->FiltersPath, &error) != 1) {
+        showSaveFailure(state_->FiltersPath, error);
+    }
 }
 
 // ---------------------------------------------------------------- display routines
@@ -560,9 +663,22 @@ void TFMain::ShowStatusbar(bool show) {
 
 // ---------------------------------------------------------------- shared routines
 
-std::unique_ptr<OperationHost> TFMain::makeOperationHost() {
-    if (const OperationHostFactory& factory = operationHostFactory()) return factory(this);
-    return makeProcessingDialog(this);
+TFMain::RunningOperation::RunningOperation(TFMain& window, std::unique_ptr<OperationHost> host)
+    : window_(window), host_(std::move(host)), previous_(window.runningOperation_) {
+    window_.runningOperation_ = host_.get();
+    // Once the run is ending no operation may talk to the server any more.
+    if (window_.endingWithoutQuit_) host_->abandon();
+}
+
+TFMain::RunningOperation::~RunningOperation() {
+    window_.runningOperation_ = previous_;
+}
+
+TFMain::RunningOperation TFMain::makeOperationHost() {
+    if (const OperationHostFactory& factory = operationHostFactory()) {
+        return RunningOperation(*this, factory(this));
+    }
+    return RunningOperation(*this, makeProcessingDialog(this));
 }
 
 MessageSummary* TFMain::summaryOf(QTreeWidgetItem* row) const {
@@ -679,7 +795,7 @@ void TFMain::CloseConnection2Click() {
 }
 
 void TFMain::Exit1Click() {
-    CloseConnection();
+    // The close request runs Close connection, with its question, and the save.
     close();
 }
 
@@ -867,27 +983,27 @@ void TFMain::EnableDisableFilters() {
                            kHelpContextMain, this)) {
         return;
     }
-    saveFilters(state_->FilterSet, state_->FiltersPath);
+    saveFiltersAfterDialog();
     UpdateFilterLabel();
 }
 
 void TFMain::FriendlyDomains() {
     if (runDomainDialog(state_->FilterSet.friendlyDomains, textEntry(kFriendlyDomainsCaptionText),
                         kHelpContextMain, this)) {
-        saveFilters(state_->FilterSet, state_->FiltersPath);
+        saveFiltersAfterDialog();
     }
 }
 
 void TFMain::BannedDomains() {
     if (runDomainDialog(state_->FilterSet.bannedDomains, textEntry(kBannedDomainsCaptionText),
                         kHelpContextMain, this)) {
-        saveFilters(state_->FilterSet, state_->FiltersPath);
+        saveFiltersAfterDialog();
     }
 }
 
 void TFMain::RejectionRules() {
     if (runRulesDialog(state_->FilterSet.rules, this)) {
-        saveFilters(state_->FilterSet, state_->FiltersPath);
+        saveFiltersAfterDialog();
     }
 }
 
@@ -927,7 +1043,7 @@ void TFMain::PopupRulesClick() {
 void TFMain::Options1Click() {
     {
         TFOptions options(state_->Settings, this);
-        if (options.runOptionsDialog()) saveAccountsFile(*state_);
+        if (options.runOptionsDialog()) saveAccountsAfterDialog();
     }
     FillAccountSelector();
 }

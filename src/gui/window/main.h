@@ -11,12 +11,14 @@
 #include "core/session/operation_host.h"
 
 class QAction;
+class QCloseEvent;
 class QComboBox;
 class QGroupBox;
 class QKeyEvent;
 class QLabel;
 class QMenuBar;
 class QMenu;
+class QShowEvent;
 class QStatusBar;
 class QToolButton;
 class QTreeWidget;
@@ -51,8 +53,26 @@ struct StartOptions {
 // The program's main window: the tool bar, the filter label, the list of the
 // messages waiting on the server, the menus, and every command. It owns the
 // application state for the whole run: made (FormCreate) when the window is
-// constructed, loaded at its first activation, saved and released
+// constructed, loaded at its first activation (or just after it is first
+// shown, should it never be activated), saved when the run ends and released
 // (FormDestroy) when the window is destroyed.
+//
+// Every way the run ends goes through the same steps, of which each way takes
+// its share:
+//   - Exit, the close box, Alt+F4 and any other close request (closeEvent):
+//     while an operation runs, only its Cancel question; otherwise Close
+//     connection with its question and QUIT, then the save, with a message
+//     box when it fails; the window closes and the loop ends.
+//   - The session ending and SIGTERM or SIGHUP (endWithoutQuit): an operation
+//     running is cancelled without a question, the connection is dropped
+//     without QUIT (so nothing is deleted behind the user's back), dialogs
+//     are refused and the loop ends without closing through the windows;
+//     finishRun then saves, telling a failure on the standard error stream.
+//   - In every case finishRun (from main, else from FormDestroy) abandons a
+//     connection still open and saves the accounts file unless that was done;
+//     nothing is saved when the settings were never loaded, so that a run
+//     ended before its first activation cannot overwrite the file with the
+//     defaults.
 class TFMain : public QMainWindow {
     Q_OBJECT
 public:
@@ -67,6 +87,14 @@ public:
     void FormCreate();
     void FormActivate();
     void FormDestroy();
+
+    // Ends the run without its user (the session ends, SIGTERM, SIGHUP): see
+    // the class comment. Safe to call from inside any modal loop.
+    void endWithoutQuit();
+    // The last step of every way of ending (see the class comment); returns
+    // the exit status: 1 when the settings could not be saved, else 0. Later
+    // calls only return the status.
+    int finishRun();
 
     // Display routines: they bring the window in step with the state.
     void UpdateCommandState(bool connected);
@@ -194,6 +222,10 @@ public:
 
 protected:
     bool event(QEvent* event) override;
+    void showEvent(QShowEvent* event) override;
+    // Every close request runs Exit: the window manager delivers Alt+F4, which
+    // the menu gives Exit, as the same request as the close box.
+    void closeEvent(QCloseEvent* event) override;
     bool eventFilter(QObject* watched, QEvent* event) override;
     void keyPressEvent(QKeyEvent* event) override;
 
@@ -224,7 +256,31 @@ private:
     void ShowDisconnected();
     // The summary a row shows, or null.
     MessageSummary* summaryOf(QTreeWidgetItem* row) const;
-    std::unique_ptr<OperationHost> makeOperationHost();
+
+    // The display of one operation, known to the window while it lives so
+    // that a close request or the end of the session can reach its Cancel.
+    class RunningOperation {
+    public:
+        RunningOperation(TFMain& window, std::unique_ptr<OperationHost> host);
+        ~RunningOperation();
+        RunningOperation(const RunningOperation&) = delete;
+        RunningOperation& operator=(const RunningOperation&) = delete;
+        OperationHost& operator*() const { return *host_; }
+
+    private:
+        TFMain& window_;
+        std::unique_ptr<OperationHost> host_;
+        OperationHost* previous_;
+    };
+    RunningOperation makeOperationHost();
+
+    // Saves the accounts file after a dialog's OK; a failure is shown.
+    void saveAccountsAfterDialog();
+    void saveFiltersAfterDialog();
+    // The message box of a save that failed with `error` (an errno value).
+    static void showSaveFailure(const std::string& path, int error);
+    // The save at the end of the run (see the class comment), once.
+    void saveAtEnd(bool showFailure);
 
     StartOptions options_;
     std::unique_ptr<ApplicationState> state_;
@@ -235,6 +291,15 @@ private:
     int ToolbarHeight = 0;
     int StatusbarHeight = 0;
     bool activating_ = false;
+    // The first activation's work was queued when the window was first shown.
+    bool activationQueued_ = false;
+    // The accounts file was read (or found missing) at the first activation:
+    // only then may the end of the run save over it.
+    bool settingsLoaded_ = false;
+    bool savedAtEnd_ = false;
+    bool saveFailedAtEnd_ = false;
+    bool endingWithoutQuit_ = false;
+    OperationHost* runningOperation_ = nullptr;
 };
 
 }  // namespace postvane

@@ -1,8 +1,13 @@
 #include "core/settings/record_file.h"
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <signal.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
+#include <cerrno>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -41,7 +46,21 @@ protected:
     std::string path = dir.file("data.cnf");
 };
 
+// Makes writers use named temporary files, which a test can look at, while it
+// lives.
+class NamedTemporaryFiles {
+public:
+    NamedTemporaryFiles() : previous_(RecordFile::allowUnnamedTemporaryFiles(false)) {}
+    ~NamedTemporaryFiles() { RecordFile::allowUnnamedTemporaryFiles(previous_); }
+    NamedTemporaryFiles(const NamedTemporaryFiles&) = delete;
+    NamedTemporaryFiles& operator=(const NamedTemporaryFiles&) = delete;
+
+private:
+    bool previous_;
+};
+
 TEST_F(RecordFileTest, WritesFullBuffersBeforeTheByteThatWouldFillThem) {
+    NamedTemporaryFiles named;
     auto file = RecordFile::openForWriting(path);
     ASSERT_NE(file, nullptr);
     const std::string first(9999, 'a');
@@ -249,6 +268,7 @@ TEST_F(FailedSaveTest, WriteErrorMidwayIsReportedAtClose) {
         EXPECT_TRUE(writer->failed());
         EXPECT_EQ(writer->writeBytes("x", 1), 0);
         EXPECT_FALSE(writer->close());
+        EXPECT_EQ(writer->error(), EFBIG);
     }
     expectOldFileIntact();
 }
@@ -258,7 +278,9 @@ TEST_F(FailedSaveTest, ErrorInTheLastBufferIsReportedAtClose) {
     auto writer = RecordFile::openForWriting(path);
     ASSERT_NE(writer, nullptr);
     EXPECT_TRUE(writer->writeText("more than ten bytes"));  // still only buffered
+    EXPECT_EQ(writer->error(), 0);
     EXPECT_FALSE(writer->close());
+    EXPECT_EQ(writer->error(), EFBIG);
     expectOldFileIntact();
 }
 
@@ -269,6 +291,7 @@ TEST_F(FailedSaveTest, FailedRenameRemovesTheTemporaryFile) {
     ASSERT_NE(writer, nullptr);
     writer->writeText("x");
     EXPECT_FALSE(writer->close());
+    EXPECT_EQ(writer->error(), EISDIR);
     EXPECT_TRUE(std::filesystem::is_directory(target + "/inside"));
     EXPECT_EQ(directoryEntries(dir.path()), (std::vector<std::string>{"busy", "data.cnf"}));
 }
@@ -285,7 +308,117 @@ TEST_F(FailedSaveTest, TextTooLongForItsLengthFailsTheSave) {
     auto writer = RecordFile::openForWriting(path);
     EXPECT_FALSE(writer->writeText(std::string(kMaxStoredTextLength + 1, 'x')));
     EXPECT_FALSE(writer->close());
+    EXPECT_EQ(writer->error(), EOVERFLOW);
     expectOldFileIntact();
+}
+
+// A pid that no process has any more: a child that has ended and been reaped.
+pid_t pidOfAnEndedProcess() {
+    const pid_t child = ::fork();
+    if (child == 0) ::_exit(0);
+    int status = 0;
+    ::waitpid(child, &status, 0);
+    return child;
+}
+
+// Saves `bytes` at `path`; false when any step failed.
+bool saveBytes(const std::string& path, const std::string& bytes) {
+    auto writer = RecordFile::openForWriting(path);
+    return writer &&
+           writer->writeBytes(bytes.data(), static_cast<int>(bytes.size())) ==
+               static_cast<int>(bytes.size()) &&
+           writer->close();
+}
+
+// Each case runs with unnamed temporary files allowed or not.
+class TemporaryFileTest : public RecordFileTest, public ::testing::WithParamInterface<bool> {
+protected:
+    void SetUp() override { previous_ = RecordFile::allowUnnamedTemporaryFiles(GetParam()); }
+    void TearDown() override { RecordFile::allowUnnamedTemporaryFiles(previous_); }
+
+private:
+    bool previous_ = true;
+};
+
+INSTANTIATE_TEST_SUITE_P(Kinds, TemporaryFileTest, ::testing::Values(true, false),
+                         [](const auto& kind) { return kind.param ? "Unnamed" : "Named"; });
+
+TEST_P(TemporaryFileTest, ASaveRemovesTheTemporaryFilesOfEndedProcessesOnly) {
+    const std::string ended = std::to_string(pidOfAnEndedProcess());
+    const std::string running = std::to_string(::getppid());
+    const std::string own = std::to_string(::getpid());
+    const std::vector<std::string> kept = {
+        "data.cnf.tmp-" + running + "-0",  // its process still runs
+        "data.cnf.tmp-" + own + "-7",      // this process's own
+        "data.cnf.tmp-" + ended + "-x",    // not a temporary name
+        "data.cnf.tmp-" + ended,           // nor this
+        "other.cnf.tmp-" + ended + "-0",   // another file's
+    };
+    for (const std::string& name : kept) writeFileBytes(dir.file(name), "kept");
+    writeFileBytes(dir.file("data.cnf.tmp-" + ended + "-0"), "stale");
+    writeFileBytes(dir.file("data.cnf.tmp-" + ended + "-12"), "stale");
+    ASSERT_TRUE(saveBytes(path, "new"));
+    std::vector<std::string> expected = kept;
+    expected.push_back("data.cnf");
+    std::sort(expected.begin(), expected.end());
+    EXPECT_EQ(directoryEntries(dir.path()), expected);
+    EXPECT_EQ(readFileBytes(path), "new");
+}
+
+// A helper process saves two versions in turn, as fast as it can, and tells
+// the test after each save; the test kills it at a different point each time
+// (after 0, 1, 2, ... saves it was told of). The file always holds one whole
+// version, and the next save leaves no temporary file behind.
+TEST_P(TemporaryFileTest, AKillDuringASaveLeavesTheOldOrTheNewFileAndTheNextSaveNoTemporary) {
+    // Several buffers long, so that a kill can land between two writes.
+    const std::string versions[] = {std::string(3 * kRecordBufferCapacity + 17, 'a'),
+                                    std::string(2 * kRecordBufferCapacity + 5, 'b')};
+    const std::string old = "the file before";
+    writeFileBytes(path, old);
+    constexpr int kKills = 30;
+    for (int kill = 0; kill < kKills; ++kill) {
+        int saves[2];
+        ASSERT_EQ(::pipe(saves), 0);
+        const pid_t child = ::fork();
+        ASSERT_GE(child, 0);
+        if (child == 0) {
+            ::close(saves[0]);
+            for (unsigned round = 0;; ++round) {
+                if (!saveBytes(path, versions[round % 2])) ::_exit(1);
+                if (::write(saves[1], "s", 1) != 1) ::_exit(1);
+            }
+        }
+        ::close(saves[1]);
+        char told = 0;
+        for (int seen = 0; seen < kill % 10; ++seen) ASSERT_EQ(::read(saves[0], &told, 1), 1);
+        ::kill(child, SIGKILL);
+        int status = 0;
+        ASSERT_EQ(::waitpid(child, &status, 0), child);
+        ASSERT_TRUE(WIFSIGNALED(status)) << "the helper's saves failed";
+        ::close(saves[0]);
+        const std::string now = readFileBytes(path);
+        EXPECT_TRUE(now == versions[0] || now == versions[1] || (now == old && kill % 10 == 0))
+            << "kill " << kill << ": " << now.size() << " bytes";
+    }
+    ASSERT_TRUE(saveBytes(path, "last"));
+    EXPECT_EQ(directoryEntries(dir.path()), std::vector<std::string>{"data.cnf"});
+}
+
+TEST_F(RecordFileTest, AnUnnamedTemporaryFileLeavesNoNameWhileItIsWritten) {
+    writeFileBytes(path, "old");
+    auto writer = RecordFile::openForWriting(path);
+    ASSERT_NE(writer, nullptr);
+    writer->writeBytes(std::string(2 * kRecordBufferCapacity, 'x').data(),
+                       2 * kRecordBufferCapacity);
+    const std::vector<std::string> during = directoryEntries(dir.path());
+    ASSERT_TRUE(writer->close());
+    EXPECT_EQ(directoryEntries(dir.path()), std::vector<std::string>{"data.cnf"});
+    EXPECT_EQ(readFileBytes(path), std::string(2 * kRecordBufferCapacity, 'x'));
+    // Where the file system offers unnamed files; else the named one shows.
+    const int probe = ::open(dir.path().c_str(), O_TMPFILE | O_WRONLY, 0600);
+    if (probe < 0) GTEST_SKIP() << "no unnamed files here";
+    ::close(probe);
+    EXPECT_EQ(during, std::vector<std::string>{"data.cnf"});
 }
 
 }  // namespace

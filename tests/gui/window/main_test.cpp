@@ -5,15 +5,21 @@
 #include <QAction>
 #include <QCheckBox>
 #include <QComboBox>
+#include <QFocusEvent>
 #include <QGroupBox>
+#include <QGuiApplication>
 #include <QLabel>
 #include <QMenu>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QScreen>
 #include <QStatusBar>
 #include <QTest>
 #include <QToolButton>
 #include <QTreeWidget>
+#include <QWheelEvent>
+#include <cerrno>
+#include <cstdlib>
 #include <filesystem>
 #include <memory>
 #include <string>
@@ -30,7 +36,10 @@
 #include "gui/support/dialog_script.h"
 #include "gui/support/screenshot.h"
 #include "gui/window/TABOUT.h"
+#include "gui/window/Viewmsg.h"
 #include "gui/window/scripted_operation_host.h"
+#include "support/directory_entries.h"
+#include "support/file_size_limit.h"
 #include "support/scripted_peer.h"
 #include "support/temp_dir.h"
 
@@ -782,6 +791,199 @@ TEST_F(MainWindowTest, FilterSwitchesConfirmedSaveTheFileAndRelabelButKeepTheMar
     window->ApplyFilterstoCurrentMessages1->trigger();
     EXPECT_EQ(window->state().MessageList.itemAt(0)->mark, DeletionMark::MarkedForDeletion);
     EXPECT_EQ(cell(*window, 0, kColumnDelete).toStdString(), text(kMarkedText));
+}
+
+// ---------------------------------------------------------------- ending the run
+
+TEST_F(MainWindowTest, AWindowClosedBeforeItWasEverActivatedKeepsTheAccountsFile) {
+    const std::string path = config.file(text(kAccountsFileNameText));
+    const std::string original = test::readFileBytes(
+        std::string(std::getenv("POSTVANE_TEST_DATA")) + "/settings/two-accounts.cnf");
+    test::writeFileBytes(path, original);
+    auto window = std::make_unique<TFMain>(StartOptions{config.path().string()});
+    window->show();
+    EXPECT_TRUE(window->close());  // before any event, the activation among them
+    EXPECT_EQ(window->finishRun(), 0);
+    window.reset();
+    EXPECT_EQ(test::readFileBytes(path), original);
+    EXPECT_EQ(test::readFileBytes(path).size(), 106u);
+    EXPECT_FALSE(std::filesystem::exists(path + ".bak"));
+}
+
+// Keeps every activation event from `window` while it lives.
+class ActivationBlocker : public QObject {
+public:
+    explicit ActivationBlocker(QWidget* window) : window_(window) {
+        QCoreApplication::instance()->installEventFilter(this);
+    }
+    ~ActivationBlocker() override { QCoreApplication::instance()->removeEventFilter(this); }
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        if (watched != window_ || event->type() != QEvent::WindowActivate) return false;
+        ++blocked;
+        return true;
+    }
+    int blocked = 0;
+
+private:
+    QWidget* window_;
+};
+
+TEST_F(MainWindowTest, AWindowShownWithoutActivationStillLoadsAndCentresOnTheScreen) {
+    writeAccounts({"a.example", "b.example"});
+    auto window = std::make_unique<TFMain>(StartOptions{config.path().string()});
+    // As under a desktop that opens the window in the background: the window
+    // never hears of an activation.
+    ActivationBlocker blocker(window.get());
+    window->show();
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !window->firstActivation(); }, 5000));
+    EXPECT_GT(blocker.blocked, 0);
+    EXPECT_EQ(window->CBAcc->count(), 2);
+    const QRect screen = QGuiApplication::primaryScreen()->availableGeometry();
+    // The frame is what is centred; rounding and the frame's width allow a
+    // few pixels either way.
+    const QPoint offset = window->frameGeometry().center() - screen.center();
+    EXPECT_LE(std::abs(offset.x()), 3) << offset.x();
+    EXPECT_LE(std::abs(offset.y()), 3) << offset.y();
+}
+
+TEST_F(MainWindowTest, ACloseRequestWithMarkedMessagesAsksWithTheCountAndSendsQuit) {
+    struct Case {
+        int answer;
+        std::vector<PeerStep> after;
+    };
+    for (const Case& c : {Case{kAnswerYes,
+                               {C("DELE 1\r\n"), S("+OK\r\n"), C("DELE 3\r\n"), S("+OK\r\n"),
+                                C("QUIT\r\n"), S("+OK\r\n")}},
+                          Case{kAnswerNo, {C("QUIT\r\n"), S("+OK\r\n")}}}) {
+        SCOPED_TRACE(c.answer);
+        ScriptedPeer peer(listing(messages(3), c.after));
+        writeAccounts({peer.address()});
+        auto window = start();
+        connect(*window, 3);
+        for (int index : {0, 2})
+            window->state().MessageList.itemAt(index)->mark = DeletionMark::MarkedForDeletion;
+        DialogScript script;
+        script.expectMessageBox(kStyleQuestion, withCount(40, 2), c.answer, text(kTitle));
+        EXPECT_TRUE(window->close());
+        EXPECT_TRUE(peer.playedToTheEnd()) << peer.failure();
+        EXPECT_FALSE(window->state().IsConnected);
+        EXPECT_EQ(window->finishRun(), 0);
+    }
+}
+
+TEST_F(MainWindowTest, ACloseRequestDuringAListingAsksTheCancelQuestionInstead) {
+    {  // No: the listing goes on and the window stays.
+        ScriptedPeer peer(listing(messages(2), {C("QUIT\r\n"), S("+OK\r\n")}));
+        writeAccounts({peer.address()});
+        auto window = start();
+        bool closed = true;
+        log.onPump = [&] {
+            log.onPump = nullptr;
+            closed = window->close();
+        };
+        DialogScript script;
+        script.expectMessageBox(kStyleQuestion, text(44), kAnswerNo, text(kTitle));
+        connect(*window, 2);
+        EXPECT_FALSE(closed);
+        window->BClose->click();
+        EXPECT_TRUE(peer.playedToTheEnd()) << peer.failure();
+    }
+    {  // Yes, between two messages: the listing stops without QUIT.
+        // Two messages announced, the second never sent.
+        std::vector<PeerStep> steps = listing(messages(2));
+        steps.resize(steps.size() - 4);
+        steps.push_back(test::Stall());
+        ScriptedPeer peer(steps);
+        writeAccounts({peer.address()});
+        auto window = start();
+        log.onPump = [&] {
+            if (window->state().MessageList.itemCount() < 1) return;
+            log.onPump = nullptr;
+            EXPECT_FALSE(window->close());
+        };
+        DialogScript script;
+        script.expectMessageBox(kStyleQuestion, text(44), kAnswerYes, text(kTitle));
+        window->BConnect->click();
+        EXPECT_FALSE(window->state().IsConnected);
+        EXPECT_FALSE(window->state().Client);
+        peer.playedToTheEnd();
+        EXPECT_EQ(peer.received().find("QUIT"), std::string::npos) << peer.received();
+    }
+}
+
+TEST_F(MainWindowTest, FocusIntoTheListLeavesNoRowFocusedUntilOneIsPicked) {
+    ScriptedPeer peer(listing(messages(3)));
+    writeAccounts({peer.address()});
+    auto window = start();
+    connect(*window, 3);
+    ASSERT_EQ(window->LVMsg->currentItem(), nullptr);
+    QFocusEvent focusIn(QEvent::FocusIn, Qt::TabFocusReason);
+    QCoreApplication::sendEvent(window->LVMsg, &focusIn);
+    EXPECT_EQ(window->LVMsg->currentItem(), nullptr);
+    window->MarkUnmarkforDelete1->trigger();  // F4 has no row to act on
+    EXPECT_EQ(countMarked(window->state().MessageList), 0);
+    // A row the user picked stays the focused one.
+    window->LVMsg->setCurrentItem(window->LVMsg->topLevelItem(1));
+    QCoreApplication::sendEvent(window->LVMsg, &focusIn);
+    EXPECT_EQ(window->LVMsg->currentItem(), window->LVMsg->topLevelItem(1));
+}
+
+TEST_F(MainWindowTest, AWheelTurnOverTheAccountSelectorChangesNothing) {
+    writeAccounts({"127.0.0.1:1", "127.0.0.1:2", "127.0.0.1:3"});
+    auto window = start();
+    DialogScript script;  // a reconnection would come with a question or a failure
+    window->CBAcc->setCurrentIndex(1);
+    window->state().Settings.currentAccount = 1;
+    for (int turn : {-120, 120}) {
+        const QPointF at(5, 5);
+        QWheelEvent wheel(at, window->CBAcc->mapToGlobal(at), QPoint(), QPoint(0, turn),
+                          Qt::NoButton, Qt::NoModifier, Qt::NoScrollPhase, false);
+        QCoreApplication::sendEvent(window->CBAcc, &wheel);
+        EXPECT_EQ(window->CBAcc->currentIndex(), 1);
+    }
+    EXPECT_EQ(window->state().Settings.currentAccount, 1);
+    EXPECT_EQ(log.operations, 0);
+    EXPECT_EQ(window->CBAcc->focusPolicy(), Qt::StrongFocus);
+}
+
+TEST_F(MainWindowTest, AFailedSaveIsShownAndKeepsTheOldFileAndExitThenEndsWithStatusOne) {
+    writeAccounts({"a.example"});
+    const std::string accounts = config.file(text(kAccountsFileNameText));
+    const std::string filters = config.file(text(kFiltersFileNameText));
+    const std::string before = test::readFileBytes(accounts);
+    auto window = start();
+    DialogScript script;
+    {
+        test::FileSizeLimit limit(10);  // as a full disk would
+        script.onNextDialog([](QDialog& dialog) { static_cast<TFOptions&>(dialog).BOk->click(); });
+        script.expectMessageBox(kStyleExclamation, saveFailedText(accounts, EFBIG), kAnswerOk,
+                                text(kTitle));
+        window->Options1->trigger();
+        script.onNextDialog([](QDialog& dialog) { static_cast<TFEFilter&>(dialog).BOk->click(); });
+        script.expectMessageBox(kStyleExclamation, saveFailedText(filters, EFBIG), kAnswerOk,
+                                text(kTitle));
+        window->EnableDisableFilters1->trigger();
+        EXPECT_TRUE(script.finished());
+        EXPECT_EQ(test::readFileBytes(accounts), before);
+        EXPECT_FALSE(std::filesystem::exists(filters));
+
+        window->state().Settings.currentAccount = 0;
+        script.expectMessageBox(kStyleExclamation, saveFailedText(accounts, EFBIG), kAnswerOk,
+                                text(kTitle));
+        EXPECT_TRUE(window->close());
+        EXPECT_TRUE(script.finished());  // the box came while the window was still there
+    }
+    EXPECT_EQ(window->finishRun(), 1);
+    window.reset();  // no second save, no second box
+    EXPECT_EQ(test::readFileBytes(accounts), before);
+    EXPECT_EQ(test::directoryEntries(config.path()),
+              std::vector<std::string>{text(kAccountsFileNameText)});
+}
+
+TEST_F(MainWindowTest, TheMessageViewerIsAFixedSizeDialog) {
+    TFViewMsg viewer;
+    EXPECT_EQ(viewer.minimumSize(), QSize(357, 176));
+    EXPECT_EQ(viewer.maximumSize(), QSize(357, 176));
 }
 
 }  // namespace

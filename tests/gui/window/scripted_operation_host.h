@@ -1,5 +1,6 @@
 #pragma once
 
+#include <functional>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -16,6 +17,9 @@ struct OperationLog {
     int operations = 0;               // displays put up (a worker ran under each)
     std::vector<std::string> titles;  // every title shown, in order
     bool pressCancelAtNextPump = false;
+    // Called on every pump while an operation runs: what the user does
+    // meanwhile (a close request, say).
+    std::function<void()> onPump;
 };
 
 // The display of a server operation without a window: it runs the worker at
@@ -29,6 +33,8 @@ public:
     void setLine1(std::string_view) override {}
     void setLine2(std::string_view) override {}
     void processPendingEvents() override {
+        // A copy: the action may replace itself.
+        if (const std::function<void()> act = log_.onPump) act();
         if (!log_.pressCancelAtNextPump) return;
         log_.pressCancelAtNextPump = false;
         cancelPressed();
