@@ -134,9 +134,10 @@ TwoPartResult Connection::readUntilThen(std::span<char> buffer, ReplyTest headTe
 
 NetFailure Connection::startTls(std::string_view hostName, ProgressSink& sink) {
     if (!isOpen()) return NetFailure::SocketError;
-    // Bytes that came in the clear before the handshake are not the secured
-    // peer's: whoever could inject them must not have them read as its words.
-    readAhead_.clear();
+    // Bytes that came in the clear after the reply that starts the handshake
+    // are no handshake: someone on the path may have put them there to have
+    // them read as the secured peer's words. The connection is not secured.
+    if (!readAhead_.empty()) return NetFailure::TlsHandshakeFailed;
     tls_.reset();
     TlsStart started = startTlsSession(descriptor_, hostName, sink, replyEnd_);
     tls_ = std::move(started.session);

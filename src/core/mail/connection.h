@@ -95,7 +95,9 @@ public:
 
     // Runs a TLS handshake on the connection (startTlsSession, tls_session.h);
     // from then on every read and send goes through the secured channel. On
-    // failure the connection stays open, unsecured, and the failure returns.
+    // failure the connection stays open, unsecured, and the failure returns;
+    // bytes already read ahead in the clear fail it with TlsHandshakeFailed
+    // before anything is sent.
     NetFailure startTls(std::string_view hostName, ProgressSink& sink);
     bool secured() const { return tls_ != nullptr; }
     // The negotiated protocol and cipher, or std::nullopt on a plain (or no)

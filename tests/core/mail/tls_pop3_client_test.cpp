@@ -85,6 +85,18 @@ TEST_F(TlsPop3ClientTest, StlsRefusalStopsBeforeAnyCredential) {
     }
 }
 
+// Whatever follows the "+OK" to STLS in the clear cannot be the server's
+// handshake: the connection is not secured and nothing more is sent.
+TEST_F(TlsPop3ClientTest, ClearBytesAfterTheStlsAnswerEndTheLoginUnsecured) {
+    ScriptedPeer peer(
+        {S(std::string(kGreeting)), C("STLS\r\n"), S("+OK begin\r\n+OK injected greeting\r\n")});
+    EXPECT_EQ(login("pop3+starttls://" + peer.address()), LoginResult::ConnectFailed);
+    EXPECT_EQ(loginFailure_, NetFailure::TlsHandshakeFailed);
+    EXPECT_FALSE(client_.connected());
+    EXPECT_TRUE(peer.playedToTheEnd()) << peer.failure();
+    EXPECT_EQ(peer.received(), "STLS\r\n");
+}
+
 TEST_F(TlsPop3ClientTest, RefusedGreetingOnStartTlsSendsNoStls) {
     ScriptedPeer peer({S("-ERR go away\r\n"), C("QUIT\r\n"), S("+OK\r\n")});
     EXPECT_EQ(login("pop3+starttls://" + peer.address()), LoginResult::LoginFailed);
