@@ -33,9 +33,6 @@ namespace {
 
 // Entries of the text table that name the settings files and the empty
 // mailbox.
-constexpr int kAccountsFileName = 28;
-constexpr int kFiltersFileName = 48;
-constexpr int kNoMessagesText = 37;
 
 constexpr std::string_view kProgramName = "postvane";
 
@@ -81,8 +78,8 @@ struct Session {
 // created: this mode makes nothing), else the program's usual choice.
 std::optional<std::string> settingsDirectory(const CommandLineOptions& options) {
     if (options.configDirectory) return options.configDirectory;
-    const std::array<std::string_view, 2> names = {textEntry(kAccountsFileName),
-                                                   textEntry(kFiltersFileName)};
+    const std::array<std::string_view, 2> names = {textEntry(Text::AccountsFileName),
+                                                   textEntry(Text::FiltersFileName)};
     return findSettingsDirectory(SettingsLocation::fromEnvironment(std::nullopt), names);
 }
 
@@ -95,7 +92,7 @@ std::optional<ExitStatus> loadConfiguration(Session& session) {
                             "no settings directory: neither the program's directory nor a home "
                             "directory is known");
     }
-    session.accountsPath = *directory + "/" + textEntry(kAccountsFileName);
+    session.accountsPath = *directory + "/" + textEntry(Text::AccountsFileName);
     if (loadSettings(session.accountsPath, session.settings) != 1) {
         return session.fail(ExitStatus::SettingsProblem,
                             "cannot read the accounts file " + session.accountsPath +
@@ -105,7 +102,7 @@ std::optional<ExitStatus> loadConfiguration(Session& session) {
         return session.fail(ExitStatus::SettingsProblem,
                             "no accounts in the accounts file " + session.accountsPath);
     }
-    loadFilters(session.filters, *directory + "/" + textEntry(kFiltersFileName));
+    loadFilters(session.filters, *directory + "/" + textEntry(Text::FiltersFileName));
     return std::nullopt;
 }
 
@@ -199,11 +196,11 @@ std::optional<ExitStatus> listMessages(Session& session) {
     // of its own; the line written here gives the reason in parentheses.
     const std::optional<std::string>& shown = session.host.lastInformation();
     std::string reason = reasonSuffix(lastNetFailure());
-    if (shown && shown->starts_with(textEntry(kConnectFailedText))) {
-        return session.fail(ExitStatus::ServerUnreachable, textEntry(kConnectFailedText) + reason);
+    if (shown && shown->starts_with(textEntry(Text::ConnectFailed))) {
+        return session.fail(ExitStatus::ServerUnreachable, textEntry(Text::ConnectFailed) + reason);
     }
-    if (shown && shown->starts_with(textEntry(kLoginFailedText))) {
-        return session.fail(ExitStatus::LoginRefused, textEntry(kLoginFailedText) + reason);
+    if (shown && shown->starts_with(textEntry(Text::LoginFailed))) {
+        return session.fail(ExitStatus::LoginRefused, textEntry(Text::LoginFailed) + reason);
     }
     return serverFailure(session, "listing the messages");
 }
@@ -223,7 +220,7 @@ ExitStatus runList(Session& session) {
     if (session.options.tsv) {
         for (const MessageSummary& summary : session.messages) session.out << tsvLine(summary);
     } else if (session.messages.itemCount() == 0) {
-        session.out << textEntry(kNoMessagesText) << '\n';
+        session.out << textEntry(Text::NoMessages) << '\n';
     } else {
         session.out << messageTable(session.messages) << unjudgedLine(session);
     }

@@ -291,7 +291,7 @@ TEST(CommandLineHostile, CtrlCDuringLoginClaimsNoQuit) {
     process.sendSignal(SIGINT);
     CliResult result = process.finish();
     EXPECT_EQ(result.exitStatus, 130) << result.err;
-    const std::string sending = test::entryText(131) + " ";
+    const std::string sending = test::entryText(Text::Sending) + " ";
     EXPECT_TRUE(contains(result.err, sending + "USER bob\n")) << result.err;
     EXPECT_FALSE(contains(result.err, sending + "QUIT")) << result.err;
     EXPECT_TRUE(contains(result.err, "interrupted; the connection was dropped without QUIT"))

@@ -52,16 +52,17 @@ std::int32_t clampToInt32(long value) {
 }
 
 void listWorker(OperationHost& host, ListParams& params) {
-    host.setTitle(formatProgressLine(textEntry(kListTitleText)));
+    host.setTitle(formatProgressLine(textEntry(Text::ListTitle)));
     ProgressSink sink = progressSinkFor(host);
     Pop3Client client;
     const Account& account = params.account;
     LoginResult login = client.connectAndLogin(account.host, account.userName, account.password,
                                                params.settings.useApop, sink);
     if (login != LoginResult::LoggedIn) {
-        int message = login == LoginResult::ConnectFailed ? kConnectFailedText : kLoginFailedText;
+        Text message =
+            login == LoginResult::ConnectFailed ? Text::ConnectFailed : Text::LoginFailed;
         host.showInformation(connectionFailureMessage(message, client.lastFailure()),
-                             textEntry(kTitleText));
+                             textEntry(Text::Title));
         return;
     }
     std::vector<char> buffer(kTopBufferSize);
@@ -97,7 +98,7 @@ void listWorker(OperationHost& host, ListParams& params) {
 }
 
 void deleteWorker(OperationHost& host, DeleteParams& params) {
-    host.setTitle(formatProgressLine(textEntry(kDeleteTitleText)));
+    host.setTitle(formatProgressLine(textEntry(Text::DeleteTitle)));
     ProgressSink sink = progressSinkFor(host);
     Pop3Client client(params.socket);
     MessageList& messages = params.messages;
@@ -117,7 +118,7 @@ void deleteWorker(OperationHost& host, DeleteParams& params) {
 }
 
 void quitWorker(OperationHost& host, QuitParams& params) {
-    host.setTitle(formatProgressLine(textEntry(kQuitTitleText)));
+    host.setTitle(formatProgressLine(textEntry(Text::QuitTitle)));
     ProgressSink sink = progressSinkFor(host);
     Pop3Client client(std::exchange(params.socket, kInvalidSocket));
     params.accepted = client.quit(sink);
@@ -125,7 +126,7 @@ void quitWorker(OperationHost& host, QuitParams& params) {
 }
 
 void retrieveWorker(OperationHost& host, RetrieveParams& params) {
-    host.setTitle(formatProgressLine(textEntry(kRetrieveTitleText)));
+    host.setTitle(formatProgressLine(textEntry(Text::RetrieveTitle)));
     ProgressSink sink = progressSinkFor(host);
     Pop3Client client(params.socket);
     std::vector<char> buffer(kTopBufferSize);
@@ -170,7 +171,7 @@ std::string formatProgressLine(std::string_view format, std::string_view text, l
 }
 
 bool askToCancel(OperationHost& host) {
-    if (!host.askYesNo(textEntry(kCancelQuestionText), textEntry(kTitleText))) return false;
+    if (!host.askYesNo(textEntry(Text::CancelQuestion), textEntry(Text::Title))) return false;
     setCancelRequested(true);
     return true;
 }
@@ -178,19 +179,20 @@ bool askToCancel(OperationHost& host) {
 void showProgress(OperationHost& host, const ProgressSink& sink) {
     switch (sink.state) {
         case ProgressState::Resolving:
-            host.setLine1(formatProgressLine(textEntry(kResolvingFormat), sink.text));
+            host.setLine1(formatProgressLine(textEntry(Text::ResolvingFormat), sink.text));
             break;
         case ProgressState::Connecting:
-            host.setLine1(formatProgressLine(textEntry(kConnectingText)));
+            host.setLine1(formatProgressLine(textEntry(Text::Connecting)));
             break;
         case ProgressState::Connected:
-            host.setLine1(formatProgressLine(textEntry(kConnectedFormat), sink.text, sink.port));
+            host.setLine1(
+                formatProgressLine(textEntry(Text::ConnectedFormat), sink.text, sink.port));
             break;
         case ProgressState::Secured:
-            host.setLine1(formatProgressLine(textEntry(kSecuredFormat), sink.text));
+            host.setLine1(formatProgressLine(textEntry(Text::SecuredFormat), sink.text));
             break;
         case ProgressState::Sending:
-            host.setLine1(formatProgressLine(textEntry(kSendingText)));
+            host.setLine1(formatProgressLine(textEntry(Text::Sending)));
             host.setLine2(sink.text.substr(0, kMaxProgressLineLength));
             break;
         default:
@@ -198,7 +200,7 @@ void showProgress(OperationHost& host, const ProgressSink& sink) {
     }
 }
 
-std::string connectionFailureMessage(int entry, NetFailure failure) {
+std::string connectionFailureMessage(Text entry, NetFailure failure) {
     std::string message = textEntry(entry);
     if (failure != NetFailure::None && failure != NetFailure::Cancelled) {
         message += "\n\n";

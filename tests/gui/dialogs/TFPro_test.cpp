@@ -47,7 +47,7 @@ using Clock = std::chrono::steady_clock;
 constexpr int kCloseTimeoutMs = 10000;
 constexpr auto kPromptly = std::chrono::milliseconds(1500);
 
-std::string text(int entry) {
+std::string text(Text entry) {
     return textEntry(entry);
 }
 
@@ -153,8 +153,8 @@ TEST_F(ProcessingDialogTest, ListingRunsToTheEndAndShowsTheOperationsProgress) {
     script.onNextDialog(watchUntilClosed());
     SocketHandle socket = list(dialog, peer);
     EXPECT_NE(socket, kInvalidSocket);
-    EXPECT_EQ(dialog.windowTitle().toStdString(), text(kListTitleText));
-    EXPECT_EQ(dialog.Label1->text().toStdString(), text(kSendingText));
+    EXPECT_EQ(dialog.windowTitle().toStdString(), text(Text::ListTitle));
+    EXPECT_EQ(dialog.Label1->text().toStdString(), text(Text::Sending));
     EXPECT_EQ(dialog.Label2->text(), QString("STAT"));
     closeSocket(socket);
     EXPECT_TRUE(peer.playedToTheEnd()) << peer.failure();
@@ -191,11 +191,11 @@ TEST_F(ProcessingDialogTest, ConfirmedCancelEndsAWaitOnAStalledServerPromptly) {
                 });
             watchUntilClosed()(shown);
         });
-        script.expectMessageBox(kStyleQuestion, text(kCancelQuestionText), kAnswerYes,
-                                text(kTitleText));
+        script.expectMessageBox(kStyleQuestion, text(Text::CancelQuestion), kAnswerYes,
+                                text(Text::Title));
         // The interrupted login ends the way a failed one does.
-        script.expectMessageBox(kStyleInformation, text(kLoginFailedText), kAnswerOk,
-                                text(kTitleText));
+        script.expectMessageBox(kStyleInformation, text(Text::LoginFailed), kAnswerOk,
+                                text(Text::Title));
         EXPECT_EQ(list(dialog, peer), kInvalidSocket);
         ASSERT_NE(pressed, Clock::time_point{});
         EXPECT_LT(Clock::now() - pressed, kPromptly);
@@ -217,7 +217,8 @@ TEST_F(ProcessingDialogTest, CancelAnsweredNoLetsTheOperationGoOn) {
             [&] { QTest::keyClick(&dialog, Qt::Key_Escape); });
         watchUntilClosed()(shown);
     });
-    script.expectMessageBox(kStyleQuestion, text(kCancelQuestionText), kAnswerNo, text(kTitleText));
+    script.expectMessageBox(kStyleQuestion, text(Text::CancelQuestion), kAnswerNo,
+                            text(Text::Title));
     SocketHandle socket = list(dialog, peer);
     EXPECT_NE(socket, kInvalidSocket);
     EXPECT_FALSE(cancelRequested());
@@ -231,8 +232,8 @@ TEST_F(ProcessingDialogTest, CancelPressedAsTheWorkerReturnsStillCounts) {
         TTFPro dialog;
         DialogScript script;
         script.onNextDialog(watchUntilClosed());
-        script.expectMessageBox(kStyleQuestion, text(kCancelQuestionText), answer,
-                                text(kTitleText));
+        script.expectMessageBox(kStyleQuestion, text(Text::CancelQuestion), answer,
+                                text(Text::Title));
         bool stillRunningAtTheEnd = false;
         bool upWhenAsked = false;
         const bool cancelled = dialog.runOperation(
@@ -321,8 +322,8 @@ TEST_F(SecuredProcessingDialogTest, UntrustedCertificateBoxSaysWhy) {
     // Shown while the Processing dialog is still up; its caption is the title text.
     script.expectMessageBox(
         kStyleInformation,
-        text(kConnectFailedText) + "\n\n" + netFailureText(NetFailure::CertificateUntrusted),
-        kAnswerOk, text(kTitleText));
+        text(Text::ConnectFailed) + "\n\n" + netFailureText(NetFailure::CertificateUntrusted),
+        kAnswerOk, text(Text::Title));
     EXPECT_EQ(list(dialog, peer), kInvalidSocket);
     EXPECT_TRUE(dialog.Label2->text().isEmpty()) << "nothing may be sent";
 }
