@@ -347,11 +347,6 @@ ExitStatus runDeleteMarked(Session& session) {
 
 }  // namespace
 
-bool isCommandLineInvocation(int argc, char** argv) {
-    std::vector<std::string_view> arguments(argv + std::min(argc, 1), argv + std::max(argc, 0));
-    return isCommandLineInvocation(arguments);
-}
-
 ExitStatus runCommandLine(const CommandLineOptions& options, std::ostream& out, std::ostream& err) {
     Session session(options, out, err);
     if (options.action == CommandAction::Help) {
@@ -387,17 +382,15 @@ ExitStatus runCommandLine(const CommandLineOptions& options, std::ostream& out, 
     }
 }
 
-int runCommandLine(int argc, char** argv) {
+int runCommandLine(const ProgramArguments& arguments) {
     installOutOfMemoryHandler();
-    std::vector<std::string_view> arguments(argv + std::min(argc, 1), argv + std::max(argc, 0));
-    ParsedCommandLine parsed = parseCommandLine(arguments);
-    if (!parsed.options) {
-        std::cerr << kProgramName << ": " << terminalSafeText(parsed.error) << " (see "
+    if (arguments.error) {
+        std::cerr << kProgramName << ": " << terminalSafeText(*arguments.error) << " (see "
                   << kProgramName << " --help)\n";
         return static_cast<int>(ExitStatus::BadCommandLine);
     }
     installInterruptHandler();
-    return static_cast<int>(runCommandLine(*parsed.options, std::cout, std::cerr));
+    return static_cast<int>(runCommandLine(arguments.commandLine, std::cout, std::cerr));
 }
 
 }  // namespace postvane

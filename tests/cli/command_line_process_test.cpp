@@ -5,7 +5,6 @@
 #include <signal.h>
 
 #include <chrono>
-#include <thread>
 
 #include "cli/cli_fixture.h"
 #include "cli/cli_process.h"
@@ -160,12 +159,9 @@ TEST(CommandLineProcess, CtrlCDuringAStalledReadDropsTheConnectionWithoutQuit) {
     ScriptedPeer peer(script);
     CliSettings settings({accountFor(peer.address(), "bob", "s3cret!")});
     CliProcess process(joined(settings.configArguments(), {"--delete-marked", "--timeout", "0"}));
-    // Wait until the peer holds the LIST unanswered, then press Ctrl-C.
-    const auto giveUp = std::chrono::steady_clock::now() + 10s;
-    while (!contains(peer.received(), "LIST 1\r\n") && std::chrono::steady_clock::now() < giveUp) {
-        std::this_thread::sleep_for(10ms);
-    }
-    std::this_thread::sleep_for(100ms);  // into the wait for the answer
+    // Once the peer holds the LIST unanswered, the program has nothing left
+    // to do but wait for the answer: Ctrl-C lands in that wait.
+    ASSERT_TRUE(peer.waitUntilWaiting()) << peer.failure() << peer.received();
     process.sendSignal(SIGINT);
     CliResult result = process.finish();
     EXPECT_EQ(result.exitStatus, 130) << result.err;

@@ -205,16 +205,20 @@ TEST_F(ProcessingDialogTest, ConfirmedCancelEndsAWaitOnAStalledServerPromptly) {
 }
 
 TEST_F(ProcessingDialogTest, CancelAnsweredNoLetsTheOperationGoOn) {
-    // The reply to USER comes in slow pieces, so the press lands in that wait.
-    ScriptedPeer peer({S("+OK ready\r\n"), C("USER bob\r\n"), S("+OK\r\n", {1, 2, 3}),
+    // The reply to USER is held back until the press has been answered, so the
+    // press lands in the wait for it; then it comes in pieces.
+    ScriptedPeer peer({S("+OK ready\r\n"), C("USER bob\r\n"), test::Hold(), S("+OK\r\n", {1, 2, 3}),
                        C("PASS secret\r\n"), S("+OK logged in\r\n"), C("STAT\r\n"),
                        S("+OK 0 0\r\n")});
     TTFPro dialog;
     DialogScript script;
     script.onNextDialog([&](QDialog& shown) {
         whenTrue(
-            &dialog, [&] { return peer.received().ends_with("USER bob\r\n"); },
-            [&] { QTest::keyClick(&dialog, Qt::Key_Escape); });
+            &dialog, [&] { return peer.waiting(); },
+            [&] {
+                QTest::keyClick(&dialog, Qt::Key_Escape);
+                peer.release();
+            });
         watchUntilClosed()(shown);
     });
     script.expectMessageBox(kStyleQuestion, text(Text::CancelQuestion), kAnswerNo,
@@ -283,9 +287,9 @@ protected:
 std::unique_ptr<TlsTestCertificates> SecuredProcessingDialogTest::certificates_;
 
 TEST_F(SecuredProcessingDialogTest, ShowsTheSecuredLineWhileWaitingForTheGreeting) {
-    // The greeting comes late, so the secured line stays up for a while.
+    // The greeting is held back until the secured line has been seen.
     TlsTestPeer peer(certificates_->serverCertificate(), certificates_->serverKey(),
-                     {TlsTestPeer::pause(400), TlsTestPeer::send("+OK ready\r\n"),
+                     {TlsTestPeer::hold(), TlsTestPeer::send("+OK ready\r\n"),
                       TlsTestPeer::expect("USER bob\r\n"), TlsTestPeer::send("+OK\r\n"),
                       TlsTestPeer::expect("PASS secret\r\n"), TlsTestPeer::send("+OK\r\n"),
                       TlsTestPeer::expect("STAT\r\n"), TlsTestPeer::send("+OK 0 0\r\n")});
@@ -298,6 +302,7 @@ TEST_F(SecuredProcessingDialogTest, ShowsTheSecuredLineWhileWaitingForTheGreetin
             [&] {
                 securedLine = dialog.Label1->text();
                 saveScreenshot(dialog, "TTFPro-secured");
+                peer.release();
             });
         watchUntilClosed()(shown);
     });
