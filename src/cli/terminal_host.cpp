@@ -27,7 +27,7 @@ void TerminalHost::setLine2(std::string_view text) {
         return;
     }
     sendingPending_ = false;
-    printLine(formatProgressLine(textEntry(kSendingText)) + " " + std::string(text));
+    printLine(formatProgressLine(textEntry(Text::Sending)) + " " + std::string(text));
 }
 
 void TerminalHost::processPendingEvents() {

@@ -315,10 +315,8 @@ TEST_F(ReadTest, InactivityLimitEndsAStalledRead) {
 // inactivity limit; the reply window of the connection ends the reply once
 // it has been open kReplyTimeFactor times that limit.
 TEST_F(ReadTest, ReplyWindowEndsAReplyThatDripsInTooSlowly) {
-    const std::string line = "+OK " + std::string(90, 'd') + "\r\n";
-    std::vector<std::size_t> cuts;
-    for (std::size_t at = 1; at < line.size(); ++at) cuts.push_back(at);  // about 5.7 s in all
-    ScriptedPeer peer({S(line, cuts)});
+    const std::string line = "+OK " + std::string(90, 'd') + "\r\n";  // about 5.7 s in all
+    ScriptedPeer peer({test::Trickle(line, std::chrono::milliseconds(60))});
     Connection socket = connect(peer);
     setWaitTimeoutSeconds(1);
     char buffer[128];
