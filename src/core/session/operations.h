@@ -16,8 +16,6 @@
 
 namespace postvane {
 
-// Entries of the text table the operations show.
-
 // Replaces the conversions of `format` in order: %s by the next text, %d,
 // %i, %ld and %u by the next number, %% by '%'. A conversion without an
 // argument left becomes empty; any other '%' stays as it is. The result is
