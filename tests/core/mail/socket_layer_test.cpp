@@ -369,6 +369,22 @@ TEST_F(ReadTest, ReadAfterThePeerClosedFailsAndSendNeverRaisesSigpipe) {
     EXPECT_NE(socket.sendAll("QUIT\r\n"), NetFailure::None);
 }
 
+// A connection moved onto one that is open ends the one it replaces, once,
+// and carries its bytes read ahead along.
+TEST_F(ReadTest, MoveAssignmentClosesTheReplacedConnectionOnce) {
+    ScriptedPeer first({Stall()});
+    ScriptedPeer second({S("+OK one\r\n+OK two\r\n")});
+    Connection kept = connect(first);
+    Connection other = connect(second);
+    char buffer[64];
+    ASSERT_EQ(other.readUntil(buffer, statusLineTest, nullptr).reply, "+OK one\r\n");
+    kept = std::move(other);
+    EXPECT_EQ(sockets_.closed, 1);
+    EXPECT_TRUE(first.playedToTheEnd()) << first.failure();  // its client went away
+    setWaitTimeoutSeconds(2);  // a lost read-ahead fails instead of waiting for ever
+    EXPECT_EQ(kept.readUntil(buffer, statusLineTest, nullptr).reply, "+OK two\r\n");
+}
+
 TEST_F(ReadTest, NoConnectionFailsAtOnceInsteadOfWaiting) {
     Connection none;
     char buffer[64];
