@@ -34,9 +34,6 @@ namespace {
 
 // Entries of the text table that name the settings files and the empty
 // mailbox.
-constexpr int kAccountsFileName = 28;
-constexpr int kFiltersFileName = 48;
-constexpr int kNoMessagesText = 37;
 
 constexpr std::string_view kProgramName = "postvane";
 
@@ -82,8 +79,8 @@ struct Session {
 // created: this mode makes nothing), else the program's usual choice.
 std::optional<std::string> settingsDirectory(const CommandLineOptions& options) {
     if (options.configDirectory) return options.configDirectory;
-    const std::array<std::string_view, 2> names = {textEntry(kAccountsFileName),
-                                                   textEntry(kFiltersFileName)};
+    const std::array<std::string_view, 2> names = {textEntry(Text::AccountsFileName),
+                                                   textEntry(Text::FiltersFileName)};
     return findSettingsDirectory(SettingsLocation::fromEnvironment(std::nullopt), names);
 }
 
@@ -96,7 +93,7 @@ std::optional<ExitStatus> loadConfiguration(Session& session) {
                             "no settings directory: neither the program's directory nor a home "
                             "directory is known");
     }
-    session.accountsPath = *directory + "/" + textEntry(kAccountsFileName);
+    session.accountsPath = *directory + "/" + textEntry(Text::AccountsFileName);
     if (loadSettings(session.accountsPath, session.settings) != 1) {
         return session.fail(ExitStatus::SettingsProblem,
                             "cannot read the accounts file " + session.accountsPath +
@@ -106,7 +103,7 @@ std::optional<ExitStatus> loadConfiguration(Session& session) {
         return session.fail(ExitStatus::SettingsProblem,
                             "no accounts in the accounts file " + session.accountsPath);
     }
-    loadFilters(session.filters, *directory + "/" + textEntry(kFiltersFileName));
+    loadFilters(session.filters, *directory + "/" + textEntry(Text::FiltersFileName));
     return std::nullopt;
 }
 
@@ -202,9 +199,9 @@ std::optional<ExitStatus> listMessages(Session& session) {
     switch (listing.result) {
         case ListResult::ConnectFailed:
             return session.fail(ExitStatus::ServerUnreachable,
-                                textEntry(kConnectFailedText) + reason);
+                                textEntry(Text::ConnectFailed) + reason);
         case ListResult::LoginFailed:
-            return session.fail(ExitStatus::LoginRefused, textEntry(kLoginFailedText) + reason);
+            return session.fail(ExitStatus::LoginRefused, textEntry(Text::LoginFailed) + reason);
         default:
             return serverFailure(session, "listing the messages", listing.failure);
     }
@@ -225,7 +222,7 @@ ExitStatus runList(Session& session) {
     if (session.options.tsv) {
         for (const MessageSummary& summary : session.messages) session.out << tsvLine(summary);
     } else if (session.messages.itemCount() == 0) {
-        session.out << textEntry(kNoMessagesText) << '\n';
+        session.out << textEntry(Text::NoMessages) << '\n';
     } else {
         session.out << messageTable(session.messages) << unjudgedLine(session);
     }
@@ -354,11 +351,6 @@ ExitStatus runDeleteMarked(Session& session) {
 
 }  // namespace
 
-bool isCommandLineInvocation(int argc, char** argv) {
-    std::vector<std::string_view> arguments(argv + std::min(argc, 1), argv + std::max(argc, 0));
-    return isCommandLineInvocation(arguments);
-}
-
 ExitStatus runCommandLine(const CommandLineOptions& options, std::ostream& out, std::ostream& err) {
     Session session(options, out, err);
     if (options.action == CommandAction::Help) {
@@ -394,17 +386,15 @@ ExitStatus runCommandLine(const CommandLineOptions& options, std::ostream& out, 
     }
 }
 
-int runCommandLine(int argc, char** argv) {
+int runCommandLine(const ProgramArguments& arguments) {
     installOutOfMemoryHandler();
-    std::vector<std::string_view> arguments(argv + std::min(argc, 1), argv + std::max(argc, 0));
-    ParsedCommandLine parsed = parseCommandLine(arguments);
-    if (!parsed.options) {
-        std::cerr << kProgramName << ": " << terminalSafeText(parsed.error) << " (see "
+    if (arguments.error) {
+        std::cerr << kProgramName << ": " << terminalSafeText(*arguments.error) << " (see "
                   << kProgramName << " --help)\n";
         return static_cast<int>(ExitStatus::BadCommandLine);
     }
     installInterruptHandler();
-    return static_cast<int>(runCommandLine(*parsed.options, std::cout, std::cerr));
+    return static_cast<int>(runCommandLine(arguments.commandLine, std::cout, std::cerr));
 }
 
 }  // namespace postvane

@@ -11,7 +11,7 @@ void TerminalHost::setTitle(std::string_view) {}
 
 void TerminalHost::setLine1(std::string_view text) {
     // The sending text only introduces the command that setLine2 brings.
-    if (text == formatProgressLine(textEntry(kSendingText))) {
+    if (text == formatProgressLine(textEntry(Text::Sending))) {
         sendingPending_ = true;
         return;
     }
@@ -27,7 +27,7 @@ void TerminalHost::setLine2(std::string_view text) {
         return;
     }
     sendingPending_ = false;
-    printLine(formatProgressLine(textEntry(kSendingText)) + " " + std::string(text));
+    printLine(formatProgressLine(textEntry(Text::Sending)) + " " + std::string(text));
 }
 
 void TerminalHost::processPendingEvents() {

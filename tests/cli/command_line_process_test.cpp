@@ -5,7 +5,6 @@
 #include <signal.h>
 
 #include <chrono>
-#include <thread>
 
 #include "cli/cli_fixture.h"
 #include "cli/cli_process.h"
@@ -27,9 +26,6 @@ using test::runCli;
 using test::S;
 using test::ScriptedPeer;
 using test::Stall;
-
-constexpr int kConnectFailedText = 125;
-constexpr int kNoMessagesText = 37;
 constexpr std::string_view kGreeting = "+OK ready\r\n";
 
 bool contains(const std::string& text, std::string_view part) {
@@ -74,7 +70,7 @@ TEST(CommandLineProcess, MissingAccountsFileExitsTwoNamingThePath) {
     CliResult result = runCli({"--config-dir", empty.path().string(), "--list"});
     EXPECT_EQ(result.exitStatus, 2);
     expectOneErrorLine(result);
-    EXPECT_TRUE(contains(result.err, empty.file(entryText(28)))) << result.err;
+    EXPECT_TRUE(contains(result.err, empty.file(entryText(Text::AccountsFileName)))) << result.err;
 }
 
 TEST(CommandLineProcess, UnknownAccountExitsTwoWithoutConnecting) {
@@ -123,7 +119,7 @@ TEST(CommandLineProcess, ClosedPortExitsThreeWithTheReason) {
     CliResult result = runCli(joined(settings.configArguments(), {"--list"}));
     EXPECT_EQ(result.exitStatus, 3);
     expectOneErrorLine(result);
-    EXPECT_TRUE(contains(result.err, entryText(kConnectFailedText))) << result.err;
+    EXPECT_TRUE(contains(result.err, entryText(Text::ConnectFailed))) << result.err;
     EXPECT_TRUE(contains(result.err, "connection refused")) << result.err;
 }
 
@@ -136,7 +132,7 @@ TEST(CommandLineProcess, UnknownHostExitsThreeWithNameNotFound) {
                               {"POSTVANE_RESOLVER_SERVERS=" + resolver});
     EXPECT_EQ(result.exitStatus, 3);
     expectOneErrorLine(result);
-    EXPECT_TRUE(contains(result.err, entryText(kConnectFailedText))) << result.err;
+    EXPECT_TRUE(contains(result.err, entryText(Text::ConnectFailed))) << result.err;
     EXPECT_TRUE(contains(result.err, "name not found")) << result.err;
 }
 
@@ -163,12 +159,9 @@ TEST(CommandLineProcess, CtrlCDuringAStalledReadDropsTheConnectionWithoutQuit) {
     ScriptedPeer peer(script);
     CliSettings settings({accountFor(peer.address(), "bob", "s3cret!")});
     CliProcess process(joined(settings.configArguments(), {"--delete-marked", "--timeout", "0"}));
-    // Wait until the peer holds the LIST unanswered, then press Ctrl-C.
-    const auto giveUp = std::chrono::steady_clock::now() + 10s;
-    while (!contains(peer.received(), "LIST 1\r\n") && std::chrono::steady_clock::now() < giveUp) {
-        std::this_thread::sleep_for(10ms);
-    }
-    std::this_thread::sleep_for(100ms);  // into the wait for the answer
+    // Once the peer holds the LIST unanswered, the program has nothing left
+    // to do but wait for the answer: Ctrl-C lands in that wait.
+    ASSERT_TRUE(peer.waitUntilWaiting()) << peer.failure() << peer.received();
     process.sendSignal(SIGINT);
     CliResult result = process.finish();
     EXPECT_EQ(result.exitStatus, 130) << result.err;
@@ -189,12 +182,13 @@ TEST(CommandLineProcess, VerboseShowsProgressWithThePasswordMasked) {
     CliResult result = runCli(joined(settings.configArguments(), {"--list", "--verbose"}));
     EXPECT_EQ(result.exitStatus, 0) << result.err;
     EXPECT_TRUE(peer.playedToTheEnd()) << peer.failure();
-    EXPECT_EQ(result.out, entryText(kNoMessagesText) + "\n");
-    const std::string sending = entryText(131) + " ";
+    EXPECT_EQ(result.out, entryText(Text::NoMessages) + "\n");
+    const std::string sending = entryText(Text::Sending) + " ";
     const std::string expected =
-        formatProgressLine(entryText(128), "127.0.0.1") + "\n" + entryText(129) + "\n" +
-        formatProgressLine(entryText(130), "127.0.0.1", peer.port()) + "\n" + sending +
-        "USER bob\n" + sending + "PASS xxxx\n" + sending + "STAT\n" + sending + "QUIT\n";
+        formatProgressLine(entryText(Text::ResolvingFormat), "127.0.0.1") + "\n" +
+        entryText(Text::Connecting) + "\n" +
+        formatProgressLine(entryText(Text::ConnectedFormat), "127.0.0.1", peer.port()) + "\n" +
+        sending + "USER bob\n" + sending + "PASS xxxx\n" + sending + "STAT\n" + sending + "QUIT\n";
     EXPECT_TRUE(contains(result.err, expected)) << result.err;
     EXPECT_FALSE(contains(result.err, "s3cret")) << result.err;
 }

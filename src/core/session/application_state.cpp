@@ -49,8 +49,8 @@ void StopWinsock(ApplicationState& state) {
 }
 
 void setSettingsPaths(ApplicationState& state, const std::optional<std::string>& chosenDirectory) {
-    const std::array<std::string_view, 2> names = {textEntry(kAccountsFileNameText),
-                                                   textEntry(kFiltersFileNameText)};
+    const std::array<std::string_view, 2> names = {textEntry(Text::AccountsFileName),
+                                                   textEntry(Text::FiltersFileName)};
     std::optional<std::string> directory =
         chooseSettingsDirectory(SettingsLocation::fromEnvironment(chosenDirectory), names);
     state.AccountsPath = pathIn(directory, names[0]);
@@ -58,8 +58,8 @@ void setSettingsPaths(ApplicationState& state, const std::optional<std::string>&
 }
 
 void setHelpPath(ApplicationState& state) {
-    std::optional<std::string> path = ProgramFilePath(textEntry(kHelpFileNameText));
-    state.HelpPath = path ? *path : std::string(textEntry(kHelpFileNameText));
+    std::optional<std::string> path = ProgramFilePath(textEntry(Text::HelpFileName));
+    state.HelpPath = path ? *path : std::string(textEntry(Text::HelpFileName));
 }
 
 int loadAccountsFile(ApplicationState& state) {

@@ -12,9 +12,6 @@
 namespace postvane {
 
 // Entries of the text table that name the program's files.
-inline constexpr int kAccountsFileNameText = 28;
-inline constexpr int kFiltersFileNameText = 48;
-inline constexpr int kHelpFileNameText = 72;
 
 // Suffix of the copy kept of an accounts file that could not be loaded.
 inline constexpr std::string_view kAccountsBackupSuffix = ".bak";

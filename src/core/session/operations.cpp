@@ -54,7 +54,7 @@ std::int32_t clampToInt32(long value) {
 
 void listWorker(OperationHost& host, const Account& account, MessageList& messages,
                 const Settings& settings, const FilterSet& filters, ListOutcome& outcome) {
-    host.setTitle(formatProgressLine(textEntry(kListTitleText)));
+    host.setTitle(formatProgressLine(textEntry(Text::ListTitle)));
     ProgressSink sink = progressSinkFor(host);
     Pop3Client client;
     const LoginOutcome login = client.connectAndLogin(account.host, account.userName,
@@ -63,9 +63,9 @@ void listWorker(OperationHost& host, const Account& account, MessageList& messag
         const bool unreachable = login.result == LoginResult::ConnectFailed;
         outcome.result = unreachable ? ListResult::ConnectFailed : ListResult::LoginFailed;
         outcome.failure = login.failure;
-        int message = unreachable ? kConnectFailedText : kLoginFailedText;
+        Text message = unreachable ? Text::ConnectFailed : Text::LoginFailed;
         host.showInformation(connectionFailureMessage(message, login.failure),
-                             textEntry(kTitleText));
+                             textEntry(Text::Title));
         return;
     }
     // A failing command below ends the listing; the client then closes its
@@ -115,7 +115,7 @@ void listWorker(OperationHost& host, const Account& account, MessageList& messag
 
 void deleteWorker(OperationHost& host, Pop3Client& client, MessageList& messages,
                   OperationOutcome& outcome) {
-    host.setTitle(formatProgressLine(textEntry(kDeleteTitleText)));
+    host.setTitle(formatProgressLine(textEntry(Text::DeleteTitle)));
     ProgressSink sink = progressSinkFor(host);
     int index = 0;
     while (index < messages.itemCount() && host.stillRunning()) {
@@ -137,7 +137,7 @@ void deleteWorker(OperationHost& host, Pop3Client& client, MessageList& messages
 }
 
 void quitWorker(OperationHost& host, Pop3Client& client, QuitOutcome& outcome) {
-    host.setTitle(formatProgressLine(textEntry(kQuitTitleText)));
+    host.setTitle(formatProgressLine(textEntry(Text::QuitTitle)));
     ProgressSink sink = progressSinkFor(host);
     const CommandOutcome quit = client.quit(sink);
     outcome.accepted = quit.accepted;
@@ -147,7 +147,7 @@ void quitWorker(OperationHost& host, Pop3Client& client, QuitOutcome& outcome) {
 
 void retrieveWorker(OperationHost& host, Pop3Client& client, MessageSummary& summary,
                     const Settings& settings, OperationOutcome& outcome) {
-    host.setTitle(formatProgressLine(textEntry(kRetrieveTitleText)));
+    host.setTitle(formatProgressLine(textEntry(Text::RetrieveTitle)));
     ProgressSink sink = progressSinkFor(host);
     std::vector<char> buffer(kTopBufferSize);
     const CommandValue<std::string_view> block =
@@ -191,7 +191,7 @@ std::string formatProgressLine(std::string_view format, std::string_view text, l
 }
 
 bool askToCancel(OperationHost& host) {
-    if (!host.askYesNo(textEntry(kCancelQuestionText), textEntry(kTitleText))) return false;
+    if (!host.askYesNo(textEntry(Text::CancelQuestion), textEntry(Text::Title))) return false;
     setCancelRequested(true);
     return true;
 }
@@ -199,19 +199,20 @@ bool askToCancel(OperationHost& host) {
 void showProgress(OperationHost& host, const ProgressSink& sink) {
     switch (sink.state) {
         case ProgressState::Resolving:
-            host.setLine1(formatProgressLine(textEntry(kResolvingFormat), sink.text));
+            host.setLine1(formatProgressLine(textEntry(Text::ResolvingFormat), sink.text));
             break;
         case ProgressState::Connecting:
-            host.setLine1(formatProgressLine(textEntry(kConnectingText)));
+            host.setLine1(formatProgressLine(textEntry(Text::Connecting)));
             break;
         case ProgressState::Connected:
-            host.setLine1(formatProgressLine(textEntry(kConnectedFormat), sink.text, sink.port));
+            host.setLine1(
+                formatProgressLine(textEntry(Text::ConnectedFormat), sink.text, sink.port));
             break;
         case ProgressState::Secured:
-            host.setLine1(formatProgressLine(textEntry(kSecuredFormat), sink.text));
+            host.setLine1(formatProgressLine(textEntry(Text::SecuredFormat), sink.text));
             break;
         case ProgressState::Sending:
-            host.setLine1(formatProgressLine(textEntry(kSendingText)));
+            host.setLine1(formatProgressLine(textEntry(Text::Sending)));
             host.setLine2(sink.text.substr(0, kMaxProgressLineLength));
             break;
         default:
@@ -219,7 +220,7 @@ void showProgress(OperationHost& host, const ProgressSink& sink) {
     }
 }
 
-std::string connectionFailureMessage(int entry, NetFailure failure) {
+std::string connectionFailureMessage(Text entry, NetFailure failure) {
     std::string message = textEntry(entry);
     if (failure != NetFailure::None && failure != NetFailure::Cancelled) {
         message += "\n\n";

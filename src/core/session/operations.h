@@ -12,23 +12,11 @@
 #include "core/mail/wait_control.h"
 #include "core/session/operation_host.h"
 #include "core/settings/accounts_file.h"
+#include "core/text/text_entries.h"
 
 namespace postvane {
 
 // Entries of the text table the operations show.
-inline constexpr int kTitleText = 30;
-inline constexpr int kListTitleText = 41;
-inline constexpr int kDeleteTitleText = 42;
-inline constexpr int kQuitTitleText = 43;
-inline constexpr int kRetrieveTitleText = 123;
-inline constexpr int kCancelQuestionText = 44;
-inline constexpr int kConnectFailedText = 125;
-inline constexpr int kLoginFailedText = 126;
-inline constexpr int kResolvingFormat = 128;  // %s: the host name
-inline constexpr int kConnectingText = 129;
-inline constexpr int kConnectedFormat = 130;  // %s, %d: dotted address, port
-inline constexpr int kSendingText = 131;
-inline constexpr int kSecuredFormat = 132;  // %s: protocol and cipher
 
 // Replaces the conversions of `format` in order: %s by the next text, %d,
 // %i, %ld and %u by the next number, %% by '%'. A conversion without an
@@ -55,7 +43,7 @@ void showProgress(OperationHost& host, const ProgressSink& sink);
 // table entry `entry` and, when `failure` tells the user something (anything
 // but None and Cancelled), a blank line and netFailureText(failure). Without
 // a reason it is the entry's text exactly.
-std::string connectionFailureMessage(int entry, NetFailure failure);
+std::string connectionFailureMessage(Text entry, NetFailure failure);
 
 // How a listing ended.
 enum class ListResult {

@@ -51,27 +51,7 @@
 namespace postvane {
 namespace {
 
-// Entries of the text table the commands show (the title is kTitleText).
-constexpr int kPageFailureCaptionText = 6;
-constexpr int kCompanyPageText = 23;
-constexpr int kCompanyPageFailureText = 24;
-constexpr int kProgramPageText = 25;
-constexpr int kProgramPageFailureText = 26;
-constexpr int kNoMessagesText = 37;
-constexpr int kNothingMarkedText = 38;
-constexpr int kRemoveQuestionText = 39;
-constexpr int kCloseQuestionText = 40;
-constexpr int kMarkBySenderCaptionText = 64;
-constexpr int kMarkBySenderPromptText = 65;
-constexpr int kUnmarkBySenderCaptionText = 66;
-constexpr int kUnmarkBySenderPromptText = 67;
-constexpr int kMessageViewerCaptionText = 70;
-constexpr int kHeaderViewerCaptionText = 71;
-constexpr int kEnableFiltersCaptionText = 49;
-constexpr int kFriendlyDomainsCaptionText = 50;
-constexpr int kBannedDomainsCaptionText = 51;
-constexpr int kAboutCaptionText = 94;
-constexpr int kAboutText = 95;
+// Entries of the text table the commands show (the title is Text::Title).
 
 // Layout of the form, in pixels.
 constexpr int kFormWidth = 579;
@@ -96,7 +76,7 @@ OperationHostFactory& operationHostFactory() {
     return factory;
 }
 
-QString entryText(int number) {
+QString entryText(Text number) {
     return decodeText(textEntry(number));
 }
 
@@ -487,7 +467,7 @@ void TFMain::FormCreate() {
     SetMenuHelpContext(PopupFilter, kHelpContextMain);
     UpdateFilterLabel();
     UpdateCommandState(false);
-    UpdateCaption(textEntry(kTitleText));
+    UpdateCaption(textEntry(Text::Title));
     state_->Client.reset();
     StartWinsock(*state_);
     state_->MessageList = newMessageList();
@@ -560,7 +540,7 @@ void TFMain::saveAtEnd(bool showFailure) {
 }
 
 void TFMain::showSaveFailure(const std::string& path, int error) {
-    showMessage(kStyleExclamation, textEntry(kTitleText), saveFailedText(path, error));
+    showMessage(kStyleExclamation, textEntry(Text::Title), saveFailedText(path, error));
 }
 
 void TFMain::saveAccountsAfterDialog() {
@@ -695,7 +675,7 @@ void TFMain::ShowDisconnected() {
     UpdateMessageCount();
     UpdateCommandState(false);
     state_->IsConnected = false;
-    UpdateCaption(textEntry(kTitleText));
+    UpdateCaption(textEntry(Text::Title));
 }
 
 void TFMain::DropConnection() {
@@ -743,7 +723,7 @@ void TFMain::Connect() {
         RefreshMessageList();
         UpdateCommandState(true);
         state_->IsConnected = true;
-        UpdateCaption(textEntry(kTitleText));
+        UpdateCaption(textEntry(Text::Title));
         const long wanted = std::min<long>(listing.messageCount, state_->Settings.maxMessages);
         if (listing.listFull && wanted > kMaxListItems) {
             StatusBar1->showMessage(QString::fromStdString(listLimitNote(kMaxListItems, wanted)));
@@ -751,15 +731,15 @@ void TFMain::Connect() {
         return;
     }
     quitOperation(*makeOperationHost(), *std::exchange(state_->Client, std::nullopt));
-    showMessage(kStyleInformation, textEntry(kTitleText), textEntry(kNoMessagesText));
+    showMessage(kStyleInformation, textEntry(Text::Title), textEntry(Text::NoMessages));
     StopWinsock(*state_);
 }
 
 void TFMain::CloseConnection() {
     if (state_->WinsockStarted && state_->Client) {
         const int marked = countMarked(state_->MessageList);
-        if (marked > 0 && isConsent(ShowMessageF(kStyleQuestion, textEntry(kTitleText),
-                                                 textEntry(kCloseQuestionText), marked))) {
+        if (marked > 0 && isConsent(ShowMessageF(kStyleQuestion, textEntry(Text::Title),
+                                                 textEntry(Text::CloseQuestionFormat), marked))) {
             DeleteMarked();
         }
         // DeleteMarked drops the connection when its operation was cancelled.
@@ -767,7 +747,7 @@ void TFMain::CloseConnection() {
             !quitOperation(*makeOperationHost(), *std::exchange(state_->Client, std::nullopt))
                  .accepted &&
             deletionsPending_) {
-            showMessage(kStyleInformation, textEntry(kTitleText),
+            showMessage(kStyleInformation, textEntry(Text::Title),
                         std::string(kDeletionsNotMadeText));
         }
         ShowDisconnected();
@@ -827,14 +807,14 @@ void TFMain::ViewMessage() {
         }
     }
     TFViewMsg viewer(this);
-    viewer.ShowText(textEntry(kMessageViewerCaptionText), summary->bodyPreview);
+    viewer.ShowText(textEntry(Text::MessageViewerCaption), summary->bodyPreview);
 }
 
 void TFMain::ViewHeaders() {
     MessageSummary* summary = summaryOf(LVMsg->currentItem());
     if (summary == nullptr) return;
     TFViewMsg viewer(this);
-    viewer.ShowText(textEntry(kHeaderViewerCaptionText), summary->headerText);
+    viewer.ShowText(textEntry(Text::HeaderViewerCaption), summary->headerText);
 }
 
 void TFMain::MarkUnmark() {
@@ -859,11 +839,11 @@ void TFMain::RemoveMarked() {
     if (!state_->WinsockStarted || !state_->Client) return;
     const int marked = countMarked(state_->MessageList);
     if (marked == 0) {
-        showMessage(kStyleInformation, textEntry(kTitleText), textEntry(kNothingMarkedText));
+        showMessage(kStyleInformation, textEntry(Text::Title), textEntry(Text::NothingMarked));
         return;
     }
-    if (isConsent(ShowMessageF(kStyleThreeWay, textEntry(kTitleText),
-                               textEntry(kRemoveQuestionText), marked))) {
+    if (isConsent(ShowMessageF(kStyleThreeWay, textEntry(Text::Title),
+                               textEntry(Text::RemoveQuestionFormat), marked))) {
         DeleteMarked();
     }
 }
@@ -871,11 +851,11 @@ void TFMain::RemoveMarked() {
 void TFMain::MarkBySender(bool mark) {
     if (!state_->IsConnected) return;
     std::string text;
-    const bool confirmed = mark ? promptForText(textEntry(kMarkBySenderCaptionText),
-                                                textEntry(kMarkBySenderPromptText),
+    const bool confirmed = mark ? promptForText(textEntry(Text::MarkBySenderCaption),
+                                                textEntry(Text::MarkBySenderPrompt),
                                                 kHelpContextMain, text, kSenderTextBufferSize)
-                                : promptForText(textEntry(kUnmarkBySenderCaptionText),
-                                                textEntry(kUnmarkBySenderPromptText),
+                                : promptForText(textEntry(Text::UnmarkBySenderCaption),
+                                                textEntry(Text::UnmarkBySenderPrompt),
                                                 kHelpContextMain, text, kSenderTextBufferSize);
     if (!confirmed) return;
     const DeletionMark newMark = mark ? DeletionMark::MarkedForDeletion : DeletionMark::Unmarked;
@@ -979,7 +959,7 @@ void TFMain::ViewStatusbar1Click() {
 // ---------------------------------------------------------------- filter commands
 
 void TFMain::EnableDisableFilters() {
-    if (!runFilterSwitches(state_->FilterSet, textEntry(kEnableFiltersCaptionText),
+    if (!runFilterSwitches(state_->FilterSet, textEntry(Text::EnableFiltersCaption),
                            kHelpContextMain, this)) {
         return;
     }
@@ -988,14 +968,14 @@ void TFMain::EnableDisableFilters() {
 }
 
 void TFMain::FriendlyDomains() {
-    if (runDomainDialog(state_->FilterSet.friendlyDomains, textEntry(kFriendlyDomainsCaptionText),
+    if (runDomainDialog(state_->FilterSet.friendlyDomains, textEntry(Text::FriendlyDomainsCaption),
                         kHelpContextMain, this)) {
         saveFiltersAfterDialog();
     }
 }
 
 void TFMain::BannedDomains() {
-    if (runDomainDialog(state_->FilterSet.bannedDomains, textEntry(kBannedDomainsCaptionText),
+    if (runDomainDialog(state_->FilterSet.bannedDomains, textEntry(Text::BannedDomainsCaption),
                         kHelpContextMain, this)) {
         saveFiltersAfterDialog();
     }
@@ -1058,26 +1038,26 @@ void TFMain::HelponHelp1Click() {
     ShowHelp(this, HelpRequest::HelpOnHelp);
 }
 
-void TFMain::OpenHomePage(int addressText, int failureText) {
+void TFMain::OpenHomePage(Text addressText, Text failureText) {
     if (!OpenWebPage(textEntry(addressText))) {
-        showMessage(kStyleInformation, textEntry(kPageFailureCaptionText), textEntry(failureText));
+        showMessage(kStyleInformation, textEntry(Text::PageFailureCaption), textEntry(failureText));
     }
 }
 
 void TFMain::ProgramHomepage1Click() {
-    OpenHomePage(kProgramPageText, kProgramPageFailureText);
+    OpenHomePage(Text::ProgramPage, Text::ProgramPageFailed);
 }
 
 void TFMain::Companyhomepage1Click() {
-    OpenHomePage(kCompanyPageText, kCompanyPageFailureText);
+    OpenHomePage(Text::CompanyPage, Text::CompanyPageFailed);
 }
 
 void TFMain::About1Click() {
     TAboutB1 about(this);
-    about.setWindowTitle(entryText(kAboutCaptionText));
+    about.setWindowTitle(entryText(Text::AboutCaption));
     setHelpContext(&about, kHelpContextAbout);
     enableHelpKey(&about);
-    about.Id1->setText(entryText(kAboutText));
+    about.Id1->setText(entryText(Text::About));
     runModal(about);
 }
 

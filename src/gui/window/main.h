@@ -9,6 +9,7 @@
 
 #include "core/session/application_state.h"
 #include "core/session/operation_host.h"
+#include "core/text/text_entries.h"
 
 class QAction;
 class QCloseEvent;
@@ -250,7 +251,7 @@ private:
     void FriendlyDomains();
     void BannedDomains();
     void RejectionRules();
-    void OpenHomePage(int addressText, int failureText);
+    void OpenHomePage(Text addressText, Text failureText);
 
     // Ends the connection's state in the window once its socket is gone.
     void ShowDisconnected();

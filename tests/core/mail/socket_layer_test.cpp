@@ -25,6 +25,7 @@ using test::Reset;
 using test::S;
 using test::ScriptedPeer;
 using test::Stall;
+using test::Trickle;
 
 using SocketLayerTest = test::NetTest;
 
@@ -316,9 +317,8 @@ TEST_F(ReadTest, InactivityLimitEndsAStalledRead) {
 // it has been open kReplyTimeFactor times that limit.
 TEST_F(ReadTest, ReplyWindowEndsAReplyThatDripsInTooSlowly) {
     const std::string line = "+OK " + std::string(90, 'd') + "\r\n";
-    std::vector<std::size_t> cuts;
-    for (std::size_t at = 1; at < line.size(); ++at) cuts.push_back(at);  // about 5.7 s in all
-    ScriptedPeer peer({S(line, cuts)});
+    // A byte every 60 ms: never silent for a second, yet about 5.6 s in all.
+    ScriptedPeer peer({Trickle(line, std::chrono::milliseconds(60))});
     Connection socket = connect(peer);
     setWaitTimeoutSeconds(1);
     char buffer[128];

@@ -111,8 +111,8 @@ TEST_F(TlsSocketLayerTest, EachReadTakesExactlyOneReplyFromARecord) {
 
 TEST_F(TlsSocketLayerTest, ReplySplitAcrossRecordsAndPausesIsJoined) {
     std::string block = "+OK\r\n" + std::string(17000, 'x') + "\r\n.\r\n";
-    auto peer = securedPeer({TlsTestPeer::send("+OK"), TlsTestPeer::pause(60),
-                             TlsTestPeer::send(" split\r"), TlsTestPeer::pause(60),
+    auto peer = securedPeer({TlsTestPeer::send("+OK"), TlsTestPeer::untilRead(),
+                             TlsTestPeer::send(" split\r"), TlsTestPeer::untilRead(),
                              TlsTestPeer::send("\n" + block.substr(0, 9000)),
                              TlsTestPeer::send(block.substr(9000) + "+OK after\r\n")});
     EXPECT_EQ(readStatusLine(), "+OK split\r\n");
@@ -184,7 +184,7 @@ TEST_F(TlsSocketLayerTest, SendToAResetPeerFailsWithoutSignal) {
 }
 
 TEST_F(TlsSocketLayerTest, CancelEndsAReadThatWaits) {
-    auto peer = securedPeer({TlsTestPeer::pause(1000)});
+    auto peer = securedPeer({});  // it says nothing after the handshake
     cancelAfterIdleCalls(5);
     EXPECT_EQ(readStatusLine(), std::nullopt);
     EXPECT_EQ(lastFailure_, NetFailure::Cancelled);

@@ -43,8 +43,8 @@ TEST(SettingsPaths, TheChosenDirectoryHoldsBothSettingsFiles) {
     TempDir dir;
     ApplicationState state;
     setSettingsPaths(state, dir.path().string());
-    EXPECT_EQ(state.AccountsPath, dir.file(textEntry(kAccountsFileNameText)));
-    EXPECT_EQ(state.FiltersPath, dir.file(textEntry(kFiltersFileNameText)));
+    EXPECT_EQ(state.AccountsPath, dir.file(textEntry(Text::AccountsFileName)));
+    EXPECT_EQ(state.FiltersPath, dir.file(textEntry(Text::FiltersFileName)));
     setHelpPath(state);
     EXPECT_TRUE(state.HelpPath.ends_with("/postvane-help.html")) << state.HelpPath;
 }

@@ -50,7 +50,7 @@ std::vector<PeerStep> stat(int count) {
     return {C("STAT\r\n"), S("+OK " + std::to_string(count) + " 4096\r\n")};
 }
 
-std::string text(int entry) {
+std::string text(Text entry) {
     return textEntry(entry);
 }
 
@@ -152,10 +152,10 @@ TEST_F(OperationsTest, ListingBuildsJudgedSummariesAndShowsEachStep) {
     EXPECT_EQ(messages_.itemAt(1)->size, 99);
 
     EXPECT_EQ(host_.displays, 1);
-    EXPECT_EQ(host_.shown.front(), "title:" + text(kListTitleText));
-    EXPECT_TRUE(shownLine("line1:" + text(kConnectingText)));
-    EXPECT_TRUE(
-        shownLine("line1:" + formatProgressLine(text(kConnectedFormat), "127.0.0.1", peer.port())));
+    EXPECT_EQ(host_.shown.front(), "title:" + text(Text::ListTitle));
+    EXPECT_TRUE(shownLine("line1:" + text(Text::Connecting)));
+    EXPECT_TRUE(shownLine(
+        "line1:" + formatProgressLine(text(Text::ConnectedFormat), "127.0.0.1", peer.port())));
     EXPECT_TRUE(shownLine("line2:PASS xxxx"));
     EXPECT_TRUE(shownLine("line2:TOP 2 0\r\n"));
     for (const std::string& line : host_.shown) EXPECT_EQ(line.find("secret"), std::string::npos);
@@ -196,8 +196,8 @@ TEST_F(OperationsTest, CancelAnsweredNoLetsTheListingGoOn) {
     ASSERT_TRUE(list(peer));
     EXPECT_EQ(listedNumbers(), (std::vector<int>{1, 2, 3}));
     ASSERT_EQ(host_.questions.size(), 1u);
-    EXPECT_EQ(host_.questions[0].text, text(kCancelQuestionText));
-    EXPECT_EQ(host_.questions[0].caption, text(kTitleText));
+    EXPECT_EQ(host_.questions[0].text, text(Text::CancelQuestion));
+    EXPECT_EQ(host_.questions[0].caption, text(Text::Title));
     EXPECT_FALSE(cancelRequested());
 }
 
@@ -226,15 +226,15 @@ TEST_F(OperationsTest, CancelAfterTheWorkerReturnedStillCountsAsCancelled) {
 TEST_F(OperationsTest, CancelWhileConnectingShowsTheConnectionFailure) {
     test::PendingConnectListener listener;
     account_.host = "127.0.0.1:" + std::to_string(listener.port());
-    host_.pressCancelWhen([this] { return host_.line1 == text(kConnectingText); });
+    host_.pressCancelWhen([this] { return host_.line1 == text(Text::Connecting); });
     host_.answer({true});
 
     EXPECT_FALSE(listAccount());
     EXPECT_EQ(result_, ListResult::ConnectFailed);
     EXPECT_EQ(failure_, NetFailure::Cancelled);
     ASSERT_EQ(host_.messages.size(), 1u);
-    EXPECT_EQ(host_.messages[0].text, text(kConnectFailedText));
-    EXPECT_EQ(host_.messages[0].caption, text(kTitleText));
+    EXPECT_EQ(host_.messages[0].text, text(Text::ConnectFailed));
+    EXPECT_EQ(host_.messages[0].caption, text(Text::Title));
 }
 
 TEST_F(OperationsTest, ConnectionAndLoginFailuresShowTheirMessages) {
@@ -242,7 +242,7 @@ TEST_F(OperationsTest, ConnectionAndLoginFailuresShowTheirMessages) {
         account_.host = "127.0.0.1:" + std::to_string(test::closedLoopbackPort());
         EXPECT_FALSE(listAccount());
         ASSERT_EQ(host_.messages.size(), 1u);
-        EXPECT_EQ(host_.messages[0].text, text(kConnectFailedText) + "\n\nconnection refused");
+        EXPECT_EQ(host_.messages[0].text, text(Text::ConnectFailed) + "\n\nconnection refused");
         EXPECT_EQ(result_, ListResult::ConnectFailed);
         EXPECT_EQ(failure_, NetFailure::ConnectionRefused);
     }
@@ -252,10 +252,10 @@ TEST_F(OperationsTest, ConnectionAndLoginFailuresShowTheirMessages) {
         host_.messages.clear();
         EXPECT_FALSE(list(peer));
         ASSERT_EQ(host_.messages.size(), 1u);
-        EXPECT_EQ(host_.messages[0].text, text(kLoginFailedText));  // refused: no reason
+        EXPECT_EQ(host_.messages[0].text, text(Text::LoginFailed));  // refused: no reason
         EXPECT_EQ(result_, ListResult::LoginFailed);
         EXPECT_EQ(failure_, NetFailure::None);
-        EXPECT_EQ(host_.messages[0].caption, text(kTitleText));
+        EXPECT_EQ(host_.messages[0].caption, text(Text::Title));
         EXPECT_TRUE(peer.playedToTheEnd()) << peer.failure();
     }
     {
@@ -265,7 +265,7 @@ TEST_F(OperationsTest, ConnectionAndLoginFailuresShowTheirMessages) {
         EXPECT_FALSE(list(peer));
         ASSERT_EQ(host_.messages.size(), 1u);
         EXPECT_EQ(host_.messages[0].text,
-                  text(kLoginFailedText) + "\n\n" + netFailureText(NetFailure::PeerClosed));
+                  text(Text::LoginFailed) + "\n\n" + netFailureText(NetFailure::PeerClosed));
         EXPECT_EQ(result_, ListResult::LoginFailed);
         EXPECT_EQ(failure_, NetFailure::PeerClosed);
     }
@@ -277,7 +277,7 @@ TEST_F(OperationsTest, ConnectionAndLoginFailuresShowTheirMessages) {
         EXPECT_FALSE(listAccount());
         ASSERT_EQ(host_.messages.size(), 1u);
         EXPECT_EQ(host_.messages[0].text,
-                  text(kConnectFailedText) + "\n\n" + netFailureText(NetFailure::StartTlsRefused));
+                  text(Text::ConnectFailed) + "\n\n" + netFailureText(NetFailure::StartTlsRefused));
         EXPECT_EQ(result_, ListResult::ConnectFailed);
         EXPECT_EQ(failure_, NetFailure::StartTlsRefused);
         EXPECT_TRUE(peer.playedToTheEnd()) << peer.failure();
@@ -390,7 +390,7 @@ TEST_F(OperationsTest, DeleteRemovesAcceptedMessagesAndKeepsARefusedOneMarked) {
     EXPECT_FALSE(deleteOperation(host_, *client_, messages_).cancelled);
     EXPECT_EQ(listedNumbers(), (std::vector<int>{2, 3}));
     EXPECT_EQ(messages_.itemAt(1)->mark, DeletionMark::MarkedForDeletion);
-    EXPECT_EQ(host_.title, text(kDeleteTitleText));
+    EXPECT_EQ(host_.title, text(Text::DeleteTitle));
     client_.reset();
     EXPECT_TRUE(peer.playedToTheEnd()) << peer.failure();
 }
@@ -417,7 +417,7 @@ TEST_F(OperationsTest, QuitClosesTheSocketOnceEvenWhenCancelled) {
 
     quit();
     EXPECT_FALSE(client_);
-    EXPECT_EQ(host_.title, text(kQuitTitleText));
+    EXPECT_EQ(host_.title, text(Text::QuitTitle));
     EXPECT_TRUE(peer.playedToTheEnd()) << peer.failure();
     // TearDown checks that the socket was closed exactly once.
 }
@@ -432,7 +432,7 @@ TEST_F(OperationsTest, RetrieveKeepsTheBodyAfterTheSeparatorAndFetchesItOnce) {
 
     EXPECT_FALSE(retrieveOperation(host_, *client_, summary, settings_).cancelled);
     EXPECT_EQ(summary.bodyPreview, body);
-    EXPECT_EQ(host_.title, text(kRetrieveTitleText));
+    EXPECT_EQ(host_.title, text(Text::RetrieveTitle));
     const int displays = host_.displays;
 
     EXPECT_FALSE(retrieveOperation(host_, *client_, summary, settings_).cancelled);
@@ -485,13 +485,13 @@ TEST(ShowProgress, MapsEachEventToItsLines) {
     ProgressSink sink;
     sink.notify = [&host](ProgressSink& event) { showProgress(host, event); };
     notifyProgress(sink, ProgressState::Resolving, "mail.example.org");
-    EXPECT_EQ(host.line1, formatProgressLine(text(kResolvingFormat), "mail.example.org"));
+    EXPECT_EQ(host.line1, formatProgressLine(text(Text::ResolvingFormat), "mail.example.org"));
     EXPECT_NE(host.line1.find("mail.example.org"), std::string::npos);
     notifyProgress(sink, ProgressState::Sending, "STAT\r\n");
-    EXPECT_EQ(host.line1, text(kSendingText));
+    EXPECT_EQ(host.line1, text(Text::Sending));
     EXPECT_EQ(host.line2, "STAT\r\n");
     notifyProgress(sink, ProgressState::Connected, "10.0.0.1", 1100);
-    EXPECT_EQ(host.line1, formatProgressLine(text(kConnectedFormat), "10.0.0.1", 1100));
+    EXPECT_EQ(host.line1, formatProgressLine(text(Text::ConnectedFormat), "10.0.0.1", 1100));
     EXPECT_NE(host.line1.find("10.0.0.1"), std::string::npos);
     EXPECT_NE(host.line1.find("1100"), std::string::npos);
     EXPECT_EQ(host.line2, "STAT\r\n");  // kept until the next command

@@ -28,7 +28,7 @@ using test::ScriptedHost;
 using test::TlsTestCertificates;
 using test::TlsTestPeer;
 
-std::string text(int entry) {
+std::string text(Text entry) {
     return textEntry(entry);
 }
 
@@ -94,8 +94,8 @@ TEST_F(TlsOperationsTest, SecuredLineFollowsTheHandshakeAndPrecedesTheLogin) {
     const long at = shownIndex(secured);
     ASSERT_GE(at, 0);
     EXPECT_EQ(host_.shown[at], secured);
-    const long connected =
-        shownIndex("line1:" + formatProgressLine(text(kConnectedFormat), "127.0.0.1", peer.port()));
+    const long connected = shownIndex(
+        "line1:" + formatProgressLine(text(Text::ConnectedFormat), "127.0.0.1", peer.port()));
     EXPECT_GE(connected, 0);
     EXPECT_LT(connected, at);
     EXPECT_GT(shownIndex("line2:USER bob"), at);
@@ -133,8 +133,8 @@ TEST_F(TlsOperationsTest, RefusedCertificateIsReportedWithItsReasonAndNothingIsS
             list("pop3s://" + std::string(c.hostName) + ":" + std::to_string(peer.port())));
         ASSERT_EQ(host_.messages.size(), 1u);
         EXPECT_EQ(host_.messages[0].text,
-                  text(kConnectFailedText) + "\n\n" + netFailureText(c.failure));
-        EXPECT_EQ(host_.messages[0].caption, text(kTitleText));
+                  text(Text::ConnectFailed) + "\n\n" + netFailureText(c.failure));
+        EXPECT_EQ(host_.messages[0].caption, text(Text::Title));
         EXPECT_EQ(shownIndex("line1:Secured"), -1);
         EXPECT_EQ(shownIndex("line2:"), -1) << "nothing may be sent";
     }

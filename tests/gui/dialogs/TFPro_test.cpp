@@ -48,7 +48,7 @@ using Clock = std::chrono::steady_clock;
 constexpr int kCloseTimeoutMs = 10000;
 constexpr auto kPromptly = std::chrono::milliseconds(1500);
 
-std::string text(int entry) {
+std::string text(Text entry) {
     return textEntry(entry);
 }
 
@@ -153,8 +153,8 @@ TEST_F(ProcessingDialogTest, ListingRunsToTheEndAndShowsTheOperationsProgress) {
     script.onNextDialog(watchUntilClosed());
     std::optional<Pop3Client> client = list(dialog, peer);
     EXPECT_TRUE(client);
-    EXPECT_EQ(dialog.windowTitle().toStdString(), text(kListTitleText));
-    EXPECT_EQ(dialog.Label1->text().toStdString(), text(kSendingText));
+    EXPECT_EQ(dialog.windowTitle().toStdString(), text(Text::ListTitle));
+    EXPECT_EQ(dialog.Label1->text().toStdString(), text(Text::Sending));
     EXPECT_EQ(dialog.Label2->text(), QString("STAT"));
     client.reset();
     EXPECT_TRUE(peer.playedToTheEnd()) << peer.failure();
@@ -191,11 +191,11 @@ TEST_F(ProcessingDialogTest, ConfirmedCancelEndsAWaitOnAStalledServerPromptly) {
                 });
             watchUntilClosed()(shown);
         });
-        script.expectMessageBox(kStyleQuestion, text(kCancelQuestionText), kAnswerYes,
-                                text(kTitleText));
+        script.expectMessageBox(kStyleQuestion, text(Text::CancelQuestion), kAnswerYes,
+                                text(Text::Title));
         // The interrupted login ends the way a failed one does.
-        script.expectMessageBox(kStyleInformation, text(kLoginFailedText), kAnswerOk,
-                                text(kTitleText));
+        script.expectMessageBox(kStyleInformation, text(Text::LoginFailed), kAnswerOk,
+                                text(Text::Title));
         EXPECT_FALSE(list(dialog, peer));
         ASSERT_NE(pressed, Clock::time_point{});
         EXPECT_LT(Clock::now() - pressed, kPromptly);
@@ -205,19 +205,24 @@ TEST_F(ProcessingDialogTest, ConfirmedCancelEndsAWaitOnAStalledServerPromptly) {
 }
 
 TEST_F(ProcessingDialogTest, CancelAnsweredNoLetsTheOperationGoOn) {
-    // The reply to USER comes in slow pieces, so the press lands in that wait.
-    ScriptedPeer peer({S("+OK ready\r\n"), C("USER bob\r\n"), S("+OK\r\n", {1, 2, 3}),
+    // The reply to USER is held back until the press has been answered, so the
+    // press lands in the wait for it; then it comes in pieces.
+    ScriptedPeer peer({S("+OK ready\r\n"), C("USER bob\r\n"), test::Hold(), S("+OK\r\n", {1, 2, 3}),
                        C("PASS secret\r\n"), S("+OK logged in\r\n"), C("STAT\r\n"),
                        S("+OK 0 0\r\n")});
     TTFPro dialog;
     DialogScript script;
     script.onNextDialog([&](QDialog& shown) {
         whenTrue(
-            &dialog, [&] { return peer.received().ends_with("USER bob\r\n"); },
-            [&] { QTest::keyClick(&dialog, Qt::Key_Escape); });
+            &dialog, [&] { return peer.waiting(); },
+            [&] {
+                QTest::keyClick(&dialog, Qt::Key_Escape);
+                peer.release();
+            });
         watchUntilClosed()(shown);
     });
-    script.expectMessageBox(kStyleQuestion, text(kCancelQuestionText), kAnswerNo, text(kTitleText));
+    script.expectMessageBox(kStyleQuestion, text(Text::CancelQuestion), kAnswerNo,
+                            text(Text::Title));
     std::optional<Pop3Client> client = list(dialog, peer);
     EXPECT_TRUE(client);
     EXPECT_FALSE(cancelRequested());
@@ -231,8 +236,8 @@ TEST_F(ProcessingDialogTest, CancelPressedAsTheWorkerReturnsStillCounts) {
         TTFPro dialog;
         DialogScript script;
         script.onNextDialog(watchUntilClosed());
-        script.expectMessageBox(kStyleQuestion, text(kCancelQuestionText), answer,
-                                text(kTitleText));
+        script.expectMessageBox(kStyleQuestion, text(Text::CancelQuestion), answer,
+                                text(Text::Title));
         bool stillRunningAtTheEnd = false;
         bool upWhenAsked = false;
         const bool cancelled = dialog.runOperation(
@@ -282,9 +287,9 @@ protected:
 std::unique_ptr<TlsTestCertificates> SecuredProcessingDialogTest::certificates_;
 
 TEST_F(SecuredProcessingDialogTest, ShowsTheSecuredLineWhileWaitingForTheGreeting) {
-    // The greeting comes late, so the secured line stays up for a while.
+    // The greeting is held back until the secured line has been seen.
     TlsTestPeer peer(certificates_->serverCertificate(), certificates_->serverKey(),
-                     {TlsTestPeer::pause(400), TlsTestPeer::send("+OK ready\r\n"),
+                     {TlsTestPeer::hold(), TlsTestPeer::send("+OK ready\r\n"),
                       TlsTestPeer::expect("USER bob\r\n"), TlsTestPeer::send("+OK\r\n"),
                       TlsTestPeer::expect("PASS secret\r\n"), TlsTestPeer::send("+OK\r\n"),
                       TlsTestPeer::expect("STAT\r\n"), TlsTestPeer::send("+OK 0 0\r\n")});
@@ -297,6 +302,7 @@ TEST_F(SecuredProcessingDialogTest, ShowsTheSecuredLineWhileWaitingForTheGreetin
             [&] {
                 securedLine = dialog.Label1->text();
                 saveScreenshot(dialog, "TTFPro-secured");
+                peer.release();
             });
         watchUntilClosed()(shown);
     });
@@ -321,8 +327,8 @@ TEST_F(SecuredProcessingDialogTest, UntrustedCertificateBoxSaysWhy) {
     // Shown while the Processing dialog is still up; its caption is the title text.
     script.expectMessageBox(
         kStyleInformation,
-        text(kConnectFailedText) + "\n\n" + netFailureText(NetFailure::CertificateUntrusted),
-        kAnswerOk, text(kTitleText));
+        text(Text::ConnectFailed) + "\n\n" + netFailureText(NetFailure::CertificateUntrusted),
+        kAnswerOk, text(Text::Title));
     EXPECT_FALSE(list(dialog, peer));
     EXPECT_TRUE(dialog.Label2->text().isEmpty()) << "nothing may be sent";
 }

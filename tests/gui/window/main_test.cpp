@@ -55,13 +55,11 @@ using test::ScriptedOperations;
 using test::ScriptedPeer;
 using test::TempDir;
 
-constexpr int kTitle = 30;
-
-std::string text(int entry) {
+std::string text(Text entry) {
     return textEntry(entry);
 }
 
-std::string withCount(int entry, int count) {
+std::string withCount(Text entry, int count) {
     std::string format = text(entry);
     format.replace(format.find("%d"), 2, std::to_string(count));
     return format;
@@ -131,7 +129,7 @@ protected:
             account->id = static_cast<std::int16_t>(number);
             settings.accounts.append(std::move(account));
         }
-        ASSERT_EQ(saveSettings(config.file(text(kAccountsFileNameText)), settings), 1);
+        ASSERT_EQ(saveSettings(config.file(text(Text::AccountsFileName)), settings), 1);
     }
 
     std::unique_ptr<TFMain> start() {
@@ -244,7 +242,7 @@ TEST_F(MainWindowTest, CommandStatesCaptionAndCellsFollowTheConnection) {
     ScriptedPeer peer(listing(list, {C("QUIT\r\n"), S("+OK bye\r\n")}));
     writeAccounts({peer.address()});
     auto window = start();
-    EXPECT_EQ(window->windowTitle().toStdString(), "Postvane - " + text(kNotConnectedText));
+    EXPECT_EQ(window->windowTitle().toStdString(), "Postvane - " + text(Text::NotConnected));
     EXPECT_EQ(connectedCommands(*window), std::vector<bool>(15, false));
     EXPECT_EQ(disconnectedCommands(*window), std::vector<bool>(3, true));
     EXPECT_EQ(always(*window), std::vector<bool>(5, true));
@@ -256,7 +254,7 @@ TEST_F(MainWindowTest, CommandStatesCaptionAndCellsFollowTheConnection) {
     EXPECT_EQ(always(*window), std::vector<bool>(5, true));
     EXPECT_EQ(window->windowTitle().toStdString(), "Postvane - " + peer.address());
     EXPECT_EQ(window->GBMsg->title(), "Messages on the server: 4");
-    EXPECT_EQ(log.titles, std::vector<std::string>{text(41)});
+    EXPECT_EQ(log.titles, std::vector<std::string>{text(Text::ListTitle)});
 
     EXPECT_EQ(cell(*window, 0, kColumnSize), "1023 b");
     EXPECT_EQ(cell(*window, 1, kColumnSize), "1.0 Kb");
@@ -264,11 +262,11 @@ TEST_F(MainWindowTest, CommandStatesCaptionAndCellsFollowTheConnection) {
     EXPECT_EQ(cell(*window, 3, kColumnSize), "9.9 Kb");
     EXPECT_EQ(cell(*window, 0, kColumnDate), "5 Mar 1999 - 9:5:7");
     EXPECT_EQ(cell(*window, 1, kColumnDate), "31 Dec 2022 - 23:59:59");
-    EXPECT_EQ(cell(*window, 2, kColumnDate).toStdString(), text(kNoDateText));
+    EXPECT_EQ(cell(*window, 2, kColumnDate).toStdString(), text(Text::NoDate));
     EXPECT_EQ(cell(*window, 0, kColumnFrom), "sender1@example.com");
     EXPECT_EQ(cell(*window, 3, kColumnFrom), "100% <x%s@example.com>");
     EXPECT_EQ(cell(*window, 3, kColumnSubject), "%d %n");
-    EXPECT_EQ(cell(*window, 0, kColumnDelete).toStdString(), text(kUnmarkedText));
+    EXPECT_EQ(cell(*window, 0, kColumnDelete).toStdString(), text(Text::Unmarked));
     test::saveScreenshot(*window, "TFMain");
 
     window->CloseConnection1->trigger();
@@ -279,7 +277,7 @@ TEST_F(MainWindowTest, CommandStatesCaptionAndCellsFollowTheConnection) {
     EXPECT_EQ(connectedCommands(*window), std::vector<bool>(15, false));
     EXPECT_EQ(disconnectedCommands(*window), std::vector<bool>(3, true));
     EXPECT_EQ(window->GBMsg->title(), "");
-    EXPECT_EQ(window->windowTitle().toStdString(), "Postvane - " + text(kNotConnectedText));
+    EXPECT_EQ(window->windowTitle().toStdString(), "Postvane - " + text(Text::NotConnected));
     EXPECT_TRUE(peer.playedToTheEnd()) << peer.failure();
 }
 
@@ -288,7 +286,8 @@ TEST_F(MainWindowTest, AnEmptyMailboxSendsQuitAndSaysSo) {
     writeAccounts({peer.address()});
     auto window = start();
     DialogScript script;
-    script.expectMessageBox(kStyleInformation, text(37), kAnswerOk, text(kTitle));
+    script.expectMessageBox(kStyleInformation, text(Text::NoMessages), kAnswerOk,
+                            text(Text::Title));
     window->Connect1->trigger();
     EXPECT_TRUE(peer.playedToTheEnd()) << peer.failure();
     EXPECT_FALSE(window->state().IsConnected);
@@ -313,8 +312,8 @@ TEST_F(MainWindowTest, MarkUnmarkSwitchesEachSelectedRowElseTheFocusedRow) {
     EXPECT_EQ(list.itemAt(0)->mark, DeletionMark::Unmarked);
     EXPECT_EQ(list.itemAt(2)->mark, DeletionMark::MarkedForDeletion);
     EXPECT_EQ(list.itemAt(3)->mark, DeletionMark::Unmarked);  // focused but not selected
-    EXPECT_EQ(cell(*window, 0, kColumnDelete).toStdString(), text(kUnmarkedText));
-    EXPECT_EQ(cell(*window, 2, kColumnDelete).toStdString(), text(kMarkedText));
+    EXPECT_EQ(cell(*window, 0, kColumnDelete).toStdString(), text(Text::Unmarked));
+    EXPECT_EQ(cell(*window, 2, kColumnDelete).toStdString(), text(Text::Marked));
 
     // Nothing selected: the focused row switches.
     window->LVMsg->clearSelection();
@@ -335,7 +334,8 @@ TEST_F(MainWindowTest, MarkUnmarkSwitchesEachSelectedRowElseTheFocusedRow) {
     EXPECT_EQ(countMarked(list), 2);
 
     DialogScript script;
-    script.expectMessageBox(kStyleQuestion, withCount(40, 2), kAnswerNo, text(kTitle));
+    script.expectMessageBox(kStyleQuestion, withCount(Text::CloseQuestionFormat, 2), kAnswerNo,
+                            text(Text::Title));
     window->BClose->click();
     EXPECT_TRUE(peer.playedToTheEnd()) << peer.failure();
 }
@@ -359,7 +359,7 @@ TEST_F(MainWindowTest, InsertSwitchesTheFocusedRowAndWalksDownStayingOnTheLastRo
     EXPECT_EQ(list.itemAt(2)->mark, DeletionMark::MarkedForDeletion);
     EXPECT_EQ(rows->currentItem(), rows->topLevelItem(2));
     EXPECT_TRUE(rows->topLevelItem(2)->isSelected());
-    EXPECT_EQ(cell(*window, 2, kColumnDelete).toStdString(), text(kMarkedText));
+    EXPECT_EQ(cell(*window, 2, kColumnDelete).toStdString(), text(Text::Marked));
 
     QTest::keyClick(rows, Qt::Key_Insert);  // again: unmarked, still the last row
     EXPECT_EQ(list.itemAt(2)->mark, DeletionMark::Unmarked);
@@ -379,20 +379,23 @@ TEST_F(MainWindowTest, DeleteKeySwitchesTheSelectedRowsThenAsksAboutAllMarked) {
     DialogScript script;
     // Delete on the marked row alone unmarks it: then nothing is marked.
     rows->setCurrentItem(rows->topLevelItem(0));
-    script.expectMessageBox(kStyleInformation, text(38), kAnswerOk, text(kTitle));
+    script.expectMessageBox(kStyleInformation, text(Text::NothingMarked), kAnswerOk,
+                            text(Text::Title));
     QTest::keyClick(rows, Qt::Key_Delete);
     EXPECT_EQ(countMarked(list), 0);
 
     // Rows 1 and 3: both marked, asked with 2, Cancel keeps everything.
     rows->topLevelItem(2)->setSelected(true);
     rows->topLevelItem(0)->setSelected(true);
-    script.expectMessageBox(kStyleThreeWay, withCount(39, 2), kAnswerCancel, text(kTitle));
+    script.expectMessageBox(kStyleThreeWay, withCount(Text::RemoveQuestionFormat, 2), kAnswerCancel,
+                            text(Text::Title));
     QTest::keyClick(rows, Qt::Key_Delete);
     EXPECT_EQ(countMarked(list), 2);
     EXPECT_EQ(rows->topLevelItemCount(), 3);
 
     // Remove marked with Yes deletes them: they leave the list at once.
-    script.expectMessageBox(kStyleThreeWay, withCount(39, 2), kAnswerYes, text(kTitle));
+    script.expectMessageBox(kStyleThreeWay, withCount(Text::RemoveQuestionFormat, 2), kAnswerYes,
+                            text(Text::Title));
     window->RemoveEmail->trigger();
     ASSERT_EQ(rows->topLevelItemCount(), 1);
     EXPECT_EQ(cell(*window, 0, kColumnSubject), "Subject 2");
@@ -412,7 +415,8 @@ TEST_F(MainWindowTest, CloseWithThreeMarkedAsksWithThreeAndNoQuitsWithoutDeletin
     for (int index : {0, 1, 3})
         window->state().MessageList.itemAt(index)->mark = DeletionMark::MarkedForDeletion;
     DialogScript script;
-    script.expectMessageBox(kStyleQuestion, withCount(40, 3), kAnswerNo, text(kTitle));
+    script.expectMessageBox(kStyleQuestion, withCount(Text::CloseQuestionFormat, 3), kAnswerNo,
+                            text(Text::Title));
     window->BClose->click();
     EXPECT_TRUE(peer.playedToTheEnd()) << peer.failure();  // QUIT, and no DELE
     EXPECT_EQ(window->state().MessageList.itemCount(), 0);
@@ -429,11 +433,12 @@ TEST_F(MainWindowTest, RefusedQuitAfterDeletionsSaysTheyMayNotHaveBeenMade) {
     connect(*window, 2);
     window->state().MessageList.itemAt(0)->mark = DeletionMark::MarkedForDeletion;
     DialogScript script;
-    script.expectMessageBox(kStyleThreeWay, withCount(39, 1), kAnswerYes, text(kTitle));
+    script.expectMessageBox(kStyleThreeWay, withCount(Text::RemoveQuestionFormat, 1), kAnswerYes,
+                            text(Text::Title));
     window->RemoveEmail->trigger();
     ASSERT_EQ(window->LVMsg->topLevelItemCount(), 1);
     script.expectMessageBox(kStyleInformation, std::string(kDeletionsNotMadeText), kAnswerOk,
-                            text(kTitle));
+                            text(Text::Title));
     window->CloseConnection1->trigger();
     EXPECT_TRUE(script.finished());
     EXPECT_FALSE(window->state().IsConnected);
@@ -481,7 +486,8 @@ TEST_F(MainWindowTest, RemoveWithNothingMarkedSaysSoWithoutContactingTheServer) 
     connect(*window, 2);
     const int before = log.operations;
     DialogScript script;
-    script.expectMessageBox(kStyleInformation, text(38), kAnswerOk, text(kTitle));
+    script.expectMessageBox(kStyleInformation, text(Text::NothingMarked), kAnswerOk,
+                            text(Text::Title));
     window->BRemove->click();
     EXPECT_EQ(log.operations, before);
     window->Exit1->trigger();  // closes the connection with QUIT, then the window
@@ -506,7 +512,8 @@ TEST_F(MainWindowTest, ChoosingTheCurrentAccountDoesNothingAndAnotherReconnects)
 
     window->state().MessageList.itemAt(1)->mark = DeletionMark::MarkedForDeletion;
     DialogScript script;
-    script.expectMessageBox(kStyleQuestion, withCount(40, 1), kAnswerNo, text(kTitle));
+    script.expectMessageBox(kStyleQuestion, withCount(Text::CloseQuestionFormat, 1), kAnswerNo,
+                            text(Text::Title));
     window->CBAccChange(1);
     EXPECT_TRUE(first.playedToTheEnd()) << first.failure();
     EXPECT_EQ(window->state().Settings.currentAccount, 1);
@@ -537,10 +544,10 @@ TEST_F(MainWindowTest, ViewingAMessageTwiceFetchesItOnceAndHeadersNeedNoRequest)
     window->ViewMessage1->trigger();
     window->ViewHeaders1->trigger();
     ASSERT_EQ(shown.size(), 3u);
-    EXPECT_EQ(shown[0].toStdString(), text(70) + "|Hello there\n.\n");
+    EXPECT_EQ(shown[0].toStdString(), text(Text::MessageViewerCaption) + "|Hello there\n.\n");
     EXPECT_EQ(shown[1], shown[0]);
-    EXPECT_TRUE(
-        shown[2].startsWith(QString::fromStdString(text(71)) + "|From: sender2@example.com"));
+    EXPECT_TRUE(shown[2].startsWith(QString::fromStdString(text(Text::HeaderViewerCaption)) +
+                                    "|From: sender2@example.com"));
     EXPECT_EQ(log.operations, 2);  // the listing and one retrieval
     window->BClose->click();
     EXPECT_TRUE(peer.playedToTheEnd()) << peer.failure();
@@ -553,7 +560,8 @@ TEST_F(MainWindowTest, ACancelledPreviewDropsTheConnection) {
     connect(*window, 2);
     window->LVMsg->setCurrentItem(window->LVMsg->topLevelItem(0));
     DialogScript script;
-    script.expectMessageBox(kStyleQuestion, text(44), kAnswerYes, text(kTitle));
+    script.expectMessageBox(kStyleQuestion, text(Text::CancelQuestion), kAnswerYes,
+                            text(Text::Title));
     log.pressCancelAtNextPump = true;
     window->ViewEmail1->trigger();  // no viewer follows
     EXPECT_FALSE(window->state().IsConnected);
@@ -577,7 +585,7 @@ TEST_F(MainWindowTest, MarkBySenderWithTheKeypadKeys) {
     script.answerNextPrompt("spam.example");
     QTest::keyClick(window->LVMsg, Qt::Key_Plus, Qt::KeypadModifier);
     EXPECT_EQ(countMarked(messages), 2);
-    EXPECT_EQ(cell(*window, 2, kColumnDelete).toStdString(), text(kMarkedText));
+    EXPECT_EQ(cell(*window, 2, kColumnDelete).toStdString(), text(Text::Marked));
     script.answerNextPrompt("nobody.example");  // matches no one: nothing changes
     QTest::keyClick(window->LVMsg, Qt::Key_Plus, Qt::KeypadModifier);
     EXPECT_EQ(countMarked(messages), 2);
@@ -586,8 +594,8 @@ TEST_F(MainWindowTest, MarkBySenderWithTheKeypadKeys) {
     EXPECT_EQ(countMarked(messages), 1);
     EXPECT_EQ(messages.itemAt(0)->mark, DeletionMark::Unmarked);
     ASSERT_EQ(script.prompts().size(), 3u);
-    EXPECT_EQ(script.prompts()[0].caption, text(64));
-    EXPECT_EQ(script.prompts()[2].caption, text(66));
+    EXPECT_EQ(script.prompts()[0].caption, text(Text::MarkBySenderCaption));
+    EXPECT_EQ(script.prompts()[2].caption, text(Text::UnmarkBySenderCaption));
     EXPECT_EQ(script.prompts()[0].helpContext, kHelpContextMain);
 }
 
@@ -627,10 +635,10 @@ TEST_F(MainWindowTest, AccountSelectorShowsTheAccountsAndTheCurrentOne) {
     writeAccounts({"a.example", "b.example", "c.example"});
     {
         Settings settings = newSettings();
-        ASSERT_EQ(loadSettings(config.file(text(kAccountsFileNameText)), settings), 1);
+        ASSERT_EQ(loadSettings(config.file(text(Text::AccountsFileName)), settings), 1);
         settings.currentAccount = 2;
         settings.showAboutAtStart = false;
-        ASSERT_EQ(saveSettings(config.file(text(kAccountsFileNameText)), settings), 1);
+        ASSERT_EQ(saveSettings(config.file(text(Text::AccountsFileName)), settings), 1);
     }
     auto window = start();
     ASSERT_EQ(window->CBAcc->count(), 3);
@@ -646,9 +654,9 @@ TEST_F(MainWindowTest, AboutBoxAtTheFirstActivationOnlyWhenTheOptionSaysSo) {
     writeAccounts({"pop.example.com"});
     {
         Settings settings = newSettings();
-        ASSERT_EQ(loadSettings(config.file(text(kAccountsFileNameText)), settings), 1);
+        ASSERT_EQ(loadSettings(config.file(text(Text::AccountsFileName)), settings), 1);
         settings.showAboutAtStart = true;
-        ASSERT_EQ(saveSettings(config.file(text(kAccountsFileNameText)), settings), 1);
+        ASSERT_EQ(saveSettings(config.file(text(Text::AccountsFileName)), settings), 1);
     }
     auto window = std::make_unique<TFMain>(StartOptions{config.path().string()});
     EXPECT_TRUE(window->firstActivation());
@@ -656,8 +664,8 @@ TEST_F(MainWindowTest, AboutBoxAtTheFirstActivationOnlyWhenTheOptionSaysSo) {
     script.onNextDialog([&](QDialog& dialog) {
         auto* about = qobject_cast<TAboutB1*>(&dialog);
         ASSERT_NE(about, nullptr);
-        EXPECT_EQ(about->windowTitle().toStdString(), text(94));
-        EXPECT_EQ(about->Id1->text().toStdString(), text(95));
+        EXPECT_EQ(about->windowTitle().toStdString(), text(Text::AboutCaption));
+        EXPECT_EQ(about->Id1->text().toStdString(), text(Text::About));
         EXPECT_EQ(helpContextOf(about), kHelpContextAbout);
         // The selector and the label were filled before the box came up.
         EXPECT_EQ(window->CBAcc->count(), 1);
@@ -685,12 +693,13 @@ TEST_F(MainWindowTest, HelpAndHomePageCommands) {
     window->HelponHelp1->trigger();
     EXPECT_EQ(script.helpTopics(), (std::vector<std::string>{"index", "help-on-help"}));
     window->ProgramHomepage1->trigger();
-    script.expectMessageBox(kStyleInformation, text(24), kAnswerOk, text(6));
+    script.expectMessageBox(kStyleInformation, text(Text::CompanyPageFailed), kAnswerOk,
+                            text(Text::PageFailureCaption));
     window->Companyhomepage1->trigger();
     setProgramStarter(std::move(previous));
     ASSERT_EQ(started.size(), 2u);
-    EXPECT_EQ(started[0].back(), text(25));
-    EXPECT_EQ(started[1].back(), text(23));
+    EXPECT_EQ(started[0].back(), text(Text::ProgramPage));
+    EXPECT_EQ(started[1].back(), text(Text::CompanyPage));
 }
 
 TEST_F(MainWindowTest, WithoutAnAccountsFileTheFirstActivationOpensPreferencesOnce) {
@@ -718,15 +727,15 @@ TEST_F(MainWindowTest, WithoutAnAccountsFileTheFirstActivationOpensPreferencesOn
     ASSERT_EQ(window->CBAcc->count(), 1);
     EXPECT_EQ(window->CBAcc->itemText(0), "Left by the dialog");
     // Cancelled: nothing saved until the window goes.
-    EXPECT_FALSE(std::filesystem::exists(config.file(text(kAccountsFileNameText))));
+    EXPECT_FALSE(std::filesystem::exists(config.file(text(Text::AccountsFileName))));
     window.reset();
     Settings saved = newSettings();
-    ASSERT_EQ(loadSettings(config.file(text(kAccountsFileNameText)), saved), 1);
+    ASSERT_EQ(loadSettings(config.file(text(Text::AccountsFileName)), saved), 1);
     EXPECT_EQ(saved.accounts.itemCount(), 1);
 }
 
 TEST_F(MainWindowTest, ADamagedAccountsFileIsKeptAsBackupBeforeTheFirstSave) {
-    const std::string path = config.file(text(kAccountsFileNameText));
+    const std::string path = config.file(text(Text::AccountsFileName));
     test::writeFileBytes(path,
                          "\x1A"
                          "KELDAROWNCxx damaged");
@@ -778,25 +787,25 @@ TEST_F(MainWindowTest, FilterSwitchesConfirmedSaveTheFileAndRelabelButKeepTheMar
     EXPECT_EQ(window->LBFilter->text().toStdString(), filterLabelText(window->state().FilterSet));
     EXPECT_EQ(window->state().MessageList.itemAt(0)->mark, DeletionMark::Unmarked);
     FilterSet saved = newFilterSet();
-    ASSERT_EQ(loadFilters(saved, config.file(text(kFiltersFileNameText))), 1);
+    ASSERT_EQ(loadFilters(saved, config.file(text(Text::FiltersFileName))), 1);
     EXPECT_TRUE(saved.bannedEnabled);
 
     // Cancel writes nothing.
-    std::filesystem::remove(config.file(text(kFiltersFileNameText)));
+    std::filesystem::remove(config.file(text(Text::FiltersFileName)));
     script.onNextDialog([](QDialog& dialog) { static_cast<TFEFilter&>(dialog).BCancel->click(); });
     window->EnableDisableFilters1->trigger();
-    EXPECT_FALSE(std::filesystem::exists(config.file(text(kFiltersFileNameText))));
+    EXPECT_FALSE(std::filesystem::exists(config.file(text(Text::FiltersFileName))));
 
     // Apply filters judges the listed messages again.
     window->ApplyFilterstoCurrentMessages1->trigger();
     EXPECT_EQ(window->state().MessageList.itemAt(0)->mark, DeletionMark::MarkedForDeletion);
-    EXPECT_EQ(cell(*window, 0, kColumnDelete).toStdString(), text(kMarkedText));
+    EXPECT_EQ(cell(*window, 0, kColumnDelete).toStdString(), text(Text::Marked));
 }
 
 // ---------------------------------------------------------------- ending the run
 
 TEST_F(MainWindowTest, AWindowClosedBeforeItWasEverActivatedKeepsTheAccountsFile) {
-    const std::string path = config.file(text(kAccountsFileNameText));
+    const std::string path = config.file(text(Text::AccountsFileName));
     const std::string original = test::readFileBytes(
         std::string(std::getenv("POSTVANE_TEST_DATA")) + "/settings/two-accounts.cnf");
     test::writeFileBytes(path, original);
@@ -863,7 +872,8 @@ TEST_F(MainWindowTest, ACloseRequestWithMarkedMessagesAsksWithTheCountAndSendsQu
         for (int index : {0, 2})
             window->state().MessageList.itemAt(index)->mark = DeletionMark::MarkedForDeletion;
         DialogScript script;
-        script.expectMessageBox(kStyleQuestion, withCount(40, 2), c.answer, text(kTitle));
+        script.expectMessageBox(kStyleQuestion, withCount(Text::CloseQuestionFormat, 2), c.answer,
+                                text(Text::Title));
         EXPECT_TRUE(window->close());
         EXPECT_TRUE(peer.playedToTheEnd()) << peer.failure();
         EXPECT_FALSE(window->state().IsConnected);
@@ -882,7 +892,8 @@ TEST_F(MainWindowTest, ACloseRequestDuringAListingAsksTheCancelQuestionInstead) 
             closed = window->close();
         };
         DialogScript script;
-        script.expectMessageBox(kStyleQuestion, text(44), kAnswerNo, text(kTitle));
+        script.expectMessageBox(kStyleQuestion, text(Text::CancelQuestion), kAnswerNo,
+                                text(Text::Title));
         connect(*window, 2);
         EXPECT_FALSE(closed);
         window->BClose->click();
@@ -902,7 +913,8 @@ TEST_F(MainWindowTest, ACloseRequestDuringAListingAsksTheCancelQuestionInstead) 
             EXPECT_FALSE(window->close());
         };
         DialogScript script;
-        script.expectMessageBox(kStyleQuestion, text(44), kAnswerYes, text(kTitle));
+        script.expectMessageBox(kStyleQuestion, text(Text::CancelQuestion), kAnswerYes,
+                                text(Text::Title));
         window->BConnect->click();
         EXPECT_FALSE(window->state().IsConnected);
         EXPECT_FALSE(window->state().Client);
@@ -948,8 +960,8 @@ TEST_F(MainWindowTest, AWheelTurnOverTheAccountSelectorChangesNothing) {
 
 TEST_F(MainWindowTest, AFailedSaveIsShownAndKeepsTheOldFileAndExitThenEndsWithStatusOne) {
     writeAccounts({"a.example"});
-    const std::string accounts = config.file(text(kAccountsFileNameText));
-    const std::string filters = config.file(text(kFiltersFileNameText));
+    const std::string accounts = config.file(text(Text::AccountsFileName));
+    const std::string filters = config.file(text(Text::FiltersFileName));
     const std::string before = test::readFileBytes(accounts);
     auto window = start();
     DialogScript script;
@@ -957,11 +969,11 @@ TEST_F(MainWindowTest, AFailedSaveIsShownAndKeepsTheOldFileAndExitThenEndsWithSt
         test::FileSizeLimit limit(10);  // as a full disk would
         script.onNextDialog([](QDialog& dialog) { static_cast<TFOptions&>(dialog).BOk->click(); });
         script.expectMessageBox(kStyleExclamation, saveFailedText(accounts, EFBIG), kAnswerOk,
-                                text(kTitle));
+                                text(Text::Title));
         window->Options1->trigger();
         script.onNextDialog([](QDialog& dialog) { static_cast<TFEFilter&>(dialog).BOk->click(); });
         script.expectMessageBox(kStyleExclamation, saveFailedText(filters, EFBIG), kAnswerOk,
-                                text(kTitle));
+                                text(Text::Title));
         window->EnableDisableFilters1->trigger();
         EXPECT_TRUE(script.finished());
         EXPECT_EQ(test::readFileBytes(accounts), before);
@@ -969,7 +981,7 @@ TEST_F(MainWindowTest, AFailedSaveIsShownAndKeepsTheOldFileAndExitThenEndsWithSt
 
         window->state().Settings.currentAccount = 0;
         script.expectMessageBox(kStyleExclamation, saveFailedText(accounts, EFBIG), kAnswerOk,
-                                text(kTitle));
+                                text(Text::Title));
         EXPECT_TRUE(window->close());
         EXPECT_TRUE(script.finished());  // the box came while the window was still there
     }
@@ -977,7 +989,7 @@ TEST_F(MainWindowTest, AFailedSaveIsShownAndKeepsTheOldFileAndExitThenEndsWithSt
     window.reset();  // no second save, no second box
     EXPECT_EQ(test::readFileBytes(accounts), before);
     EXPECT_EQ(test::directoryEntries(config.path()),
-              std::vector<std::string>{text(kAccountsFileNameText)});
+              std::vector<std::string>{text(Text::AccountsFileName)});
 }
 
 TEST_F(MainWindowTest, TheMessageViewerIsAFixedSizeDialog) {
