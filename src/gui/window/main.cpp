@@ -451,12 +451,12 @@ void TFMain::keyPressEvent(QKeyEvent* event) {
 void TFMain::FormCreate() {
     decipherTextTable();
     createHostCache(kHostCacheCapacity);
-    state_ = std::make_unique<ApplicationState>();
-    setHelpPath(*state_);
-    setHelpFilePath(state_->HelpPath);
-    setSettingsPaths(*state_, options_.configDirectory);
-    state_->Settings = newSettings();
-    state_->FilterSet = newFilterSet();
+    session_ = std::make_unique<MailSession>();
+    setHelpPath(state());
+    setHelpFilePath(state().HelpPath);
+    session_->chooseSettingsPaths(options_.configDirectory);
+    state().Settings = newSettings();
+    state().FilterSet = newFilterSet();
     ToolbarHeight = kToolbarPanelHeight;
     StatusbarHeight = std::max(kStatusBarHeight, StatusBar1->sizeHint().height());
     ShowToolbar(true);
@@ -468,10 +468,10 @@ void TFMain::FormCreate() {
     UpdateFilterLabel();
     UpdateCommandState(false);
     UpdateCaption(textEntry(Text::Title));
-    state_->Client.reset();
-    StartWinsock(*state_);
-    state_->MessageList = newMessageList();
-    state_->IsConnected = false;
+    state().Client.reset();
+    StartWinsock(state());
+    state().MessageList = newMessageList();
+    state().IsConnected = false;
 }
 
 void TFMain::FormActivate() {
@@ -479,21 +479,21 @@ void TFMain::FormActivate() {
     // activation belongs to this one.
     if (!FirstActivation || activating_ || savedAtEnd_ || endingWithoutQuit_) return;
     activating_ = true;
-    const bool loaded = loadAccountsFile(*state_) == 1;
+    const bool loaded = session_->loadAccounts() == 1;
     settingsLoaded_ = true;
     if (!loaded) Options1Click();
     FillAccountSelector();
-    loadFilters(state_->FilterSet, state_->FiltersPath);
+    session_->loadFilters();
     UpdateFilterLabel();
-    if (state_->Settings.showAboutAtStart) About1Click();
+    if (state().Settings.showAboutAtStart) About1Click();
     FirstActivation = false;
     activating_ = false;
 }
 
 void TFMain::FormDestroy() {
-    if (!state_) return;
+    if (!session_) return;
     finishRun();
-    state_.reset();
+    session_.reset();
     destroyHostCache();
 }
 
@@ -506,7 +506,7 @@ void TFMain::endWithoutQuit() {
         // QUIT, and the command that started it drops the connection.
         setCancelRequested(true);
         runningOperation_->abandon();
-    } else if (state_ && state_->Client) {
+    } else if (session_ && state().Client) {
         DropConnection();
     }
     // Not quit(): that closes the windows first, and a close request runs
@@ -515,27 +515,26 @@ void TFMain::endWithoutQuit() {
 }
 
 int TFMain::finishRun() {
-    if (state_) {
-        StopWinsock(*state_);
+    if (session_) {
         // A connection still open is abandoned, not ended with QUIT: the
         // server then discards the deletions made over it.
-        state_->Client.reset();
+        session_->drop();
         saveAtEnd(false);
     }
     return saveFailedAtEnd_ ? 1 : 0;
 }
 
 void TFMain::saveAtEnd(bool showFailure) {
-    if (savedAtEnd_ || !state_) return;
+    if (savedAtEnd_ || !session_) return;
     savedAtEnd_ = true;
     if (!settingsLoaded_) return;
     int error = 0;
-    if (saveAccountsFile(*state_, &error) == 1) return;
+    if (session_->saveAccounts(&error) == 1) return;
     saveFailedAtEnd_ = true;
     if (showFailure) {
-        showSaveFailure(state_->AccountsPath, error);
+        showSaveFailure(state().AccountsPath, error);
     } else {
-        std::fprintf(stderr, "postvane: %s\n", saveFailedText(state_->AccountsPath, error).c_str());
+        std::fprintf(stderr, "postvane: %s\n", saveFailedText(state().AccountsPath, error).c_str());
     }
 }
 
@@ -545,13 +544,13 @@ void TFMain::showSaveFailure(const std::string& path, int error) {
 
 void TFMain::saveAccountsAfterDialog() {
     int error = 0;
-    if (saveAccountsFile(*state_, &error) != 1) showSaveFailure(state_->AccountsPath, error);
+    if (session_->saveAccounts(&error) != 1) showSaveFailure(state().AccountsPath, error);
 }
 
 void TFMain::saveFiltersAfterDialog() {
     int error = 0;
-    if (saveFilters(state_->FilterSet, state_->FiltersPath, &error) != 1) {
-        showSaveFailure(state_->FiltersPath, error);
+    if (session_->saveFilters(&error) != 1) {
+        showSaveFailure(state().FiltersPath, error);
     }
 }
 
@@ -574,28 +573,28 @@ void TFMain::UpdateCommandState(bool connected) {
 
 void TFMain::UpdateCaption(std::string_view title) {
     std::optional<std::string> host;
-    if (state_->IsConnected) {
-        if (const Account* account = currentAccount(*state_)) host = account->host;
+    if (state().IsConnected) {
+        if (const Account* account = session_->account()) host = account->host;
     }
     setWindowTitle(decodeText(windowCaptionText(title, host)));
 }
 
 void TFMain::UpdateFilterLabel() {
-    LBFilter->setText(decodeText(filterLabelText(state_->FilterSet)));
+    LBFilter->setText(decodeText(filterLabelText(state().FilterSet)));
 }
 
 void TFMain::UpdateMessageCount() {
     GBMsg->setTitle(
-        decodeText(messageCountText(state_->Client.has_value(), state_->MessageList.itemCount())));
+        decodeText(messageCountText(state().Client.has_value(), state().MessageList.itemCount())));
 }
 
 void TFMain::FillAccountSelector() {
     CBAcc->clear();
-    for (const Account& account : state_->Settings.accounts) {
+    for (const Account& account : state().Settings.accounts) {
         CBAcc->addItem(decodeText(account.description));
     }
-    if (state_->Settings.accounts.itemCount() > 0) {
-        CBAcc->setCurrentIndex(state_->Settings.currentAccount);
+    if (state().Settings.accounts.itemCount() > 0) {
+        CBAcc->setCurrentIndex(state().Settings.currentAccount);
     }
 }
 
@@ -604,8 +603,8 @@ void TFMain::RefreshMessageList() {
     const int focusedIndex = focused != nullptr ? LVMsg->indexOfTopLevelItem(focused) : -1;
     LVMsg->clear();
     QList<QTreeWidgetItem*> rows;
-    rows.reserve(state_->MessageList.itemCount());
-    for (const MessageSummary& summary : state_->MessageList) {
+    rows.reserve(state().MessageList.itemCount());
+    for (const MessageSummary& summary : state().MessageList) {
         auto* row = new QTreeWidgetItem();
         ShowSummaryRow(summary, row);
         rows.append(row);
@@ -663,39 +662,28 @@ TFMain::RunningOperation TFMain::makeOperationHost() {
 
 MessageSummary* TFMain::summaryOf(QTreeWidgetItem* row) const {
     if (row == nullptr) return nullptr;
-    return state_->MessageList.itemAt(LVMsg->indexOfTopLevelItem(row));
+    return session_->state().MessageList.itemAt(LVMsg->indexOfTopLevelItem(row));
 }
 
 void TFMain::ShowDisconnected() {
-    state_->Client.reset();
-    deletionsPending_ = false;
     StatusBar1->clearMessage();
-    state_->MessageList.clearList();
+    state().MessageList.clearList();
     LVMsg->clear();
     UpdateMessageCount();
     UpdateCommandState(false);
-    state_->IsConnected = false;
+    state().IsConnected = false;
     UpdateCaption(textEntry(Text::Title));
 }
 
 void TFMain::DropConnection() {
-    if (state_->WinsockStarted && state_->Client) {
-        state_->Client.reset();
-        ShowDisconnected();
-    }
-    StopWinsock(*state_);
+    if (session_->drop()) ShowDisconnected();
 }
 
 void TFMain::DeleteMarked() {
-    if (!state_->WinsockStarted || !state_->Client || state_->MessageList.itemCount() == 0) {
-        return;
-    }
-    const int listed = state_->MessageList.itemCount();
-    const OperationOutcome outcome =
-        deleteOperation(*makeOperationHost(), *state_->Client, state_->MessageList);
-    if (state_->MessageList.itemCount() < listed) deletionsPending_ = true;
+    const DeletionOutcome outcome = session_->deleteMarked(*makeOperationHost());
+    // A cancelled deletion has dropped the connection.
     if (outcome.cancelled) {
-        DropConnection();
+        ShowDisconnected();
     } else {
         RefreshMessageList();
     }
@@ -704,55 +692,40 @@ void TFMain::DeleteMarked() {
 // ---------------------------------------------------------------- connection commands
 
 void TFMain::Connect() {
-    StartWinsock(*state_);
-    const Account* account = currentAccount(*state_);
-    if (state_->Settings.accounts.itemCount() == 0 || !state_->WinsockStarted ||
-        account == nullptr) {
-        return;
-    }
-    state_->MessageList.clearList();
-    deletionsPending_ = false;
-    ListOutcome listing = listOperation(*makeOperationHost(), *account, state_->MessageList,
-                                        state_->Settings, state_->FilterSet);
-    state_->Client = std::move(listing.client);
-    if (!state_->Client) {
-        StopWinsock(*state_);
-        return;
-    }
-    if (state_->MessageList.itemCount() > 0) {
+    const std::optional<ListOutcome> listing = session_->connectAndList(*makeOperationHost());
+    if (!listing || !session_->connected()) return;
+    if (state().MessageList.itemCount() > 0) {
         RefreshMessageList();
         UpdateCommandState(true);
-        state_->IsConnected = true;
         UpdateCaption(textEntry(Text::Title));
-        const long wanted = std::min<long>(listing.messageCount, state_->Settings.maxMessages);
-        if (listing.listFull && wanted > kMaxListItems) {
+        const long wanted = std::min<long>(listing->messageCount, state().Settings.maxMessages);
+        if (listing->listFull && wanted > kMaxListItems) {
             StatusBar1->showMessage(QString::fromStdString(listLimitNote(kMaxListItems, wanted)));
         }
         return;
     }
-    quitOperation(*makeOperationHost(), *std::exchange(state_->Client, std::nullopt));
+    session_->quit(*makeOperationHost());
     showMessage(kStyleInformation, textEntry(Text::Title), textEntry(Text::NoMessages));
-    StopWinsock(*state_);
 }
 
 void TFMain::CloseConnection() {
-    if (state_->WinsockStarted && state_->Client) {
-        const int marked = countMarked(state_->MessageList);
+    if (session_->connected()) {
+        const int marked = countMarked(state().MessageList);
         if (marked > 0 && isConsent(ShowMessageF(kStyleQuestion, textEntry(Text::Title),
                                                  textEntry(Text::CloseQuestionFormat), marked))) {
             DeleteMarked();
         }
         // DeleteMarked drops the connection when its operation was cancelled.
-        if (state_->Client &&
-            !quitOperation(*makeOperationHost(), *std::exchange(state_->Client, std::nullopt))
-                 .accepted &&
-            deletionsPending_) {
-            showMessage(kStyleInformation, textEntry(Text::Title),
-                        std::string(kDeletionsNotMadeText));
+        if (session_->connected()) {
+            const bool pending = session_->deletionsPending();
+            if (!session_->quit(*makeOperationHost()).accepted && pending) {
+                showMessage(kStyleInformation, textEntry(Text::Title),
+                            std::string(kDeletionsNotMadeText));
+            }
         }
         ShowDisconnected();
     }
-    StopWinsock(*state_);
+    session_->drop();
 }
 
 void TFMain::BConnectClick() {
@@ -780,12 +753,12 @@ void TFMain::Exit1Click() {
 }
 
 void TFMain::CBAccChange(int index) {
-    if (index < 0 || index >= state_->Settings.accounts.itemCount() ||
-        index == state_->Settings.currentAccount) {
+    if (index < 0 || index >= state().Settings.accounts.itemCount() ||
+        index == state().Settings.currentAccount) {
         return;
     }
-    if (state_->IsConnected) CloseConnection();
-    state_->Settings.currentAccount = static_cast<std::int16_t>(index);
+    if (state().IsConnected) CloseConnection();
+    state().Settings.currentAccount = static_cast<std::int16_t>(index);
     Connect();
 }
 
@@ -795,14 +768,11 @@ void TFMain::ViewMessage() {
     MessageSummary* summary = summaryOf(LVMsg->currentItem());
     if (summary == nullptr) return;
     if (!summary->bodyPreview) {
-        // Without a connection the operation runs all the same and fetches
-        // nothing, as it always has.
-        Pop3Client none;
-        Pop3Client& client = state_->Client ? *state_->Client : none;
-        const OperationOutcome outcome =
-            retrieveOperation(*makeOperationHost(), client, *summary, state_->Settings);
+        const bool wasConnected = session_->connected();
+        const OperationOutcome outcome = session_->retrievePreview(*makeOperationHost(), *summary);
+        // A cancelled retrieval has dropped the connection.
         if (outcome.cancelled) {
-            DropConnection();
+            if (wasConnected) ShowDisconnected();
             return;
         }
     }
@@ -821,7 +791,7 @@ void TFMain::MarkUnmark() {
     if (!LVMsg->selectedItems().isEmpty()) {
         for (int index = 0; index < LVMsg->topLevelItemCount(); ++index) {
             QTreeWidgetItem* row = LVMsg->topLevelItem(index);
-            MessageSummary* summary = state_->MessageList.itemAt(index);
+            MessageSummary* summary = state().MessageList.itemAt(index);
             if (!row->isSelected() || summary == nullptr) continue;
             switchMark(*summary);
             ShowSummaryRow(*summary, row);
@@ -836,8 +806,8 @@ void TFMain::MarkUnmark() {
 }
 
 void TFMain::RemoveMarked() {
-    if (!state_->WinsockStarted || !state_->Client) return;
-    const int marked = countMarked(state_->MessageList);
+    if (!session_->connected()) return;
+    const int marked = countMarked(state().MessageList);
     if (marked == 0) {
         showMessage(kStyleInformation, textEntry(Text::Title), textEntry(Text::NothingMarked));
         return;
@@ -849,7 +819,7 @@ void TFMain::RemoveMarked() {
 }
 
 void TFMain::MarkBySender(bool mark) {
-    if (!state_->IsConnected) return;
+    if (!state().IsConnected) return;
     std::string text;
     const bool confirmed = mark ? promptForText(textEntry(Text::MarkBySenderCaption),
                                                 textEntry(Text::MarkBySenderPrompt),
@@ -859,7 +829,7 @@ void TFMain::MarkBySender(bool mark) {
                                                 kHelpContextMain, text, kSenderTextBufferSize);
     if (!confirmed) return;
     const DeletionMark newMark = mark ? DeletionMark::MarkedForDeletion : DeletionMark::Unmarked;
-    if (markBySender(state_->MessageList, text, newMark) > 0) RefreshMessageList();
+    if (markBySender(state().MessageList, text, newMark) > 0) RefreshMessageList();
 }
 
 void TFMain::SwitchFocusedRowAndMoveOn() {
@@ -943,8 +913,8 @@ void TFMain::Unselectfordelete1Click() {
 }
 
 void TFMain::ApplyFilterstoCurrentMessages1Click() {
-    if (!state_->IsConnected) return;
-    applyFiltersToAll(state_->MessageList, state_->FilterSet);
+    if (!state().IsConnected) return;
+    applyFiltersToAll(state().MessageList, state().FilterSet);
     RefreshMessageList();
 }
 
@@ -959,7 +929,7 @@ void TFMain::ViewStatusbar1Click() {
 // ---------------------------------------------------------------- filter commands
 
 void TFMain::EnableDisableFilters() {
-    if (!runFilterSwitches(state_->FilterSet, textEntry(Text::EnableFiltersCaption),
+    if (!runFilterSwitches(state().FilterSet, textEntry(Text::EnableFiltersCaption),
                            kHelpContextMain, this)) {
         return;
     }
@@ -968,21 +938,21 @@ void TFMain::EnableDisableFilters() {
 }
 
 void TFMain::FriendlyDomains() {
-    if (runDomainDialog(state_->FilterSet.friendlyDomains, textEntry(Text::FriendlyDomainsCaption),
+    if (runDomainDialog(state().FilterSet.friendlyDomains, textEntry(Text::FriendlyDomainsCaption),
                         kHelpContextMain, this)) {
         saveFiltersAfterDialog();
     }
 }
 
 void TFMain::BannedDomains() {
-    if (runDomainDialog(state_->FilterSet.bannedDomains, textEntry(Text::BannedDomainsCaption),
+    if (runDomainDialog(state().FilterSet.bannedDomains, textEntry(Text::BannedDomainsCaption),
                         kHelpContextMain, this)) {
         saveFiltersAfterDialog();
     }
 }
 
 void TFMain::RejectionRules() {
-    if (runRulesDialog(state_->FilterSet.rules, this)) {
+    if (runRulesDialog(state().FilterSet.rules, this)) {
         saveFiltersAfterDialog();
     }
 }
@@ -1022,7 +992,7 @@ void TFMain::PopupRulesClick() {
 
 void TFMain::Options1Click() {
     {
-        TFOptions options(state_->Settings, this);
+        TFOptions options(state().Settings, this);
         if (options.runOptionsDialog()) saveAccountsAfterDialog();
     }
     FillAccountSelector();
