@@ -9,13 +9,13 @@ namespace postvane {
 
 void TerminalHost::setTitle(std::string_view) {}
 
+void TerminalHost::progressEvent(ProgressState state, std::string_view, std::int32_t) {
+    sendingPending_ = state == ProgressState::Sending;
+}
+
 void TerminalHost::setLine1(std::string_view text) {
     // The sending text only introduces the command that setLine2 brings.
-    if (text == formatProgressLine(textEntry(Text::Sending))) {
-        sendingPending_ = true;
-        return;
-    }
-    sendingPending_ = false;
+    if (sendingPending_) return;
     printLine(text);
 }
 

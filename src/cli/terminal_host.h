@@ -18,6 +18,7 @@ class TerminalHost : public OperationHost {
 public:
     explicit TerminalHost(std::ostream* progress = nullptr) : progress_(progress) {}
 
+    void progressEvent(ProgressState state, std::string_view text, std::int32_t port) override;
     void setTitle(std::string_view text) override;
     void setLine1(std::string_view text) override;
     void setLine2(std::string_view text) override;

@@ -13,6 +13,7 @@
 #include "cli/stalling_relay.h"
 #include "core/filters/filter_set.h"
 #include "core/mail/wait_control.h"
+#include "core/session/operations.h"
 #include "core/text/text_table.h"
 #include "support/dovecot_server.h"
 #include "support/tls_test_certificates.h"
@@ -156,6 +157,11 @@ TEST_F(CommandLineDovecotTest, WrongPasswordExitsFourWithoutShowingIt) {
     EXPECT_EQ(result.out, "");
     EXPECT_NE(result.err.find(textEntry(Text::LoginFailed)), std::string::npos) << result.err;
     EXPECT_EQ(result.err.find("Wr0ngPassw0rd"), std::string::npos) << result.err;
+    // Each command sent is one line: the sending text, then the command.
+    const std::string sending = textEntry(Text::Sending);
+    EXPECT_NE(result.err.find("\n" + sending + " USER lister\n"), std::string::npos) << result.err;
+    EXPECT_NE(result.err.find("\n" + sending + " PASS xxxx\n"), std::string::npos) << result.err;
+    EXPECT_EQ(result.err.find(sending + "\n"), std::string::npos) << result.err;
 }
 
 TEST_F(CommandLineDovecotTest, CtrlCBeforeQuitCommitsNoDeletion) {

@@ -158,6 +158,7 @@ bool askToCancel(OperationHost& host) {
 }
 
 void showProgress(OperationHost& host, const ProgressSink& sink) {
+    host.progressEvent(sink.state, sink.text, sink.port);
     switch (sink.state) {
         case ProgressState::Resolving:
             host.setLine1(formatProgressLine(textEntry(Text::ResolvingFormat), sink.text));

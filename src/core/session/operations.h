@@ -16,8 +16,6 @@
 
 namespace postvane {
 
-// Entries of the text table the operations show.
-
 // Replaces the conversions of `format` in order: %s by the next text, %d,
 // %i, %ld and %u by the next number, %% by '%'. A conversion without an
 // argument left becomes empty; any other '%' stays as it is. The result is
@@ -32,7 +30,8 @@ std::string formatProgressLine(std::string_view format, std::string_view text = 
 // and returns true; otherwise false, nothing changed.
 bool askToCancel(OperationHost& host);
 
-// The notify routine of the sink every worker passes down: Resolving,
+// The notify routine of the sink every worker passes down: it hands the
+// event to host.progressEvent, then sets the lines: Resolving,
 // Connecting, Connected and Secured set the first line (entries 128, 129,
 // 130, 132); Sending sets the first line to entry 131 and the second to the
 // command (masked as "PASS xxxx" by the client). Other events show nothing,

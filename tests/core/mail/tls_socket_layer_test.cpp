@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 #include <openssl/ssl.h>
+#include <poll.h>
 
 #include <memory>
 #include <string>
@@ -171,11 +172,13 @@ TEST_F(TlsSocketLayerTest, ReadFailsOnEveryKindOfEnd) {
 TEST_F(TlsSocketLayerTest, SendToAResetPeerFailsWithoutSignal) {
     auto peer = securedPeer({TlsTestPeer::reset()});
     EXPECT_TRUE(peer->finished()) << peer->failure();
+    // The reset makes the socket readable once it has arrived.
+    pollfd fd{socket_.descriptor(), POLLIN, 0};
+    ASSERT_EQ(::poll(&fd, 1, 5000), 1) << "the reset did not arrive";
     std::string line(kSendChunk, 'z');
     NetFailure result = NetFailure::None;
     for (int attempt = 0; attempt < 20 && result == NetFailure::None; ++attempt) {
         result = socket_.sendAll(line);
-        std::this_thread::sleep_for(std::chrono::milliseconds(10));
     }
     EXPECT_EQ(result, NetFailure::PeerClosed);
     // The first failing write only collects the reset; later ones meet EPIPE.

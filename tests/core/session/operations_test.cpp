@@ -160,6 +160,12 @@ TEST_F(OperationsTest, ListingBuildsJudgedSummariesAndShowsEachStep) {
     EXPECT_TRUE(shownLine("line2:TOP 2 0\r\n"));
     for (const std::string& line : host_.shown) EXPECT_EQ(line.find("secret"), std::string::npos);
     EXPECT_TRUE(host_.messages.empty());
+    // The same steps reach the host as values, the password masked.
+    const std::string port = std::to_string(peer.port());
+    EXPECT_EQ(host_.events, (std::vector<std::string>{
+                                "1:127.0.0.1:0", "2::0", "3:127.0.0.1:" + port, "7:USER bob\r\n:0",
+                                "7:PASS xxxx:0", "7:STAT\r\n:0", "7:LIST 1\r\n:0",
+                                "7:TOP 1 0\r\n:0", "7:LIST 2\r\n:0", "7:TOP 2 0\r\n:0"}));
 
     quit();
     EXPECT_FALSE(client_);
