@@ -1,8 +1,6 @@
 #include "cli/command_line.h"
 
 #include <algorithm>
-#include <array>
-#include <charconv>
 #include <iostream>
 #include <optional>
 #include <string>
@@ -15,14 +13,11 @@
 #include "cli/output_check.h"
 #include "cli/terminal_host.h"
 #include "cli/tsv_fields.h"
-#include "core/filters/filters_file.h"
 #include "core/mail/host_cache.h"
 #include "core/mail/wait_control.h"
-#include "core/session/operations.h"
+#include "core/session/mail_session.h"
 #include "core/session/session_warnings.h"
-#include "core/settings/accounts_file.h"
 #include "core/settings/memory.h"
-#include "core/settings/settings_directory.h"
 #include "core/text/text_table.h"
 
 #ifndef POSTVANE_VERSION
@@ -32,31 +27,27 @@
 namespace postvane {
 namespace {
 
-// Entries of the text table that name the settings files and the empty
-// mailbox.
-
 constexpr std::string_view kProgramName = "postvane";
 
-// Everything one run holds. The connection, when still open, is dropped
-// without QUIT when the run ends.
+// Everything one run holds: the mail session, driven under a terminal
+// display. A connection still open when the run ends is dropped without
+// QUIT.
 struct Session {
     const CommandLineOptions& options;
     std::ostream& out;
     std::ostream& err;
-    Settings settings = newSettings();
-    FilterSet filters = newFilterSet();
-    MessageList messages = newMessageList();
     TerminalHost host;
-    std::string accountsPath;
-    const Account* account = nullptr;
-    std::optional<Pop3Client> client;
-    // What the listing found; its client is moved to `client`.
+    MailSession mail;
+    // What the listing found (its client is held by `mail`).
     ListOutcome listing;
 
     Session(const CommandLineOptions& o, std::ostream& output, std::ostream& errors)
         : options(o), out(output), err(errors), host(o.verbose ? &errors : nullptr) {}
     Session(const Session&) = delete;
     Session& operator=(const Session&) = delete;
+
+    const MessageList& messages() const { return mail.state().MessageList; }
+    const std::string& accountsPath() const { return mail.state().AccountsPath; }
 
     // Writes "postvane: <text>" as one line to standard error and returns
     // `status`.
@@ -75,58 +66,58 @@ struct Session {
     }
 };
 
-// The directory of the settings files: --config-dir as given (it is not
-// created: this mode makes nothing), else the program's usual choice.
-std::optional<std::string> settingsDirectory(const CommandLineOptions& options) {
-    if (options.configDirectory) return options.configDirectory;
-    const std::array<std::string_view, 2> names = {textEntry(Text::AccountsFileName),
-                                                   textEntry(Text::FiltersFileName)};
-    return findSettingsDirectory(SettingsLocation::fromEnvironment(std::nullopt), names);
-}
-
 // Reads the accounts file (it must exist and hold an account) and the filters
-// file (without one every filter is off, as on the desktop).
+// file (without one every filter is off, as on the desktop) from the settings
+// directory: --config-dir as given, else the program's usual choice. Nothing
+// is created: this mode makes nothing.
 std::optional<ExitStatus> loadConfiguration(Session& session) {
-    std::optional<std::string> directory = settingsDirectory(session.options);
-    if (!directory) {
+    if (!session.mail.findSettingsPaths(session.options.configDirectory)) {
         return session.fail(ExitStatus::SettingsProblem,
                             "no settings directory: neither the program's directory nor a home "
                             "directory is known");
     }
-    session.accountsPath = *directory + "/" + textEntry(Text::AccountsFileName);
-    if (loadSettings(session.accountsPath, session.settings) != 1) {
+    if (session.mail.loadAccounts() != 1) {
         return session.fail(ExitStatus::SettingsProblem,
-                            "cannot read the accounts file " + session.accountsPath +
+                            "cannot read the accounts file " + session.accountsPath() +
                                 " (missing, unreadable or not an accounts file)");
     }
-    if (session.settings.accounts.itemCount() == 0) {
+    if (session.mail.state().Settings.accounts.itemCount() == 0) {
         return session.fail(ExitStatus::SettingsProblem,
-                            "no accounts in the accounts file " + session.accountsPath);
+                            "no accounts in the accounts file " + session.accountsPath());
     }
-    loadFilters(session.filters, *directory + "/" + textEntry(Text::FiltersFileName));
+    session.mail.loadFilters();
     return std::nullopt;
 }
 
-// The account --account names: an index when it is a number below the
-// account count, else the first account with that description; without
-// --account, the current one.
-const Account* chooseAccount(const Settings& settings, const std::optional<std::string>& wanted) {
-    if (!wanted) return settings.accounts.itemAt(settings.currentAccount);
-    int index = -1;
-    auto [end, error] = std::from_chars(wanted->data(), wanted->data() + wanted->size(), index);
-    if (error == std::errc() && end == wanted->data() + wanted->size() && index >= 0 &&
-        wanted->front() != '-' && index < settings.accounts.itemCount()) {
-        return settings.accounts.itemAt(index);
+// Makes the account --account names current (without it, the current one
+// stays); on failure the exit status, with its line written.
+std::optional<ExitStatus> chooseAccount(Session& session) {
+    const std::optional<std::string>& wanted = session.options.account;
+    if ((!wanted || session.mail.chooseAccount(*wanted)) && session.mail.account() != nullptr) {
+        return std::nullopt;
     }
-    for (const Account& account : settings.accounts) {
-        if (account.description == *wanted) return &account;
-    }
-    return nullptr;
+    const int count = session.mail.state().Settings.accounts.itemCount();
+    return session.fail(ExitStatus::SettingsProblem,
+                        "no account '" + wanted.value_or("") + "' in " + session.accountsPath() +
+                            " (it holds " + std::to_string(count) + " account(s), indexes 0 to " +
+                            std::to_string(count - 1) + ")");
 }
 
 std::string reasonSuffix(NetFailure failure) {
     if (failure == NetFailure::None || failure == NetFailure::Cancelled) return {};
     return std::string(" (") + netFailureText(failure) + ")";
+}
+
+// The line for a connection that could not be made (`unreachable`) or a
+// login that failed. The box gives the reason on lines of its own; the line
+// gives it in parentheses.
+ExitStatus loginFailure(Session& session, bool unreachable, NetFailure failure) {
+    if (unreachable) {
+        return session.fail(ExitStatus::ServerUnreachable,
+                            textEntry(Text::ConnectFailed) + reasonSuffix(failure));
+    }
+    return session.fail(ExitStatus::LoginRefused,
+                        textEntry(Text::LoginFailed) + reasonSuffix(failure));
 }
 
 // The line for a failure after login while doing `what`; `failure` is the
@@ -149,10 +140,15 @@ ExitStatus serverFailure(Session& session, std::string_view what, NetFailure fai
     return session.fail(ExitStatus::ServerFailed, text);
 }
 
+// The line of a session that had nothing to connect to.
+ExitStatus notStarted(Session& session) {
+    return session.fail(ExitStatus::SettingsProblem, "no account to connect to");
+}
+
 // Ends the run after Ctrl-C: the connection goes without QUIT, so nothing
 // deleted over it is committed.
 ExitStatus interrupted(Session& session) {
-    session.client.reset();
+    session.mail.drop();
     return session.fail(ExitStatus::Interrupted,
                         "interrupted; the connection was dropped without QUIT");
 }
@@ -160,7 +156,8 @@ ExitStatus interrupted(Session& session) {
 // How many messages the listing would have held but for the list's limit.
 long unlistedCount(const Session& session) {
     if (!session.listing.listFull) return 0;
-    const long wanted = std::min<long>(session.listing.messageCount, session.settings.maxMessages);
+    const long wanted =
+        std::min<long>(session.listing.messageCount, session.mail.state().Settings.maxMessages);
     return std::max<long>(wanted - kMaxListItems, 0);
 }
 
@@ -180,30 +177,23 @@ std::string unjudgedLine(const Session& session) {
            std::to_string(kMaxListItems) + " were not listed and not judged.\n";
 }
 
-// Logs in and lists the messages as the list operation does. On failure the
-// exit status, with its line written.
+// Logs in and lists the messages. On failure the exit status, with its line
+// written.
 std::optional<ExitStatus> listMessages(Session& session) {
-    session.listing = listOperation(session.host, *session.account, session.messages,
-                                    session.settings, session.filters);
-    session.client = std::move(session.listing.client);
-    session.listing.client.reset();
+    std::optional<ListOutcome> listing = session.mail.connectAndList(session.host);
     if (interruptRequested()) return interrupted(session);
-    if (session.client) {
-        noteListLimit(session);
-        return std::nullopt;
-    }
-    // The box gives the reason on lines of its own; the line written here
-    // gives it in parentheses.
-    const ListOutcome& listing = session.listing;
-    const std::string reason = reasonSuffix(listing.failure);
-    switch (listing.result) {
+    if (!listing) return notStarted(session);
+    session.listing = std::move(*listing);
+    switch (session.listing.result) {
+        case ListResult::Listed:
+            noteListLimit(session);
+            return std::nullopt;
         case ListResult::ConnectFailed:
-            return session.fail(ExitStatus::ServerUnreachable,
-                                textEntry(Text::ConnectFailed) + reason);
         case ListResult::LoginFailed:
-            return session.fail(ExitStatus::LoginRefused, textEntry(Text::LoginFailed) + reason);
+            return loginFailure(session, session.listing.result == ListResult::ConnectFailed,
+                                session.listing.failure);
         default:
-            return serverFailure(session, "listing the messages", listing.failure);
+            return serverFailure(session, "listing the messages", session.listing.failure);
     }
 }
 
@@ -211,7 +201,7 @@ std::optional<ExitStatus> listMessages(Session& session) {
 // connection failed on the way or the server refused it: then the server has
 // not carried out the deletions.
 QuitOutcome quit(Session& session) {
-    QuitOutcome outcome = quitOperation(session.host, *std::exchange(session.client, std::nullopt));
+    QuitOutcome outcome = session.mail.quit(session.host);
     if (interruptRequested()) outcome.accepted = false;
     return outcome;
 }
@@ -220,70 +210,45 @@ ExitStatus runList(Session& session) {
     if (std::optional<ExitStatus> failed = listMessages(session)) return *failed;
     if (!quit(session).accepted && interruptRequested()) return interrupted(session);
     if (session.options.tsv) {
-        for (const MessageSummary& summary : session.messages) session.out << tsvLine(summary);
-    } else if (session.messages.itemCount() == 0) {
+        for (const MessageSummary& summary : session.messages()) session.out << tsvLine(summary);
+    } else if (session.messages().itemCount() == 0) {
         session.out << textEntry(Text::NoMessages) << '\n';
     } else {
-        session.out << messageTable(session.messages) << unjudgedLine(session);
+        session.out << messageTable(session.messages()) << unjudgedLine(session);
     }
     return session.checkedOutput(ExitStatus::Success);
 }
 
-// Lists messages 1 to N (never beyond maxMessages) and returns summary N, or
-// null with the exit status in `status`.
-MessageSummary* listUpTo(Session& session, std::optional<ExitStatus>& status) {
+// Fetches message N alone (its header text, or its preview), ends with QUIT
+// and prints the server's bytes as they came.
+ExitStatus runMessage(Session& session, MessagePart part) {
     const long wanted = session.options.messageNumber;
-    const std::int32_t limit = session.settings.maxMessages;
-    // Only in memory: this mode never writes the settings.
-    session.settings.maxMessages = static_cast<std::int32_t>(std::min<long>(limit, wanted));
-    status = listMessages(session);
-    if (status) return nullptr;
-    for (MessageSummary& summary : session.messages) {
-        if (summary.number == wanted) return &summary;
-    }
-    session.client.reset();
-    if (session.listing.listFull && wanted > kMaxListItems) {
-        status = session.fail(ExitStatus::ServerFailed, "message " + std::to_string(wanted) +
-                                                            " lies beyond what the list holds (" +
-                                                            std::to_string(kMaxListItems) +
-                                                            " messages)");
-    } else if (wanted > limit) {
-        status =
-            session.fail(ExitStatus::ServerFailed, "message " + std::to_string(wanted) +
-                                                       " lies beyond the Max Messages setting (" +
-                                                       std::to_string(limit) + ")");
-    } else {
-        status = session.fail(ExitStatus::ServerFailed,
-                              "there is no message " + std::to_string(wanted) + " on the server");
-    }
-    return nullptr;
-}
-
-ExitStatus runHeaders(Session& session) {
-    std::optional<ExitStatus> status;
-    MessageSummary* summary = listUpTo(session, status);
-    if (summary == nullptr) return *status;
-    if (!quit(session).accepted && interruptRequested()) return interrupted(session);
-    const std::string& text = summary->headerText.value_or(std::string());
-    session.out.write(text.data(), static_cast<std::streamsize>(text.size()));
-    return session.checkedOutput(ExitStatus::Success);
-}
-
-ExitStatus runPreview(Session& session) {
-    std::optional<ExitStatus> status;
-    MessageSummary* summary = listUpTo(session, status);
-    if (summary == nullptr) return *status;
-    const OperationOutcome fetched =
-        retrieveOperation(session.host, *session.client, *summary, session.settings);
-    if (fetched.cancelled || interruptRequested()) return interrupted(session);
-    if (!summary->bodyPreview) {
-        session.client.reset();
-        return serverFailure(session,
-                             "fetching message " + std::to_string(session.options.messageNumber),
-                             fetched.failure);
+    std::optional<FetchOutcome> fetched = session.mail.fetchMessage(session.host, wanted, part);
+    if (interruptRequested()) return interrupted(session);
+    if (!fetched) return notStarted(session);
+    switch (fetched->result) {
+        case FetchResult::Fetched:
+            break;
+        case FetchResult::ConnectFailed:
+        case FetchResult::LoginFailed:
+            return loginFailure(session, fetched->result == FetchResult::ConnectFailed,
+                                fetched->failure);
+        case FetchResult::NoSuchMessage:
+            return session.fail(ExitStatus::ServerFailed,
+                                "there is no message " + std::to_string(wanted) + " on the server");
+        case FetchResult::PreviewFailed:
+            return serverFailure(session, "fetching message " + std::to_string(wanted),
+                                 fetched->failure);
+        case FetchResult::Cancelled:
+            return interrupted(session);
+        default:
+            return serverFailure(session, "listing the messages", fetched->failure);
     }
     if (!quit(session).accepted && interruptRequested()) return interrupted(session);
-    const std::string& text = *summary->bodyPreview;
+    const MessageSummary& summary = *fetched->summary;
+    const std::string& text =
+        (part == MessagePart::Headers ? summary.headerText : summary.bodyPreview)
+            .value_or(std::string());
     session.out.write(text.data(), static_cast<std::streamsize>(text.size()));
     return session.checkedOutput(ExitStatus::Success);
 }
@@ -298,26 +263,25 @@ struct DeletedLine {
 ExitStatus runDeleteMarked(Session& session) {
     if (std::optional<ExitStatus> failed = listMessages(session)) return *failed;
     std::vector<DeletedLine> marked;
-    for (const MessageSummary& summary : session.messages) {
+    for (const MessageSummary& summary : session.messages()) {
         if (summary.mark == DeletionMark::MarkedForDeletion) {
             marked.push_back(
                 {summary.number, summary.sender.value_or(""), summary.subject.value_or("")});
         }
     }
+    DeletionOutcome deletion;
     if (!marked.empty()) {
-        const OperationOutcome outcome =
-            deleteOperation(session.host, *session.client, session.messages);
-        if (outcome.cancelled || interruptRequested()) return interrupted(session);
+        deletion = session.mail.deleteMarked(session.host);
+        if (deletion.cancelled || interruptRequested()) return interrupted(session);
     }
-    // What deleteOperation took out of the list is what the server accepted.
+    // What the deletion took out of the list is what the server accepted.
     std::vector<DeletedLine> deleted;
     for (DeletedLine& line : marked) {
         bool stillListed = std::any_of(
-            session.messages.begin(), session.messages.end(),
+            session.messages().begin(), session.messages().end(),
             [&](const MessageSummary& summary) { return summary.number == line.number; });
         if (!stillListed) deleted.push_back(std::move(line));
     }
-    const std::size_t refused = marked.size() - deleted.size();
     // What QUIT will commit is on record first: when it cannot be written the
     // connection goes without QUIT, so nothing is deleted unreported.
     for (const DeletedLine& line : deleted) {
@@ -325,26 +289,27 @@ ExitStatus runDeleteMarked(Session& session) {
                     << terminalSafeText(line.subject) << '\n';
     }
     if (session.checkedOutput(ExitStatus::Success) != ExitStatus::Success) {
-        session.client.reset();
+        session.mail.drop();
         return ExitStatus::ServerFailed;
     }
+    const bool pending = session.mail.deletionsPending();
     if (const QuitOutcome ended = quit(session); !ended.accepted) {
         if (interruptRequested()) return interrupted(session);
-        if (!deleted.empty()) {
+        if (pending) {
             return serverFailure(session,
                                  "ending the connection with QUIT; the deletions may "
                                  "not have been made",
                                  ended.failure);
         }
     }
-    session.out << deleted.size() << " message(s) deleted.\n" << unjudgedLine(session);
+    session.out << deletion.deleted << " message(s) deleted.\n" << unjudgedLine(session);
     if (session.checkedOutput(ExitStatus::Success) != ExitStatus::Success) {
         return ExitStatus::ServerFailed;
     }
-    if (refused > 0) {
-        return session.fail(
-            ExitStatus::ServerFailed,
-            "the server refused to delete " + std::to_string(refused) + " marked message(s)");
+    if (deletion.refused > 0) {
+        return session.fail(ExitStatus::ServerFailed, "the server refused to delete " +
+                                                          std::to_string(deletion.refused) +
+                                                          " marked message(s)");
     }
     return ExitStatus::Success;
 }
@@ -362,23 +327,16 @@ ExitStatus runCommandLine(const CommandLineOptions& options, std::ostream& out, 
         return session.checkedOutput(ExitStatus::Success);
     }
     if (std::optional<ExitStatus> failed = loadConfiguration(session)) return *failed;
-    session.account = chooseAccount(session.settings, options.account);
-    if (session.account == nullptr) {
-        const int count = session.settings.accounts.itemCount();
-        return session.fail(ExitStatus::SettingsProblem,
-                            "no account '" + options.account.value_or("") + "' in " +
-                                session.accountsPath + " (it holds " + std::to_string(count) +
-                                " account(s), indexes 0 to " + std::to_string(count - 1) + ")");
-    }
+    if (std::optional<ExitStatus> failed = chooseAccount(session)) return *failed;
     createHostCache(kHostCacheCapacity);
     setWaitTimeoutSeconds(options.timeoutSeconds);
     switch (options.action) {
         case CommandAction::List:
             return runList(session);
         case CommandAction::Headers:
-            return runHeaders(session);
+            return runMessage(session, MessagePart::Headers);
         case CommandAction::Preview:
-            return runPreview(session);
+            return runMessage(session, MessagePart::Preview);
         case CommandAction::DeleteMarked:
             return runDeleteMarked(session);
         default:
