@@ -193,6 +193,68 @@ TEST(CommandLineProcess, VerboseShowsProgressWithThePasswordMasked) {
     EXPECT_FALSE(contains(result.err, "s3cret")) << result.err;
 }
 
+// --headers N and --preview N ask for message N alone, once STAT has shown
+// that it exists: nothing before it is listed, and a number beyond the count
+// ends after STAT, without QUIT. Max Messages (1 here) bounds only a listing.
+TEST(CommandLineProcess, OneMessageIsFetchedAloneAfterStatShowsItExists) {
+    const std::string header = "From: alice@example.org\r\nSubject: Note\r\n";
+    const std::string block = "+OK\r\n" + header + "\r\nHello\r\n..dot\r\n.\r\n";
+    struct Case {
+        std::string action;
+        std::string number;
+        std::vector<test::PeerStep> afterStat;
+        int exitStatus;
+        std::string out;
+        std::string err;
+    };
+    const std::vector<test::PeerStep> quit = {C("QUIT\r\n"), S("+OK bye\r\n")};
+    auto then = [](std::vector<test::PeerStep> steps, const std::vector<test::PeerStep>& more) {
+        steps.insert(steps.end(), more.begin(), more.end());
+        return steps;
+    };
+    const std::vector<Case> cases = {
+        {"--headers", "2",
+         then({C("LIST 2\r\n"), S("+OK 2 120\r\n"), C("TOP 2 0\r\n"),
+               S("+OK\r\n" + header + "\r\n.\r\n")},
+              quit),
+         0, header + "\r\n.\r\n", ""},
+        {"--headers", "3",
+         then({C("LIST 3\r\n"), S("+OK 3 120\r\n"), C("TOP 3 0\r\n"),
+               S("+OK\r\n" + header + "\r\n.\r\n")},
+              quit),
+         0, header + "\r\n.\r\n", ""},
+        {"--preview", "3",
+         then({C("LIST 3\r\n"), S("+OK 3 120\r\n"), C("TOP 3 2\r\n"), S(block)}, quit), 0,
+         "Hello\r\n..dot\r\n.\r\n", ""},
+        {"--headers", "4", {}, 5, "", "postvane: there is no message 4 on the server\n"},
+        {"--preview", "4", {}, 5, "", "postvane: there is no message 4 on the server\n"},
+        {"--preview",
+         "1",
+         {C("LIST 1\r\n"), S("+OK 1 120\r\n"), C("TOP 1 2\r\n"), S("-ERR gone\r\n")},
+         5,
+         "",
+         "postvane: the server refused a command while fetching message 1\n"},
+        {"--headers",
+         "1",
+         {C("LIST 1\r\n"), S("-ERR no such message\r\n")},
+         5,
+         "",
+         "postvane: the server refused a command while listing the messages\n"},
+    };
+    for (const Case& c : cases) {
+        std::vector<test::PeerStep> script = then(loginThenStat(), {S("+OK 3 360\r\n")});
+        ScriptedPeer peer(then(script, c.afterStat));
+        CliSettings settings({accountFor(peer.address(), "bob", "s3cret!")}, 0,
+                             /*displayLines=*/2, /*maxMessages=*/1);
+        CliResult result = runCli(joined(settings.configArguments(), {c.action, c.number}));
+        const std::string label = c.action + " " + c.number;
+        EXPECT_EQ(result.exitStatus, c.exitStatus) << label << ": " << result.err;
+        EXPECT_EQ(result.out, c.out) << label;
+        EXPECT_EQ(result.err, c.err) << label;
+        EXPECT_TRUE(peer.playedToTheEnd()) << label << ": " << peer.failure() << peer.received();
+    }
+}
+
 TEST(CommandLineProcess, EmptyMailboxListsAsNothingInTsv) {
     std::vector<test::PeerStep> script = loginThenStat();
     script.push_back(S("+OK 0 0\r\n"));

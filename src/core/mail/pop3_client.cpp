@@ -49,8 +49,9 @@ private:
 constexpr std::string_view kApopVerb = "APOP ";
 constexpr std::string_view kMaskedDigest = " xxxx";
 
-// What the progress shows for a command line (see commandProgressText).
-std::string progressView(std::string_view commandLine) {
+}  // namespace
+
+std::string commandProgressText(std::string_view commandLine) {
     if (commandLine.find("PASS") != std::string_view::npos) {
         return std::string(kMaskedPasswordText);
     }
@@ -63,6 +64,8 @@ std::string progressView(std::string_view commandLine) {
     }
     return std::string(commandLine);
 }
+
+namespace {
 
 // The data block of TOP follows only a status of exactly "+OK".
 bool dataBlockFollows(std::string_view status, void*) {
@@ -102,15 +105,11 @@ HostAndPort splitHostPort(std::string_view host) {
     return {host.substr(0, colon), port};
 }
 
-std::string commandProgressText(std::string_view commandLine) {
-    return progressView(commandLine);
-}
-
 NetFailure Pop3Client::sendCommand(std::string_view commandLine, ProgressSink& sink) {
     if (!connected()) return NetFailure::SocketError;
     // After a Cancel nothing is sent, so the progress must not claim it was.
     if (cancelRequested()) return NetFailure::Cancelled;
-    notifyProgress(sink, ProgressState::Sending, progressView(commandLine));
+    notifyProgress(sink, ProgressState::Sending, commandProgressText(commandLine));
     return connection_.sendAll(commandLine, kSendChunk);
 }
 

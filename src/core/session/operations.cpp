@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <cstdint>
-#include <limits>
 #include <memory>
 #include <optional>
 #include <utility>
@@ -12,60 +11,22 @@
 #include "core/headers/header_text.h"
 #include "core/mail/pop3_client.h"
 #include "core/mail/wait_control.h"
+#include "core/session/operation_frame.h"
 #include "core/text/text_table.h"
 
 namespace postvane {
 namespace {
-
-// Lets the display take its events on every round of every network wait of
-// an operation, as long as the operation runs: what keeps Cancel reachable
-// while the client waits on the server. Waits outside an operation call no
-// idle routine.
-class BlockingHook {
-public:
-    explicit BlockingHook(OperationHost& host) {
-        setIdleRoutine([&host] { host.processPendingEvents(); });
-    }
-    ~BlockingHook() { setIdleRoutine({}); }
-    BlockingHook(const BlockingHook&) = delete;
-    BlockingHook& operator=(const BlockingHook&) = delete;
-};
-
-// The frame every operation runs its worker in: the cancel flag cleared, the
-// hook installed for the length of the run. Returns whether the user
-// cancelled.
-bool runFramed(OperationHost& host, OperationHost::Worker worker) {
-    setCancelRequested(false);
-    BlockingHook hook(host);
-    return host.runOperation(std::move(worker), [&host] { return askToCancel(host); });
-}
-
-// A sink whose events go to the display's progress lines.
-ProgressSink progressSinkFor(OperationHost& host) {
-    ProgressSink sink;
-    sink.notify = [&host](ProgressSink& event) { showProgress(host, event); };
-    return sink;
-}
-
-std::int32_t clampToInt32(long value) {
-    return static_cast<std::int32_t>(std::clamp<long>(
-        value, std::numeric_limits<std::int32_t>::min(), std::numeric_limits<std::int32_t>::max()));
-}
 
 void listWorker(OperationHost& host, const Account& account, MessageList& messages,
                 const Settings& settings, const FilterSet& filters, ListOutcome& outcome) {
     host.setTitle(formatProgressLine(textEntry(Text::ListTitle)));
     ProgressSink sink = progressSinkFor(host);
     Pop3Client client;
-    const LoginOutcome login = client.connectAndLogin(account.host, account.userName,
-                                                      account.password, settings.useApop, sink);
+    const LoginOutcome login = logInShowingFailure(host, client, account, settings, sink);
     if (login.result != LoginResult::LoggedIn) {
-        const bool unreachable = login.result == LoginResult::ConnectFailed;
-        outcome.result = unreachable ? ListResult::ConnectFailed : ListResult::LoginFailed;
+        outcome.result = login.result == LoginResult::ConnectFailed ? ListResult::ConnectFailed
+                                                                    : ListResult::LoginFailed;
         outcome.failure = login.failure;
-        const Text message = unreachable ? Text::ConnectFailed : Text::LoginFailed;
-        host.showInformation(connectionFailureMessage(message, login.failure),
-                             textEntry(Text::Title));
         return;
     }
     // A failing command below ends the listing; the client then closes its

@@ -25,6 +25,7 @@ using test::Reset;
 using test::S;
 using test::ScriptedPeer;
 using test::Stall;
+using test::Trickle;
 
 using SocketLayerTest = test::NetTest;
 
@@ -315,8 +316,9 @@ TEST_F(ReadTest, InactivityLimitEndsAStalledRead) {
 // inactivity limit; the reply window of the connection ends the reply once
 // it has been open kReplyTimeFactor times that limit.
 TEST_F(ReadTest, ReplyWindowEndsAReplyThatDripsInTooSlowly) {
-    const std::string line = "+OK " + std::string(90, 'd') + "\r\n";  // about 5.7 s in all
-    ScriptedPeer peer({test::Trickle(line, std::chrono::milliseconds(60))});
+    const std::string line = "+OK " + std::string(90, 'd') + "\r\n";
+    // A byte every 60 ms: never silent for a second, yet about 5.6 s in all.
+    ScriptedPeer peer({Trickle(line, std::chrono::milliseconds(60))});
     Connection socket = connect(peer);
     setWaitTimeoutSeconds(1);
     char buffer[128];
