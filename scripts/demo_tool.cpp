@@ -164,7 +164,7 @@ int setup(const std::string& settingsDir, const std::string& maildir, const std:
     account->userName = user;
     account->password = password;
     settings.accounts.append(std::move(account));
-    const fs::path accounts = fs::path(settingsDir) / textEntry(28);
+    const fs::path accounts = fs::path(settingsDir) / textEntry(Text::AccountsFileName);
     if (saveSettings(accounts.string(), settings) != 1) {
         std::fprintf(stderr, "postvane_demo: cannot write %s\n", accounts.c_str());
         return 1;
@@ -184,7 +184,7 @@ int setup(const std::string& settingsDir, const std::string& maildir, const std:
     filters.rules.append(rule(RuleKind::FromAddressOrDomain, "offers@deals.example"));
     filters.rules.append(rule(RuleKind::FromAddressOrDomain, "bank-alerts.example"));
     filters.friendlyEnabled = filters.bannedEnabled = filters.rulesEnabled = true;
-    const fs::path filtersPath = fs::path(settingsDir) / textEntry(48);
+    const fs::path filtersPath = fs::path(settingsDir) / textEntry(Text::FiltersFileName);
     if (saveFilters(filters, filtersPath.string()) != 1) {
         std::fprintf(stderr, "postvane_demo: cannot write %s\n", filtersPath.c_str());
         return 1;

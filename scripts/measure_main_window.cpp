@@ -72,7 +72,7 @@ int main(int argc, char** argv) {
             account->host = "pop" + std::to_string(n) + ".example.com";
             settings.accounts.append(std::move(account));
         }
-        saveSettings(dir + "/" + textEntry(28), settings);
+        saveSettings(dir + "/" + textEntry(Text::AccountsFileName), settings);
     }
     const double setupMs = millisecondsSince(start);
 

@@ -78,8 +78,8 @@ struct Timing {
 void listWithOurOperation(QuietHost& host, const Account& account, const Settings& settings,
                           const FilterSet& filters, long expected) {
     MessageList messages = newMessageList();
-    SocketHandle socket = listOperation(host, account, messages, settings, filters);
-    quitOperation(host, socket);
+    ListOutcome listing = listOperation(host, account, messages, settings, filters);
+    if (listing.client) quitOperation(host, *std::move(listing.client));
     if (messages.itemCount() != expected || host.messagesShown != 0) {
         std::fprintf(stderr, "our listing gave %d of %ld messages\n", messages.itemCount(),
                      expected);
@@ -97,13 +97,13 @@ void listWithOurClient(const Account& account, long expected,
     std::vector<char> buffer(kTopBufferSize);
     Pop3Client client;
     long listed = -1;
-    if (client.connectAndLogin(account.host, account.userName, account.password, false, sink) ==
-        LoginResult::LoggedIn) {
-        std::optional<Pop3Client::MailboxStatus> status = client.stat(sink);
+    if (client.connectAndLogin(account.host, account.userName, account.password, false, sink)
+            .result == LoginResult::LoggedIn) {
+        std::optional<Pop3Client::MailboxStatus> status = client.stat(sink).value;
         listed = status ? 0 : -1;
         for (long n = 1; status && n <= status->messageCount; ++n) {
             if (beforeMessage) beforeMessage(n);
-            if (!client.list(n, sink) || !client.top(n, 0, buffer, sink)) break;
+            if (!client.list(n, sink).value || !client.top(n, 0, buffer, sink).value) break;
             ++listed;
         }
         client.quit(sink);
@@ -244,10 +244,10 @@ double idleWaitCpu(double* wall, long* pumps) {
                                      std::chrono::duration<double>(kIdleWaitSeconds)));
     double cpu = processCpuSeconds();
     auto start = Clock::now();
-    SocketHandle socket = listOperation(host, account, messages, settings, filters);
+    ListOutcome listing = listOperation(host, account, messages, settings, filters);
     double used = processCpuSeconds() - cpu;
     *wall = secondsSince(start);
-    closeSocket(socket);
+    listing.client.reset();
     ::close(listener);
     *pumps = host.pumps;
     return used;

@@ -2,13 +2,14 @@
 // desktop program with its one main window.
 #include <QApplication>
 #include <QSessionManager>
+#include <algorithm>
 #include <cstdio>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "cli/command_line.h"
-#include "cli/command_line_options.h"
-#include "core/session/desktop_arguments.h"
+#include "core/session/program_arguments.h"
 #include "core/settings/memory.h"
 #include "core/text/text_table.h"
 #include "gui/platform/termination_signals.h"
@@ -24,20 +25,20 @@ constexpr int kExitNoDisplay = 1;
 
 int main(int argc, char** argv) {
     using namespace postvane;
-    // The command-line mode is chosen here, before any Qt object exists, so
-    // that it runs without a display.
-    if (isCommandLineInvocation(argc, argv)) return runCommandLine(argc, argv);
-
     installOutOfMemoryHandler();
-    decipherTextTable();
+    const ProgramArguments arguments =
+        readProgramArguments(std::vector<std::string_view>(argv, argv + std::max(argc, 0)));
+    // The command-line mode runs before any Qt object exists, so that it
+    // needs no display.
+    if (arguments.mode == ProgramMode::CommandLine) return runCommandLine(arguments);
 
-    const DesktopArguments commandLine =
-        parseDesktopArguments(std::vector<std::string>(argv, argv + argc));
-    if (commandLine.error) {
-        std::fprintf(stderr, "postvane: %s\n%s", commandLine.error->c_str(),
+    decipherTextTable();
+    if (arguments.error) {
+        std::fprintf(stderr, "postvane: %s\n%s", arguments.error->c_str(),
                      std::string(usageText()).c_str());
         return kExitUsage;
     }
+    const DesktopOptions& commandLine = arguments.desktop;
     if (commandLine.help) {
         std::fputs(std::string(usageText()).c_str(), stdout);
         return 0;

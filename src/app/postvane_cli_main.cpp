@@ -3,14 +3,21 @@
 // it) points the name resolver at a server of the test's choosing, so that no
 // look-up leaves the machine.
 
+#include <algorithm>
 #include <cstdlib>
+#include <string_view>
+#include <vector>
 
 #include "cli/command_line.h"
 #include "core/mail/name_resolver.h"
+#include "core/session/program_arguments.h"
 
 int main(int argc, char** argv) {
+    using namespace postvane;
     if (const char* servers = std::getenv("POSTVANE_RESOLVER_SERVERS")) {
-        postvane::setResolverServers(servers);
+        setResolverServers(servers);
     }
-    return postvane::runCommandLine(argc, argv);
+    return runCommandLine(
+        readProgramArguments(std::vector<std::string_view>(argv, argv + std::max(argc, 0)),
+                             ProgramModes::CommandLineOnly));
 }

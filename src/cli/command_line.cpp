@@ -1,12 +1,11 @@
 #include "cli/command_line.h"
 
 #include <algorithm>
-#include <array>
-#include <charconv>
 #include <iostream>
 #include <optional>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "cli/interrupt_signal.h"
@@ -14,15 +13,11 @@
 #include "cli/output_check.h"
 #include "cli/terminal_host.h"
 #include "cli/tsv_fields.h"
-#include "core/filters/filters_file.h"
 #include "core/mail/host_cache.h"
 #include "core/mail/wait_control.h"
-#include "core/session/application_state.h"
-#include "core/session/operations.h"
+#include "core/session/mail_session.h"
 #include "core/session/session_warnings.h"
-#include "core/settings/accounts_file.h"
 #include "core/settings/memory.h"
-#include "core/settings/settings_directory.h"
 #include "core/text/text_table.h"
 
 #ifndef POSTVANE_VERSION
@@ -32,34 +27,27 @@
 namespace postvane {
 namespace {
 
-// Entries of the text table that name the settings files and the empty
-// mailbox.
-constexpr int kAccountsFileName = 28;
-constexpr int kFiltersFileName = 48;
-constexpr int kNoMessagesText = 37;
-
 constexpr std::string_view kProgramName = "postvane";
 
-// Everything one run holds. The connection, when still open, is dropped
-// without QUIT when the run ends.
-struct Session {
+// Everything one run holds: the mail session, driven under a terminal
+// display. A connection still open when the run ends is dropped without
+// QUIT.
+struct CommandRun {
     const CommandLineOptions& options;
     std::ostream& out;
     std::ostream& err;
-    Settings settings = newSettings();
-    FilterSet filters = newFilterSet();
-    MessageList messages = newMessageList();
     TerminalHost host;
-    std::string accountsPath;
-    const Account* account = nullptr;
-    SocketHandle socket = kInvalidSocket;
+    MailSession mail;
+    // What the listing found (its client is held by `mail`).
     ListOutcome listing;
 
-    Session(const CommandLineOptions& o, std::ostream& output, std::ostream& errors)
+    CommandRun(const CommandLineOptions& o, std::ostream& output, std::ostream& errors)
         : options(o), out(output), err(errors), host(o.verbose ? &errors : nullptr) {}
-    ~Session() { closeSocket(socket); }
-    Session(const Session&) = delete;
-    Session& operator=(const Session&) = delete;
+    CommandRun(const CommandRun&) = delete;
+    CommandRun& operator=(const CommandRun&) = delete;
+
+    const MessageList& messages() const { return mail.state().MessageList; }
+    const std::string& accountsPath() const { return mail.state().AccountsPath; }
 
     // Writes "postvane: <text>" as one line to standard error and returns
     // `status`.
@@ -78,53 +66,41 @@ struct Session {
     }
 };
 
-// The directory of the settings files: --config-dir as given (it is not
-// created: this mode makes nothing), else the program's usual choice.
-std::optional<std::string> settingsDirectory(const CommandLineOptions& options) {
-    if (options.configDirectory) return options.configDirectory;
-    const std::array<std::string_view, 2> names = {textEntry(kAccountsFileName),
-                                                   textEntry(kFiltersFileName)};
-    return findSettingsDirectory(SettingsLocation::fromEnvironment(std::nullopt), names);
-}
-
 // Reads the accounts file (it must exist and hold an account) and the filters
-// file (without one every filter is off, as on the desktop).
-std::optional<ExitStatus> loadConfiguration(Session& session) {
-    std::optional<std::string> directory = settingsDirectory(session.options);
-    if (!directory) {
-        return session.fail(ExitStatus::SettingsProblem,
-                            "no settings directory: neither the program's directory nor a home "
-                            "directory is known");
+// file (without one every filter is off, as on the desktop) from the settings
+// directory: --config-dir as given, else the program's usual choice. Nothing
+// is created: this mode makes nothing.
+std::optional<ExitStatus> loadConfiguration(CommandRun& run) {
+    if (!run.mail.findSettingsPaths(run.options.configDirectory)) {
+        return run.fail(ExitStatus::SettingsProblem,
+                        "no settings directory: neither the program's directory nor a home "
+                        "directory is known");
     }
-    session.accountsPath = *directory + "/" + textEntry(kAccountsFileName);
-    if (loadSettings(session.accountsPath, session.settings) != 1) {
-        return session.fail(ExitStatus::SettingsProblem,
-                            "cannot read the accounts file " + session.accountsPath +
-                                " (missing, unreadable or not an accounts file)");
+    if (run.mail.loadAccounts() != 1) {
+        return run.fail(ExitStatus::SettingsProblem,
+                        "cannot read the accounts file " + run.accountsPath() +
+                            " (missing, unreadable or not an accounts file)");
     }
-    if (session.settings.accounts.itemCount() == 0) {
-        return session.fail(ExitStatus::SettingsProblem,
-                            "no accounts in the accounts file " + session.accountsPath);
+    if (run.mail.state().Settings.accounts.itemCount() == 0) {
+        return run.fail(ExitStatus::SettingsProblem,
+                        "no accounts in the accounts file " + run.accountsPath());
     }
-    loadFilters(session.filters, *directory + "/" + textEntry(kFiltersFileName));
+    run.mail.loadFilters();
     return std::nullopt;
 }
 
-// The account --account names: an index when it is a number below the
-// account count, else the first account with that description; without
-// --account, the current one.
-const Account* chooseAccount(const Settings& settings, const std::optional<std::string>& wanted) {
-    if (!wanted) return settings.accounts.itemAt(settings.currentAccount);
-    int index = -1;
-    auto [end, error] = std::from_chars(wanted->data(), wanted->data() + wanted->size(), index);
-    if (error == std::errc() && end == wanted->data() + wanted->size() && index >= 0 &&
-        wanted->front() != '-' && index < settings.accounts.itemCount()) {
-        return settings.accounts.itemAt(index);
+// Makes the account --account names current (without it, the current one
+// stays); on failure the exit status, with its line written.
+std::optional<ExitStatus> chooseAccount(CommandRun& run) {
+    const std::optional<std::string>& wanted = run.options.account;
+    if ((!wanted || run.mail.chooseAccount(*wanted)) && run.mail.account() != nullptr) {
+        return std::nullopt;
     }
-    for (const Account& account : settings.accounts) {
-        if (account.description == *wanted) return &account;
-    }
-    return nullptr;
+    const int count = run.mail.state().Settings.accounts.itemCount();
+    return run.fail(ExitStatus::SettingsProblem,
+                    "no account '" + wanted.value_or("") + "' in " + run.accountsPath() +
+                        " (it holds " + std::to_string(count) + " account(s), indexes 0 to " +
+                        std::to_string(count - 1) + ")");
 }
 
 std::string reasonSuffix(NetFailure failure) {
@@ -132,161 +108,148 @@ std::string reasonSuffix(NetFailure failure) {
     return std::string(" (") + netFailureText(failure) + ")";
 }
 
-// The line for a failure after login while doing `what`.
-ExitStatus serverFailure(Session& session, std::string_view what) {
-    NetFailure failure = lastNetFailure();
+// The line for a connection that could not be made (`unreachable`) or a
+// login that failed. The box gives the reason on lines of its own; the line
+// gives it in parentheses.
+ExitStatus loginFailure(CommandRun& run, bool unreachable, NetFailure failure) {
+    if (unreachable) {
+        return run.fail(ExitStatus::ServerUnreachable,
+                        textEntry(Text::ConnectFailed) + reasonSuffix(failure));
+    }
+    return run.fail(ExitStatus::LoginRefused, textEntry(Text::LoginFailed) + reasonSuffix(failure));
+}
+
+// The line for a failure after login while doing `what`; `failure` is the
+// connection's (None when the server refused a command).
+ExitStatus serverFailure(CommandRun& run, std::string_view what, NetFailure failure) {
     std::string text;
     if (failure == NetFailure::TimedOut) {
-        text = "the server sent nothing for " + std::to_string(session.options.timeoutSeconds) +
+        text = "the server sent nothing for " + std::to_string(run.options.timeoutSeconds) +
                " seconds while " + std::string(what) + " (timed out)";
     } else if (failure == NetFailure::ReplyTimedOut) {
         text = "the server did not complete a reply within " +
-               std::to_string(session.options.timeoutSeconds * kReplyTimeFactor) +
-               " seconds while " + std::string(what) + " (timed out)";
+               std::to_string(run.options.timeoutSeconds * kReplyTimeFactor) + " seconds while " +
+               std::string(what) + " (timed out)";
     } else if (failure != NetFailure::None) {
         text =
             "the connection to the server broke while " + std::string(what) + reasonSuffix(failure);
     } else {
         text = "the server refused a command while " + std::string(what);
     }
-    return session.fail(ExitStatus::ServerFailed, text);
+    return run.fail(ExitStatus::ServerFailed, text);
+}
+
+// The line of a run that had nothing to connect to.
+ExitStatus notStarted(CommandRun& run) {
+    return run.fail(ExitStatus::SettingsProblem, "no account to connect to");
 }
 
 // Ends the run after Ctrl-C: the connection goes without QUIT, so nothing
 // deleted over it is committed.
-ExitStatus interrupted(Session& session) {
-    closeSocket(session.socket);
-    return session.fail(ExitStatus::Interrupted,
-                        "interrupted; the connection was dropped without QUIT");
+ExitStatus interrupted(CommandRun& run) {
+    run.mail.drop();
+    return run.fail(ExitStatus::Interrupted,
+                    "interrupted; the connection was dropped without QUIT");
 }
 
 // How many messages the listing would have held but for the list's limit.
-long unlistedCount(const Session& session) {
-    if (!session.listing.listFull) return 0;
-    const long wanted = std::min<long>(session.listing.messageCount, session.settings.maxMessages);
+long unlistedCount(const CommandRun& run) {
+    if (!run.listing.listFull) return 0;
+    const long wanted =
+        std::min<long>(run.listing.messageCount, run.mail.state().Settings.maxMessages);
     return std::max<long>(wanted - kMaxListItems, 0);
 }
 
 // Tells the user that the list's limit cut the listing short.
-void noteListLimit(Session& session) {
-    if (unlistedCount(session) == 0) return;
-    session.err << kProgramName << ": "
-                << listLimitNote(kMaxListItems, kMaxListItems + unlistedCount(session)) << '\n'
-                << std::flush;
+void noteListLimit(CommandRun& run) {
+    if (unlistedCount(run) == 0) return;
+    run.err << kProgramName << ": "
+            << listLimitNote(kMaxListItems, kMaxListItems + unlistedCount(run)) << '\n'
+            << std::flush;
 }
 
 // The last line of a readable report when the listing was cut short.
-std::string unjudgedLine(const Session& session) {
-    const long left = unlistedCount(session);
+std::string unjudgedLine(const CommandRun& run) {
+    const long left = unlistedCount(run);
     if (left == 0) return {};
     return std::to_string(left) + " more message(s) after message " +
            std::to_string(kMaxListItems) + " were not listed and not judged.\n";
 }
 
-// Logs in and lists the messages as the list operation does. On failure the
-// exit status, with its line written.
-std::optional<ExitStatus> listMessages(Session& session) {
-    clearNetFailure();
-    session.host.clearInformation();
-    session.listing = listMailbox(session.host, *session.account, session.messages,
-                                  session.settings, session.filters);
-    session.socket = session.listing.socket;
-    if (interruptRequested()) return interrupted(session);
-    if (session.socket != kInvalidSocket) {
-        noteListLimit(session);
-        return std::nullopt;
+// Logs in and lists the messages. On failure the exit status, with its line
+// written.
+std::optional<ExitStatus> listMessages(CommandRun& run) {
+    std::optional<ListOutcome> listing = run.mail.connectAndList(run.host);
+    if (interruptRequested()) return interrupted(run);
+    if (!listing) return notStarted(run);
+    run.listing = std::move(*listing);
+    switch (run.listing.result) {
+        case ListResult::Listed:
+            noteListLimit(run);
+            return std::nullopt;
+        case ListResult::ConnectFailed:
+        case ListResult::LoginFailed:
+            return loginFailure(run, run.listing.result == ListResult::ConnectFailed,
+                                run.listing.failure);
+        default:
+            return serverFailure(run, "listing the messages", run.listing.failure);
     }
-    // The box holds the entry's text, perhaps followed by the reason on lines
-    // of its own; the line written here gives the reason in parentheses.
-    const std::optional<std::string>& shown = session.host.lastInformation();
-    std::string reason = reasonSuffix(lastNetFailure());
-    if (shown && shown->starts_with(textEntry(kConnectFailedText))) {
-        return session.fail(ExitStatus::ServerUnreachable, textEntry(kConnectFailedText) + reason);
-    }
-    if (shown && shown->starts_with(textEntry(kLoginFailedText))) {
-        return session.fail(ExitStatus::LoginRefused, textEntry(kLoginFailedText) + reason);
-    }
-    return serverFailure(session, "listing the messages");
 }
 
-// Ends the connection with QUIT. Returns false when it was interrupted, the
+// Ends the connection with QUIT. Not accepted when it was interrupted, the
 // connection failed on the way or the server refused it: then the server has
 // not carried out the deletions.
-bool quit(Session& session) {
-    clearNetFailure();
-    const bool accepted = quitOperation(session.host, session.socket);
-    return accepted && !interruptRequested();
+QuitOutcome quit(CommandRun& run) {
+    QuitOutcome outcome = run.mail.quit(run.host);
+    if (interruptRequested()) outcome.accepted = false;
+    return outcome;
 }
 
-ExitStatus runList(Session& session) {
-    if (std::optional<ExitStatus> failed = listMessages(session)) return *failed;
-    if (!quit(session) && interruptRequested()) return interrupted(session);
-    if (session.options.tsv) {
-        for (const MessageSummary& summary : session.messages) session.out << tsvLine(summary);
-    } else if (session.messages.itemCount() == 0) {
-        session.out << textEntry(kNoMessagesText) << '\n';
+ExitStatus runList(CommandRun& run) {
+    if (std::optional<ExitStatus> failed = listMessages(run)) return *failed;
+    if (!quit(run).accepted && interruptRequested()) return interrupted(run);
+    if (run.options.tsv) {
+        for (const MessageSummary& summary : run.messages()) run.out << tsvLine(summary);
+    } else if (run.messages().itemCount() == 0) {
+        run.out << textEntry(Text::NoMessages) << '\n';
     } else {
-        session.out << messageTable(session.messages) << unjudgedLine(session);
+        run.out << messageTable(run.messages()) << unjudgedLine(run);
     }
-    return session.checkedOutput(ExitStatus::Success);
+    return run.checkedOutput(ExitStatus::Success);
 }
 
-// Lists messages 1 to N (never beyond maxMessages) and returns summary N, or
-// null with the exit status in `status`.
-MessageSummary* listUpTo(Session& session, std::optional<ExitStatus>& status) {
-    const long wanted = session.options.messageNumber;
-    const std::int32_t limit = session.settings.maxMessages;
-    // Only in memory: this mode never writes the settings.
-    session.settings.maxMessages = static_cast<std::int32_t>(std::min<long>(limit, wanted));
-    status = listMessages(session);
-    if (status) return nullptr;
-    for (MessageSummary& summary : session.messages) {
-        if (summary.number == wanted) return &summary;
+// Fetches message N alone (its header text, or its preview), ends with QUIT
+// and prints the server's bytes as they came.
+ExitStatus runMessage(CommandRun& run, MessagePart part) {
+    const long wanted = run.options.messageNumber;
+    std::optional<FetchOutcome> fetched = run.mail.fetchMessage(run.host, wanted, part);
+    if (interruptRequested()) return interrupted(run);
+    if (!fetched) return notStarted(run);
+    switch (fetched->result) {
+        case FetchResult::Fetched:
+            break;
+        case FetchResult::ConnectFailed:
+        case FetchResult::LoginFailed:
+            return loginFailure(run, fetched->result == FetchResult::ConnectFailed,
+                                fetched->failure);
+        case FetchResult::NoSuchMessage:
+            return run.fail(ExitStatus::ServerFailed,
+                            "there is no message " + std::to_string(wanted) + " on the server");
+        case FetchResult::PreviewFailed:
+            return serverFailure(run, "fetching message " + std::to_string(wanted),
+                                 fetched->failure);
+        case FetchResult::Cancelled:
+            return interrupted(run);
+        default:
+            return serverFailure(run, "listing the messages", fetched->failure);
     }
-    closeSocket(session.socket);
-    if (session.listing.listFull && wanted > kMaxListItems) {
-        status = session.fail(ExitStatus::ServerFailed, "message " + std::to_string(wanted) +
-                                                            " lies beyond what the list holds (" +
-                                                            std::to_string(kMaxListItems) +
-                                                            " messages)");
-    } else if (wanted > limit) {
-        status =
-            session.fail(ExitStatus::ServerFailed, "message " + std::to_string(wanted) +
-                                                       " lies beyond the Max Messages setting (" +
-                                                       std::to_string(limit) + ")");
-    } else {
-        status = session.fail(ExitStatus::ServerFailed,
-                              "there is no message " + std::to_string(wanted) + " on the server");
-    }
-    return nullptr;
-}
-
-ExitStatus runHeaders(Session& session) {
-    std::optional<ExitStatus> status;
-    MessageSummary* summary = listUpTo(session, status);
-    if (summary == nullptr) return *status;
-    if (!quit(session) && interruptRequested()) return interrupted(session);
-    const std::string& text = summary->headerText.value_or(std::string());
-    session.out.write(text.data(), static_cast<std::streamsize>(text.size()));
-    return session.checkedOutput(ExitStatus::Success);
-}
-
-ExitStatus runPreview(Session& session) {
-    std::optional<ExitStatus> status;
-    MessageSummary* summary = listUpTo(session, status);
-    if (summary == nullptr) return *status;
-    clearNetFailure();
-    bool cancelled = retrieveOperation(session.host, session.socket, *summary, session.settings);
-    if (cancelled || interruptRequested()) return interrupted(session);
-    if (!summary->bodyPreview) {
-        closeSocket(session.socket);
-        return serverFailure(session,
-                             "fetching message " + std::to_string(session.options.messageNumber));
-    }
-    if (!quit(session) && interruptRequested()) return interrupted(session);
-    const std::string& text = *summary->bodyPreview;
-    session.out.write(text.data(), static_cast<std::streamsize>(text.size()));
-    return session.checkedOutput(ExitStatus::Success);
+    if (!quit(run).accepted && interruptRequested()) return interrupted(run);
+    const MessageSummary& summary = *fetched->summary;
+    const std::string& text =
+        (part == MessagePart::Headers ? summary.headerText : summary.bodyPreview)
+            .value_or(std::string());
+    run.out.write(text.data(), static_cast<std::streamsize>(text.size()));
+    return run.checkedOutput(ExitStatus::Success);
 }
 
 // What is printed of a message that was deleted.
@@ -296,71 +259,67 @@ struct DeletedLine {
     std::string subject;
 };
 
-ExitStatus runDeleteMarked(Session& session) {
-    if (std::optional<ExitStatus> failed = listMessages(session)) return *failed;
+ExitStatus runDeleteMarked(CommandRun& run) {
+    if (std::optional<ExitStatus> failed = listMessages(run)) return *failed;
     std::vector<DeletedLine> marked;
-    for (const MessageSummary& summary : session.messages) {
+    for (const MessageSummary& summary : run.messages()) {
         if (summary.mark == DeletionMark::MarkedForDeletion) {
             marked.push_back(
                 {summary.number, summary.sender.value_or(""), summary.subject.value_or("")});
         }
     }
+    DeletionOutcome deletion;
     if (!marked.empty()) {
-        clearNetFailure();
-        bool cancelled = deleteOperation(session.host, session.socket, session.messages);
-        if (cancelled || interruptRequested()) return interrupted(session);
+        deletion = run.mail.deleteMarked(run.host);
+        if (deletion.cancelled || interruptRequested()) return interrupted(run);
     }
-    // What deleteOperation took out of the list is what the server accepted.
+    // What the deletion took out of the list is what the server accepted.
     std::vector<DeletedLine> deleted;
     for (DeletedLine& line : marked) {
         bool stillListed = std::any_of(
-            session.messages.begin(), session.messages.end(),
+            run.messages().begin(), run.messages().end(),
             [&](const MessageSummary& summary) { return summary.number == line.number; });
         if (!stillListed) deleted.push_back(std::move(line));
     }
-    const std::size_t refused = marked.size() - deleted.size();
     // What QUIT will commit is on record first: when it cannot be written the
     // connection goes without QUIT, so nothing is deleted unreported.
     for (const DeletedLine& line : deleted) {
-        session.out << line.number << "  " << terminalSafeText(line.sender) << "  "
-                    << terminalSafeText(line.subject) << '\n';
+        run.out << line.number << "  " << terminalSafeText(line.sender) << "  "
+                << terminalSafeText(line.subject) << '\n';
     }
-    if (session.checkedOutput(ExitStatus::Success) != ExitStatus::Success) {
-        closeSocket(session.socket);
+    if (run.checkedOutput(ExitStatus::Success) != ExitStatus::Success) {
+        run.mail.drop();
         return ExitStatus::ServerFailed;
     }
-    if (!quit(session)) {
-        if (interruptRequested()) return interrupted(session);
-        if (!deleted.empty()) {
-            return serverFailure(session,
+    const bool pending = run.mail.deletionsPending();
+    if (const QuitOutcome ended = quit(run); !ended.accepted) {
+        if (interruptRequested()) return interrupted(run);
+        if (pending) {
+            return serverFailure(run,
                                  "ending the connection with QUIT; the deletions may "
-                                 "not have been made");
+                                 "not have been made",
+                                 ended.failure);
         }
     }
-    session.out << deleted.size() << " message(s) deleted.\n" << unjudgedLine(session);
-    if (session.checkedOutput(ExitStatus::Success) != ExitStatus::Success) {
+    run.out << deletion.deleted << " message(s) deleted.\n" << unjudgedLine(run);
+    if (run.checkedOutput(ExitStatus::Success) != ExitStatus::Success) {
         return ExitStatus::ServerFailed;
     }
-    if (refused > 0) {
-        return session.fail(
-            ExitStatus::ServerFailed,
-            "the server refused to delete " + std::to_string(refused) + " marked message(s)");
+    if (deletion.refused > 0) {
+        return run.fail(ExitStatus::ServerFailed, "the server refused to delete " +
+                                                      std::to_string(deletion.refused) +
+                                                      " marked message(s)");
     }
     return ExitStatus::Success;
 }
 
 }  // namespace
 
-bool isCommandLineInvocation(int argc, char** argv) {
-    std::vector<std::string_view> arguments(argv + std::min(argc, 1), argv + std::max(argc, 0));
-    return isCommandLineInvocation(arguments);
-}
-
 ExitStatus runCommandLine(const CommandLineOptions& options, std::ostream& out, std::ostream& err) {
-    Session session(options, out, err);
+    CommandRun run(options, out, err);
     if (options.action == CommandAction::Help) {
         out << usageText();
-        return session.checkedOutput(ExitStatus::Success);
+        return run.checkedOutput(ExitStatus::Success);
     }
     if (options.action == CommandAction::Version) {
         // Where the help file was found says whether an install is whole.
@@ -370,53 +329,44 @@ ExitStatus runCommandLine(const CommandLineOptions& options, std::ostream& out, 
             << (help ? terminalSafeText(*help)
                      : std::string("not found beside the program or in ../share/postvane/"))
             << '\n';
-        return session.checkedOutput(ExitStatus::Success);
+        return run.checkedOutput(ExitStatus::Success);
     }
-    if (std::optional<ExitStatus> failed = loadConfiguration(session)) return *failed;
+    if (std::optional<ExitStatus> failed = loadConfiguration(run)) return *failed;
     if (options.action == CommandAction::ListAccounts) {
         // For shell completion and scripts: one line per account, in the
         // order --account counts them.
         int index = 0;
-        for (const Account& account : session.settings.accounts) {
-            session.out << index++ << '\t' << escapeTsvField(account.description) << '\n';
+        for (const Account& account : run.mail.state().Settings.accounts) {
+            run.out << index++ << '\t' << escapeTsvField(account.description) << '\n';
         }
-        return session.checkedOutput(ExitStatus::Success);
+        return run.checkedOutput(ExitStatus::Success);
     }
-    session.account = chooseAccount(session.settings, options.account);
-    if (session.account == nullptr) {
-        const int count = session.settings.accounts.itemCount();
-        return session.fail(ExitStatus::SettingsProblem,
-                            "no account '" + options.account.value_or("") + "' in " +
-                                session.accountsPath + " (it holds " + std::to_string(count) +
-                                " account(s), indexes 0 to " + std::to_string(count - 1) + ")");
-    }
+    if (std::optional<ExitStatus> failed = chooseAccount(run)) return *failed;
     createHostCache(kHostCacheCapacity);
     setWaitTimeoutSeconds(options.timeoutSeconds);
     switch (options.action) {
         case CommandAction::List:
-            return runList(session);
+            return runList(run);
         case CommandAction::Headers:
-            return runHeaders(session);
+            return runMessage(run, MessagePart::Headers);
         case CommandAction::Preview:
-            return runPreview(session);
+            return runMessage(run, MessagePart::Preview);
         case CommandAction::DeleteMarked:
-            return runDeleteMarked(session);
+            return runDeleteMarked(run);
         default:
             return ExitStatus::BadCommandLine;
     }
 }
 
-int runCommandLine(int argc, char** argv) {
+int runCommandLine(const ProgramArguments& arguments) {
     installOutOfMemoryHandler();
-    std::vector<std::string_view> arguments(argv + std::min(argc, 1), argv + std::max(argc, 0));
-    ParsedCommandLine parsed = parseCommandLine(arguments);
-    if (!parsed.options) {
-        std::cerr << kProgramName << ": " << terminalSafeText(parsed.error) << " (see "
+    if (arguments.error) {
+        std::cerr << kProgramName << ": " << terminalSafeText(*arguments.error) << " (see "
                   << kProgramName << " --help)\n";
         return static_cast<int>(ExitStatus::BadCommandLine);
     }
     installInterruptHandler();
-    return static_cast<int>(runCommandLine(*parsed.options, std::cout, std::cerr));
+    return static_cast<int>(runCommandLine(arguments.commandLine, std::cout, std::cerr));
 }
 
 }  // namespace postvane

@@ -2,7 +2,7 @@
 
 #include <ostream>
 
-#include "cli/command_line_options.h"
+#include "core/session/program_arguments.h"
 
 namespace postvane {
 
@@ -17,19 +17,16 @@ enum class ExitStatus : int {
     Interrupted = 130,      // Ctrl-C: the connection was dropped without QUIT
 };
 
-// True when `argv` asks for the command-line mode rather than the desktop
-// (see isCommandLineInvocation in command_line_options.h).
-bool isCommandLineInvocation(int argc, char** argv);
+// The whole command-line mode for `arguments` read in it: a refusal of the
+// arguments is one line on standard error and BadCommandLine. Otherwise reads
+// the accounts and filters files (never writes them), talks to the server
+// through the core operations with a terminal display, writes the result to
+// standard output and every failure as one line to standard error, and
+// returns the exit status. Creates no Qt object. Installs the SIGINT handler
+// and the out-of-memory handler.
+int runCommandLine(const ProgramArguments& arguments);
 
-// The whole command-line mode: parses `argv`, reads the accounts and filters
-// files (never writes them), talks to the server through the core
-// operations with a terminal display, writes the result to standard output
-// and every failure as one line to standard error, and returns the exit
-// status. Creates no Qt object. Installs the SIGINT handler and the
-// out-of-memory handler.
-int runCommandLine(int argc, char** argv);
-
-// runCommandLine after parsing, writing to `out` and `err`.
+// runCommandLine for options read without fault, writing to `out` and `err`.
 ExitStatus runCommandLine(const CommandLineOptions& options, std::ostream& out, std::ostream& err);
 
 }  // namespace postvane

@@ -9,13 +9,13 @@ namespace postvane {
 
 void TerminalHost::setTitle(std::string_view) {}
 
+void TerminalHost::progressEvent(ProgressState state, std::string_view, std::int32_t) {
+    sendingPending_ = state == ProgressState::Sending;
+}
+
 void TerminalHost::setLine1(std::string_view text) {
     // The sending text only introduces the command that setLine2 brings.
-    if (text == formatProgressLine(textEntry(kSendingText))) {
-        sendingPending_ = true;
-        return;
-    }
-    sendingPending_ = false;
+    if (sendingPending_) return;
     printLine(text);
 }
 
@@ -27,7 +27,7 @@ void TerminalHost::setLine2(std::string_view text) {
         return;
     }
     sendingPending_ = false;
-    printLine(formatProgressLine(textEntry(kSendingText)) + " " + std::string(text));
+    printLine(formatProgressLine(textEntry(Text::Sending)) + " " + std::string(text));
 }
 
 void TerminalHost::processPendingEvents() {
@@ -38,9 +38,7 @@ bool TerminalHost::askYesNo(std::string_view, std::string_view) {
     return interruptRequested();
 }
 
-void TerminalHost::showInformation(std::string_view text, std::string_view) {
-    information_ = std::string(text);
-}
+void TerminalHost::showInformation(std::string_view, std::string_view) {}
 
 void TerminalHost::showModal() {
     processPendingEvents();  // an interruption before the start counts too

@@ -1,8 +1,6 @@
 #pragma once
 
-#include <optional>
 #include <ostream>
-#include <string>
 #include <string_view>
 
 #include "core/session/operation_host.h"
@@ -13,12 +11,14 @@ namespace postvane {
 // a progress stream, where each progress event becomes one line (a command
 // sent as "<sending text> <command>"). It cannot be asked anything: Ctrl-C is
 // its Cancel button, already confirmed, so the cancel question is answered
-// Yes once SIGINT has arrived and No before. Information boxes are kept for
-// the caller to report, not shown.
+// Yes once SIGINT has arrived and No before. Information boxes are not
+// shown: the caller reports what the operation's result says, in its own
+// words.
 class TerminalHost : public OperationHost {
 public:
     explicit TerminalHost(std::ostream* progress = nullptr) : progress_(progress) {}
 
+    void progressEvent(ProgressState state, std::string_view text, std::int32_t port) override;
     void setTitle(std::string_view text) override;
     void setLine1(std::string_view text) override;
     void setLine2(std::string_view text) override;
@@ -26,10 +26,6 @@ public:
     void processPendingEvents() override;
     bool askYesNo(std::string_view question, std::string_view caption) override;
     void showInformation(std::string_view text, std::string_view caption) override;
-
-    // The text of the last information box since the last clearInformation.
-    const std::optional<std::string>& lastInformation() const { return information_; }
-    void clearInformation() { information_.reset(); }
 
 protected:
     void showModal() override;
@@ -39,7 +35,6 @@ private:
 
     std::ostream* progress_;
     bool sendingPending_ = false;
-    std::optional<std::string> information_;
 };
 
 }  // namespace postvane

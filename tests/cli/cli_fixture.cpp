@@ -6,12 +6,7 @@
 #include "core/text/text_table.h"
 
 namespace postvane::test {
-namespace {
-
-constexpr int kAccountsFileName = 28;
-constexpr int kFiltersFileName = 48;
-
-}  // namespace
+namespace {}  // namespace
 
 CliSettings::CliSettings(const std::vector<Account>& accounts, int currentAccount, int displayLines,
                          std::int32_t maxMessages) {
@@ -24,11 +19,11 @@ CliSettings::CliSettings(const std::vector<Account>& accounts, int currentAccoun
 }
 
 void CliSettings::writeFilters(const FilterSet& filters) const {
-    saveFilters(filters, dir_.file(textEntry(kFiltersFileName)));
+    saveFilters(filters, dir_.file(textEntry(Text::FiltersFileName)));
 }
 
 std::string CliSettings::accountsPath() const {
-    return dir_.file(textEntry(kAccountsFileName));
+    return dir_.file(textEntry(Text::AccountsFileName));
 }
 
 Account accountFor(std::string host, std::string userName, std::string password,
@@ -47,7 +42,7 @@ std::vector<std::string> joined(std::vector<std::string> first,
     return first;
 }
 
-std::string entryText(int number) {
+std::string entryText(Text number) {
     return textEntry(number);
 }
 

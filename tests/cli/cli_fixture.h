@@ -5,6 +5,7 @@
 
 #include "core/filters/filter_set.h"
 #include "core/settings/accounts_file.h"
+#include "core/text/text_entries.h"
 #include "support/temp_dir.h"
 
 namespace postvane::test {
@@ -39,6 +40,6 @@ std::vector<std::string> joined(std::vector<std::string> first,
                                 const std::vector<std::string>& rest);
 
 // The text of table entry `number` as a std::string.
-std::string entryText(int number);
+std::string entryText(Text entry);
 
 }  // namespace postvane::test

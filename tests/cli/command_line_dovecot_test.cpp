@@ -13,6 +13,7 @@
 #include "cli/stalling_relay.h"
 #include "core/filters/filter_set.h"
 #include "core/mail/wait_control.h"
+#include "core/session/operations.h"
 #include "core/text/text_table.h"
 #include "support/dovecot_server.h"
 #include "support/tls_test_certificates.h"
@@ -27,9 +28,6 @@ using test::CliSettings;
 using test::DovecotServer;
 using test::joined;
 using test::runCli;
-
-constexpr int kConnectFailedText = 125;
-constexpr int kLoginFailedText = 126;
 
 // `head` and a body that brings the whole message to exactly `size` bytes.
 std::string messageOfSize(const std::string& head, std::size_t size) {
@@ -112,9 +110,9 @@ TEST_F(CommandLineDovecotTest, TsvListingGivesEveryFieldOfEveryMessage) {
     EXPECT_EQ(table.exitStatus, 0) << table.err;
     ASSERT_EQ(std::count(table.out.begin(), table.out.end(), '\n'), 5) << table.out;
     EXPECT_EQ(table.out.rfind("Delete", 0), 0u) << table.out;
-    EXPECT_NE(table.out.find(std::string(textEntry(113)) + "  "), std::string::npos);
+    EXPECT_NE(table.out.find(std::string(textEntry(Text::Marked)) + "  "), std::string::npos);
     EXPECT_NE(table.out.find("tab?here and back\\slash"), std::string::npos) << table.out;
-    EXPECT_NE(table.out.find(textEntry(34)), std::string::npos) << table.out;
+    EXPECT_NE(table.out.find(textEntry(Text::NoDate)), std::string::npos) << table.out;
 }
 
 TEST_F(CommandLineDovecotTest, HeadersAndPreviewPrintTheServersBytes) {
@@ -157,8 +155,13 @@ TEST_F(CommandLineDovecotTest, WrongPasswordExitsFourWithoutShowingIt) {
     CliResult result = runCli(joined(settings.configArguments(), {"--list", "--verbose"}));
     EXPECT_EQ(result.exitStatus, 4);
     EXPECT_EQ(result.out, "");
-    EXPECT_NE(result.err.find(textEntry(kLoginFailedText)), std::string::npos) << result.err;
+    EXPECT_NE(result.err.find(textEntry(Text::LoginFailed)), std::string::npos) << result.err;
     EXPECT_EQ(result.err.find("Wr0ngPassw0rd"), std::string::npos) << result.err;
+    // Each command sent is one line: the sending text, then the command.
+    const std::string sending = textEntry(Text::Sending);
+    EXPECT_NE(result.err.find("\n" + sending + " USER lister\n"), std::string::npos) << result.err;
+    EXPECT_NE(result.err.find("\n" + sending + " PASS xxxx\n"), std::string::npos) << result.err;
+    EXPECT_EQ(result.err.find(sending + "\n"), std::string::npos) << result.err;
 }
 
 TEST_F(CommandLineDovecotTest, CtrlCBeforeQuitCommitsNoDeletion) {
@@ -264,7 +267,7 @@ TEST_F(CommandLineTlsTest, RefusedCertificateExitsThreeNamingTheReason) {
         CliResult result = runCli(joined(settings.configArguments(), {"--list"}));
         EXPECT_EQ(result.exitStatus, 3) << result.err;
         EXPECT_EQ(result.out, "");
-        EXPECT_EQ(result.err, "postvane: " + test::entryText(kConnectFailedText) + " (" +
+        EXPECT_EQ(result.err, "postvane: " + test::entryText(Text::ConnectFailed) + " (" +
                                   netFailureText(c.failure) + ")\n");
     }
     // Neither server saw a login attempt.

@@ -11,7 +11,6 @@
 #include <chrono>
 #include <filesystem>
 #include <string>
-#include <thread>
 #include <vector>
 
 #include "cli/cli_fixture.h"
@@ -248,11 +247,9 @@ TEST(CommandLineHostile, DripFeedingServerEndsWithinFourTimesTheTimeout) {
     // A header block that arrives one byte per packet: the silences are short,
     // the whole reply takes far longer than 4 seconds.
     std::string block = "+OK\r\nSubject: " + std::string(150, 'x') + "\r\n\r\n.\r\n";
-    std::vector<std::size_t> everyByte;
-    for (std::size_t cut = 1; cut < block.size(); ++cut) everyByte.push_back(cut);
     ScriptedPeer peer(concatenated(
         {loginThenStat(1),
-         {C("LIST 1\r\n"), S("+OK 1 100\r\n"), C("TOP 1 0\r\n"), S(block, everyByte)}}));
+         {C("LIST 1\r\n"), S("+OK 1 100\r\n"), C("TOP 1 0\r\n"), test::Trickle(block, 60ms)}}));
     CliSettings settings({accountFor(peer.address(), "bob", "s3cret!")});
     CliResult result = runCli(joined(settings.configArguments(), {"--list", "--timeout", "1"}));
     EXPECT_EQ(result.exitStatus, 5) << result.err;
@@ -283,15 +280,11 @@ TEST(CommandLineHostile, CtrlCDuringLoginClaimsNoQuit) {
     ScriptedPeer peer({S("+OK ready\r\n"), C("USER bob\r\n"), Stall()});
     CliSettings settings({accountFor(peer.address(), "bob", "s3cret!")});
     CliProcess process(joined(settings.configArguments(), {"--list", "--verbose"}));
-    const auto giveUp = std::chrono::steady_clock::now() + 10s;
-    while (!contains(peer.received(), "USER bob\r\n") &&
-           std::chrono::steady_clock::now() < giveUp) {
-        std::this_thread::sleep_for(10ms);
-    }
+    ASSERT_TRUE(peer.waitUntilWaiting()) << peer.failure() << peer.received();
     process.sendSignal(SIGINT);
     CliResult result = process.finish();
     EXPECT_EQ(result.exitStatus, 130) << result.err;
-    const std::string sending = test::entryText(131) + " ";
+    const std::string sending = test::entryText(Text::Sending) + " ";
     EXPECT_TRUE(contains(result.err, sending + "USER bob\n")) << result.err;
     EXPECT_FALSE(contains(result.err, sending + "QUIT")) << result.err;
     EXPECT_TRUE(contains(result.err, "interrupted; the connection was dropped without QUIT"))

@@ -6,7 +6,6 @@
 
 #include <chrono>
 #include <filesystem>
-#include <thread>
 
 #include "cli/cli_fixture.h"
 #include "cli/cli_process.h"
@@ -29,9 +28,6 @@ using test::runCli;
 using test::S;
 using test::ScriptedPeer;
 using test::Stall;
-
-constexpr int kConnectFailedText = 125;
-constexpr int kNoMessagesText = 37;
 constexpr std::string_view kGreeting = "+OK ready\r\n";
 
 bool contains(const std::string& text, std::string_view part) {
@@ -85,8 +81,8 @@ TEST(CommandLineProcess, VersionSaysWhereAnInstalledProgramFindsItsHelpFile) {
                                "../share/postvane/\n");
 
     std::filesystem::create_directories(prefix.path() / "share/postvane");
-    const std::string help =
-        std::filesystem::canonical(prefix.path()).string() + "/share/postvane/" + entryText(72);
+    const std::string help = std::filesystem::canonical(prefix.path()).string() +
+                             "/share/postvane/" + entryText(Text::HelpFileName);
     test::writeFileBytes(help, "<html></html>");
     CliResult found = runCli(test::CliLaunch{{"--version"}, {}, {}, program, {}});
     EXPECT_EQ(found.exitStatus, 0) << found.err;
@@ -116,7 +112,7 @@ TEST(CommandLineProcess, MissingAccountsFileExitsTwoNamingThePath) {
     CliResult result = runCli({"--config-dir", empty.path().string(), "--list"});
     EXPECT_EQ(result.exitStatus, 2);
     expectOneErrorLine(result);
-    EXPECT_TRUE(contains(result.err, empty.file(entryText(28)))) << result.err;
+    EXPECT_TRUE(contains(result.err, empty.file(entryText(Text::AccountsFileName)))) << result.err;
 }
 
 TEST(CommandLineProcess, UnknownAccountExitsTwoWithoutConnecting) {
@@ -165,7 +161,7 @@ TEST(CommandLineProcess, ClosedPortExitsThreeWithTheReason) {
     CliResult result = runCli(joined(settings.configArguments(), {"--list"}));
     EXPECT_EQ(result.exitStatus, 3);
     expectOneErrorLine(result);
-    EXPECT_TRUE(contains(result.err, entryText(kConnectFailedText))) << result.err;
+    EXPECT_TRUE(contains(result.err, entryText(Text::ConnectFailed))) << result.err;
     EXPECT_TRUE(contains(result.err, "connection refused")) << result.err;
 }
 
@@ -178,7 +174,7 @@ TEST(CommandLineProcess, UnknownHostExitsThreeWithNameNotFound) {
                               {"POSTVANE_RESOLVER_SERVERS=" + resolver});
     EXPECT_EQ(result.exitStatus, 3);
     expectOneErrorLine(result);
-    EXPECT_TRUE(contains(result.err, entryText(kConnectFailedText))) << result.err;
+    EXPECT_TRUE(contains(result.err, entryText(Text::ConnectFailed))) << result.err;
     EXPECT_TRUE(contains(result.err, "name not found")) << result.err;
 }
 
@@ -205,12 +201,9 @@ TEST(CommandLineProcess, CtrlCDuringAStalledReadDropsTheConnectionWithoutQuit) {
     ScriptedPeer peer(script);
     CliSettings settings({accountFor(peer.address(), "bob", "s3cret!")});
     CliProcess process(joined(settings.configArguments(), {"--delete-marked", "--timeout", "0"}));
-    // Wait until the peer holds the LIST unanswered, then press Ctrl-C.
-    const auto giveUp = std::chrono::steady_clock::now() + 10s;
-    while (!contains(peer.received(), "LIST 1\r\n") && std::chrono::steady_clock::now() < giveUp) {
-        std::this_thread::sleep_for(10ms);
-    }
-    std::this_thread::sleep_for(100ms);  // into the wait for the answer
+    // Once the peer holds the LIST unanswered, the program has nothing left
+    // to do but wait for the answer: Ctrl-C lands in that wait.
+    ASSERT_TRUE(peer.waitUntilWaiting()) << peer.failure() << peer.received();
     process.sendSignal(SIGINT);
     CliResult result = process.finish();
     EXPECT_EQ(result.exitStatus, 130) << result.err;
@@ -231,14 +224,77 @@ TEST(CommandLineProcess, VerboseShowsProgressWithThePasswordMasked) {
     CliResult result = runCli(joined(settings.configArguments(), {"--list", "--verbose"}));
     EXPECT_EQ(result.exitStatus, 0) << result.err;
     EXPECT_TRUE(peer.playedToTheEnd()) << peer.failure();
-    EXPECT_EQ(result.out, entryText(kNoMessagesText) + "\n");
-    const std::string sending = entryText(131) + " ";
+    EXPECT_EQ(result.out, entryText(Text::NoMessages) + "\n");
+    const std::string sending = entryText(Text::Sending) + " ";
     const std::string expected =
-        formatProgressLine(entryText(128), "127.0.0.1") + "\n" + entryText(129) + "\n" +
-        formatProgressLine(entryText(130), "127.0.0.1", peer.port()) + "\n" + sending +
-        "USER bob\n" + sending + "PASS xxxx\n" + sending + "STAT\n" + sending + "QUIT\n";
+        formatProgressLine(entryText(Text::ResolvingFormat), "127.0.0.1") + "\n" +
+        entryText(Text::Connecting) + "\n" +
+        formatProgressLine(entryText(Text::ConnectedFormat), "127.0.0.1", peer.port()) + "\n" +
+        sending + "USER bob\n" + sending + "PASS xxxx\n" + sending + "STAT\n" + sending + "QUIT\n";
     EXPECT_TRUE(contains(result.err, expected)) << result.err;
     EXPECT_FALSE(contains(result.err, "s3cret")) << result.err;
+}
+
+// --headers N and --preview N ask for message N alone, once STAT has shown
+// that it exists: nothing before it is listed, and a number beyond the count
+// ends after STAT, without QUIT. Max Messages (1 here) bounds only a listing.
+TEST(CommandLineProcess, OneMessageIsFetchedAloneAfterStatShowsItExists) {
+    const std::string header = "From: alice@example.org\r\nSubject: Note\r\n";
+    const std::string block = "+OK\r\n" + header + "\r\nHello\r\n..dot\r\n.\r\n";
+    struct Case {
+        std::string action;
+        std::string number;
+        std::vector<test::PeerStep> afterStat;
+        int exitStatus;
+        std::string out;
+        std::string err;
+    };
+    const std::vector<test::PeerStep> quit = {C("QUIT\r\n"), S("+OK bye\r\n")};
+    auto then = [](std::vector<test::PeerStep> steps, const std::vector<test::PeerStep>& more) {
+        steps.insert(steps.end(), more.begin(), more.end());
+        return steps;
+    };
+    const std::vector<Case> cases = {
+        {"--headers", "2",
+         then({C("LIST 2\r\n"), S("+OK 2 120\r\n"), C("TOP 2 0\r\n"),
+               S("+OK\r\n" + header + "\r\n.\r\n")},
+              quit),
+         0, header + "\r\n.\r\n", ""},
+        {"--headers", "3",
+         then({C("LIST 3\r\n"), S("+OK 3 120\r\n"), C("TOP 3 0\r\n"),
+               S("+OK\r\n" + header + "\r\n.\r\n")},
+              quit),
+         0, header + "\r\n.\r\n", ""},
+        {"--preview", "3",
+         then({C("LIST 3\r\n"), S("+OK 3 120\r\n"), C("TOP 3 2\r\n"), S(block)}, quit), 0,
+         "Hello\r\n..dot\r\n.\r\n", ""},
+        {"--headers", "4", {}, 5, "", "postvane: there is no message 4 on the server\n"},
+        {"--preview", "4", {}, 5, "", "postvane: there is no message 4 on the server\n"},
+        {"--preview",
+         "1",
+         {C("LIST 1\r\n"), S("+OK 1 120\r\n"), C("TOP 1 2\r\n"), S("-ERR gone\r\n")},
+         5,
+         "",
+         "postvane: the server refused a command while fetching message 1\n"},
+        {"--headers",
+         "1",
+         {C("LIST 1\r\n"), S("-ERR no such message\r\n")},
+         5,
+         "",
+         "postvane: the server refused a command while listing the messages\n"},
+    };
+    for (const Case& c : cases) {
+        std::vector<test::PeerStep> script = then(loginThenStat(), {S("+OK 3 360\r\n")});
+        ScriptedPeer peer(then(script, c.afterStat));
+        CliSettings settings({accountFor(peer.address(), "bob", "s3cret!")}, 0,
+                             /*displayLines=*/2, /*maxMessages=*/1);
+        CliResult result = runCli(joined(settings.configArguments(), {c.action, c.number}));
+        const std::string label = c.action + " " + c.number;
+        EXPECT_EQ(result.exitStatus, c.exitStatus) << label << ": " << result.err;
+        EXPECT_EQ(result.out, c.out) << label;
+        EXPECT_EQ(result.err, c.err) << label;
+        EXPECT_TRUE(peer.playedToTheEnd()) << label << ": " << peer.failure() << peer.received();
+    }
 }
 
 TEST(CommandLineProcess, EmptyMailboxListsAsNothingInTsv) {

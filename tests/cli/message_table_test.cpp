@@ -56,9 +56,9 @@ TEST(MessageTable, AlignsTheMainWindowColumns) {
                             MessageDate{5, 3, 1999, 9, 5, 7}));
     messages.append(summary(1535, DeletionMark::Unmarked, "Zo\xc3\xab", std::nullopt, {}));
     messages.append(summary(5, DeletionMark::Unmarked, std::nullopt, "\x1b[2Jclear", {}));
-    const std::string yes = textEntry(113);
-    const std::string no = textEntry(114);
-    const std::string noDate = textEntry(34);
+    const std::string yes = textEntry(Text::Marked);
+    const std::string no = textEntry(Text::Unmarked);
+    const std::string noDate = textEntry(Text::NoDate);
     // Widths: the mark column fits "Delete" and the mark words, and so on.
     auto pad = [](std::string text, std::size_t width) {
         return text + std::string(width - displayWidth(text), ' ');

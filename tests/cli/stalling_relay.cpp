@@ -61,12 +61,20 @@ std::string StallingRelay::address() const {
 }
 
 bool StallingRelay::waitUntilStalled(int seconds) const {
-    const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(seconds);
-    while (!stalled_.load()) {
-        if (std::chrono::steady_clock::now() > until) return false;
-        std::this_thread::sleep_for(std::chrono::milliseconds(kPollMs));
-    }
-    return true;
+    std::unique_lock lock(mutex_);
+    return stalledChanged_.wait_for(lock, std::chrono::seconds(seconds),
+                                    [this] { return stalled_; });
+}
+
+void StallingRelay::setStalled() {
+    std::lock_guard lock(mutex_);
+    stalled_ = true;
+    stalledChanged_.notify_all();
+}
+
+bool StallingRelay::stalled() const {
+    std::lock_guard lock(mutex_);
+    return stalled_;
 }
 
 void StallingRelay::run() {
@@ -80,7 +88,7 @@ void StallingRelay::run() {
     std::string fromClient;  // bytes of the client's current, unfinished line
     while (open) {
         pollfd fds[3] = {{client, POLLIN, 0}, {server, POLLIN, 0}, {stopEvent_, POLLIN, 0}};
-        if (stalled_.load()) fds[0].events = fds[1].events = 0;
+        if (stalled()) fds[0].events = fds[1].events = 0;
         if (::poll(fds, 3, kPollMs) < 0) break;
         if (fds[2].revents != 0) break;
         char chunk[4096];
@@ -99,7 +107,7 @@ void StallingRelay::run() {
             while ((end = fromClient.find("\r\n")) != std::string::npos) {
                 std::string line = fromClient.substr(0, end + 2);
                 if (line.rfind(stallAt_, 0) == 0) {
-                    stalled_.store(true);
+                    setStalled();
                     break;
                 }
                 if (!sendAllBytes(server, line)) open = false;

@@ -1,6 +1,7 @@
 #pragma once
 
-#include <atomic>
+#include <condition_variable>
+#include <mutex>
 #include <string>
 #include <thread>
 
@@ -25,13 +26,17 @@ public:
 
 private:
     void run();
+    void setStalled();
+    bool stalled() const;
 
     int serverPort_;
     std::string stallAt_;
     int listener_ = -1;
     int stopEvent_ = -1;
     int port_ = 0;
-    std::atomic<bool> stalled_{false};
+    mutable std::mutex mutex_;
+    mutable std::condition_variable stalledChanged_;
+    bool stalled_ = false;
     std::thread thread_;
 };
 

@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "core/mail/connection.h"
 #include "core/mail/host_cache.h"
 #include "core/mail/name_resolver.h"
 #include "core/mail/progress_sink.h"
@@ -14,6 +15,32 @@
 
 namespace postvane::test {
 
+// Counts the sockets the layer opens and closes while it is installed, and
+// the closes the system refused (a close of a descriptor that was not open).
+class SocketCount : public SocketObserver {
+public:
+    SocketCount() : previous_(setSocketObserver(this)) {}
+    ~SocketCount() override { setSocketObserver(previous_); }
+    SocketCount(const SocketCount&) = delete;
+    SocketCount& operator=(const SocketCount&) = delete;
+
+    void socketOpened(int) override { ++opened; }
+    void socketClosed(int, bool refused) override { ++(refused ? refusedCloses : closed); }
+
+    // Checks that every socket opened so far was closed exactly once.
+    void expectAllClosedOnce() const {
+        EXPECT_EQ(opened, closed) << "a socket was left open";
+        EXPECT_EQ(refusedCloses, 0) << "a socket was closed twice";
+    }
+
+    long opened = 0;
+    long closed = 0;
+    long refusedCloses = 0;
+
+private:
+    SocketObserver* previous_;
+};
+
 // The socket layer's process-wide state at its start: no cancel, no idle
 // routine, no time-out, a fresh host cache, the resolver on a loopback port
 // where nobody answers so that no query ever leaves the machine.
@@ -21,24 +48,20 @@ inline void resetNetState() {
     setCancelRequested(false);
     setIdleRoutine({});
     setWaitTimeoutSeconds(0);
-    clearNetFailure();
     destroyHostCache();
     createHostCache(kHostCacheCapacity);
     setResolverServers("127.0.0.1:" + std::to_string(closedLoopbackPort()));
 }
 
 // Leaves the process-wide state as a test found it, and checks that every
-// socket opened since `atStart` was closed exactly once.
-inline void endNetTest(const SocketTally& atStart) {
+// socket `sockets` counted was closed exactly once.
+inline void endNetTest(const SocketCount& sockets) {
     setCancelRequested(false);
     setIdleRoutine({});
     setWaitTimeoutSeconds(0);
     setResolverServers(std::nullopt);
     destroyHostCache();
-    const SocketTally tally = socketTally();
-    EXPECT_EQ(tally.opened - atStart.opened, tally.closed - atStart.closed)
-        << "a socket was left open";
-    EXPECT_EQ(tally.refusedCloses, atStart.refusedCloses) << "a socket was closed twice";
+    sockets.expectAllClosedOnce();
 }
 
 // Puts the process-wide state of the socket layer back to its start (no
@@ -50,12 +73,11 @@ class NetTest : public ::testing::Test {
 protected:
     void SetUp() override {
         resetNetState();
-        tallyAtStart_ = socketTally();
         descriptorsAtStart_ = openDescriptorCount();
     }
 
     void TearDown() override {
-        endNetTest(tallyAtStart_);
+        endNetTest(sockets_);
         EXPECT_EQ(openDescriptorCount(), descriptorsAtStart_) << "a descriptor leaked";
     }
 
@@ -79,9 +101,9 @@ protected:
 
     int idleCalls_ = 0;
     std::vector<std::string> events_;
+    SocketCount sockets_;
 
 private:
-    SocketTally tallyAtStart_;
     int descriptorsAtStart_ = 0;
 };
 

@@ -27,6 +27,10 @@ public:
     // The answers to the next questions, Yes being true; unanswered ones get No.
     void answer(std::vector<bool> answers) { answers_ = std::move(answers); }
 
+    void progressEvent(ProgressState state, std::string_view text, std::int32_t port) override {
+        events.push_back(std::to_string(static_cast<int>(state)) + ":" + std::string(text) + ":" +
+                         std::to_string(port));
+    }
     void setTitle(std::string_view text) override {
         title = text;
         shown.push_back("title:" + title);
@@ -60,7 +64,8 @@ public:
     std::string title;
     std::string line1;
     std::string line2;
-    std::vector<std::string> shown;  // "title:...", "line1:...", "line2:..." in order
+    std::vector<std::string> shown;   // "title:...", "line1:...", "line2:..." in order
+    std::vector<std::string> events;  // each progress event as "state:text:port"
     std::vector<Box> questions;
     std::vector<Box> messages;
 

@@ -14,6 +14,7 @@
 #include <stdexcept>
 
 #include "support/loopback_listener.h"
+#include "support/loopback_reads.h"
 
 namespace postvane::test {
 namespace {
@@ -22,6 +23,8 @@ constexpr int kListenBacklog = 4;
 constexpr int kExpectTimeoutMs = 10000;
 constexpr int kStallLimitMs = 30000;
 constexpr auto kFinishWait = std::chrono::seconds(10);
+// How long a piece of a cut reply waits for the client to read the one before.
+constexpr auto kPieceReadLimit = std::chrono::seconds(5);
 
 bool sendBytes(int connection, const char* data, std::size_t length) {
     while (length > 0) {
@@ -39,24 +42,31 @@ bool sendBytes(int connection, const char* data, std::size_t length) {
 }  // namespace
 
 PeerStep S(std::string bytes, std::vector<std::size_t> cuts) {
-    return PeerStep{PeerStep::Kind::Send, std::move(bytes), std::move(cuts)};
+    return PeerStep{PeerStep::Kind::Send, std::move(bytes), std::move(cuts), {}};
+}
+PeerStep Trickle(std::string bytes, std::chrono::milliseconds gap) {
+    return PeerStep{PeerStep::Kind::Trickle, std::move(bytes), {}, gap};
 }
 PeerStep C(std::string bytes) {
-    return PeerStep{PeerStep::Kind::Expect, std::move(bytes), {}};
+    return PeerStep{PeerStep::Kind::Expect, std::move(bytes), {}, {}};
 }
 PeerStep Stall() {
-    return PeerStep{PeerStep::Kind::Stall, {}, {}};
+    return PeerStep{PeerStep::Kind::Stall, {}, {}, {}};
+}
+PeerStep Hold() {
+    return PeerStep{PeerStep::Kind::Hold, {}, {}, {}};
 }
 PeerStep Hangup() {
-    return PeerStep{PeerStep::Kind::Hangup, {}, {}};
+    return PeerStep{PeerStep::Kind::Hangup, {}, {}, {}};
 }
 PeerStep Reset() {
-    return PeerStep{PeerStep::Kind::Reset, {}, {}};
+    return PeerStep{PeerStep::Kind::Reset, {}, {}, {}};
 }
 
 ScriptedPeer::ScriptedPeer(std::vector<PeerStep> script) : script_(std::move(script)) {
     listener_ = openLoopbackListener(kListenBacklog, port_);
     stopEvent_ = ::eventfd(0, EFD_CLOEXEC);
+    releaseEvent_ = ::eventfd(0, EFD_CLOEXEC);
     thread_ = std::thread([this] { run(); });
 }
 
@@ -64,6 +74,7 @@ ScriptedPeer::~ScriptedPeer() {
     std::uint64_t one = 1;
     [[maybe_unused]] auto written = ::write(stopEvent_, &one, sizeof one);
     thread_.join();
+    ::close(releaseEvent_);
     ::close(stopEvent_);
     ::close(listener_);
 }
@@ -79,6 +90,27 @@ bool ScriptedPeer::playedToTheEnd() {
         return false;
     }
     return playedAll_ && received_.size() == expectedUpTo_;
+}
+
+bool ScriptedPeer::waiting() const {
+    std::lock_guard lock(mutex_);
+    return waiting_;
+}
+
+bool ScriptedPeer::waitUntilWaiting() {
+    std::unique_lock lock(mutex_);
+    return finished_.wait_for(lock, kFinishWait, [this] { return waiting_ || done_; }) && waiting_;
+}
+
+void ScriptedPeer::release() {
+    std::uint64_t one = 1;
+    [[maybe_unused]] auto written = ::write(releaseEvent_, &one, sizeof one);
+}
+
+void ScriptedPeer::setWaiting(bool waiting) {
+    std::lock_guard lock(mutex_);
+    waiting_ = waiting;
+    finished_.notify_all();
 }
 
 std::string ScriptedPeer::received() const {
@@ -138,28 +170,73 @@ bool ScriptedPeer::expect(int connection, const std::string& bytes) {
     return true;
 }
 
+bool ScriptedPeer::send(int connection, const PeerStep& step) {
+    std::size_t from = 0;
+    for (std::size_t cut : step.cuts) {
+        if (!sendBytes(connection, step.bytes.data() + from, cut - from)) return false;
+        from = cut;
+        // A client that never reads this far still gets the rest, only later.
+        waitUntilReadAtTheOtherEnd(connection, stopEvent_, kPieceReadLimit);
+    }
+    return sendBytes(connection, step.bytes.data() + from, step.bytes.size() - from);
+}
+
+bool ScriptedPeer::trickle(int connection, const PeerStep& step) {
+    for (std::size_t at = 0; at < step.bytes.size(); ++at) {
+        if (at > 0) {
+            pollfd stop{stopEvent_, POLLIN, 0};
+            if (::poll(&stop, 1, static_cast<int>(step.gap.count())) != 0) return false;
+        }
+        if (!sendBytes(connection, step.bytes.data() + at, 1)) return false;
+    }
+    return true;
+}
+
+// Records what the client sends until the test releases the peer. False when
+// the client goes away first or the peer is being stopped.
+bool ScriptedPeer::hold(int connection) {
+    setWaiting(true);
+    bool released = false;
+    for (;;) {
+        pollfd fds[3] = {
+            {releaseEvent_, POLLIN, 0}, {connection, POLLIN, 0}, {stopEvent_, POLLIN, 0}};
+        if (::poll(fds, 3, kStallLimitMs) <= 0 || (fds[2].revents & POLLIN) != 0) break;
+        if ((fds[0].revents & POLLIN) != 0) {
+            std::uint64_t count = 0;
+            released = ::read(releaseEvent_, &count, sizeof count) == sizeof count;
+            break;
+        }
+        if (!readMore(connection, 0)) {
+            std::lock_guard lock(mutex_);
+            if (failure_.empty()) failure_ = "the client went away during a hold";
+            break;
+        }
+    }
+    setWaiting(false);
+    return released;
+}
+
 bool ScriptedPeer::play(int connection) {
     for (const PeerStep& step : script_) {
         switch (step.kind) {
-            case PeerStep::Kind::Send: {
-                std::size_t from = 0;
-                for (std::size_t cut : step.cuts) {
-                    if (!sendBytes(connection, step.bytes.data() + from, cut - from)) return false;
-                    from = cut;
-                    std::this_thread::sleep_for(std::chrono::milliseconds(kPacketGapMs));
-                }
-                if (!sendBytes(connection, step.bytes.data() + from, step.bytes.size() - from)) {
-                    return false;
-                }
+            case PeerStep::Kind::Send:
+                if (!send(connection, step)) return false;
                 break;
-            }
+            case PeerStep::Kind::Trickle:
+                if (!trickle(connection, step)) return false;
+                break;
             case PeerStep::Kind::Expect:
                 if (!expect(connection, step.bytes)) return false;
                 break;
             case PeerStep::Kind::Stall:
+                setWaiting(true);
                 while (readMore(connection, kStallLimitMs)) {
                 }
+                setWaiting(false);
                 return true;
+            case PeerStep::Kind::Hold:
+                if (!hold(connection)) return false;
+                break;
             case PeerStep::Kind::Hangup:
                 ::shutdown(connection, SHUT_WR);
                 while (readMore(connection, kStallLimitMs)) {
@@ -216,7 +293,14 @@ PendingConnectListener::PendingConnectListener() {
         ::connect(filler, reinterpret_cast<sockaddr*>(&address), sizeof address);
         fillers_.push_back(filler);
     }
-    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    // A queue of length 0 is full with one connection in it, and the listener
+    // is readable from then on.
+    pollfd queued{listener_, POLLIN, 0};
+    if (::poll(&queued, 1, kExpectTimeoutMs) != 1) {
+        for (int filler : fillers_) ::close(filler);
+        ::close(listener_);
+        throw std::runtime_error("the accept queue did not fill");
+    }
 }
 
 PendingConnectListener::~PendingConnectListener() {

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <atomic>
+#include <chrono>
 #include <condition_variable>
 #include <cstddef>
 #include <mutex>
@@ -12,27 +13,33 @@ namespace postvane::test {
 
 // One step of a conversation the peer plays.
 struct PeerStep {
-    enum class Kind { Send, Expect, Stall, Hangup, Reset };
+    enum class Kind { Send, Trickle, Expect, Stall, Hold, Hangup, Reset };
     Kind kind = Kind::Send;
     std::string bytes;
-    // For Send: byte offsets at which the bytes are cut into separate packets,
-    // each sent after a pause so that the client sees them apart.
+    // For Send: byte offsets at which the bytes are cut into separate pieces,
+    // each sent once the client has read the one before, so that the client
+    // sees them apart.
     std::vector<std::size_t> cuts;
+    // For Trickle: the time between two bytes.
+    std::chrono::milliseconds gap{0};
 };
 
 // The server sends `bytes` in one packet, or cut at `cuts`.
 PeerStep S(std::string bytes, std::vector<std::size_t> cuts = {});
+// The server sends `bytes` one at a time, `gap` apart: a server that is never
+// silent for long and yet slow to finish a reply.
+PeerStep Trickle(std::string bytes, std::chrono::milliseconds gap);
 // The server expects exactly `bytes` from the client next.
 PeerStep C(std::string bytes);
 // The server stops and waits for the client to go away.
 PeerStep Stall();
+// The server sends nothing until the test calls release(), recording what the
+// client sends meanwhile. The client going away first breaks the transcript.
+PeerStep Hold();
 // The server closes the connection in order (the client reads an end).
 PeerStep Hangup();
 // The server resets the connection.
 PeerStep Reset();
-
-// Pause between the packets of a cut Send; long against the client's poll slice.
-inline constexpr int kPacketGapMs = 60;
 
 // A loopback POP3 server on its own thread that accepts one connection and
 // plays a transcript. It records everything the client sent. After the last
@@ -58,23 +65,37 @@ public:
     std::string failure() const;
     // True once the client has connected.
     bool accepted() const { return accepted_.load(); }
+    // True while the peer waits in a Stall or a Hold, every step before it
+    // played.
+    bool waiting() const;
+    // Waits (at most a few seconds) until waiting(); false when the peer did
+    // not get there.
+    bool waitUntilWaiting();
+    // Ends the Hold the peer waits in, or the next one it comes to.
+    void release();
 
 private:
     void run();
     bool play(int connection);
     bool expect(int connection, const std::string& bytes);
     bool readMore(int connection, int timeoutMs);
+    bool send(int connection, const PeerStep& step);
+    bool trickle(int connection, const PeerStep& step);
+    bool hold(int connection);
+    void setWaiting(bool waiting);
     void finishWith(const std::string& failure);
 
     std::vector<PeerStep> script_;
     int listener_ = -1;
     int stopEvent_ = -1;
+    int releaseEvent_ = -1;
     int port_ = 0;
     std::atomic<bool> accepted_{false};
 
     mutable std::mutex mutex_;
     std::condition_variable finished_;
     bool done_ = false;
+    bool waiting_ = false;
     bool playedAll_ = false;
     std::string received_;
     std::size_t expectedUpTo_ = 0;

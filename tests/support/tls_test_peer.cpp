@@ -7,6 +7,7 @@
 #include <poll.h>
 #include <pthread.h>
 #include <signal.h>
+#include <sys/eventfd.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
@@ -14,6 +15,7 @@
 #include <stdexcept>
 
 #include "support/loopback_listener.h"
+#include "support/loopback_reads.h"
 
 namespace postvane::test {
 namespace {
@@ -28,14 +30,33 @@ TlsTestPeer::TlsTestPeer(const std::string& certificateFile, const std::string& 
                          std::vector<Step> steps, int maxVersion)
     : steps_(std::move(steps)) {
     listener_ = openLoopbackListener(1, port_);
+    releaseEvent_ = ::eventfd(0, EFD_CLOEXEC);
     thread_ = std::thread([this, certificateFile, keyFile, maxVersion] {
         run(certificateFile, keyFile, maxVersion);
     });
 }
 
 TlsTestPeer::~TlsTestPeer() {
+    release();  // a test that failed before its release must not hang here
     if (thread_.joinable()) thread_.join();
+    ::close(releaseEvent_);
     ::close(listener_);
+}
+
+void TlsTestPeer::release() {
+    std::uint64_t one = 1;
+    [[maybe_unused]] auto written = ::write(releaseEvent_, &one, sizeof one);
+}
+
+// Waits for the release; false when the client sends or goes away first.
+bool TlsTestPeer::hold(int connection) {
+    pollfd fds[2] = {{releaseEvent_, POLLIN, 0}, {connection, POLLIN, 0}};
+    if (::poll(fds, 2, kLingerTimeoutMs) <= 0 || (fds[0].revents & POLLIN) == 0) {
+        failure_ = "the client sent or went away during the hold";
+        return false;
+    }
+    std::uint64_t count = 0;
+    return ::read(releaseEvent_, &count, sizeof count) == sizeof count;
 }
 
 bool TlsTestPeer::finished() {
@@ -88,8 +109,13 @@ void TlsTestPeer::run(const std::string& certificateFile, const std::string& key
                      static_cast<int>(step.bytes.size());
                 if (!ok) failure_ = "cannot send \"" + step.bytes + "\"";
                 break;
-            case Step::Kind::Pause:
-                std::this_thread::sleep_for(std::chrono::milliseconds(step.pauseMs));
+            case Step::Kind::UntilRead:
+                ok = waitUntilReadAtTheOtherEnd(connection, -1,
+                                                std::chrono::milliseconds(kLingerTimeoutMs));
+                if (!ok) failure_ = "the client did not read what was sent";
+                break;
+            case Step::Kind::Hold:
+                ok = hold(connection);
                 break;
             case Step::Kind::Expect: {
                 std::string got(step.bytes.size(), '\0');

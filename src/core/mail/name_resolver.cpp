@@ -118,36 +118,21 @@ bool pollChannelOnce(ares_channel channel, const WaitDeadline& deadline) {
 
 // Asks the resolver for the IPv4 address of `name`; same wait loop as every
 // other wait: idle routine, cancel check, one short poll.
-std::uint32_t askResolver(const std::string& name) {
+ResolvedHost askResolver(const std::string& name) {
     ResolverChannel channel;
-    if (!channel.ok()) {
-        setNetFailure(NetFailure::NameNotFound);
-        return kNoAddress;
-    }
+    if (!channel.ok()) return {kNoAddress, NetFailure::NameNotFound};
     Lookup lookup;
     ares_gethostbyname(channel.get(), name.c_str(), AF_INET, onHostResolved, &lookup);
     WaitDeadline deadline;
     while (!lookup.done) {
         runIdleRoutine();
-        if (cancelRequested()) {
-            setNetFailure(NetFailure::Cancelled);
-            return kNoAddress;
-        }
-        if (deadline.expired()) {
-            setNetFailure(deadline.failure());
-            return kNoAddress;
-        }
+        if (cancelRequested()) return {kNoAddress, NetFailure::Cancelled};
+        if (deadline.expired()) return {kNoAddress, deadline.failure()};
         if (!pollChannelOnce(channel.get(), deadline)) break;
     }
-    if (lookup.timedOut) {
-        setNetFailure(NetFailure::TimedOut);
-        return kNoAddress;
-    }
-    if (!lookup.found) {
-        setNetFailure(NetFailure::NameNotFound);
-        return kNoAddress;
-    }
-    return lookup.address;
+    if (lookup.timedOut) return {kNoAddress, NetFailure::TimedOut};
+    if (!lookup.found) return {kNoAddress, NetFailure::NameNotFound};
+    return {lookup.address, NetFailure::None};
 }
 
 }  // namespace
@@ -162,21 +147,18 @@ bool looksNumeric(std::string_view name) {
     return label.empty() || !isAsciiLetter(label.front());
 }
 
-std::uint32_t resolveHost(std::string_view name, ProgressSink& sink) {
+ResolvedHost resolveHost(std::string_view name, ProgressSink& sink) {
     notifyProgress(sink, ProgressState::Resolving, name);
     std::string text(name);
     if (looksNumeric(name)) {
         in_addr_t address = ::inet_addr(text.c_str());
-        if (address != kNoAddress) return address;
+        if (address != kNoAddress) return {address, NetFailure::None};
     }
-    if (auto cached = findHost(name)) return *cached;
-    if (cancelRequested()) {
-        setNetFailure(NetFailure::Cancelled);
-        return kNoAddress;
-    }
-    std::uint32_t address = askResolver(text);
-    if (address != kNoAddress) rememberHost(name, address);
-    return address;
+    if (auto cached = findHost(name)) return {*cached, NetFailure::None};
+    if (cancelRequested()) return {kNoAddress, NetFailure::Cancelled};
+    ResolvedHost resolved = askResolver(text);
+    if (resolved.address != kNoAddress) rememberHost(name, resolved.address);
+    return resolved;
 }
 
 void setResolverServers(std::optional<std::string> servers) {

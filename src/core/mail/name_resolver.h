@@ -6,6 +6,7 @@
 #include <string_view>
 
 #include "core/mail/progress_sink.h"
+#include "core/mail/wait_control.h"
 
 namespace postvane {
 
@@ -24,15 +25,21 @@ std::string_view lastLabel(std::string_view name);
 // an empty last label counts as numeric.
 bool looksNumeric(std::string_view name);
 
-// The IPv4 address of `name` in network byte order, or kNoAddress.
-// Reports Resolving (text: `name`) first. A name that looksNumeric and
+// What a look-up found: the IPv4 address in network byte order, or
+// kNoAddress with the reason.
+struct ResolvedHost {
+    std::uint32_t address = kNoAddress;
+    NetFailure failure = NetFailure::None;
+};
+
+// The IPv4 address of `name`. Reports Resolving (text: `name`) first. A name that looksNumeric and
 // converts as a dotted address is the answer without any look-up and is not
 // cached; otherwise the host cache answers, and failing that the system
 // resolver (asked without blocking: the wait runs the idle routine and stops
 // on cancel or the inactivity limit). A resolved name is added to the cache.
-// Failure sets NetFailure::NameNotFound, Cancelled or TimedOut (the
-// inactivity limit passed, or no resolver answered in the time it allows).
-std::uint32_t resolveHost(std::string_view name, ProgressSink& sink);
+// Fails with NameNotFound, Cancelled or TimedOut (the inactivity limit
+// passed, or no resolver answered in the time it allows).
+ResolvedHost resolveHost(std::string_view name, ProgressSink& sink);
 
 // Makes the resolver ask these servers ("127.0.0.1:5353,..." as c-ares reads
 // it) instead of the system's; std::nullopt restores the system's.

@@ -49,8 +49,9 @@ private:
 constexpr std::string_view kApopVerb = "APOP ";
 constexpr std::string_view kMaskedDigest = " xxxx";
 
-// What the progress shows for a command line (see commandProgressText).
-std::string progressView(std::string_view commandLine) {
+}  // namespace
+
+std::string commandProgressText(std::string_view commandLine) {
     if (commandLine.find("PASS") != std::string_view::npos) {
         return std::string(kMaskedPasswordText);
     }
@@ -63,6 +64,8 @@ std::string progressView(std::string_view commandLine) {
     }
     return std::string(commandLine);
 }
+
+namespace {
 
 // The data block of TOP follows only a status of exactly "+OK".
 bool dataBlockFollows(std::string_view status, void*) {
@@ -102,70 +105,30 @@ HostAndPort splitHostPort(std::string_view host) {
     return {host.substr(0, colon), port};
 }
 
-std::string commandProgressText(std::string_view commandLine) {
-    return progressView(commandLine);
-}
-
-Pop3Client::~Pop3Client() {
-    close();
-}
-
-Pop3Client::Pop3Client(Pop3Client&& other) noexcept
-    : socket_(std::exchange(other.socket_, kInvalidSocket)), failure_(other.failure_) {}
-
-Pop3Client& Pop3Client::operator=(Pop3Client&& other) noexcept {
-    if (this != &other) {
-        close();
-        socket_ = std::exchange(other.socket_, kInvalidSocket);
-        failure_ = other.failure_;
-    }
-    return *this;
-}
-
-SocketHandle Pop3Client::release() {
-    return std::exchange(socket_, kInvalidSocket);
-}
-
-void Pop3Client::close() {
-    closeSocket(socket_);
-}
-
-bool Pop3Client::sendCommand(std::string_view commandLine, ProgressSink& sink) {
-    if (!connected()) {
-        setNetFailure(NetFailure::SocketError);
-        return false;
-    }
+NetFailure Pop3Client::sendCommand(std::string_view commandLine, ProgressSink& sink) {
+    if (!connected()) return NetFailure::SocketError;
     // After a Cancel nothing is sent, so the progress must not claim it was.
-    if (cancelRequested()) {
-        setNetFailure(NetFailure::Cancelled);
-        return false;
-    }
-    notifyProgress(sink, ProgressState::Sending, progressView(commandLine));
-    return sendAll(socket_, commandLine, kSendChunk) >= 0;
+    if (cancelRequested()) return NetFailure::Cancelled;
+    notifyProgress(sink, ProgressState::Sending, commandProgressText(commandLine));
+    return connection_.sendAll(commandLine, kSendChunk);
 }
 
-bool Pop3Client::readStatus(std::span<char> buffer, std::string_view* reply) {
-    std::size_t length = 0;
-    if (!readUntil(socket_, buffer, statusLineTest, nullptr, &length)) return false;
-    std::string_view text(buffer.data(), length);
-    if (reply != nullptr) *reply = text;
-    return statusIsOk(text);
+Pop3Client::Status Pop3Client::readStatus(std::span<char> buffer) {
+    const ReadResult read = connection_.readUntil(buffer, statusLineTest, nullptr);
+    return {read.reply, read.ok() && statusIsOk(read.reply), read.failure};
 }
 
-bool Pop3Client::command(std::string_view commandLine, std::span<char> buffer, ProgressSink& sink,
-                         std::string_view* reply) {
-    ReplyWindow window;
-    return sendCommand(commandLine, sink) && readStatus(buffer, reply);
+Pop3Client::Status Pop3Client::command(std::string_view commandLine, std::span<char> buffer,
+                                       ProgressSink& sink) {
+    ReplyWindow window(connection_);
+    const NetFailure sent = sendCommand(commandLine, sink);
+    if (sent != NetFailure::None) return {{}, false, sent};
+    return readStatus(buffer);
 }
 
-bool Pop3Client::finish(bool ok) {
-    failure_ = ok ? NetFailure::None : lastNetFailure();
-    return ok;
-}
-
-bool Pop3Client::login(std::string_view greeting, std::string_view userName,
-                       std::string_view password, bool tryApop, std::span<char> buffer,
-                       ProgressSink& sink) {
+Pop3Client::Status Pop3Client::login(std::string_view greeting, std::string_view userName,
+                                     std::string_view password, bool tryApop,
+                                     std::span<char> buffer, ProgressSink& sink) {
     // The time-stamp is copied out first: the replies overwrite the greeting.
     std::optional<std::string> timestamp = tryApop ? apopTimestamp(greeting) : std::nullopt;
     if (timestamp) {
@@ -173,48 +136,41 @@ bool Pop3Client::login(std::string_view greeting, std::string_view userName,
             "APOP " + std::string(userName) + ' ' + apopDigest(*timestamp, password) + "\r\n";
         return command(line, buffer, sink);
     }
-    return command("USER " + std::string(userName) + "\r\n", buffer, sink) &&
-           command("PASS " + std::string(password) + "\r\n", buffer, sink);
+    Status user = command("USER " + std::string(userName) + "\r\n", buffer, sink);
+    if (!user.ok) return user;
+    return command("PASS " + std::string(password) + "\r\n", buffer, sink);
 }
 
-// Asks for STLS and, on "+OK", secures the connection. False, with
-// StartTlsRefused when the server said anything but "+OK", otherwise the
-// socket layer's or handshake's failure.
-bool Pop3Client::secureWithStls(std::string_view hostName, std::span<char> buffer,
-                                ProgressSink& sink) {
-    ReplyWindow window;
-    if (!sendCommand(kStlsCommand, sink)) return false;
-    std::string_view reply;
-    if (!readStatus(buffer, &reply)) {
+// Asks for STLS and, on "+OK", secures the connection. StartTlsRefused when
+// the server said anything but "+OK", otherwise the connection's or the
+// handshake's failure.
+NetFailure Pop3Client::secureWithStls(std::string_view hostName, std::span<char> buffer,
+                                      ProgressSink& sink) {
+    ReplyWindow window(connection_);
+    const NetFailure sent = sendCommand(kStlsCommand, sink);
+    if (sent != NetFailure::None) return sent;
+    const Status reply = readStatus(buffer);
+    if (!reply.ok) {
         // A reply that arrived but is not "+OK" is the server's refusal.
-        if (!reply.empty() || lastNetFailure() == NetFailure::None) {
-            setNetFailure(NetFailure::StartTlsRefused);
-        }
-        return false;
+        const bool refused = !reply.text.empty() || reply.failure == NetFailure::None;
+        return refused ? NetFailure::StartTlsRefused : reply.failure;
     }
-    return startTls(socket_, hostName, sink);
+    return connection_.startTls(hostName, sink);
 }
 
 // Ends a connection that could not be secured: no QUIT or anything else
 // crosses the line in the clear.
-LoginResult Pop3Client::refuseInsecure() {
-    failure_ = lastNetFailure();
+LoginOutcome Pop3Client::refuseInsecure(NetFailure failure) {
     close();
-    return LoginResult::ConnectFailed;
+    return {LoginResult::ConnectFailed, failure};
 }
 
-LoginResult Pop3Client::connectAndLogin(std::string_view host, std::string_view userName,
-                                        std::string_view password, bool tryApop,
-                                        ProgressSink& sink) {
+LoginOutcome Pop3Client::connectAndLogin(std::string_view host, std::string_view userName,
+                                         std::string_view password, bool tryApop,
+                                         ProgressSink& sink) {
     close();
-    clearNetFailure();
-    failure_ = NetFailure::None;
     std::optional<HostForm> target = parseHostForm(host);
-    if (!target) {
-        setNetFailure(NetFailure::UnsupportedHostForm);
-        failure_ = NetFailure::UnsupportedHostForm;
-        return LoginResult::ConnectFailed;
-    }
+    if (!target) return {LoginResult::ConnectFailed, NetFailure::UnsupportedHostForm};
     int port = 0;
     if (target->port) {
         port = *target->port;
@@ -225,84 +181,72 @@ LoginResult Pop3Client::connectAndLogin(std::string_view host, std::string_view 
         port = pop3Port();
     }
     std::vector<char> buffer(kLoginBufferSize);
-    socket_ = connectToHost(target->name, port, sink);
-    if (!connected()) {
-        failure_ = lastNetFailure();
-        return LoginResult::ConnectFailed;
-    }
-    std::string_view greeting;
-    bool greeted = false;
+    ConnectResult made = connectToHost(target->name, port, sink);
+    if (!made.connection.isOpen()) return {LoginResult::ConnectFailed, made.failure};
+    connection_ = std::move(made.connection);
+    Status status;
     {
         // The greeting is the reply to the connection, the handshake before it
         // included.
-        ReplyWindow window;
-        if (target->security == ConnectionSecurity::Tls && !startTls(socket_, target->name, sink)) {
-            return refuseInsecure();
+        ReplyWindow window(connection_);
+        if (target->security == ConnectionSecurity::Tls) {
+            const NetFailure secured = connection_.startTls(target->name, sink);
+            if (secured != NetFailure::None) return refuseInsecure(secured);
         }
-        greeted = readStatus(buffer, &greeting);
+        status = readStatus(buffer);
     }
     // STLS overwrites the buffer, and the server does not greet again: keep
     // the greeting for its APOP time-stamp.
-    std::string greetingText(greeting);
-    if (greeted && target->security == ConnectionSecurity::StartTls &&
-        !secureWithStls(target->name, buffer, sink)) {
-        return refuseInsecure();
+    std::string greetingText(status.text);
+    if (status.ok && target->security == ConnectionSecurity::StartTls) {
+        const NetFailure secured = secureWithStls(target->name, buffer, sink);
+        if (secured != NetFailure::None) return refuseInsecure(secured);
     }
-    if (greeted && login(greetingText, userName, password, tryApop, buffer, sink)) {
-        return LoginResult::LoggedIn;
-    }
-    failure_ = lastNetFailure();
+    if (status.ok) status = login(greetingText, userName, password, tryApop, buffer, sink);
+    if (status.ok) return {LoginResult::LoggedIn, NetFailure::None};
     char quitReply[kStatusBufferSize];
     command("QUIT\r\n", statusSpan(quitReply), sink);
     close();
-    return LoginResult::LoginFailed;
+    return {LoginResult::LoginFailed, status.failure};
 }
 
-std::optional<Pop3Client::MailboxStatus> Pop3Client::stat(ProgressSink& sink) {
-    clearNetFailure();
+CommandValue<Pop3Client::MailboxStatus> Pop3Client::stat(ProgressSink& sink) {
     char buffer[kStatusBufferSize];
-    std::string_view reply;
-    if (!finish(command("STAT\r\n", statusSpan(buffer), sink, &reply))) return std::nullopt;
-    TwoNumbers numbers = parseTwoNumbers(reply);
-    return MailboxStatus{numbers.first, numbers.second};
+    const Status status = command("STAT\r\n", statusSpan(buffer), sink);
+    if (!status.ok) return {std::nullopt, status.failure};
+    TwoNumbers numbers = parseTwoNumbers(status.text);
+    return {MailboxStatus{numbers.first, numbers.second}, NetFailure::None};
 }
 
-std::optional<long> Pop3Client::list(long number, ProgressSink& sink) {
-    clearNetFailure();
+CommandValue<long> Pop3Client::list(long number, ProgressSink& sink) {
     char buffer[kStatusBufferSize];
-    std::string_view reply;
-    if (!finish(command(NumberedLine("LIST", number).text(), statusSpan(buffer), sink, &reply))) {
-        return std::nullopt;
-    }
-    return parseTwoNumbers(reply).second;
+    const Status status = command(NumberedLine("LIST", number).text(), statusSpan(buffer), sink);
+    if (!status.ok) return {std::nullopt, status.failure};
+    return {parseTwoNumbers(status.text).second, NetFailure::None};
 }
 
-std::optional<std::string_view> Pop3Client::top(long number, int lines, std::span<char> buffer,
-                                                ProgressSink& sink) {
-    clearNetFailure();
-    ReplyWindow window;
-    if (!sendCommand(NumberedLine("TOP", number, lines).text(), sink)) {
-        finish(false);
-        return std::nullopt;
-    }
+CommandValue<std::string_view> Pop3Client::top(long number, int lines, std::span<char> buffer,
+                                               ProgressSink& sink) {
+    ReplyWindow window(connection_);
+    const NetFailure sent = sendCommand(NumberedLine("TOP", number, lines).text(), sink);
+    if (sent != NetFailure::None) return {std::nullopt, sent};
     // The status line and the data block, in one receive when both are there.
-    std::size_t length = 0;
-    TwoPartRead read = readUntilThen(socket_, buffer, statusLineTest, dataBlockFollows,
-                                     dataBlockTest, nullptr, &length);
-    if (!finish(read == TwoPartRead::HeadAndBody)) return std::nullopt;
-    return std::string_view(buffer.data(), length);
+    const TwoPartResult read =
+        connection_.readUntilThen(buffer, statusLineTest, dataBlockFollows, dataBlockTest, nullptr);
+    if (read.part != TwoPartRead::HeadAndBody) return {std::nullopt, read.failure};
+    return {read.reply, NetFailure::None};
 }
 
-bool Pop3Client::dele(long number, ProgressSink& sink) {
-    clearNetFailure();
+CommandOutcome Pop3Client::dele(long number, ProgressSink& sink) {
     char buffer[kStatusBufferSize];
-    return finish(command(NumberedLine("DELE", number).text(), statusSpan(buffer), sink));
+    const Status status = command(NumberedLine("DELE", number).text(), statusSpan(buffer), sink);
+    return {status.ok, status.failure};
 }
 
-bool Pop3Client::quit(ProgressSink& sink) {
-    clearNetFailure();
+CommandOutcome Pop3Client::quit(ProgressSink& sink) {
     char buffer[kStatusBufferSize];
-    return finish(command("QUIT\r\n", statusSpan(buffer), sink));
+    const Status status = command("QUIT\r\n", statusSpan(buffer), sink);
+    return {status.ok, status.failure};
 }
 
 }  // namespace postvane

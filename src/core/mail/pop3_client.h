@@ -6,8 +6,8 @@
 #include <string>
 #include <string_view>
 
+#include "core/mail/connection.h"
 #include "core/mail/progress_sink.h"
-#include "core/mail/socket_layer.h"
 #include "core/mail/tls_host_form.h"
 #include "core/mail/tls_session.h"
 #include "core/mail/wait_control.h"
@@ -30,7 +30,7 @@ inline constexpr std::string_view kStlsCommand = "STLS\r\n";
 inline constexpr std::string_view kMaskedPasswordText = "PASS xxxx";
 
 // Every command's reply, and the greeting (the TLS handshake of "pop3s://"
-// included), must complete within a ReplyWindow (wait_control.h).
+// included), must complete within a ReplyWindow (connection.h).
 
 // Outcome of connectAndLogin; the values are the ones callers rely on.
 enum class LoginResult : int {
@@ -57,88 +57,99 @@ HostAndPort splitHostPort(std::string_view host);
 // whose digest is as good as the password for replaying the login.
 std::string commandProgressText(std::string_view commandLine);
 
-// The client side of one POP3 connection. The client owns its socket and
-// closes it when it goes away, unless the socket was released to a holder.
+// What connectAndLogin did, and the reason at the connection's level: None
+// when the server itself refused (StartTlsRefused when it refused STLS).
+struct LoginOutcome {
+    LoginResult result = LoginResult::ConnectFailed;
+    NetFailure failure = NetFailure::None;
+};
+
+// What a command did: `accepted` when the server answered "+OK"; `failure`
+// the reason the connection failed, None when the server itself said no.
+struct CommandOutcome {
+    bool accepted = false;
+    NetFailure failure = NetFailure::None;
+};
+
+// A command's value when the server accepted it (std::nullopt otherwise),
+// and the connection's failure as CommandOutcome has it.
+template <typename T>
+struct CommandValue {
+    std::optional<T> value;
+    NetFailure failure = NetFailure::None;
+};
+
+// The client side of one POP3 connection. The client owns its connection,
+// which closes when the client goes away.
 class Pop3Client {
 public:
     Pop3Client() = default;
-    // Takes over a logged-in socket kept between operations.
-    explicit Pop3Client(SocketHandle socket) : socket_(socket) {}
-    ~Pop3Client();
-    Pop3Client(Pop3Client&& other) noexcept;
-    Pop3Client& operator=(Pop3Client&& other) noexcept;
-    Pop3Client(const Pop3Client&) = delete;
-    Pop3Client& operator=(const Pop3Client&) = delete;
 
     // Connects to `host` (read by parseHostForm; port: its ":port", else 995
     // for "pop3s://", else pop3Port()), reads the greeting and logs in: with
     // APOP when `tryApop` is set and the greeting carries a time-stamp (no
     // fall-back when refused), otherwise USER then PASS. "pop3s://" runs the
-    // TLS handshake (startTls) before the greeting; "pop3+starttls://" sends
-    // STLS after the greeting and runs the handshake on its "+OK". On LoggedIn
-    // the client holds the authenticated socket; on LoginFailed it has tried
-    // QUIT and closed the socket. ConnectFailed means no login command was
-    // sent: the host could not be reached, its text is not a known form
+    // TLS handshake before the greeting; "pop3+starttls://" sends STLS after
+    // the greeting and runs the handshake on its "+OK". On LoggedIn the client
+    // holds the authenticated connection; on LoginFailed it has tried QUIT and
+    // closed the connection. ConnectFailed means no login command was sent:
+    // the host could not be reached, its text is not a known form
     // (UnsupportedHostForm), or the connection could not be secured
     // (StartTlsRefused, a Certificate... failure, TlsHandshakeFailed), in
-    // which case the socket was closed without another byte sent in the
-    // clear. lastFailure() tells which. A socket the client held before is
-    // closed first.
-    LoginResult connectAndLogin(std::string_view host, std::string_view userName,
-                                std::string_view password, bool tryApop, ProgressSink& sink);
+    // which case it was closed without another byte sent in the clear. A
+    // connection the client held before is closed first.
+    LoginOutcome connectAndLogin(std::string_view host, std::string_view userName,
+                                 std::string_view password, bool tryApop, ProgressSink& sink);
 
     struct MailboxStatus {
         long messageCount = 0;
         long totalSize = 0;
     };
     // STAT: the message count and total size (both 0 when the reply cannot be
-    // parsed), or std::nullopt when the command failed.
-    std::optional<MailboxStatus> stat(ProgressSink& sink);
-    // LIST n: the message's size (0 when the reply cannot be parsed), or
-    // std::nullopt when the command failed (-ERR for a missing message).
-    std::optional<long> list(long number, ProgressSink& sink);
+    // parsed).
+    CommandValue<MailboxStatus> stat(ProgressSink& sink);
+    // LIST n: the message's size (0 when the reply cannot be parsed); no value
+    // for -ERR (a missing message).
+    CommandValue<long> list(long number, ProgressSink& sink);
     // TOP n lines: the data block, terminator included and dot-stuffing kept,
-    // as a view of `buffer` (zero-terminated there); std::nullopt when the
-    // status is not exactly "+OK" or the block does not arrive whole within
-    // the buffer (one byte is kept for the zero).
-    std::optional<std::string_view> top(long number, int lines, std::span<char> buffer,
-                                        ProgressSink& sink);
-    // DELE n: true when the server answered "+OK". The server removes the
-    // message only when the connection ends with QUIT.
-    bool dele(long number, ProgressSink& sink);
-    // QUIT: true when the server answered "+OK". The socket stays open.
-    bool quit(ProgressSink& sink);
+    // as a view of `buffer` (zero-terminated there); no value when the status
+    // is not exactly "+OK" or the block does not arrive whole within the
+    // buffer (one byte is kept for the zero; ReplyTooLong).
+    CommandValue<std::string_view> top(long number, int lines, std::span<char> buffer,
+                                       ProgressSink& sink);
+    // DELE n. The server removes the message only when the connection ends
+    // with QUIT.
+    CommandOutcome dele(long number, ProgressSink& sink);
+    // QUIT. The connection stays open until the client goes or closes it.
+    CommandOutcome quit(ProgressSink& sink);
 
-    SocketHandle socket() const { return socket_; }
-    bool connected() const { return socket_ != kInvalidSocket; }
-    // True when the connection runs through TLS; the channel stays with the
-    // socket when it is released and taken over again.
-    bool secured() const { return tlsActive(socket_); }
+    bool connected() const { return connection_.isOpen(); }
+    // True when the connection runs through TLS.
+    bool secured() const { return connection_.secured(); }
     // The negotiated protocol and cipher, or std::nullopt on a plain (or no)
     // connection.
-    std::optional<TlsParameters> tlsParameters() const { return postvane::tlsParameters(socket_); }
-    // Hands the socket to the caller, who then closes it.
-    SocketHandle release();
-    // Closes the socket (abortively); nothing when there is none.
-    void close();
-    // Why the last command or login failed at the socket level; None when it
-    // succeeded or the server itself refused a command (StartTlsRefused when
-    // the refused command was STLS).
-    NetFailure lastFailure() const { return failure_; }
+    std::optional<TlsParameters> tlsParameters() const { return connection_.tlsParameters(); }
+    // Drops the connection (an abortive close); nothing when there is none.
+    void close() { connection_ = Connection(); }
 
 private:
-    bool sendCommand(std::string_view commandLine, ProgressSink& sink);
-    bool readStatus(std::span<char> buffer, std::string_view* reply);
-    bool command(std::string_view commandLine, std::span<char> buffer, ProgressSink& sink,
-                 std::string_view* reply = nullptr);
-    bool login(std::string_view greeting, std::string_view userName, std::string_view password,
-               bool tryApop, std::span<char> buffer, ProgressSink& sink);
-    bool finish(bool ok);
-    bool secureWithStls(std::string_view hostName, std::span<char> buffer, ProgressSink& sink);
-    LoginResult refuseInsecure();
+    // A status reply: its text (empty when none arrived), whether it was
+    // "+OK", and the connection's failure.
+    struct Status {
+        std::string_view text;
+        bool ok = false;
+        NetFailure failure = NetFailure::None;
+    };
+    NetFailure sendCommand(std::string_view commandLine, ProgressSink& sink);
+    Status readStatus(std::span<char> buffer);
+    Status command(std::string_view commandLine, std::span<char> buffer, ProgressSink& sink);
+    Status login(std::string_view greeting, std::string_view userName, std::string_view password,
+                 bool tryApop, std::span<char> buffer, ProgressSink& sink);
+    NetFailure secureWithStls(std::string_view hostName, std::span<char> buffer,
+                              ProgressSink& sink);
+    LoginOutcome refuseInsecure(NetFailure failure);
 
-    SocketHandle socket_ = kInvalidSocket;
-    NetFailure failure_ = NetFailure::None;
+    Connection connection_;
 };
 
 }  // namespace postvane

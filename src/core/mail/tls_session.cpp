@@ -9,8 +9,6 @@
 
 #include <cerrno>
 #include <cstdint>
-#include <functional>
-#include <map>
 #include <memory>
 
 namespace postvane {
@@ -23,29 +21,10 @@ struct SslContextFree {
     void operator()(SSL_CTX* context) const { SSL_CTX_free(context); }
 };
 
-// One secured channel. `failed` records a fatal error, after which OpenSSL
-// forbids a shutdown.
-struct TlsChannel {
-    std::unique_ptr<SSL, SslFree> ssl;
-    bool failed = false;
-};
-
-// The secured channels by socket; a socket has one at most. The program has
-// one connection at a time, so this stays tiny.
-std::map<SocketHandle, TlsChannel>& channels() {
-    static std::map<SocketHandle, TlsChannel> table;
-    return table;
-}
-
-TlsChannel* channelFor(SocketHandle socket) {
-    auto found = channels().find(socket);
-    return found == channels().end() ? nullptr : &found->second;
-}
-
 // A socket BIO of our own: OpenSSL's writes with write(), which raises SIGPIPE
 // on a connection the peer has reset; this one sends with MSG_NOSIGNAL.
-SocketHandle bioSocket(BIO* bio) {
-    return static_cast<SocketHandle>(reinterpret_cast<std::intptr_t>(BIO_get_data(bio)));
+int bioSocket(BIO* bio) {
+    return static_cast<int>(reinterpret_cast<std::intptr_t>(BIO_get_data(bio)));
 }
 
 int bioWrite(BIO* bio, const char* data, int length) {
@@ -120,7 +99,7 @@ bool setPeerName(SSL* ssl, const std::string& hostName) {
            SSL_set1_host(ssl, hostName.c_str()) == 1;
 }
 
-std::unique_ptr<SSL, SslFree> newChannel(SocketHandle socket, const std::string& hostName) {
+std::unique_ptr<SSL, SslFree> newChannel(int socket, const std::string& hostName) {
     auto context = newClientContext();
     const BIO_METHOD* method = socketBioMethod();
     if (!context || method == nullptr) return nullptr;
@@ -168,11 +147,12 @@ Step classify(SSL* ssl, int result, int savedErrno, short& events, NetFailure& f
     }
 }
 
-// One short poll of the wait loop. False with the failure set when the wait
+// One short poll of the wait loop. False with `failure` set when the wait
 // has to end; `deadline` restarts whenever the socket becomes ready.
-bool pollOnce(SocketHandle socket, short events, WaitDeadline& deadline) {
-    const PollSlice result = pollSlice(socket, events, deadline);
-    if (result == PollSlice::Ready) deadline = WaitDeadline();
+bool pollOnce(int socket, short events, WaitDeadline& deadline, ReplyEnd replyEnd,
+              NetFailure& failure) {
+    const PollSlice result = pollSlice(socket, events, deadline, failure);
+    if (result == PollSlice::Ready) deadline = WaitDeadline(replyEnd);
     return result != PollSlice::Failed;
 }
 
@@ -191,43 +171,6 @@ NetFailure handshakeFailure(SSL* ssl, NetFailure failure) {
                    failure == NetFailure::None
                ? NetFailure::TlsHandshakeFailed
                : failure;
-}
-
-// One SSL_read_ex, SSL_peek_ex or SSL_write_ex call, with its count out.
-using TransferCall = std::function<int(SSL*, std::size_t*)>;
-
-// Runs one SSL read, peek or write in the wait loop. OpenSSL is asked before
-// the socket is polled, so data it holds already (SSL_pending) is never left
-// waiting behind a poll; WANT_READ and WANT_WRITE each wait for what they ask.
-ssize_t transfer(SocketHandle socket, TlsChannel& channel, bool writing, const TransferCall& call) {
-    SSL* ssl = channel.ssl.get();
-    WaitDeadline deadline;
-    for (;;) {
-        if (!stillWanted()) return -1;
-        ERR_clear_error();
-        errno = 0;
-        std::size_t done = 0;
-        int result = call(ssl, &done);
-        int savedErrno = errno;
-        if (result == 1) return static_cast<ssize_t>(done);
-        short events = 0;
-        NetFailure failure = NetFailure::None;
-        Step step = classify(ssl, result, savedErrno, events, failure);
-        if (step == Step::Closed) {
-            channel.failed = true;
-            ERR_clear_error();
-            if (!writing) return 0;
-            setNetFailure(NetFailure::PeerClosed);
-            return -1;
-        }
-        if (step == Step::Failed) {
-            channel.failed = true;
-            ERR_clear_error();
-            setNetFailure(failure);
-            return -1;
-        }
-        if (!pollOnce(socket, events, deadline)) return -1;
-    }
 }
 
 }  // namespace
@@ -259,18 +202,31 @@ NetFailure netFailureForVerifyResult(long verifyResult) {
     }
 }
 
-bool startTls(SocketHandle socket, std::string_view hostName, ProgressSink& sink) {
-    endTls(socket, false);
+// One secured channel. `failed` records a fatal error, after which OpenSSL
+// forbids a shutdown.
+struct TlsSession::Channel {
+    std::unique_ptr<SSL, SslFree> ssl;
+    int descriptor = -1;
+    bool failed = false;
+};
+
+TlsSession::TlsSession(std::unique_ptr<Channel> channel) : channel_(std::move(channel)) {}
+
+TlsSession::~TlsSession() {
     ERR_clear_error();
-    std::unique_ptr<SSL, SslFree> ssl = newChannel(socket, std::string(hostName));
+}
+
+TlsStart startTlsSession(int descriptor, std::string_view hostName, ProgressSink& sink,
+                         ReplyEnd replyEnd) {
+    ERR_clear_error();
+    std::unique_ptr<SSL, SslFree> ssl = newChannel(descriptor, std::string(hostName));
     if (!ssl) {
         ERR_clear_error();
-        setNetFailure(NetFailure::TlsHandshakeFailed);
-        return false;
+        return {nullptr, NetFailure::TlsHandshakeFailed};
     }
-    WaitDeadline deadline;
+    WaitDeadline deadline(replyEnd);
     for (;;) {
-        if (!stillWanted()) return false;
+        if (!stillWanted()) return {nullptr, NetFailure::Cancelled};
         ERR_clear_error();
         errno = 0;
         int result = SSL_connect(ssl.get());
@@ -279,56 +235,71 @@ bool startTls(SocketHandle socket, std::string_view hostName, ProgressSink& sink
         short events = 0;
         NetFailure failure = NetFailure::None;
         if (classify(ssl.get(), result, savedErrno, events, failure) != Step::Wait) {
-            setNetFailure(handshakeFailure(ssl.get(), failure));
+            failure = handshakeFailure(ssl.get(), failure);
             ERR_clear_error();
-            return false;
+            return {nullptr, failure};
         }
-        if (!pollOnce(socket, events, deadline)) return false;
+        if (!pollOnce(descriptor, events, deadline, replyEnd, failure)) return {nullptr, failure};
     }
-    TlsChannel& channel = channels()[socket];
-    channel.ssl = std::move(ssl);
-    channel.failed = false;
-    std::optional<TlsParameters> parameters = tlsParameters(socket);
-    std::string text = parameters ? tlsParametersText(*parameters) : std::string();
-    notifyProgress(sink, ProgressState::Secured, text);
-    return true;
+    auto channel = std::make_unique<TlsSession::Channel>();
+    channel->ssl = std::move(ssl);
+    channel->descriptor = descriptor;
+    std::unique_ptr<TlsSession> session(new TlsSession(std::move(channel)));
+    notifyProgress(sink, ProgressState::Secured, tlsParametersText(session->parameters()));
+    return {std::move(session), NetFailure::None};
 }
 
-bool tlsActive(SocketHandle socket) {
-    return channelFor(socket) != nullptr;
+TlsParameters TlsSession::parameters() const {
+    const char* cipher = SSL_get_cipher_name(channel_->ssl.get());
+    return TlsParameters{SSL_get_version(channel_->ssl.get()), cipher != nullptr ? cipher : ""};
 }
 
-std::optional<TlsParameters> tlsParameters(SocketHandle socket) {
-    TlsChannel* channel = channelFor(socket);
-    if (channel == nullptr) return std::nullopt;
-    const char* cipher = SSL_get_cipher_name(channel->ssl.get());
-    return TlsParameters{SSL_get_version(channel->ssl.get()), cipher != nullptr ? cipher : ""};
-}
-
-std::optional<ssize_t> tlsReceive(SocketHandle socket, char* buffer, std::size_t size, bool peek) {
-    TlsChannel* channel = channelFor(socket);
-    if (channel == nullptr) return std::nullopt;
-    return transfer(socket, *channel, false, [=](SSL* ssl, std::size_t* done) {
-        return peek ? SSL_peek_ex(ssl, buffer, size, done) : SSL_read_ex(ssl, buffer, size, done);
-    });
-}
-
-std::optional<ssize_t> tlsSend(SocketHandle socket, const char* data, std::size_t length) {
-    TlsChannel* channel = channelFor(socket);
-    if (channel == nullptr) return std::nullopt;
-    if (length == 0) return stillWanted() ? 0 : -1;
-    return transfer(socket, *channel, true, [=](SSL* ssl, std::size_t* done) {
-        return SSL_write_ex(ssl, data, length, done);
-    });
-}
-
-void endTls(SocketHandle socket, bool notifyPeer) {
-    auto found = channels().find(socket);
-    if (found == channels().end()) return;
-    if (notifyPeer && !found->second.failed) {
-        SSL_shutdown(found->second.ssl.get());
+// Runs one SSL read or write in the wait loop. OpenSSL is asked before the
+// socket is polled, so data it holds already (SSL_pending) is never left
+// waiting behind a poll; WANT_READ and WANT_WRITE each wait for what they ask.
+Transfer TlsSession::transfer(bool writing, char* buffer, const char* data, std::size_t size,
+                              ReplyEnd replyEnd) {
+    SSL* ssl = channel_->ssl.get();
+    WaitDeadline deadline(replyEnd);
+    for (;;) {
+        if (!stillWanted()) return {0, NetFailure::Cancelled};
+        ERR_clear_error();
+        errno = 0;
+        std::size_t done = 0;
+        int result =
+            writing ? SSL_write_ex(ssl, data, size, &done) : SSL_read_ex(ssl, buffer, size, &done);
+        int savedErrno = errno;
+        if (result == 1) return {done, NetFailure::None};
+        short events = 0;
+        NetFailure failure = NetFailure::None;
+        Step step = classify(ssl, result, savedErrno, events, failure);
+        if (step == Step::Closed) {
+            channel_->failed = true;
+            ERR_clear_error();
+            return {0, writing ? NetFailure::PeerClosed : NetFailure::None};
+        }
+        if (step == Step::Failed) {
+            channel_->failed = true;
+            ERR_clear_error();
+            return {0, failure};
+        }
+        if (!pollOnce(channel_->descriptor, events, deadline, replyEnd, failure)) {
+            return {0, failure};
+        }
     }
-    channels().erase(found);
+}
+
+Transfer TlsSession::receive(char* buffer, std::size_t size, ReplyEnd replyEnd) {
+    return transfer(false, buffer, nullptr, size, replyEnd);
+}
+
+Transfer TlsSession::send(const char* data, std::size_t length, ReplyEnd replyEnd) {
+    if (length == 0) return {0, stillWanted() ? NetFailure::None : NetFailure::Cancelled};
+    return transfer(true, nullptr, data, length, replyEnd);
+}
+
+void TlsSession::notifyClose() {
+    if (!channel_->failed) SSL_shutdown(channel_->ssl.get());
     ERR_clear_error();
 }
 

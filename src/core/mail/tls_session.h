@@ -1,14 +1,12 @@
 #pragma once
 
-#include <sys/types.h>
-
 #include <cstddef>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
 
 #include "core/mail/progress_sink.h"
-#include "core/mail/socket_layer.h"
 #include "core/mail/wait_control.h"
 
 namespace postvane {
@@ -26,42 +24,71 @@ struct TlsParameters {
 // "<protocol>, <cipher>": the text of the Secured progress event.
 std::string tlsParametersText(const TlsParameters& parameters);
 
-// Runs a TLS client handshake on the connected `socket` inside the usual wait
-// loop (idle routine, cancel check, short polls, the inactivity limit). The
-// server's certificate must chain to the system's trust store (OpenSSL's
+// What one read or write of a connection did: `count` bytes moved, or the
+// failure. A read of 0 bytes without a failure means the peer has closed.
+struct Transfer {
+    std::size_t count = 0;
+    NetFailure failure = NetFailure::None;
+};
+
+class TlsSession;
+
+// The result of a handshake: the session, or none with the failure.
+struct TlsStart {
+    std::unique_ptr<TlsSession> session;
+    NetFailure failure = NetFailure::None;
+};
+
+// The secured channel of one connection. The connection that owns it also
+// owns the descriptor, which the session only borrows: it never closes it.
+class TlsSession {
+public:
+    ~TlsSession();
+    TlsSession(const TlsSession&) = delete;
+    TlsSession& operator=(const TlsSession&) = delete;
+
+    // One read of at most `size` bytes in the wait loop (idle routine, cancel
+    // check, short polls, the inactivity limit, and `replyEnd` when given);
+    // bytes OpenSSL holds already are returned without a poll. A close_notify,
+    // an end without one, or a size of 0 gives 0 bytes; fails with
+    // PeerClosed, SocketError, TlsError, Cancelled, TimedOut or ReplyTimedOut.
+    Transfer receive(char* buffer, std::size_t size, ReplyEnd replyEnd = std::nullopt);
+    // One write of at most `length` bytes, waits and failures as receive; a
+    // peer that has closed fails with PeerClosed. Never raises SIGPIPE.
+    Transfer send(const char* data, std::size_t length, ReplyEnd replyEnd = std::nullopt);
+    // Offers a close_notify without waiting, unless the channel already
+    // failed (OpenSSL forbids a shutdown then).
+    void notifyClose();
+    TlsParameters parameters() const;
+
+private:
+    friend TlsStart startTlsSession(int descriptor, std::string_view hostName, ProgressSink& sink,
+                                    ReplyEnd replyEnd);
+    struct Channel;
+    explicit TlsSession(std::unique_ptr<Channel> channel);
+    Transfer transfer(bool writing, char* buffer, const char* data, std::size_t size,
+                      ReplyEnd replyEnd);
+
+    std::unique_ptr<Channel> channel_;
+};
+
+// Runs a TLS client handshake on the connected `descriptor` inside the usual
+// wait loop (idle routine, cancel check, short polls, the inactivity limit).
+// The server's certificate must chain to the system's trust store (OpenSSL's
 // default paths, so SSL_CERT_FILE and SSL_CERT_DIR apply) and name `hostName`
 // (a dotted IPv4 address is checked against the certificate's IP addresses
 // and is not sent as SNI; any other name is sent as SNI and checked as a DNS
-// name); TLS 1.2 or newer. On success every later recvWhenReady,
-// sendWhenReady and readUntil on `socket` goes through the secured channel
-// until closeSocket, and Secured is reported with tlsParametersText. On
-// failure returns false with lastNetFailure() saying why (a Certificate...
-// value for a refused certificate, TlsVersionTooOld for a server that offers
-// only TLS 1.0 or 1.1, TlsHandshakeFailed, Cancelled, TimedOut, ReplyTimedOut,
-// SocketError); the socket is left open, unsecured, for its holder to close.
-bool startTls(SocketHandle socket, std::string_view hostName, ProgressSink& sink);
-
-// True when `socket` carries a secured channel made by startTls.
-bool tlsActive(SocketHandle socket);
-
-// The protocol and cipher of the secured channel on `socket`, or
-// std::nullopt when there is none.
-std::optional<TlsParameters> tlsParameters(SocketHandle socket);
+// name); TLS 1.2 or newer. On success reports Secured with
+// tlsParametersText. Fails with a Certificate... value for a refused
+// certificate, TlsVersionTooOld for a server that offers only TLS 1.0 or
+// 1.1, TlsHandshakeFailed, Cancelled, TimedOut, ReplyTimedOut (the
+// handshake outlasted `replyEnd`) or SocketError; the descriptor is then
+// left as it was, for its owner to close.
+TlsStart startTlsSession(int descriptor, std::string_view hostName, ProgressSink& sink,
+                         ReplyEnd replyEnd = std::nullopt);
 
 // The failure to report for a certificate verification result (an X509_V_
 // code); None for X509_V_OK.
 NetFailure netFailureForVerifyResult(long verifyResult);
-
-// Socket layer hooks. For a socket with a secured channel, one wait-loop read
-// (`peek` leaves the bytes for the next read) or write of at most `size`
-// bytes through it, with the results of recvWhenReady and sendWhenReady;
-// std::nullopt when the socket has no secured channel.
-std::optional<ssize_t> tlsReceive(SocketHandle socket, char* buffer, std::size_t size, bool peek);
-std::optional<ssize_t> tlsSend(SocketHandle socket, const char* data, std::size_t length);
-
-// Ends the secured channel of `socket`, if any: with `notifyPeer` a
-// close_notify is offered without waiting (unless the channel already
-// failed); the socket itself stays open.
-void endTls(SocketHandle socket, bool notifyPeer);
 
 }  // namespace postvane

@@ -13,11 +13,6 @@ namespace {
 // another thread; the layer itself runs on one thread.
 std::atomic<bool> gCancelRequested{false};
 std::atomic<int> gWaitTimeoutSeconds{0};
-NetFailure gLastFailure = NetFailure::None;
-
-// The end of the reply window open now, if any. Only the network thread
-// touches it.
-std::optional<std::chrono::steady_clock::time_point> gReplyEnd;
 
 IdleRoutine& idleRoutine() {
     static IdleRoutine routine;
@@ -48,27 +43,10 @@ int waitTimeoutSeconds() {
     return gWaitTimeoutSeconds.load();
 }
 
-ReplyWindow::ReplyWindow() : outer_(gReplyEnd) {
+ReplyEnd replyEndFromNow() {
     const int seconds = waitTimeoutSeconds();
-    if (seconds == 0) {
-        gReplyEnd.reset();
-        return;
-    }
-    gReplyEnd = std::chrono::steady_clock::now() + std::chrono::seconds(seconds) * kReplyTimeFactor;
-}
-
-ReplyWindow::~ReplyWindow() {
-    gReplyEnd = outer_;
-}
-
-NetFailure lastNetFailure() {
-    return gLastFailure;
-}
-void setNetFailure(NetFailure failure) {
-    gLastFailure = failure;
-}
-void clearNetFailure() {
-    gLastFailure = NetFailure::None;
+    if (seconds == 0) return std::nullopt;
+    return std::chrono::steady_clock::now() + std::chrono::seconds(seconds) * kReplyTimeFactor;
 }
 
 const char* netFailureText(NetFailure failure) {
@@ -123,10 +101,10 @@ const char* netFailureText(NetFailure failure) {
     return "socket error";
 }
 
-WaitDeadline::WaitDeadline()
+WaitDeadline::WaitDeadline(ReplyEnd replyEnd)
     : start_(std::chrono::steady_clock::now()),
       timeoutSeconds_(waitTimeoutSeconds()),
-      replyEnd_(gReplyEnd) {}
+      replyEnd_(replyEnd) {}
 
 bool WaitDeadline::expired() const {
     const auto now = std::chrono::steady_clock::now();
@@ -149,33 +127,31 @@ int WaitDeadline::sliceMs(int limitMs) const {
 
 bool stillWanted() {
     runIdleRoutine();
-    if (!cancelRequested()) return true;
-    setNetFailure(NetFailure::Cancelled);
-    return false;
+    return !cancelRequested();
 }
 
-PollSlice pollSlice(int socket, short events, const WaitDeadline& deadline) {
+PollSlice pollSlice(int socket, short events, const WaitDeadline& deadline, NetFailure& failure) {
     // poll() skips a negative descriptor without a word: without this check
     // a wait would last until a cancel or the inactivity limit.
     if (socket < 0) {
-        setNetFailure(NetFailure::SocketError);
+        failure = NetFailure::SocketError;
         return PollSlice::Failed;
     }
     pollfd fd{socket, events, 0};
     const int ready = ::poll(&fd, 1, deadline.sliceMs());
     if (ready < 0 && errno != EINTR) {
-        setNetFailure(NetFailure::SocketError);
+        failure = NetFailure::SocketError;
         return PollSlice::Failed;
     }
     if (ready > 0) {
         if ((fd.revents & POLLNVAL) != 0) {
-            setNetFailure(NetFailure::SocketError);
+            failure = NetFailure::SocketError;
             return PollSlice::Failed;
         }
         return PollSlice::Ready;
     }
     if (deadline.expired()) {
-        setNetFailure(deadline.failure());
+        failure = deadline.failure();
         return PollSlice::Failed;
     }
     return PollSlice::NotYet;

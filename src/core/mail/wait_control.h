@@ -30,25 +30,15 @@ int waitTimeoutSeconds();
 // leaves room for slow but honest links.
 inline constexpr int kReplyTimeFactor = 4;
 
-// While one of these lives, every wait also ends, with
-// NetFailure::ReplyTimedOut, once kReplyTimeFactor x waitTimeoutSeconds()
-// have passed since it was made (nothing when the limit is 0). The client
-// makes one just before it sends a command and keeps it until the reply is
-// read. Windows do not nest: the innermost one counts, and the one outside it
-// counts again once it is gone.
-class ReplyWindow {
-public:
-    ReplyWindow();
-    ~ReplyWindow();
-    ReplyWindow(const ReplyWindow&) = delete;
-    ReplyWindow& operator=(const ReplyWindow&) = delete;
+// When the reply window of a connection closes (connection.h), or none.
+using ReplyEnd = std::optional<std::chrono::steady_clock::time_point>;
 
-private:
-    std::optional<std::chrono::steady_clock::time_point> outer_;
-};
+// The end of a reply window opened now: kReplyTimeFactor x
+// waitTimeoutSeconds() from now; none when the limit is 0.
+ReplyEnd replyEndFromNow();
 
-// Why the last failing call of the socket layer failed. Only failures set it;
-// clearNetFailure() makes it None again.
+// Why a call of the mail layer failed; every call that can fail returns one,
+// None when it did not.
 enum class NetFailure {
     None,
     Cancelled,          // cancelRequested was set
@@ -59,7 +49,7 @@ enum class NetFailure {
     ConnectFailed,      // the connection attempt failed otherwise
     PeerClosed,         // the peer closed or reset the connection
     ReplyTooLong,       // a reply did not fit its buffer
-    BadReply,           // a reply's end could not be taken from the socket
+    BadReply,           // a reply test named an end beyond the bytes it was shown
     SocketError,        // any other socket call failed
     // Failures of a secured connection. A failed certificate check names the
     // reason so that the user knows what to do about it.
@@ -74,19 +64,17 @@ enum class NetFailure {
     StartTlsRefused,         // the server refused STLS or does not offer it
     UnsupportedHostForm,     // the host text names an unknown connection type
 };
-NetFailure lastNetFailure();
-void setNetFailure(NetFailure failure);
-void clearNetFailure();
 
 // A short English description of a failure ("timed out", "name not found", ...)
 // that the desktop and the command line show as it stands.
 const char* netFailureText(NetFailure failure);
 
 // The inactivity clock of one wait, started when the wait begins, and the end
-// of the reply window open at that time.
+// of the reply window the wait belongs to.
 class WaitDeadline {
 public:
-    WaitDeadline();
+    // `replyEnd`: the end of the reply window the wait belongs to, if any.
+    explicit WaitDeadline(ReplyEnd replyEnd = std::nullopt);
     // True once waitTimeoutSeconds() (when not 0) have passed since the start,
     // or the reply window has closed.
     bool expired() const;
@@ -100,20 +88,20 @@ public:
 private:
     std::chrono::steady_clock::time_point start_;
     int timeoutSeconds_;
-    std::optional<std::chrono::steady_clock::time_point> replyEnd_;
+    ReplyEnd replyEnd_;
 };
 
 // The start of every wait and of each further round of it: the idle routine,
-// then the cancel check. False, with Cancelled set, once cancellation is
-// requested.
+// then the cancel check. False once cancellation is requested (the wait then
+// fails with Cancelled).
 bool stillWanted();
 
 enum class PollSlice { Ready, NotYet, Failed };
 
 // One short poll of descriptor `socket` for `events`, blocking at most one
-// slice of `deadline`. Failed, with the failure set, on a socket error, an
-// invalid descriptor or an expired deadline; NotYet when the slice passed
-// with nothing ready.
-PollSlice pollSlice(int socket, short events, const WaitDeadline& deadline);
+// slice of `deadline`. Failed, with `failure` set (SocketError, TimedOut or
+// ReplyTimedOut), on a socket error, an invalid descriptor or an expired deadline; NotYet
+// when the slice passed with nothing ready.
+PollSlice pollSlice(int socket, short events, const WaitDeadline& deadline, NetFailure& failure);
 
 }  // namespace postvane

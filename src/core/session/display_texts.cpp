@@ -21,7 +21,7 @@ std::string sizeCellText(std::int32_t size) {
 }
 
 std::string dateCellText(const MessageDate& date) {
-    if (date.month < 1 || date.month > kMonthsPerYear) return textEntry(kNoDateText);
+    if (date.month < 1 || date.month > kMonthsPerYear) return textEntry(Text::NoDate);
     const std::string_view month = kMonthNames[date.month - 1u];
     return formatMessageTextF("%d %.*s %d - %d:%d:%d", int{date.day}, int(month.size()),
                               month.data(), int{date.year}, int{date.hour}, int{date.minute},
@@ -29,7 +29,7 @@ std::string dateCellText(const MessageDate& date) {
 }
 
 std::string markCellText(DeletionMark mark) {
-    return textEntry(mark != DeletionMark::Unmarked ? kMarkedText : kUnmarkedText);
+    return textEntry(mark != DeletionMark::Unmarked ? Text::Marked : Text::Unmarked);
 }
 
 std::string optionalCellText(const std::optional<std::string>& text) {
@@ -39,24 +39,24 @@ std::string optionalCellText(const std::optional<std::string>& text) {
 std::string windowCaptionText(std::string_view title, const std::optional<std::string>& host) {
     std::string caption(title);
     caption += " - ";
-    caption += host ? std::string_view(*host) : std::string_view(textEntry(kNotConnectedText));
+    caption += host ? std::string_view(*host) : std::string_view(textEntry(Text::NotConnected));
     return caption;
 }
 
 std::string filterLabelText(const FilterSet& filters) {
-    auto word = [](bool on) { return textEntry(on ? kFilterOnText : kFilterOffText); };
-    return formatMessageTextF(textEntry(kFilterLabelFormat), word(filters.friendlyEnabled),
+    auto word = [](bool on) { return textEntry(on ? Text::FilterOn : Text::FilterOff); };
+    return formatMessageTextF(textEntry(Text::FilterLabelFormat), word(filters.friendlyEnabled),
                               word(filters.bannedEnabled), word(filters.rulesEnabled));
 }
 
 std::string saveFailedText(std::string_view path, int error) {
-    return formatMessageTextF(textEntry(kSaveFailedFormat), std::string(path).c_str(),
+    return formatMessageTextF(textEntry(Text::SaveFailedFormat), std::string(path).c_str(),
                               std::strerror(error));
 }
 
 std::string messageCountText(bool connectionOpen, int count) {
     if (!connectionOpen) return {};
-    return formatMessageTextF(textEntry(kMessageCountFormat), count);
+    return formatMessageTextF(textEntry(Text::MessageCountFormat), count);
 }
 
 }  // namespace postvane

@@ -12,15 +12,6 @@
 namespace postvane {
 
 // Entries of the text table the message list and the window's labels show.
-inline constexpr int kNotConnectedText = 31;
-inline constexpr int kNoDateText = 34;
-inline constexpr int kMessageCountFormat = 35;  // %d: the number of messages
-inline constexpr int kSaveFailedFormat = 96;    // %s: the file, %s: the reason
-inline constexpr int kFilterOnText = 45;
-inline constexpr int kFilterOffText = 46;
-inline constexpr int kFilterLabelFormat = 47;  // %s %s %s: friendly, banned, rules
-inline constexpr int kMarkedText = 113;
-inline constexpr int kUnmarkedText = 114;
 
 // Sizes from this many bytes on are shown in kilobytes.
 inline constexpr std::int32_t kBytesPerKilobyte = 1024;

@@ -1,8 +1,11 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 #include <functional>
 #include <string_view>
+
+#include "core/mail/progress_sink.h"
 
 namespace postvane {
 
@@ -65,6 +68,15 @@ public:
     virtual void setTitle(std::string_view text) = 0;
     virtual void setLine1(std::string_view text) = 0;
     virtual void setLine2(std::string_view text) = 0;
+
+    // One progress event of the connection as it happened: its state, its
+    // text (the host name, the address, the command sent with the password
+    // masked, the protocol and cipher) and its port (Connected only). It
+    // comes just before the lines it sets, so that a display can act on what
+    // happened rather than on the wording of a line. The text is valid only
+    // during the call. Does nothing unless a display wants it.
+    virtual void progressEvent(ProgressState /*state*/, std::string_view /*text*/,
+                               std::int32_t /*port*/) {}
 
     // Hands the pending user-interface events to their handlers (the Cancel
     // button among them) and returns without waiting for more. Called between

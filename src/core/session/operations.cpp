@@ -2,7 +2,7 @@
 
 #include <algorithm>
 #include <cstdint>
-#include <limits>
+#include <memory>
 #include <optional>
 #include <utility>
 #include <vector>
@@ -11,131 +11,113 @@
 #include "core/headers/header_text.h"
 #include "core/mail/pop3_client.h"
 #include "core/mail/wait_control.h"
+#include "core/session/operation_frame.h"
 #include "core/text/text_table.h"
 
 namespace postvane {
 namespace {
 
-// Lets the display take its events on every round of every network wait of
-// an operation, as long as the operation runs: what keeps Cancel reachable
-// while the client waits on the server. Waits outside an operation call no
-// idle routine.
-class BlockingHook {
-public:
-    explicit BlockingHook(OperationHost& host) {
-        setIdleRoutine([&host] { host.processPendingEvents(); });
-    }
-    ~BlockingHook() { setIdleRoutine({}); }
-    BlockingHook(const BlockingHook&) = delete;
-    BlockingHook& operator=(const BlockingHook&) = delete;
-};
-
-// The frame every operation runs its worker in: the cancel flag cleared, the
-// hook installed for the length of the run. Returns whether the user
-// cancelled.
-bool runFramed(OperationHost& host, OperationHost::Worker worker) {
-    setCancelRequested(false);
-    BlockingHook hook(host);
-    return host.runOperation(std::move(worker), [&host] { return askToCancel(host); });
-}
-
-// A sink whose events go to the display's progress lines.
-ProgressSink progressSinkFor(OperationHost& host) {
-    ProgressSink sink;
-    sink.notify = [&host](ProgressSink& event) { showProgress(host, event); };
-    return sink;
-}
-
-std::int32_t clampToInt32(long value) {
-    return static_cast<std::int32_t>(std::clamp<long>(
-        value, std::numeric_limits<std::int32_t>::min(), std::numeric_limits<std::int32_t>::max()));
-}
-
-void listWorker(OperationHost& host, ListParams& params) {
-    host.setTitle(formatProgressLine(textEntry(kListTitleText)));
+void listWorker(OperationHost& host, const Account& account, MessageList& messages,
+                const Settings& settings, const FilterSet& filters, ListOutcome& outcome) {
+    host.setTitle(formatProgressLine(textEntry(Text::ListTitle)));
     ProgressSink sink = progressSinkFor(host);
     Pop3Client client;
-    const Account& account = params.account;
-    LoginResult login = client.connectAndLogin(account.host, account.userName, account.password,
-                                               params.settings.useApop, sink);
-    if (login != LoginResult::LoggedIn) {
-        int message = login == LoginResult::ConnectFailed ? kConnectFailedText : kLoginFailedText;
-        host.showInformation(connectionFailureMessage(message, client.lastFailure()),
-                             textEntry(kTitleText));
+    const LoginOutcome login = logInShowingFailure(host, client, account, settings, sink);
+    if (login.result != LoginResult::LoggedIn) {
+        outcome.result = login.result == LoginResult::ConnectFailed ? ListResult::ConnectFailed
+                                                                    : ListResult::LoginFailed;
+        outcome.failure = login.failure;
         return;
     }
+    // A failing command below ends the listing; the client then closes its
+    // connection without QUIT.
+    outcome.result = ListResult::ServerFailed;
     std::vector<char> buffer(kTopBufferSize);
-    std::optional<Pop3Client::MailboxStatus> status = client.stat(sink);
-    if (!status) return;  // the client closes its socket without QUIT
-    params.messageCount = status->messageCount;
-    const long last = std::min<long>(status->messageCount, params.settings.maxMessages);
+    const CommandValue<Pop3Client::MailboxStatus> status = client.stat(sink);
+    if (!status.value) {
+        outcome.failure = status.failure;
+        return;
+    }
+    outcome.messageCount = status.value->messageCount;
+    const long last = std::min<long>(status.value->messageCount, settings.maxMessages);
     for (long number = 1; number <= last && host.stillRunning(); ++number) {
         // Nothing is fetched that the list could not keep.
-        if (params.messages.itemCount() >= kMaxListItems) {
-            params.listFull = true;
+        if (messages.itemCount() >= kMaxListItems) {
+            outcome.listFull = true;
             break;
         }
         host.processPendingEvents();
-        std::optional<long> size = client.list(number, sink);
-        if (!size) return;
-        std::optional<std::string_view> header = client.top(number, 0, buffer, sink);
-        if (!header) return;
-        std::unique_ptr<MessageSummary> summary = createMessageSummary(*header);
+        const CommandValue<long> size = client.list(number, sink);
+        if (!size.value) {
+            outcome.failure = size.failure;
+            return;
+        }
+        const CommandValue<std::string_view> header = client.top(number, 0, buffer, sink);
+        if (!header.value) {
+            outcome.failure = header.failure;
+            return;
+        }
+        std::unique_ptr<MessageSummary> summary = createMessageSummary(*header.value);
         summary->accountId = static_cast<std::uint16_t>(account.id);
         summary->number = clampToInt32(number);
-        summary->size = clampToInt32(*size);
+        summary->size = clampToInt32(*size.value);
         summary->mark = DeletionMark::Unmarked;
-        evaluateFilters(*summary, params.filters);
+        evaluateFilters(*summary, filters);
         // A full list keeps the summary with us; it is released here and
         // the listing ends with what the list holds.
-        if (params.messages.append(std::move(summary)) < 0) {
-            params.listFull = true;
+        if (messages.append(std::move(summary)) < 0) {
+            outcome.listFull = true;
             break;
         }
     }
-    params.socket = client.release();
+    outcome.result = ListResult::Listed;
+    outcome.client = std::move(client);
 }
 
-void deleteWorker(OperationHost& host, DeleteParams& params) {
-    host.setTitle(formatProgressLine(textEntry(kDeleteTitleText)));
+void deleteWorker(OperationHost& host, Pop3Client& client, MessageList& messages,
+                  OperationOutcome& outcome) {
+    host.setTitle(formatProgressLine(textEntry(Text::DeleteTitle)));
     ProgressSink sink = progressSinkFor(host);
-    Pop3Client client(params.socket);
-    MessageList& messages = params.messages;
     int index = 0;
     while (index < messages.itemCount() && host.stillRunning()) {
         host.processPendingEvents();
         MessageSummary* summary = messages.itemAt(index);
-        if (summary != nullptr && summary->mark == DeletionMark::MarkedForDeletion &&
-            client.dele(summary->number, sink)) {
+        if (summary == nullptr || summary->mark != DeletionMark::MarkedForDeletion) {
+            ++index;
+            continue;
+        }
+        const CommandOutcome dele = client.dele(summary->number, sink);
+        if (dele.failure != NetFailure::None) outcome.failure = dele.failure;
+        if (dele.accepted) {
             summary->mark = DeletionMark::DeletedOnServer;
             messages.removeAt(index);  // released here; the next one moves to `index`
         } else {
             ++index;
         }
     }
-    client.release();  // the caller keeps the connection
 }
 
-void quitWorker(OperationHost& host, QuitParams& params) {
-    host.setTitle(formatProgressLine(textEntry(kQuitTitleText)));
+void quitWorker(OperationHost& host, Pop3Client& client, QuitOutcome& outcome) {
+    host.setTitle(formatProgressLine(textEntry(Text::QuitTitle)));
     ProgressSink sink = progressSinkFor(host);
-    Pop3Client client(std::exchange(params.socket, kInvalidSocket));
-    params.accepted = client.quit(sink);
+    const CommandOutcome quit = client.quit(sink);
+    outcome.accepted = quit.accepted;
+    outcome.failure = quit.failure;
     client.close();
 }
 
-void retrieveWorker(OperationHost& host, RetrieveParams& params) {
-    host.setTitle(formatProgressLine(textEntry(kRetrieveTitleText)));
+void retrieveWorker(OperationHost& host, Pop3Client& client, MessageSummary& summary,
+                    const Settings& settings, OperationOutcome& outcome) {
+    host.setTitle(formatProgressLine(textEntry(Text::RetrieveTitle)));
     ProgressSink sink = progressSinkFor(host);
-    Pop3Client client(params.socket);
     std::vector<char> buffer(kTopBufferSize);
-    std::optional<std::string_view> block =
-        client.top(params.summary.number, params.settings.displayLines, buffer, sink);
-    if (block) {
-        std::optional<std::size_t> body = findHeaderBodySeparator(*block);
-        params.summary.bodyPreview = body ? std::string(block->substr(*body)) : std::string();
+    const CommandValue<std::string_view> block =
+        client.top(summary.number, settings.displayLines, buffer, sink);
+    outcome.failure = block.failure;
+    if (block.value) {
+        std::optional<std::size_t> body = findHeaderBodySeparator(*block.value);
+        summary.bodyPreview = body ? std::string(block.value->substr(*body)) : std::string();
     }
-    client.release();
 }
 
 }  // namespace
@@ -170,27 +152,29 @@ std::string formatProgressLine(std::string_view format, std::string_view text, l
 }
 
 bool askToCancel(OperationHost& host) {
-    if (!host.askYesNo(textEntry(kCancelQuestionText), textEntry(kTitleText))) return false;
+    if (!host.askYesNo(textEntry(Text::CancelQuestion), textEntry(Text::Title))) return false;
     setCancelRequested(true);
     return true;
 }
 
 void showProgress(OperationHost& host, const ProgressSink& sink) {
+    host.progressEvent(sink.state, sink.text, sink.port);
     switch (sink.state) {
         case ProgressState::Resolving:
-            host.setLine1(formatProgressLine(textEntry(kResolvingFormat), sink.text));
+            host.setLine1(formatProgressLine(textEntry(Text::ResolvingFormat), sink.text));
             break;
         case ProgressState::Connecting:
-            host.setLine1(formatProgressLine(textEntry(kConnectingText)));
+            host.setLine1(formatProgressLine(textEntry(Text::Connecting)));
             break;
         case ProgressState::Connected:
-            host.setLine1(formatProgressLine(textEntry(kConnectedFormat), sink.text, sink.port));
+            host.setLine1(
+                formatProgressLine(textEntry(Text::ConnectedFormat), sink.text, sink.port));
             break;
         case ProgressState::Secured:
-            host.setLine1(formatProgressLine(textEntry(kSecuredFormat), sink.text));
+            host.setLine1(formatProgressLine(textEntry(Text::SecuredFormat), sink.text));
             break;
         case ProgressState::Sending:
-            host.setLine1(formatProgressLine(textEntry(kSendingText)));
+            host.setLine1(formatProgressLine(textEntry(Text::Sending)));
             host.setLine2(sink.text.substr(0, kMaxProgressLineLength));
             break;
         default:
@@ -198,7 +182,7 @@ void showProgress(OperationHost& host, const ProgressSink& sink) {
     }
 }
 
-std::string connectionFailureMessage(int entry, NetFailure failure) {
+std::string connectionFailureMessage(Text entry, NetFailure failure) {
     std::string message = textEntry(entry);
     if (failure != NetFailure::None && failure != NetFailure::Cancelled) {
         message += "\n\n";
@@ -207,36 +191,43 @@ std::string connectionFailureMessage(int entry, NetFailure failure) {
     return message;
 }
 
-SocketHandle listOperation(OperationHost& host, const Account& account, MessageList& messages,
-                           const Settings& settings, const FilterSet& filters) {
-    return listMailbox(host, account, messages, settings, filters).socket;
+ListOutcome listOperation(OperationHost& host, const Account& account, MessageList& messages,
+                          const Settings& settings, const FilterSet& filters) {
+    ListOutcome outcome;
+    const bool cancelled =
+        runFramed(host, [&] { listWorker(host, account, messages, settings, filters, outcome); });
+    if (cancelled) {
+        outcome.client.reset();
+        outcome.listFull = false;
+        // A failed connection or login was shown as such; anything later ends
+        // as the Cancel.
+        const bool reached =
+            outcome.result == ListResult::Listed || outcome.result == ListResult::ServerFailed;
+        if (reached) outcome.result = ListResult::Cancelled;
+    }
+    return outcome;
 }
 
-ListOutcome listMailbox(OperationHost& host, const Account& account, MessageList& messages,
-                        const Settings& settings, const FilterSet& filters) {
-    ListParams params{account, messages, settings, filters};
-    bool cancelled = runFramed(host, [&] { listWorker(host, params); });
-    if (cancelled) closeSocket(params.socket);
-    return {params.socket, params.messageCount, params.listFull && !cancelled};
+OperationOutcome deleteOperation(OperationHost& host, Pop3Client& client, MessageList& messages) {
+    OperationOutcome outcome;
+    outcome.cancelled = runFramed(host, [&] { deleteWorker(host, client, messages, outcome); });
+    return outcome;
 }
 
-bool deleteOperation(OperationHost& host, SocketHandle socket, MessageList& messages) {
-    DeleteParams params{socket, messages};
-    return runFramed(host, [&] { deleteWorker(host, params); });
+QuitOutcome quitOperation(OperationHost& host, Pop3Client client) {
+    QuitOutcome outcome;
+    const bool cancelled = runFramed(host, [&] { quitWorker(host, client, outcome); });
+    if (cancelled) outcome.accepted = false;
+    return outcome;  // a client the worker never saw closes here
 }
 
-bool quitOperation(OperationHost& host, SocketHandle& socket) {
-    QuitParams params{std::exchange(socket, kInvalidSocket)};
-    bool cancelled = runFramed(host, [&] { quitWorker(host, params); });
-    closeSocket(params.socket);  // still open only when the worker never ran
-    return params.accepted && !cancelled;
-}
-
-bool retrieveOperation(OperationHost& host, SocketHandle socket, MessageSummary& summary,
-                       const Settings& settings) {
-    if (summary.bodyPreview) return false;
-    RetrieveParams params{socket, summary, settings};
-    return runFramed(host, [&] { retrieveWorker(host, params); });
+OperationOutcome retrieveOperation(OperationHost& host, Pop3Client& client, MessageSummary& summary,
+                                   const Settings& settings) {
+    if (summary.bodyPreview) return {};
+    OperationOutcome outcome;
+    outcome.cancelled =
+        runFramed(host, [&] { retrieveWorker(host, client, summary, settings, outcome); });
+    return outcome;
 }
 
 }  // namespace postvane

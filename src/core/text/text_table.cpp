@@ -35,12 +35,16 @@ void decipherTextTable() {
     });
 }
 
-const char* textEntry(int number) {
+const char* textEntryAt(int number) {
     if (number < 0 || number >= kTextEntryCount) return "";
     const auto& slot = kTextEntrySlots[number];
     if (slot.length == 0) return "";
     decipherTextTable();
     return storedTexts + slot.offset;
+}
+
+const char* textEntry(Text entry) {
+    return textEntryAt(static_cast<int>(entry));
 }
 
 }  // namespace postvane

@@ -2,12 +2,14 @@
 
 #include <cstddef>
 
+#include "core/text/text_entries.h"
+
 namespace postvane {
 
 // The program's user-facing texts (messages, captions, prompts, formats, file
 // names, web addresses) live in one table, stored enciphered and deciphered in
-// place once at start-up. Entries are named by their number; a number may have
-// no entry.
+// place once at start-up. The code names each entry by its role (`Text`, in
+// text_entries.h); a number may have no entry.
 inline constexpr int kTextEntryCount = 139;
 inline constexpr std::size_t kMaxTextEntryLength = 403;
 inline constexpr std::size_t kMinTextKeyLength = 5;
@@ -23,9 +25,12 @@ void DecipherText(char* buffer, std::size_t length, const char* key);
 // the table is never deciphered twice.
 void decipherTextTable();
 
-// The plain, zero-terminated text of entry `number`; an empty text for a
-// number outside the table or without an entry. Deciphers the table first if
+// The plain, zero-terminated text of `entry`. Deciphers the table first if
 // that has not happened yet, so the stored form is never handed out.
-const char* textEntry(int number);
+const char* textEntry(Text entry);
+
+// The same by the entry's number, for walks over the whole table; an empty
+// text for a number outside the table or without an entry.
+const char* textEntryAt(int number);
 
 }  // namespace postvane

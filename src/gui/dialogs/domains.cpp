@@ -22,12 +22,6 @@ namespace postvane {
 
 namespace {
 
-constexpr int kTitleText = 30;
-constexpr int kAddDomainCaption = 52;
-constexpr int kEditDomainCaption = 53;
-constexpr int kDomainPromptText = 54;
-constexpr int kDuplicateDomainText = 55;
-
 constexpr int kClientWidth = 300;
 constexpr int kClientHeight = 250;
 
@@ -70,7 +64,8 @@ TFDomain::TFDomain(StringList& domains, QWidget* owner) : QDialog(owner), domain
 
 void TFDomain::BAddClick() {
     std::string text;
-    if (!promptForDomain(text, domains_, textEntry(kAddDomainCaption), helpContextOf(this), -1)) {
+    if (!promptForDomain(text, domains_, textEntry(Text::AddDomainCaption), helpContextOf(this),
+                         -1)) {
         return;
     }
     addEntry(std::move(text));
@@ -83,7 +78,7 @@ void TFDomain::BEditClick() {
     // character ends so the text still reads as it did.
     const std::string& entry = *domains_.itemAt(index);
     std::string text = entry.substr(0, utf8CutLength(entry, kMaxDomainPromptText));
-    if (!promptForDomain(text, domains_, textEntry(kEditDomainCaption), helpContextOf(this),
+    if (!promptForDomain(text, domains_, textEntry(Text::EditDomainCaption), helpContextOf(this),
                          index)) {
         return;
     }
@@ -123,7 +118,7 @@ void TFDomain::selectRow(int row) {
 bool promptForDomain(std::string& text, const StringList& domains, std::string_view caption,
                      int helpContext, int editedIndex) {
     for (;;) {
-        if (!promptForText(caption, textEntry(kDomainPromptText), helpContext, text,
+        if (!promptForText(caption, textEntry(Text::DomainPrompt), helpContext, text,
                            kDomainPromptBufferSize)) {
             return false;
         }
@@ -133,7 +128,7 @@ bool promptForDomain(std::string& text, const StringList& domains, std::string_v
         text = trimWhiteSpace(text);
         const int found = domains.find(text);
         if (found < 0 || found == editedIndex) return true;
-        showMessage(kStyleExclamation, textEntry(kTitleText), textEntry(kDuplicateDomainText));
+        showMessage(kStyleExclamation, textEntry(Text::Title), textEntry(Text::DuplicateDomain));
     }
 }
 

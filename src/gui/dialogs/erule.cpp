@@ -23,8 +23,6 @@ namespace postvane {
 
 namespace {
 
-constexpr int kFirstKindPromptText = 61;  // 61, 62, 63: one per kind
-
 constexpr int kClientWidth = 377;
 constexpr int kClientHeight = 262;
 
@@ -165,7 +163,12 @@ void TFERule::RBKindClick() {
         input->setVisible(i == index);
         input->setEnabled(i == index);
     }
-    LBPrompt->setText(index < 0 ? QString() : decodeText(textEntry(kFirstKindPromptText + index)));
+    // One prompt per kind, in the order of the kind's radio buttons.
+    constexpr std::array<Text, kRuleKindCount> kKindPrompts = {
+        Text::FromRulePrompt, Text::SubjectRulePrompt, Text::HeadersRulePrompt};
+    LBPrompt->setText(index < 0
+                          ? QString()
+                          : decodeText(textEntry(kKindPrompts[static_cast<std::size_t>(index)])));
     LBPrompt->setBuddy(index < 0 ? nullptr : inputs[static_cast<std::size_t>(index)]);
 }
 

@@ -33,8 +33,6 @@ namespace postvane {
 namespace {
 
 // Captions of the account dialog (entries of the text table).
-constexpr int kAddAccountCaption = 68;
-constexpr int kEditAccountCaption = 69;
 
 constexpr int kClientWidth = 333;
 constexpr int kClientHeight = 259;
@@ -291,7 +289,8 @@ void TFOptions::BAddClick() {
     settings_.currentAccount = static_cast<std::int16_t>(selectedIndex());
     std::unique_ptr<Account> scratch = newAccount();
     TFAEdit form(this);
-    if (!form.editAccount(*scratch, textEntry(kAddAccountCaption), kHelpContextSettings)) return;
+    if (!form.editAccount(*scratch, textEntry(Text::AddAccountCaption), kHelpContextSettings))
+        return;
     ItemList<Account>& accounts = settings_.accounts;
     const bool wasEmpty = accounts.itemCount() == 0;
     const int index = wasEmpty ? settings_.currentAccount : settings_.currentAccount + 1;
@@ -313,7 +312,8 @@ void TFOptions::BEditClick() {
     std::unique_ptr<Account> scratch = newAccount();
     assignAccount(*scratch, *current);
     TFAEdit form(this);
-    if (!form.editAccount(*scratch, textEntry(kEditAccountCaption), kHelpContextSettings)) return;
+    if (!form.editAccount(*scratch, textEntry(Text::EditAccountCaption), kHelpContextSettings))
+        return;
     accounts.replaceAt(index, duplicateAccount(*scratch));
     if (QTreeWidgetItem* item = LVAcc->topLevelItem(index)) {
         item->setText(0, decodeText(accounts.itemAt(index)->description));

@@ -23,10 +23,6 @@ namespace postvane {
 
 namespace {
 
-constexpr int kAddRuleCaption = 56;
-constexpr int kEditRuleCaption = 57;
-constexpr int kFirstRuleFormat = 58;  // 58, 59, 60: one per kind
-
 constexpr int kClientWidth = 393;
 constexpr int kClientHeight = 233;
 constexpr int kRuleColumnWidth = 269;
@@ -91,7 +87,7 @@ TFRules::TFRules(RuleList& rules, QWidget* owner) : QDialog(owner), rules_(rules
 void TFRules::BAddClick() {
     takePosition();
     std::unique_ptr<RejectionRule> working = newRule();
-    if (!editRule(*working, textEntry(kAddRuleCaption), this)) return;
+    if (!editRule(*working, textEntry(Text::AddRuleCaption), this)) return;
     if (rules_.itemCount() == 0) {
         if (rules_.insertAt(0, duplicateRule(*working)) < 0) return;
         LVRules->addTopLevelItem(newRow(*working));
@@ -114,7 +110,7 @@ void TFRules::BEditClick() {
     endAtCharacter(working->fromText, rule->fromText);
     endAtCharacter(working->subjectText, rule->subjectText);
     endAtCharacter(working->headersText, rule->headersText);
-    if (!editRule(*working, textEntry(kEditRuleCaption), this)) return;
+    if (!editRule(*working, textEntry(Text::EditRuleCaption), this)) return;
     rules_.replaceAt(position_, duplicateRule(*working));
     LVRules->topLevelItem(position_)->setText(0, decodeText(ruleDisplayText(*working)));
     selectRow(position_);
@@ -144,14 +140,13 @@ void TFRules::selectRow(int row) {
 }
 
 std::string ruleDisplayText(const RejectionRule& rule) {
-    const int kind = static_cast<int>(rule.kind);
     switch (rule.kind) {
         case RuleKind::FromAddressOrDomain:
-            return formatMessageTextF(textEntry(kFirstRuleFormat + kind), rule.fromText.c_str());
+            return formatMessageTextF(textEntry(Text::FromRuleFormat), rule.fromText.c_str());
         case RuleKind::SubjectIncludes:
-            return formatMessageTextF(textEntry(kFirstRuleFormat + kind), rule.subjectText.c_str());
+            return formatMessageTextF(textEntry(Text::SubjectRuleFormat), rule.subjectText.c_str());
         case RuleKind::HeadersIncludes:
-            return formatMessageTextF(textEntry(kFirstRuleFormat + kind), rule.headersText.c_str());
+            return formatMessageTextF(textEntry(Text::HeadersRuleFormat), rule.headersText.c_str());
     }
     return {};
 }

@@ -24,54 +24,20 @@
 #include <cstdio>
 #include <utility>
 
-#include "core/filters/filter_evaluation.h"
-#include "core/filters/filters_file.h"
-#include "core/filters/sender_match.h"
 #include "core/mail/host_cache.h"
-#include "core/mail/wait_control.h"
 #include "core/session/display_texts.h"
-#include "core/session/operations.h"
-#include "core/session/session_warnings.h"
 #include "core/text/text_table.h"
-#include "gui/dialogs/EFilter.h"
-#include "gui/dialogs/TEDIT.h"
-#include "gui/dialogs/domains.h"
-#include "gui/dialogs/options.h"
-#include "gui/dialogs/rules.h"
-#include "gui/platform/browser.h"
 #include "gui/platform/control_helpers.h"
 #include "gui/platform/help.h"
 #include "gui/platform/message_box.h"
 #include "gui/platform/modal.h"
 #include "gui/platform/qt_text.h"
-#include "gui/window/TABOUT.h"
-#include "gui/window/Viewmsg.h"
 #include "gui/window/toolbar_icons.h"
 
 namespace postvane {
 namespace {
 
-// Entries of the text table the commands show (the title is kTitleText).
-constexpr int kPageFailureCaptionText = 6;
-constexpr int kCompanyPageText = 23;
-constexpr int kCompanyPageFailureText = 24;
-constexpr int kProgramPageText = 25;
-constexpr int kProgramPageFailureText = 26;
-constexpr int kNoMessagesText = 37;
-constexpr int kNothingMarkedText = 38;
-constexpr int kRemoveQuestionText = 39;
-constexpr int kCloseQuestionText = 40;
-constexpr int kMarkBySenderCaptionText = 64;
-constexpr int kMarkBySenderPromptText = 65;
-constexpr int kUnmarkBySenderCaptionText = 66;
-constexpr int kUnmarkBySenderPromptText = 67;
-constexpr int kMessageViewerCaptionText = 70;
-constexpr int kHeaderViewerCaptionText = 71;
-constexpr int kEnableFiltersCaptionText = 49;
-constexpr int kFriendlyDomainsCaptionText = 50;
-constexpr int kBannedDomainsCaptionText = 51;
-constexpr int kAboutCaptionText = 94;
-constexpr int kAboutText = 95;
+// Entries of the text table the commands show (the title is Text::Title).
 
 // Layout of the form, in pixels.
 constexpr int kFormWidth = 579;
@@ -87,23 +53,6 @@ constexpr int kAccountSelectorRows = 4;
 constexpr int kFilterLabelGap = 15;
 constexpr int kGlyphSize = 16;
 constexpr int kColumnWidths[] = {43, 160, 70, 100, 500};
-
-// Text buffer of the mark-by-sender prompts.
-constexpr std::size_t kSenderTextBufferSize = 200;
-
-OperationHostFactory& operationHostFactory() {
-    static OperationHostFactory factory;
-    return factory;
-}
-
-QString entryText(int number) {
-    return decodeText(textEntry(number));
-}
-
-void switchMark(MessageSummary& summary) {
-    summary.mark = summary.mark == DeletionMark::Unmarked ? DeletionMark::MarkedForDeletion
-                                                          : DeletionMark::Unmarked;
-}
 
 // The key code of a key press, or 0 for the keys the list leaves alone.
 int keyCodeOf(const QKeyEvent& event) {
@@ -123,13 +72,6 @@ int keyCodeOf(const QKeyEvent& event) {
 }
 
 }  // namespace
-
-// The default display of the server operations: the Processing dialog.
-std::unique_ptr<OperationHost> makeProcessingDialog(QWidget* owner);
-
-OperationHostFactory setOperationHostFactory(OperationHostFactory factory) {
-    return std::exchange(operationHostFactory(), std::move(factory));
-}
 
 TFMain::TFMain(StartOptions options, QWidget* parent)
     : QMainWindow(parent), options_(std::move(options)) {
@@ -471,12 +413,12 @@ void TFMain::keyPressEvent(QKeyEvent* event) {
 void TFMain::FormCreate() {
     decipherTextTable();
     createHostCache(kHostCacheCapacity);
-    state_ = std::make_unique<ApplicationState>();
-    setHelpPath(*state_);
-    setHelpFilePath(state_->HelpPath);
-    setSettingsPaths(*state_, options_.configDirectory);
-    state_->Settings = newSettings();
-    state_->FilterSet = newFilterSet();
+    session_ = std::make_unique<MailSession>();
+    setHelpPath(state());
+    setHelpFilePath(state().HelpPath);
+    session_->chooseSettingsPaths(options_.configDirectory);
+    state().Settings = newSettings();
+    state().FilterSet = newFilterSet();
     ToolbarHeight = kToolbarPanelHeight;
     StatusbarHeight = std::max(kStatusBarHeight, StatusBar1->sizeHint().height());
     ShowToolbar(true);
@@ -487,11 +429,11 @@ void TFMain::FormCreate() {
     SetMenuHelpContext(PopupFilter, kHelpContextMain);
     UpdateFilterLabel();
     UpdateCommandState(false);
-    UpdateCaption(textEntry(kTitleText));
-    state_->ConnectionSocket = kInvalidSocket;
-    StartWinsock(*state_);
-    state_->MessageList = newMessageList();
-    state_->IsConnected = false;
+    UpdateCaption(textEntry(Text::Title));
+    state().Client.reset();
+    StartWinsock(state());
+    state().MessageList = newMessageList();
+    state().IsConnected = false;
 }
 
 void TFMain::FormActivate() {
@@ -499,21 +441,21 @@ void TFMain::FormActivate() {
     // activation belongs to this one.
     if (!FirstActivation || activating_ || savedAtEnd_ || endingWithoutQuit_) return;
     activating_ = true;
-    const bool loaded = loadAccountsFile(*state_) == 1;
+    const bool loaded = session_->loadAccounts() == 1;
     settingsLoaded_ = true;
     if (!loaded) Options1Click();
     FillAccountSelector();
-    loadFilters(state_->FilterSet, state_->FiltersPath);
+    session_->loadFilters();
     UpdateFilterLabel();
-    if (state_->Settings.showAboutAtStart) About1Click();
+    if (state().Settings.showAboutAtStart) About1Click();
     FirstActivation = false;
     activating_ = false;
 }
 
 void TFMain::FormDestroy() {
-    if (!state_) return;
+    if (!session_) return;
     finishRun();
-    state_.reset();
+    session_.reset();
     destroyHostCache();
 }
 
@@ -522,11 +464,11 @@ void TFMain::endWithoutQuit() {
     endingWithoutQuit_ = true;
     refuseModalDialogs(true);
     if (runningOperation_ != nullptr) {
-        // Its waits fail at once; the operation closes its socket without
+        // Its waits fail at once; the operation closes its connection without
         // QUIT, and the command that started it drops the connection.
         setCancelRequested(true);
         runningOperation_->abandon();
-    } else if (state_ && state_->ConnectionSocket != kInvalidSocket) {
+    } else if (session_ && state().Client) {
         DropConnection();
     }
     // Not quit(): that closes the windows first, and a close request runs
@@ -535,46 +477,42 @@ void TFMain::endWithoutQuit() {
 }
 
 int TFMain::finishRun() {
-    if (state_) {
-        StopWinsock(*state_);
+    if (session_) {
         // A connection still open is abandoned, not ended with QUIT: the
         // server then discards the deletions made over it.
-        if (state_->ConnectionSocket != kInvalidSocket) {
-            closeSocket(state_->ConnectionSocket);
-            state_->ConnectionSocket = kInvalidSocket;
-        }
+        session_->drop();
         saveAtEnd(false);
     }
     return saveFailedAtEnd_ ? 1 : 0;
 }
 
 void TFMain::saveAtEnd(bool showFailure) {
-    if (savedAtEnd_ || !state_) return;
+    if (savedAtEnd_ || !session_) return;
     savedAtEnd_ = true;
     if (!settingsLoaded_) return;
     int error = 0;
-    if (saveAccountsFile(*state_, &error) == 1) return;
+    if (session_->saveAccounts(&error) == 1) return;
     saveFailedAtEnd_ = true;
     if (showFailure) {
-        showSaveFailure(state_->AccountsPath, error);
+        showSaveFailure(state().AccountsPath, error);
     } else {
-        std::fprintf(stderr, "postvane: %s\n", saveFailedText(state_->AccountsPath, error).c_str());
+        std::fprintf(stderr, "postvane: %s\n", saveFailedText(state().AccountsPath, error).c_str());
     }
 }
 
 void TFMain::showSaveFailure(const std::string& path, int error) {
-    showMessage(kStyleExclamation, textEntry(kTitleText), saveFailedText(path, error));
+    showMessage(kStyleExclamation, textEntry(Text::Title), saveFailedText(path, error));
 }
 
 void TFMain::saveAccountsAfterDialog() {
     int error = 0;
-    if (saveAccountsFile(*state_, &error) != 1) showSaveFailure(state_->AccountsPath, error);
+    if (session_->saveAccounts(&error) != 1) showSaveFailure(state().AccountsPath, error);
 }
 
 void TFMain::saveFiltersAfterDialog() {
     int error = 0;
-    if (saveFilters(state_->FilterSet, state_->FiltersPath, &error) != 1) {
-        showSaveFailure(state_->FiltersPath, error);
+    if (session_->saveFilters(&error) != 1) {
+        showSaveFailure(state().FiltersPath, error);
     }
 }
 
@@ -597,28 +535,28 @@ void TFMain::UpdateCommandState(bool connected) {
 
 void TFMain::UpdateCaption(std::string_view title) {
     std::optional<std::string> host;
-    if (state_->IsConnected) {
-        if (const Account* account = currentAccount(*state_)) host = account->host;
+    if (state().IsConnected) {
+        if (const Account* account = session_->account()) host = account->host;
     }
     setWindowTitle(decodeText(windowCaptionText(title, host)));
 }
 
 void TFMain::UpdateFilterLabel() {
-    LBFilter->setText(decodeText(filterLabelText(state_->FilterSet)));
+    LBFilter->setText(decodeText(filterLabelText(state().FilterSet)));
 }
 
 void TFMain::UpdateMessageCount() {
-    GBMsg->setTitle(decodeText(messageCountText(state_->ConnectionSocket != kInvalidSocket,
-                                                state_->MessageList.itemCount())));
+    GBMsg->setTitle(
+        decodeText(messageCountText(state().Client.has_value(), state().MessageList.itemCount())));
 }
 
 void TFMain::FillAccountSelector() {
     CBAcc->clear();
-    for (const Account& account : state_->Settings.accounts) {
+    for (const Account& account : state().Settings.accounts) {
         CBAcc->addItem(decodeText(account.description));
     }
-    if (state_->Settings.accounts.itemCount() > 0) {
-        CBAcc->setCurrentIndex(state_->Settings.currentAccount);
+    if (state().Settings.accounts.itemCount() > 0) {
+        CBAcc->setCurrentIndex(state().Settings.currentAccount);
     }
 }
 
@@ -627,8 +565,8 @@ void TFMain::RefreshMessageList() {
     const int focusedIndex = focused != nullptr ? LVMsg->indexOfTopLevelItem(focused) : -1;
     LVMsg->clear();
     QList<QTreeWidgetItem*> rows;
-    rows.reserve(state_->MessageList.itemCount());
-    for (const MessageSummary& summary : state_->MessageList) {
+    rows.reserve(state().MessageList.itemCount());
+    for (const MessageSummary& summary : state().MessageList) {
         auto* row = new QTreeWidgetItem();
         ShowSummaryRow(summary, row);
         rows.append(row);
@@ -673,411 +611,14 @@ TFMain::RunningOperation::RunningOperation(TFMain& window, std::unique_ptr<Opera
     if (window_.endingWithoutQuit_) host_->abandon();
 }
 
-TFMain::RunningOperation::~RunningOperation() {
-    window_.runningOperation_ = previous_;
-}
-
-TFMain::RunningOperation TFMain::makeOperationHost() {
-    if (const OperationHostFactory& factory = operationHostFactory()) {
-        return RunningOperation(*this, factory(this));
-    }
-    return RunningOperation(*this, makeProcessingDialog(this));
-}
-
-MessageSummary* TFMain::summaryOf(QTreeWidgetItem* row) const {
-    if (row == nullptr) return nullptr;
-    return state_->MessageList.itemAt(LVMsg->indexOfTopLevelItem(row));
-}
-
-void TFMain::ShowDisconnected() {
-    state_->ConnectionSocket = kInvalidSocket;
-    deletionsPending_ = false;
-    StatusBar1->clearMessage();
-    state_->MessageList.clearList();
-    LVMsg->clear();
-    UpdateMessageCount();
-    UpdateCommandState(false);
-    state_->IsConnected = false;
-    UpdateCaption(textEntry(kTitleText));
-}
-
-void TFMain::DropConnection() {
-    if (state_->WinsockStarted && state_->ConnectionSocket != kInvalidSocket) {
-        closeSocket(state_->ConnectionSocket);
-        ShowDisconnected();
-    }
-    StopWinsock(*state_);
-}
-
-void TFMain::DeleteMarked() {
-    if (!state_->WinsockStarted || state_->ConnectionSocket == kInvalidSocket ||
-        state_->MessageList.itemCount() == 0) {
-        return;
-    }
-    const int listed = state_->MessageList.itemCount();
-    bool cancelled =
-        deleteOperation(*makeOperationHost(), state_->ConnectionSocket, state_->MessageList);
-    if (state_->MessageList.itemCount() < listed) deletionsPending_ = true;
-    if (cancelled) {
-        DropConnection();
-    } else {
-        RefreshMessageList();
-    }
-}
-
 // ---------------------------------------------------------------- connection commands
-
-void TFMain::Connect() {
-    StartWinsock(*state_);
-    const Account* account = currentAccount(*state_);
-    if (state_->Settings.accounts.itemCount() == 0 || !state_->WinsockStarted ||
-        account == nullptr) {
-        return;
-    }
-    state_->MessageList.clearList();
-    deletionsPending_ = false;
-    const ListOutcome listing = listMailbox(*makeOperationHost(), *account, state_->MessageList,
-                                            state_->Settings, state_->FilterSet);
-    state_->ConnectionSocket = listing.socket;
-    if (state_->ConnectionSocket == kInvalidSocket) {
-        StopWinsock(*state_);
-        return;
-    }
-    if (state_->MessageList.itemCount() > 0) {
-        RefreshMessageList();
-        UpdateCommandState(true);
-        state_->IsConnected = true;
-        UpdateCaption(textEntry(kTitleText));
-        const long wanted = std::min<long>(listing.messageCount, state_->Settings.maxMessages);
-        if (listing.listFull && wanted > kMaxListItems) {
-            StatusBar1->showMessage(QString::fromStdString(listLimitNote(kMaxListItems, wanted)));
-        }
-        return;
-    }
-    quitOperation(*makeOperationHost(), state_->ConnectionSocket);
-    state_->ConnectionSocket = kInvalidSocket;
-    showMessage(kStyleInformation, textEntry(kTitleText), textEntry(kNoMessagesText));
-    StopWinsock(*state_);
-}
-
-void TFMain::CloseConnection() {
-    if (state_->WinsockStarted && state_->ConnectionSocket != kInvalidSocket) {
-        const int marked = countMarked(state_->MessageList);
-        if (marked > 0 && isConsent(ShowMessageF(kStyleQuestion, textEntry(kTitleText),
-                                                 textEntry(kCloseQuestionText), marked))) {
-            DeleteMarked();
-        }
-        // DeleteMarked drops the connection when its operation was cancelled.
-        if (state_->ConnectionSocket != kInvalidSocket &&
-            !quitOperation(*makeOperationHost(), state_->ConnectionSocket) && deletionsPending_) {
-            showMessage(kStyleInformation, textEntry(kTitleText),
-                        std::string(kDeletionsNotMadeText));
-        }
-        ShowDisconnected();
-    }
-    StopWinsock(*state_);
-}
-
-void TFMain::BConnectClick() {
-    Connect();
-}
-void TFMain::Connect1Click() {
-    Connect();
-}
-void TFMain::OpenConnection1Click() {
-    Connect();
-}
-void TFMain::BCloseClick() {
-    CloseConnection();
-}
-void TFMain::CloseConnection1Click() {
-    CloseConnection();
-}
-void TFMain::CloseConnection2Click() {
-    CloseConnection();
-}
-
-void TFMain::Exit1Click() {
-    // The close request runs Close connection, with its question, and the save.
-    close();
-}
-
-void TFMain::CBAccChange(int index) {
-    if (index < 0 || index >= state_->Settings.accounts.itemCount() ||
-        index == state_->Settings.currentAccount) {
-        return;
-    }
-    if (state_->IsConnected) CloseConnection();
-    state_->Settings.currentAccount = static_cast<std::int16_t>(index);
-    Connect();
-}
 
 // ---------------------------------------------------------------- message commands
 
-void TFMain::ViewMessage() {
-    MessageSummary* summary = summaryOf(LVMsg->currentItem());
-    if (summary == nullptr) return;
-    if (!summary->bodyPreview) {
-        bool cancelled = retrieveOperation(*makeOperationHost(), state_->ConnectionSocket, *summary,
-                                           state_->Settings);
-        if (cancelled) {
-            DropConnection();
-            return;
-        }
-    }
-    TFViewMsg viewer(this);
-    viewer.ShowText(textEntry(kMessageViewerCaptionText), summary->bodyPreview);
-}
-
-void TFMain::ViewHeaders() {
-    MessageSummary* summary = summaryOf(LVMsg->currentItem());
-    if (summary == nullptr) return;
-    TFViewMsg viewer(this);
-    viewer.ShowText(textEntry(kHeaderViewerCaptionText), summary->headerText);
-}
-
-void TFMain::MarkUnmark() {
-    if (!LVMsg->selectedItems().isEmpty()) {
-        for (int index = 0; index < LVMsg->topLevelItemCount(); ++index) {
-            QTreeWidgetItem* row = LVMsg->topLevelItem(index);
-            MessageSummary* summary = state_->MessageList.itemAt(index);
-            if (!row->isSelected() || summary == nullptr) continue;
-            switchMark(*summary);
-            ShowSummaryRow(*summary, row);
-        }
-        return;
-    }
-    QTreeWidgetItem* row = LVMsg->currentItem();
-    if (MessageSummary* summary = summaryOf(row)) {
-        switchMark(*summary);
-        ShowSummaryRow(*summary, row);
-    }
-}
-
-void TFMain::RemoveMarked() {
-    if (!state_->WinsockStarted || state_->ConnectionSocket == kInvalidSocket) return;
-    const int marked = countMarked(state_->MessageList);
-    if (marked == 0) {
-        showMessage(kStyleInformation, textEntry(kTitleText), textEntry(kNothingMarkedText));
-        return;
-    }
-    if (isConsent(ShowMessageF(kStyleThreeWay, textEntry(kTitleText),
-                               textEntry(kRemoveQuestionText), marked))) {
-        DeleteMarked();
-    }
-}
-
-void TFMain::MarkBySender(bool mark) {
-    if (!state_->IsConnected) return;
-    std::string text;
-    const bool confirmed = mark ? promptForText(textEntry(kMarkBySenderCaptionText),
-                                                textEntry(kMarkBySenderPromptText),
-                                                kHelpContextMain, text, kSenderTextBufferSize)
-                                : promptForText(textEntry(kUnmarkBySenderCaptionText),
-                                                textEntry(kUnmarkBySenderPromptText),
-                                                kHelpContextMain, text, kSenderTextBufferSize);
-    if (!confirmed) return;
-    const DeletionMark newMark = mark ? DeletionMark::MarkedForDeletion : DeletionMark::Unmarked;
-    if (markBySender(state_->MessageList, text, newMark) > 0) RefreshMessageList();
-}
-
-void TFMain::SwitchFocusedRowAndMoveOn() {
-    QTreeWidgetItem* row = LVMsg->currentItem();
-    MessageSummary* summary = summaryOf(row);
-    if (summary == nullptr) return;
-    switchMark(*summary);
-    row->setSelected(false);
-    ShowSummaryRow(*summary, row);
-    const int next = LVMsg->indexOfTopLevelItem(row) + 1;
-    if (next < LVMsg->topLevelItemCount()) {
-        QTreeWidgetItem* nextRow = LVMsg->topLevelItem(next);
-        LVMsg->setCurrentItem(nextRow, 0, QItemSelectionModel::NoUpdate);
-        nextRow->setSelected(true);
-    } else {
-        row->setSelected(true);
-    }
-}
-
-bool TFMain::LVMsgKeyDown(int key) {
-    switch (key) {
-        case kKeyDelete:
-            MarkUnmark();
-            RemoveMarked();
-            return true;
-        case kKeyInsert:
-            SwitchFocusedRowAndMoveOn();
-            return true;
-        case kKeyKeypadPlus:
-            SelectForDelete1Click();
-            return true;
-        case kKeyKeypadMinus:
-            Unselectfordelete1Click();
-            return true;
-        default:
-            return false;
-    }
-}
-
-void TFMain::BViewClick() {
-    ViewMessage();
-}
-void TFMain::ViewEmail1Click() {
-    ViewMessage();
-}
-void TFMain::ViewMessage1Click() {
-    ViewMessage();
-}
-void TFMain::ViewHeaders1Click() {
-    ViewHeaders();
-}
-void TFMain::POPViewHeadersClick() {
-    ViewHeaders();
-}
-void TFMain::BMarkClick() {
-    MarkUnmark();
-}
-void TFMain::MarkUnmarkforDelete1Click() {
-    MarkUnmark();
-}
-void TFMain::MarkUnmarkfordelete2Click() {
-    MarkUnmark();
-}
-void TFMain::LVMsgDblClick() {
-    MarkUnmark();
-}
-void TFMain::BRemoveClick() {
-    RemoveMarked();
-}
-void TFMain::RemoveEmailClick() {
-    RemoveMarked();
-}
-void TFMain::Removemarkedmessages1Click() {
-    RemoveMarked();
-}
-void TFMain::SelectForDelete1Click() {
-    MarkBySender(true);
-}
-void TFMain::Unselectfordelete1Click() {
-    MarkBySender(false);
-}
-
-void TFMain::ApplyFilterstoCurrentMessages1Click() {
-    if (!state_->IsConnected) return;
-    applyFiltersToAll(state_->MessageList, state_->FilterSet);
-    RefreshMessageList();
-}
-
-void TFMain::ViewToolbar1Click() {
-    ShowToolbar(!ViewToolbar1->isChecked());
-}
-
-void TFMain::ViewStatusbar1Click() {
-    ShowStatusbar(!ViewStatusbar1->isChecked());
-}
-
 // ---------------------------------------------------------------- filter commands
-
-void TFMain::EnableDisableFilters() {
-    if (!runFilterSwitches(state_->FilterSet, textEntry(kEnableFiltersCaptionText),
-                           kHelpContextMain, this)) {
-        return;
-    }
-    saveFiltersAfterDialog();
-    UpdateFilterLabel();
-}
-
-void TFMain::FriendlyDomains() {
-    if (runDomainDialog(state_->FilterSet.friendlyDomains, textEntry(kFriendlyDomainsCaptionText),
-                        kHelpContextMain, this)) {
-        saveFiltersAfterDialog();
-    }
-}
-
-void TFMain::BannedDomains() {
-    if (runDomainDialog(state_->FilterSet.bannedDomains, textEntry(kBannedDomainsCaptionText),
-                        kHelpContextMain, this)) {
-        saveFiltersAfterDialog();
-    }
-}
-
-void TFMain::RejectionRules() {
-    if (runRulesDialog(state_->FilterSet.rules, this)) {
-        saveFiltersAfterDialog();
-    }
-}
-
-void TFMain::EnableDisableFilters1Click() {
-    EnableDisableFilters();
-}
-void TFMain::PopupEnableFilterClick() {
-    EnableDisableFilters();
-}
-void TFMain::BBClick() {
-    EnableDisableFilters();
-}
-void TFMain::LBFilterClick() {
-    EnableDisableFilters();
-}
-void TFMain::Friends1Click() {
-    FriendlyDomains();
-}
-void TFMain::PopupFriendlyClick() {
-    FriendlyDomains();
-}
-void TFMain::BannedDomains1Click() {
-    BannedDomains();
-}
-void TFMain::PopupBannedClick() {
-    BannedDomains();
-}
-void TFMain::DefineRules1Click() {
-    RejectionRules();
-}
-void TFMain::PopupRulesClick() {
-    RejectionRules();
-}
 
 // ---------------------------------------------------------------- preferences
 
-void TFMain::Options1Click() {
-    {
-        TFOptions options(state_->Settings, this);
-        if (options.runOptionsDialog()) saveAccountsAfterDialog();
-    }
-    FillAccountSelector();
-}
-
 // ---------------------------------------------------------------- help and about
-
-void TFMain::Contents1Click() {
-    ShowHelp(this, HelpRequest::Index);
-}
-
-void TFMain::HelponHelp1Click() {
-    ShowHelp(this, HelpRequest::HelpOnHelp);
-}
-
-void TFMain::OpenHomePage(int addressText, int failureText) {
-    if (!OpenWebPage(textEntry(addressText))) {
-        showMessage(kStyleInformation, textEntry(kPageFailureCaptionText), textEntry(failureText));
-    }
-}
-
-void TFMain::ProgramHomepage1Click() {
-    OpenHomePage(kProgramPageText, kProgramPageFailureText);
-}
-
-void TFMain::Companyhomepage1Click() {
-    OpenHomePage(kCompanyPageText, kCompanyPageFailureText);
-}
-
-void TFMain::About1Click() {
-    TAboutB1 about(this);
-    about.setWindowTitle(entryText(kAboutCaptionText));
-    setHelpContext(&about, kHelpContextAbout);
-    enableHelpKey(&about);
-    about.Id1->setText(entryText(kAboutText));
-    runModal(about);
-}
 
 }  // namespace postvane

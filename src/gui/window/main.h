@@ -7,8 +7,9 @@
 #include <string>
 #include <string_view>
 
-#include "core/session/application_state.h"
+#include "core/session/mail_session.h"
 #include "core/session/operation_host.h"
+#include "core/text/text_entries.h"
 
 class QAction;
 class QCloseEvent;
@@ -79,7 +80,9 @@ public:
     explicit TFMain(StartOptions options = {}, QWidget* parent = nullptr);
     ~TFMain() override;
 
-    ApplicationState& state() { return *state_; }
+    // The mail session the window drives, and what it holds.
+    MailSession& session() { return *session_; }
+    ApplicationState& state() { return session_->state(); }
     bool firstActivation() const { return FirstActivation; }
 
     // Life cycle. FormCreate runs from the constructor, FormDestroy from the
@@ -250,7 +253,7 @@ private:
     void FriendlyDomains();
     void BannedDomains();
     void RejectionRules();
-    void OpenHomePage(int addressText, int failureText);
+    void OpenHomePage(Text addressText, Text failureText);
 
     // Ends the connection's state in the window once its socket is gone.
     void ShowDisconnected();
@@ -283,10 +286,7 @@ private:
     void saveAtEnd(bool showFailure);
 
     StartOptions options_;
-    std::unique_ptr<ApplicationState> state_;
-    // Whether the server accepted a DELE on the open connection: only then
-    // does a failed QUIT cost the user something.
-    bool deletionsPending_ = false;
+    std::unique_ptr<MailSession> session_;
     bool FirstActivation = false;
     int ToolbarHeight = 0;
     int StatusbarHeight = 0;

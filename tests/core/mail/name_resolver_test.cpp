@@ -49,7 +49,7 @@ TEST_F(ResolveHostTest, DottedAddressIsConvertedWithoutLookupAndNotCached) {
     FakeDnsServer dns(test::DnsAnswers{{"127.0.0.1", "10.9.9.9"}});
     useDns(dns);
     ProgressSink sink = recordingSink();
-    EXPECT_EQ(resolveHost("127.0.0.1", sink), dotted("127.0.0.1"));
+    EXPECT_EQ(resolveHost("127.0.0.1", sink).address, dotted("127.0.0.1"));
     EXPECT_EQ(dns.queries(), 0);
     EXPECT_EQ(findHost("127.0.0.1"), std::nullopt);
     EXPECT_EQ(events_, (std::vector<std::string>{"1:127.0.0.1:0"}));
@@ -61,7 +61,7 @@ TEST_F(ResolveHostTest, NumericLookingNamesThatDoNotConvertFallThroughToTheCache
     ProgressSink sink;
     for (const char* name : {"999.1.1.1", "255.255.255.255", "mail.1st"}) {
         rememberHost(name, dotted("127.0.0.9"));
-        EXPECT_EQ(resolveHost(name, sink), dotted("127.0.0.9")) << name;
+        EXPECT_EQ(resolveHost(name, sink).address, dotted("127.0.0.9")) << name;
     }
     EXPECT_EQ(dns.queries(), 0);
 }
@@ -70,11 +70,11 @@ TEST_F(ResolveHostTest, ResolvedNameIsCachedAndTheSecondLookupAsksNobody) {
     FakeDnsServer dns(test::DnsAnswers{{"mail.example.test", "127.0.0.2"}});
     useDns(dns);
     ProgressSink sink;
-    EXPECT_EQ(resolveHost("mail.example.test", sink), dotted("127.0.0.2"));
+    EXPECT_EQ(resolveHost("mail.example.test", sink).address, dotted("127.0.0.2"));
     EXPECT_EQ(findHost("mail.example.test"), dotted("127.0.0.2"));
     int asked = dns.queriesFor("mail.example.test");
     EXPECT_GE(asked, 1);
-    EXPECT_EQ(resolveHost("mail.example.test", sink), dotted("127.0.0.2"));
+    EXPECT_EQ(resolveHost("mail.example.test", sink).address, dotted("127.0.0.2"));
     EXPECT_EQ(dns.queriesFor("mail.example.test"), asked);
 }
 
@@ -82,8 +82,9 @@ TEST_F(ResolveHostTest, UnknownNameFailsAsNameNotFoundAndIsNotCached) {
     FakeDnsServer dns(test::DnsAnswers{});
     useDns(dns);
     ProgressSink sink;
-    EXPECT_EQ(resolveHost("nowhere.example.test", sink), kNoAddress);
-    EXPECT_EQ(lastNetFailure(), NetFailure::NameNotFound);
+    const ResolvedHost resolved = resolveHost("nowhere.example.test", sink);
+    EXPECT_EQ(resolved.address, kNoAddress);
+    EXPECT_EQ(resolved.failure, NetFailure::NameNotFound);
     EXPECT_EQ(findHost("nowhere.example.test"), std::nullopt);
 }
 
@@ -92,8 +93,9 @@ TEST_F(ResolveHostTest, AfterCancelTheResolverIsNotAsked) {
     useDns(dns);
     setCancelRequested(true);
     ProgressSink sink;
-    EXPECT_EQ(resolveHost("mail.example.test", sink), kNoAddress);
-    EXPECT_EQ(lastNetFailure(), NetFailure::Cancelled);
+    const ResolvedHost resolved = resolveHost("mail.example.test", sink);
+    EXPECT_EQ(resolved.address, kNoAddress);
+    EXPECT_EQ(resolved.failure, NetFailure::Cancelled);
     EXPECT_EQ(dns.queries(), 0);
 }
 
@@ -103,9 +105,10 @@ TEST_F(ResolveHostTest, CancelFromTheIdleRoutineStopsAStalledLookupAtOnce) {
     cancelAfterIdleCalls(3);
     ProgressSink sink;
     auto started = std::chrono::steady_clock::now();
-    EXPECT_EQ(resolveHost("mail.example.test", sink), kNoAddress);
+    const ResolvedHost resolved = resolveHost("mail.example.test", sink);
+    EXPECT_EQ(resolved.address, kNoAddress);
     auto took = std::chrono::steady_clock::now() - started;
-    EXPECT_EQ(lastNetFailure(), NetFailure::Cancelled);
+    EXPECT_EQ(resolved.failure, NetFailure::Cancelled);
     EXPECT_EQ(idleCalls_, 3);
     EXPECT_GE(dns.queries(), 1);
     EXPECT_LT(took, std::chrono::milliseconds(kResolverTimeoutMs / 2));
@@ -117,9 +120,10 @@ TEST_F(ResolveHostTest, InactivityLimitEndsAStalledLookup) {
     setWaitTimeoutSeconds(1);
     ProgressSink sink;
     auto started = std::chrono::steady_clock::now();
-    EXPECT_EQ(resolveHost("mail.example.test", sink), kNoAddress);
+    const ResolvedHost resolved = resolveHost("mail.example.test", sink);
+    EXPECT_EQ(resolved.address, kNoAddress);
     auto took = std::chrono::steady_clock::now() - started;
-    EXPECT_EQ(lastNetFailure(), NetFailure::TimedOut);
+    EXPECT_EQ(resolved.failure, NetFailure::TimedOut);
     EXPECT_GE(took, std::chrono::milliseconds(900));
     EXPECT_LT(took, std::chrono::milliseconds(kResolverTimeoutMs));
 }

@@ -35,9 +35,16 @@ protected:
         NetTest::TearDown();
     }
 
+    // Logs in and keeps the failure the login returned in loginFailure_.
+    LoginResult loginTo(std::string_view host, std::string_view user, std::string_view password,
+                        bool tryApop) {
+        const LoginOutcome outcome = client_.connectAndLogin(host, user, password, tryApop, sink_);
+        loginFailure_ = outcome.failure;
+        return outcome.result;
+    }
     LoginResult login(ScriptedPeer& peer, std::string_view user = "bob",
                       std::string_view password = "secret", bool tryApop = false) {
-        return client_.connectAndLogin(peer.address(), user, password, tryApop, sink_);
+        return loginTo(peer.address(), user, password, tryApop);
     }
 
     // Ends the conversation as a holder does and reports whether the peer saw
@@ -56,6 +63,7 @@ protected:
     }
 
     Pop3Client client_;
+    NetFailure loginFailure_ = NetFailure::None;
     ProgressSink sink_ = recordingSink();
 };
 
@@ -63,7 +71,7 @@ TEST_F(Pop3ClientTest, UserAndPassLoginReportsEachStageWithThePasswordMasked) {
     ScriptedPeer peer(loggedIn({C("QUIT\r\n"), S("+OK bye\r\n")}));
     ASSERT_EQ(login(peer), LoginResult::LoggedIn);
     EXPECT_TRUE(client_.connected());
-    EXPECT_TRUE(client_.quit(sink_));
+    EXPECT_TRUE(client_.quit(sink_).accepted);
     std::string port = std::to_string(peer.port());
     EXPECT_EQ(events_,
               (std::vector<std::string>{"1:127.0.0.1:0", "2::0", "3:127.0.0.1:" + port,
@@ -93,7 +101,7 @@ TEST_F(Pop3ClientTest, OpenAngleWithoutCloseDigestsToTheGreetingsEndAndIsNotRetr
                        S("-ERR authentication failed\r\n"), C("QUIT\r\n"), S("+OK\r\n")});
     EXPECT_EQ(login(peer, "bob", "secret", /*tryApop=*/true), LoginResult::LoginFailed);
     EXPECT_FALSE(client_.connected());
-    EXPECT_EQ(client_.lastFailure(), NetFailure::None);  // the server said no
+    EXPECT_EQ(loginFailure_, NetFailure::None);  // the server said no
     expectTranscriptPlayed(peer);
 }
 
@@ -125,15 +133,14 @@ TEST_F(Pop3ClientTest, RefusedLoginOrGreetingTriesQuitAndClosesTheSocket) {
 TEST_F(Pop3ClientTest, PeerThatClosesDuringTheGreetingFailsTheLogin) {
     ScriptedPeer peer({S("+OK hal"), Hangup()});
     EXPECT_EQ(login(peer), LoginResult::LoginFailed);
-    EXPECT_EQ(client_.lastFailure(), NetFailure::PeerClosed);
+    EXPECT_EQ(loginFailure_, NetFailure::PeerClosed);
     EXPECT_FALSE(client_.connected());
 }
 
 TEST_F(Pop3ClientTest, ClosedPortIsAConnectFailureAndNothingIsSent) {
     std::string host = "127.0.0.1:" + std::to_string(test::closedLoopbackPort());
-    EXPECT_EQ(client_.connectAndLogin(host, "bob", "secret", false, sink_),
-              LoginResult::ConnectFailed);
-    EXPECT_EQ(client_.lastFailure(), NetFailure::ConnectionRefused);
+    EXPECT_EQ(loginTo(host, "bob", "secret", false), LoginResult::ConnectFailed);
+    EXPECT_EQ(loginFailure_, NetFailure::ConnectionRefused);
     EXPECT_TRUE(sentEvents().empty());
 }
 
@@ -141,7 +148,7 @@ TEST_F(Pop3ClientTest, CancelDuringAStalledGreetingFailsTheLoginWithoutSending) 
     ScriptedPeer peer({Stall()});
     cancelAfterIdleCalls(5);
     EXPECT_EQ(login(peer), LoginResult::LoginFailed);
-    EXPECT_EQ(client_.lastFailure(), NetFailure::Cancelled);
+    EXPECT_EQ(loginFailure_, NetFailure::Cancelled);
     EXPECT_FALSE(client_.connected());
     EXPECT_TRUE(peer.playedToTheEnd()) << peer.failure();  // not even QUIT arrived
     EXPECT_EQ(sentEvents(), std::vector<std::string>{});   // nor is one claimed
@@ -151,9 +158,8 @@ TEST_F(Pop3ClientTest, CancelDuringConnectIsAConnectFailure) {
     test::PendingConnectListener listener;
     cancelAfterIdleCalls(5);
     std::string host = "127.0.0.1:" + std::to_string(listener.port());
-    EXPECT_EQ(client_.connectAndLogin(host, "bob", "secret", false, sink_),
-              LoginResult::ConnectFailed);
-    EXPECT_EQ(client_.lastFailure(), NetFailure::Cancelled);
+    EXPECT_EQ(loginTo(host, "bob", "secret", false), LoginResult::ConnectFailed);
+    EXPECT_EQ(loginFailure_, NetFailure::Cancelled);
 }
 
 TEST_F(Pop3ClientTest, LongUserNameAndPasswordGoOutWhole) {
@@ -170,12 +176,12 @@ TEST_F(Pop3ClientTest, StatAndListReadTheirNumbers) {
         loggedIn({C("STAT\r\n"), S("+OK 2 320\r\n"), C("LIST 2\r\n"), S("+OK 2 200\r\n"),
                   C("LIST 9\r\n"), S("-ERR no such message\r\n")}));
     ASSERT_EQ(login(peer), LoginResult::LoggedIn);
-    auto status = client_.stat(sink_);
+    auto status = client_.stat(sink_).value;
     ASSERT_TRUE(status);
     EXPECT_EQ(status->messageCount, 2);
     EXPECT_EQ(status->totalSize, 320);
-    EXPECT_EQ(client_.list(2, sink_), 200);
-    EXPECT_EQ(client_.list(9, sink_), std::nullopt);
+    EXPECT_EQ(client_.list(2, sink_).value, 200);
+    EXPECT_EQ(client_.list(9, sink_).value, std::nullopt);
     EXPECT_TRUE(client_.connected());  // a refused command leaves the socket to its holder
     expectTranscriptPlayed(peer);
 }
@@ -185,13 +191,13 @@ TEST_F(Pop3ClientTest, LowerCaseStatusLogsInButGivesNoNumbersAndNoTop) {
                        S("+ok\r\n"), C("STAT\r\n"), S("+ok 2 320\r\n"), C("LIST 1\r\n"),
                        S("+ok 1 120\r\n"), C("TOP 1 0\r\n"), S("+ok\r\n")});
     ASSERT_EQ(login(peer), LoginResult::LoggedIn);
-    auto status = client_.stat(sink_);
+    auto status = client_.stat(sink_).value;
     ASSERT_TRUE(status);
     EXPECT_EQ(status->messageCount, 0);
     EXPECT_EQ(status->totalSize, 0);
-    EXPECT_EQ(client_.list(1, sink_), 0);
+    EXPECT_EQ(client_.list(1, sink_).value, 0);
     char buffer[256];
-    EXPECT_EQ(client_.top(1, 0, buffer, sink_), std::nullopt);
+    EXPECT_EQ(client_.top(1, 0, buffer, sink_).value, std::nullopt);
     expectTranscriptPlayed(peer);
 }
 
@@ -199,11 +205,11 @@ TEST_F(Pop3ClientTest, BarePlusOkIsSuccessAndAReplyWithoutStatusWordIsFailure) {
     ScriptedPeer peer(loggedIn({C("STAT\r\n"), S("+OK\r\n"), C("DELE 1\r\n"), S("+OK\r\n"),
                                 C("DELE 2\r\n"), S("HELLO\r\n")}));
     ASSERT_EQ(login(peer), LoginResult::LoggedIn);
-    auto status = client_.stat(sink_);
+    auto status = client_.stat(sink_).value;
     ASSERT_TRUE(status);
     EXPECT_EQ(status->messageCount, 0);
-    EXPECT_TRUE(client_.dele(1, sink_));
-    EXPECT_FALSE(client_.dele(2, sink_));
+    EXPECT_TRUE(client_.dele(1, sink_).accepted);
+    EXPECT_FALSE(client_.dele(2, sink_).accepted);
     expectTranscriptPlayed(peer);
 }
 
@@ -220,10 +226,11 @@ TEST_F(Pop3ClientTest, StatusLinesFitUpTo118BytesAndFailFrom119) {
         std::function<bool(Pop3Client&, ProgressSink&)> run;
     };
     const Case commands[] = {
-        {"STAT\r\n", [](Pop3Client& c, ProgressSink& s) { return c.stat(s).has_value(); }},
-        {"LIST 1\r\n", [](Pop3Client& c, ProgressSink& s) { return c.list(1, s).has_value(); }},
-        {"DELE 1\r\n", [](Pop3Client& c, ProgressSink& s) { return c.dele(1, s); }},
-        {"QUIT\r\n", [](Pop3Client& c, ProgressSink& s) { return c.quit(s); }},
+        {"STAT\r\n", [](Pop3Client& c, ProgressSink& s) { return c.stat(s).value.has_value(); }},
+        {"LIST 1\r\n",
+         [](Pop3Client& c, ProgressSink& s) { return c.list(1, s).value.has_value(); }},
+        {"DELE 1\r\n", [](Pop3Client& c, ProgressSink& s) { return c.dele(1, s).accepted; }},
+        {"QUIT\r\n", [](Pop3Client& c, ProgressSink& s) { return c.quit(s).accepted; }},
     };
     for (const Case& c : commands) {
         for (std::size_t length : {118u, 119u}) {
@@ -242,11 +249,11 @@ TEST_F(Pop3ClientTest, TopReturnsTheBlockAsSentAndLeavesWhatFollowsQueued) {
         loggedIn({C("TOP 1 0\r\n"), S("+OK\r\n" + block + "+OK 1 42\r\n"), C("LIST 1\r\n")}));
     ASSERT_EQ(login(peer), LoginResult::LoggedIn);
     char buffer[kTopBufferSize];
-    auto top = client_.top(1, 0, buffer, sink_);
+    auto top = client_.top(1, 0, buffer, sink_).value;
     ASSERT_TRUE(top);
     EXPECT_EQ(*top, block);
     EXPECT_EQ(buffer[block.size()], '\0');
-    EXPECT_EQ(client_.list(1, sink_), 42);  // the reply that came with the block
+    EXPECT_EQ(client_.list(1, sink_).value, 42);  // the reply that came with the block
     expectTranscriptPlayed(peer);
 }
 
@@ -256,7 +263,7 @@ TEST_F(Pop3ClientTest, TopFindsATerminatorSplitAcrossPackets) {
     ScriptedPeer peer(loggedIn({C("TOP 3 5\r\n"), S(reply, {10, 20, dot, dot + 2})}));
     ASSERT_EQ(login(peer), LoginResult::LoggedIn);
     char buffer[kTopBufferSize];
-    auto top = client_.top(3, 5, buffer, sink_);
+    auto top = client_.top(3, 5, buffer, sink_).value;
     ASSERT_TRUE(top);
     EXPECT_EQ(*top, "From: a@b\r\n\r\nbody\r\n.\r\n");
     expectTranscriptPlayed(peer);
@@ -268,30 +275,35 @@ TEST_F(Pop3ClientTest, TopFailsWhenTheBlockOutgrowsTheBufferOrIsCutOff) {
         ScriptedPeer peer(loggedIn({C("TOP 1 0\r\n"), S("+OK\r\n" + block)}));
         ASSERT_EQ(login(peer), LoginResult::LoggedIn);
         char small[64];
-        EXPECT_EQ(client_.top(1, 0, small, sink_), std::nullopt);
-        EXPECT_EQ(client_.lastFailure(), NetFailure::ReplyTooLong);
+        auto top = client_.top(1, 0, small, sink_);
+        EXPECT_EQ(top.value, std::nullopt);
+        EXPECT_EQ(top.failure, NetFailure::ReplyTooLong);
         expectTranscriptPlayed(peer);
     }
     {
         ScriptedPeer peer(loggedIn({C("TOP 1 0\r\n"), S("+OK\r\nSubject: cut"), Hangup()}));
         ASSERT_EQ(login(peer), LoginResult::LoggedIn);
         char buffer[kTopBufferSize];
-        EXPECT_EQ(client_.top(1, 0, buffer, sink_), std::nullopt);
-        EXPECT_EQ(client_.lastFailure(), NetFailure::PeerClosed);
+        auto top = client_.top(1, 0, buffer, sink_);
+        EXPECT_EQ(top.value, std::nullopt);
+        EXPECT_EQ(top.failure, NetFailure::PeerClosed);
     }
 }
 
-TEST_F(Pop3ClientTest, AdoptedSocketServesLaterCommandsAndIsClosedOnce) {
+TEST_F(Pop3ClientTest, MovedClientServesLaterCommandsAndIsClosedOnce) {
     ScriptedPeer peer(
         loggedIn({C("DELE 3\r\n"), S("+OK marked\r\n"), C("QUIT\r\n"), S("+OK bye\r\n")}));
     ASSERT_EQ(login(peer), LoginResult::LoggedIn);
-    SocketHandle kept = client_.release();  // held between operations
-    EXPECT_FALSE(client_.connected());
+    std::optional<Pop3Client> kept = std::move(client_);  // held between operations
+    EXPECT_FALSE(client_.connected());                    // NOLINT(bugprone-use-after-move)
     {
-        Pop3Client later(kept);
-        EXPECT_TRUE(later.dele(3, sink_));
-        EXPECT_TRUE(later.quit(sink_));
-    }  // closes the socket
+        Pop3Client later = std::move(*kept);
+        kept.reset();
+        EXPECT_TRUE(later.dele(3, sink_).accepted);
+        EXPECT_TRUE(later.quit(sink_).accepted);
+    }  // closes the connection
+    EXPECT_EQ(sockets_.opened, 1);
+    EXPECT_EQ(sockets_.closed, 1);
     EXPECT_TRUE(peer.playedToTheEnd()) << peer.failure();
 }
 

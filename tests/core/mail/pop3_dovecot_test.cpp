@@ -37,8 +37,16 @@ protected:
         NetTest::TearDown();
     }
 
+    // Logs in and keeps the failure the login returned in loginFailure_.
+    LoginResult loginTo(std::string_view host, std::string_view user, std::string_view password,
+                        bool tryApop) {
+        const LoginOutcome outcome = client_.connectAndLogin(host, user, password, tryApop, sink_);
+        loginFailure_ = outcome.failure;
+        return outcome.result;
+    }
+
     LoginResult login(const std::string& user, const std::string& password, bool tryApop) {
-        return client_.connectAndLogin(server_->address(), user, password, tryApop, sink_);
+        return loginTo(server_->address(), user, password, tryApop);
     }
 
     bool sent(std::string_view prefix) const {
@@ -50,6 +58,7 @@ protected:
 
     static std::unique_ptr<DovecotServer> server_;
     Pop3Client client_;
+    NetFailure loginFailure_ = NetFailure::None;
     ProgressSink sink_ = recordingSink();
 };
 
@@ -58,29 +67,28 @@ std::unique_ptr<DovecotServer> DovecotTest::server_;
 TEST_F(DovecotTest, UserAndPassLoginSucceeds) {
     EXPECT_EQ(login("alice", "wonder land", /*tryApop=*/false), LoginResult::LoggedIn);
     EXPECT_TRUE(sent("USER alice"));
-    EXPECT_TRUE(client_.quit(sink_));
+    EXPECT_TRUE(client_.quit(sink_).accepted);
 }
 
 TEST_F(DovecotTest, ApopLoginSucceedsWithTheServersTimestamp) {
     EXPECT_EQ(login("alice", "wonder land", /*tryApop=*/true), LoginResult::LoggedIn);
     EXPECT_TRUE(sent("APOP alice "));
     EXPECT_FALSE(sent("USER"));
-    EXPECT_TRUE(client_.quit(sink_));
+    EXPECT_TRUE(client_.quit(sink_).accepted);
 }
 
 TEST_F(DovecotTest, WrongPasswordIsALoginFailureEitherWay) {
     for (bool tryApop : {false, true}) {
         EXPECT_EQ(login("alice", "wrong", tryApop), LoginResult::LoginFailed) << tryApop;
         EXPECT_FALSE(client_.connected());
-        EXPECT_EQ(client_.lastFailure(), NetFailure::None);
+        EXPECT_EQ(loginFailure_, NetFailure::None);
     }
 }
 
 TEST_F(DovecotTest, ClosedPortIsAConnectFailure) {
     std::string host = "127.0.0.1:" + std::to_string(test::closedLoopbackPort());
-    EXPECT_EQ(client_.connectAndLogin(host, "alice", "wonder land", false, sink_),
-              LoginResult::ConnectFailed);
-    EXPECT_EQ(client_.lastFailure(), NetFailure::ConnectionRefused);
+    EXPECT_EQ(loginTo(host, "alice", "wonder land", false), LoginResult::ConnectFailed);
+    EXPECT_EQ(loginFailure_, NetFailure::ConnectionRefused);
 }
 
 TEST_F(DovecotTest, StatListAndTopDescribeAFilledMailbox) {
@@ -93,33 +101,33 @@ TEST_F(DovecotTest, StatListAndTopDescribeAFilledMailbox) {
         total += static_cast<long>(text.size());
     }
     ASSERT_EQ(login("reader", "r3ad", false), LoginResult::LoggedIn);
-    auto status = client_.stat(sink_);
+    auto status = client_.stat(sink_).value;
     ASSERT_TRUE(status);
     EXPECT_EQ(status->messageCount, 3);
     EXPECT_EQ(status->totalSize, total);
     char buffer[kTopBufferSize];
     for (long n = 1; n <= 3; ++n) {
         const std::string& text = messages[static_cast<std::size_t>(n - 1)];
-        EXPECT_EQ(client_.list(n, sink_), static_cast<long>(text.size())) << n;
-        auto headers = client_.top(n, 0, buffer, sink_);
+        EXPECT_EQ(client_.list(n, sink_).value, static_cast<long>(text.size())) << n;
+        auto headers = client_.top(n, 0, buffer, sink_).value;
         ASSERT_TRUE(headers) << n;
         std::string expected = text.substr(0, text.find("\r\n\r\n") + 4) + ".\r\n";
         EXPECT_EQ(*headers, expected) << n;
     }
-    auto withBody = client_.top(2, 5, buffer, sink_);
+    auto withBody = client_.top(2, 5, buffer, sink_).value;
     ASSERT_TRUE(withBody);
     // The body line ".dot" arrives dot-stuffed, and the terminator stays.
     EXPECT_NE(withBody->find("\r\n\r\ntwo\r\n..dot\r\n.\r\n"), std::string_view::npos);
-    EXPECT_EQ(client_.list(4, sink_), std::nullopt);
-    EXPECT_TRUE(client_.quit(sink_));
+    EXPECT_EQ(client_.list(4, sink_).value, std::nullopt);
+    EXPECT_TRUE(client_.quit(sink_).accepted);
 }
 
 TEST_F(DovecotTest, DeleThenQuitRemovesTheMessageFromTheMaildir) {
     std::string keep = server_->addMessage("quitter", message("keep", "k\r\n"));
     server_->addMessage("quitter", message("delete", "d\r\n"));
     ASSERT_EQ(login("quitter", "q", false), LoginResult::LoggedIn);
-    EXPECT_TRUE(client_.dele(2, sink_));
-    EXPECT_TRUE(client_.quit(sink_));
+    EXPECT_TRUE(client_.dele(2, sink_).accepted);
+    EXPECT_TRUE(client_.quit(sink_).accepted);
     client_.close();
     EXPECT_EQ(server_->messageNames("quitter"), (std::vector<std::string>{keep}));
 }
@@ -128,14 +136,14 @@ TEST_F(DovecotTest, DeleThenAbandonedConnectionKeepsTheMessage) {
     std::vector<std::string> names = {server_->addMessage("dropper", message("a", "a\r\n")),
                                       server_->addMessage("dropper", message("b", "b\r\n"))};
     ASSERT_EQ(login("dropper", "d", false), LoginResult::LoggedIn);
-    EXPECT_TRUE(client_.dele(1, sink_));
+    EXPECT_TRUE(client_.dele(1, sink_).accepted);
     client_.close();  // no QUIT: the server must discard the deletion
     // A fresh session sees both messages again (and lets the server finish the old one).
     ASSERT_EQ(login("dropper", "d", false), LoginResult::LoggedIn);
-    auto status = client_.stat(sink_);
+    auto status = client_.stat(sink_).value;
     ASSERT_TRUE(status);
     EXPECT_EQ(status->messageCount, 2);
-    EXPECT_TRUE(client_.quit(sink_));
+    EXPECT_TRUE(client_.quit(sink_).accepted);
     client_.close();
     EXPECT_EQ(server_->messageNames("dropper"), names);
 }

@@ -1,18 +1,18 @@
-#include "core/mail/socket_layer.h"
-
 #include <arpa/inet.h>
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <netinet/in.h>
 #include <netinet/tcp.h>
+#include <poll.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <chrono>
-#include <thread>
 
+#include "core/mail/connection.h"
 #include "core/mail/pop3_replies.h"
+#include "support/loopback_listener.h"
 #include "support/net_test_state.h"
 
 namespace postvane {
@@ -25,13 +25,14 @@ using test::Reset;
 using test::S;
 using test::ScriptedPeer;
 using test::Stall;
+using test::Trickle;
 
 using SocketLayerTest = test::NetTest;
 
-int intOption(SocketHandle socket, int level, int option) {
+int intOption(const Connection& connection, int level, int option) {
     int value = -1;
     socklen_t length = sizeof value;
-    ::getsockopt(socket, level, option, &value, &length);
+    ::getsockopt(connection.descriptor(), level, option, &value, &length);
     return value;
 }
 
@@ -47,64 +48,75 @@ std::size_t recordingStatusTest(const char* data, std::size_t length, void* cont
 TEST_F(SocketLayerTest, ConnectReportsEachStageAndAppliesTheOptionTable) {
     ScriptedPeer peer({Stall()});
     ProgressSink sink = recordingSink();
-    SocketHandle socket = connectToHost("127.0.0.1", peer.port(), sink);
-    ASSERT_NE(socket, kInvalidSocket);
+    ConnectResult made = connectToHost("127.0.0.1", peer.port(), sink);
+    ASSERT_TRUE(made.connection.isOpen());
+    EXPECT_EQ(made.failure, NetFailure::None);
+    const Connection& socket = made.connection;
     std::string port = std::to_string(peer.port());
     EXPECT_EQ(events_, (std::vector<std::string>{"1:127.0.0.1:0", "2::0", "3:127.0.0.1:" + port}));
-    EXPECT_NE(::fcntl(socket, F_GETFL) & O_NONBLOCK, 0);
+    EXPECT_NE(::fcntl(socket.descriptor(), F_GETFL) & O_NONBLOCK, 0);
     linger lingerValue{};
     socklen_t length = sizeof lingerValue;
-    ::getsockopt(socket, SOL_SOCKET, SO_LINGER, &lingerValue, &length);
+    ::getsockopt(socket.descriptor(), SOL_SOCKET, SO_LINGER, &lingerValue, &length);
     EXPECT_EQ(lingerValue.l_onoff, 1);
     EXPECT_EQ(lingerValue.l_linger, 0);
     EXPECT_EQ(intOption(socket, IPPROTO_TCP, TCP_NODELAY), 0);
     EXPECT_EQ(intOption(socket, SOL_SOCKET, SO_KEEPALIVE), 0);
     EXPECT_EQ(intOption(socket, SOL_SOCKET, SO_REUSEADDR), 0);
     EXPECT_GE(intOption(socket, SOL_SOCKET, SO_RCVBUF), kSocketBufferSize);
-    closeSocket(socket);
-    EXPECT_EQ(socket, kInvalidSocket);
+    {
+        Connection moved = std::move(made.connection);
+        EXPECT_FALSE(made.connection.isOpen());  // NOLINT(bugprone-use-after-move)
+        EXPECT_TRUE(moved.isOpen());
+    }  // closes it, once
+    EXPECT_EQ(sockets_.closed, 1);
     EXPECT_TRUE(peer.playedToTheEnd()) << peer.failure();
 }
 
 TEST_F(SocketLayerTest, RefusedConnectionFailsAndLeavesNoSocket) {
     ProgressSink sink;
-    EXPECT_EQ(connectToHost("127.0.0.1", test::closedLoopbackPort(), sink), kInvalidSocket);
-    EXPECT_EQ(lastNetFailure(), NetFailure::ConnectionRefused);
+    ConnectResult made = connectToHost("127.0.0.1", test::closedLoopbackPort(), sink);
+    EXPECT_FALSE(made.connection.isOpen());
+    EXPECT_EQ(made.failure, NetFailure::ConnectionRefused);
 }
 
 TEST_F(SocketLayerTest, CachedNameConnectsWithoutTheResolver) {
     ScriptedPeer peer({Stall()});
     rememberHost("mail.example.test", ::inet_addr("127.0.0.1"));
     ProgressSink sink;
-    SocketHandle socket = connectToHost("mail.example.test", peer.port(), sink);
-    EXPECT_NE(socket, kInvalidSocket);
-    closeSocket(socket);
+    EXPECT_TRUE(connectToHost("mail.example.test", peer.port(), sink).connection.isOpen());
 }
 
 TEST_F(SocketLayerTest, UnresolvableNameFailsBeforeAnySocketIsMade) {
     ProgressSink sink;
-    long openedBefore = socketTally().opened;
-    EXPECT_EQ(connectToHost("nowhere.example.test", 110, sink), kInvalidSocket);
-    EXPECT_EQ(lastNetFailure(), NetFailure::NameNotFound);
-    EXPECT_EQ(socketTally().opened, openedBefore);
+    ConnectResult made = connectToHost("nowhere.example.test", 110, sink);
+    EXPECT_FALSE(made.connection.isOpen());
+    EXPECT_EQ(made.failure, NetFailure::NameNotFound);
+    EXPECT_EQ(sockets_.opened, 0);
 }
 
 TEST_F(SocketLayerTest, AfterCancelConnectIsNeverCalled) {
-    ScriptedPeer peer({Stall()});
+    int port = 0;
+    const int listener = test::openLoopbackListener(1, port);
     setCancelRequested(true);
     ProgressSink sink;
-    EXPECT_EQ(connectToHost("127.0.0.1", peer.port(), sink), kInvalidSocket);
-    EXPECT_EQ(lastNetFailure(), NetFailure::Cancelled);
-    std::this_thread::sleep_for(std::chrono::milliseconds(100));
-    EXPECT_FALSE(peer.accepted());
+    ConnectResult made = connectToHost("127.0.0.1", port, sink);
+    EXPECT_FALSE(made.connection.isOpen());
+    EXPECT_EQ(made.failure, NetFailure::Cancelled);
+    // A connect on loopback completes at once and makes the listener
+    // readable: a wait on it that sees nothing shows that none was made.
+    pollfd fd{listener, POLLIN, 0};
+    EXPECT_EQ(::poll(&fd, 1, 200), 0) << "a connection attempt reached the listener";
+    ::close(listener);
 }
 
 TEST_F(SocketLayerTest, CancelDuringAPendingConnectEndsItAndClosesTheSocket) {
     test::PendingConnectListener listener;
     cancelAfterIdleCalls(5);
     ProgressSink sink;
-    EXPECT_EQ(connectToHost("127.0.0.1", listener.port(), sink), kInvalidSocket);
-    EXPECT_EQ(lastNetFailure(), NetFailure::Cancelled);
+    ConnectResult made = connectToHost("127.0.0.1", listener.port(), sink);
+    EXPECT_FALSE(made.connection.isOpen());
+    EXPECT_EQ(made.failure, NetFailure::Cancelled);
     EXPECT_EQ(idleCalls_, 5);
 }
 
@@ -112,42 +124,59 @@ TEST_F(SocketLayerTest, InactivityLimitEndsAPendingConnect) {
     test::PendingConnectListener listener;
     setWaitTimeoutSeconds(1);
     ProgressSink sink;
-    EXPECT_EQ(connectToHost("127.0.0.1", listener.port(), sink), kInvalidSocket);
-    EXPECT_EQ(lastNetFailure(), NetFailure::TimedOut);
+    ConnectResult made = connectToHost("127.0.0.1", listener.port(), sink);
+    EXPECT_FALSE(made.connection.isOpen());
+    EXPECT_EQ(made.failure, NetFailure::TimedOut);
 }
 
-// Connects to a scripted peer and hands the socket to the test.
+// Connects to a scripted peer and hands the connection to the test.
 class ReadTest : public SocketLayerTest {
 protected:
-    SocketHandle connect(ScriptedPeer& peer) {
+    static Connection connect(ScriptedPeer& peer) {
         ProgressSink sink;
-        return connectToHost("127.0.0.1", peer.port(), sink);
+        return connectToHost("127.0.0.1", peer.port(), sink).connection;
     }
 };
 
 TEST_F(ReadTest, TerminatorStraddlingTwoReadsIsFound) {
     ScriptedPeer peer({S("+OK 2 320\r\n", {10})});  // CR in one packet, LF in the next
-    SocketHandle socket = connect(peer);
+    Connection socket = connect(peer);
     char buffer[64];
     SeenLengths seen;
-    std::size_t length = 0;
-    ASSERT_TRUE(readUntil(socket, buffer, recordingStatusTest, &seen, &length));
+    ReadResult read = socket.readUntil(buffer, recordingStatusTest, &seen);
+    ASSERT_TRUE(read.ok());
+    EXPECT_EQ(read.reply, "+OK 2 320\r\n");
     EXPECT_EQ(std::string(buffer), "+OK 2 320\r\n");
-    EXPECT_EQ(length, 11u);
     EXPECT_EQ(seen.lengths.front(), 10u) << "the two packets arrived together";
-    closeSocket(socket);
+    socket = Connection();
     EXPECT_TRUE(peer.playedToTheEnd()) << peer.failure();
 }
 
 TEST_F(ReadTest, DataAfterTheReplyInTheSamePacketStaysQueued) {
     ScriptedPeer peer({S("+OK first\r\n+OK second\r\n")});
-    SocketHandle socket = connect(peer);
+    Connection socket = connect(peer);
     char buffer[64];
-    ASSERT_TRUE(readUntil(socket, buffer, statusLineTest, nullptr));
+    EXPECT_EQ(socket.readUntil(buffer, statusLineTest, nullptr).reply, "+OK first\r\n");
     EXPECT_EQ(std::string(buffer), "+OK first\r\n");
-    ASSERT_TRUE(readUntil(socket, buffer, statusLineTest, nullptr));
+    EXPECT_EQ(socket.readUntil(buffer, statusLineTest, nullptr).reply, "+OK second\r\n");
     EXPECT_EQ(std::string(buffer), "+OK second\r\n");
-    closeSocket(socket);
+}
+
+// The bytes read ahead serve a plain receive too, before anything new from
+// the peer, and a receive takes no more of them than it asks for.
+TEST_F(ReadTest, ReceiveTakesWhatWasReadAheadFirst) {
+    ScriptedPeer peer({S("+OK first\r\nmore"), C("NOOP\r\n"), S(" later")});
+    Connection socket = connect(peer);
+    char buffer[64];
+    ASSERT_TRUE(socket.readUntil(buffer, statusLineTest, nullptr).ok());
+    Transfer got = socket.receive(buffer, 2);
+    EXPECT_EQ(std::string(buffer, got.count), "mo");
+    got = socket.receive(buffer, sizeof buffer);
+    EXPECT_EQ(std::string(buffer, got.count), "re");
+    ASSERT_EQ(socket.sendAll("NOOP\r\n"), NetFailure::None);
+    got = socket.receive(buffer, sizeof buffer);
+    EXPECT_EQ(got.failure, NetFailure::None);
+    EXPECT_EQ(std::string(buffer, got.count), " later");
 }
 
 bool bodyAfterOk(std::string_view head, void*) {
@@ -176,33 +205,29 @@ TEST_F(ReadTest, StatusAndBlockAreTakenExactlyHoweverTheyArrive) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         ScriptedPeer peer({S(sent, c.cuts)});
-        SocketHandle socket = connect(peer);
+        Connection socket = connect(peer);
         std::vector<char> buffer(c.bufferSize);
-        std::size_t length = 0;
-        EXPECT_EQ(readUntilThen(socket, buffer, statusLineTest, bodyAfterOk, dataBlockTest, nullptr,
-                                &length),
-                  TwoPartRead::HeadAndBody);
-        EXPECT_EQ(std::string(buffer.data(), length), block);
-        EXPECT_EQ(buffer[length], '\0');
-        ASSERT_TRUE(readUntil(socket, buffer, statusLineTest, nullptr));
-        EXPECT_EQ(std::string(buffer.data()), "+OK next\r\n") << "what followed stays queued";
-        closeSocket(socket);
+        TwoPartResult read =
+            socket.readUntilThen(buffer, statusLineTest, bodyAfterOk, dataBlockTest, nullptr);
+        EXPECT_EQ(read.part, TwoPartRead::HeadAndBody);
+        EXPECT_EQ(read.reply, block);
+        EXPECT_EQ(read.reply.data(), buffer.data());
+        EXPECT_EQ(buffer[block.size()], '\0');
+        EXPECT_EQ(socket.readUntil(buffer, statusLineTest, nullptr).reply, "+OK next\r\n")
+            << "what followed stays queued";
     }
 }
 
 TEST_F(ReadTest, StatusWithoutBlockLeavesTheRestQueuedAndBrokenBlocksFail) {
     {
         ScriptedPeer peer({S("-ERR no such message\r\n+OK next\r\n")});
-        SocketHandle socket = connect(peer);
+        Connection socket = connect(peer);
         char buffer[64];
-        std::size_t length = 0;
-        EXPECT_EQ(readUntilThen(socket, buffer, statusLineTest, bodyAfterOk, dataBlockTest, nullptr,
-                                &length),
-                  TwoPartRead::HeadOnly);
-        EXPECT_EQ(std::string(buffer, length), "-ERR no such message\r\n");
-        ASSERT_TRUE(readUntil(socket, buffer, statusLineTest, nullptr));
-        EXPECT_EQ(std::string(buffer), "+OK next\r\n");
-        closeSocket(socket);
+        TwoPartResult read =
+            socket.readUntilThen(buffer, statusLineTest, bodyAfterOk, dataBlockTest, nullptr);
+        EXPECT_EQ(read.part, TwoPartRead::HeadOnly);
+        EXPECT_EQ(read.reply, "-ERR no such message\r\n");
+        EXPECT_EQ(socket.readUntil(buffer, statusLineTest, nullptr).reply, "+OK next\r\n");
     }
     struct Case {
         const char* name;
@@ -217,78 +242,106 @@ TEST_F(ReadTest, StatusWithoutBlockLeavesTheRestQueuedAndBrokenBlocksFail) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         ScriptedPeer peer({S("+OK\r\nSubject: a long line\r\n", {5}), c.ending});
-        SocketHandle socket = connect(peer);
+        Connection socket = connect(peer);
         std::vector<char> buffer(c.bufferSize);
-        EXPECT_EQ(
-            readUntilThen(socket, buffer, statusLineTest, bodyAfterOk, dataBlockTest, nullptr),
-            TwoPartRead::Failed);
-        EXPECT_EQ(lastNetFailure(), c.failure);
-        closeSocket(socket);
+        TwoPartResult read =
+            socket.readUntilThen(buffer, statusLineTest, bodyAfterOk, dataBlockTest, nullptr);
+        EXPECT_EQ(read.part, TwoPartRead::Failed);
+        EXPECT_EQ(read.failure, c.failure);
     }
 }
 
 TEST_F(ReadTest, ReplyThatOutgrowsTheBufferFailsEvenIfItsEndWouldFollow) {
     ScriptedPeer peer({S("+OK 123456789\r\n", {9})});
-    SocketHandle socket = connect(peer);
+    Connection socket = connect(peer);
     char buffer[10];  // nine usable bytes
-    EXPECT_FALSE(readUntil(socket, buffer, statusLineTest, nullptr));
-    EXPECT_EQ(lastNetFailure(), NetFailure::ReplyTooLong);
-    closeSocket(socket);
+    ReadResult read = socket.readUntil(buffer, statusLineTest, nullptr);
+    EXPECT_EQ(read.failure, NetFailure::ReplyTooLong);
+    EXPECT_TRUE(read.reply.empty());
 }
 
-TEST_F(ReadTest, PeerThatClosesOrResetsDuringAReadEndsItWithFalse) {
+// Bytes read ahead count against the next reply's buffer as bytes from the
+// peer would: a reply that does not fit fails at the same size.
+TEST_F(ReadTest, ReadAheadBytesCountAgainstTheNextBuffer) {
+    ScriptedPeer peer({S("+OK\r\n+OK 123456789\r\n+OK 1234\r\n")});
+    Connection socket = connect(peer);
+    std::vector<char> large(64);
+    ASSERT_EQ(socket.readUntil(large, statusLineTest, nullptr).reply, "+OK\r\n");
+    char small[10];  // nine usable bytes
+    EXPECT_EQ(socket.readUntil(small, statusLineTest, nullptr).failure, NetFailure::ReplyTooLong);
+}
+
+TEST_F(ReadTest, PeerThatClosesOrResetsDuringAReadFails) {
     for (auto ending : {Hangup(), Reset()}) {
         // The peer answers a first line, so that its reset cannot arrive
         // before the connection counts as made.
         ScriptedPeer peer({C("NOOP\r\n"), S("+OK partial"), ending});
-        SocketHandle socket = connect(peer);
-        ASSERT_NE(socket, kInvalidSocket);
-        ASSERT_EQ(sendAll(socket, "NOOP\r\n"), 6);
+        Connection socket = connect(peer);
+        ASSERT_TRUE(socket.isOpen());
+        ASSERT_EQ(socket.sendAll("NOOP\r\n"), NetFailure::None);
         char buffer[64];
-        EXPECT_FALSE(readUntil(socket, buffer, statusLineTest, nullptr));
-        EXPECT_EQ(lastNetFailure(), NetFailure::PeerClosed);
-        closeSocket(socket);
+        EXPECT_EQ(socket.readUntil(buffer, statusLineTest, nullptr).failure,
+                  NetFailure::PeerClosed);
     }
 }
 
 TEST_F(ReadTest, CancelFromTheIdleRoutineEndsAStalledRead) {
     ScriptedPeer peer({S("+OK no end yet"), Stall()});
-    SocketHandle socket = connect(peer);
+    Connection socket = connect(peer);
     cancelAfterIdleCalls(4);
     char buffer[64];
-    EXPECT_FALSE(readUntil(socket, buffer, statusLineTest, nullptr));
-    EXPECT_EQ(lastNetFailure(), NetFailure::Cancelled);
+    EXPECT_EQ(socket.readUntil(buffer, statusLineTest, nullptr).failure, NetFailure::Cancelled);
     EXPECT_EQ(idleCalls_, 4);
     // Once cancelled, every send and read fails at once.
-    EXPECT_EQ(sendAll(socket, "QUIT\r\n"), -1);
-    EXPECT_EQ(recvWhenReady(socket, buffer, sizeof buffer, 0), -1);
-    closeSocket(socket);
+    EXPECT_EQ(socket.sendAll("QUIT\r\n"), NetFailure::Cancelled);
+    EXPECT_EQ(socket.receive(buffer, sizeof buffer).failure, NetFailure::Cancelled);
+    socket = Connection();
     setCancelRequested(false);
     EXPECT_TRUE(peer.playedToTheEnd()) << peer.failure();  // nothing was sent
 }
 
 TEST_F(ReadTest, InactivityLimitEndsAStalledRead) {
     ScriptedPeer peer({Stall()});
-    SocketHandle socket = connect(peer);
+    Connection socket = connect(peer);
     setWaitTimeoutSeconds(1);
     char buffer[64];
     auto started = std::chrono::steady_clock::now();
-    EXPECT_FALSE(readUntil(socket, buffer, statusLineTest, nullptr));
+    EXPECT_EQ(socket.readUntil(buffer, statusLineTest, nullptr).failure, NetFailure::TimedOut);
     auto took = std::chrono::steady_clock::now() - started;
-    EXPECT_EQ(lastNetFailure(), NetFailure::TimedOut);
     EXPECT_GE(took, std::chrono::milliseconds(950));
     EXPECT_LT(took, std::chrono::seconds(3));
-    closeSocket(socket);
+}
+
+// A server that drips a reply a byte at a time never lets one wait reach the
+// inactivity limit; the reply window of the connection ends the reply once
+// it has been open kReplyTimeFactor times that limit.
+TEST_F(ReadTest, ReplyWindowEndsAReplyThatDripsInTooSlowly) {
+    const std::string line = "+OK " + std::string(90, 'd') + "\r\n";
+    // A byte every 60 ms: never silent for a second, yet about 5.6 s in all.
+    ScriptedPeer peer({Trickle(line, std::chrono::milliseconds(60))});
+    Connection socket = connect(peer);
+    setWaitTimeoutSeconds(1);
+    char buffer[128];
+    const auto started = std::chrono::steady_clock::now();
+    {
+        ReplyWindow window(socket);
+        EXPECT_EQ(socket.readUntil(buffer, statusLineTest, nullptr).failure,
+                  NetFailure::ReplyTimedOut);
+    }
+    const auto took = std::chrono::steady_clock::now() - started;
+    EXPECT_GE(took, std::chrono::milliseconds(3950));
+    EXPECT_LT(took, std::chrono::milliseconds(5000));
 }
 
 TEST_F(ReadTest, ReceiveOfSizeZeroReturnsAtOnceOnAStalledSocket) {
     ScriptedPeer peer({Stall()});
-    SocketHandle socket = connect(peer);
+    Connection socket = connect(peer);
     char buffer[1];
     auto started = std::chrono::steady_clock::now();
-    EXPECT_EQ(recvWhenReady(socket, buffer, 0, 0), 0);
+    Transfer got = socket.receive(buffer, 0);
+    EXPECT_EQ(got.count, 0u);
+    EXPECT_EQ(got.failure, NetFailure::None);
     EXPECT_LT(std::chrono::steady_clock::now() - started, std::chrono::milliseconds(kPollSliceMs));
-    closeSocket(socket);
 }
 
 TEST_F(ReadTest, SendAllDeliversALongBufferWhole) {
@@ -296,12 +349,12 @@ TEST_F(ReadTest, SendAllDeliversALongBufferWhole) {
     for (int i = 0; data.size() < 20 * kSendChunk + 7; ++i)
         data += "line " + std::to_string(i) + "\r\n";
     ScriptedPeer peer({C(data), S("+OK got it\r\n")});
-    SocketHandle socket = connect(peer);
-    EXPECT_EQ(sendAll(socket, data), static_cast<ssize_t>(data.size()));
+    Connection socket = connect(peer);
+    EXPECT_EQ(socket.sendAll(data), NetFailure::None);
     // The close is abortive: wait for the answer first, as the client does.
     char buffer[64];
-    EXPECT_TRUE(readUntil(socket, buffer, statusLineTest, nullptr));
-    closeSocket(socket);
+    EXPECT_TRUE(socket.readUntil(buffer, statusLineTest, nullptr).ok());
+    socket = Connection();
     EXPECT_TRUE(peer.playedToTheEnd()) << peer.failure();
 }
 
@@ -309,22 +362,38 @@ TEST_F(ReadTest, ReadAfterThePeerClosedFailsAndSendNeverRaisesSigpipe) {
     // The peer resets only once it has heard from us: a reset right after the
     // accept could reach us before the connection counts as made.
     ScriptedPeer peer({C("NOOP\r\n"), Reset()});
-    SocketHandle socket = connect(peer);
-    ASSERT_NE(socket, kInvalidSocket);
-    ASSERT_EQ(sendAll(socket, "NOOP\r\n"), 6);
+    Connection socket = connect(peer);
+    ASSERT_TRUE(socket.isOpen());
+    ASSERT_EQ(socket.sendAll("NOOP\r\n"), NetFailure::None);
     char buffer[64];
-    EXPECT_FALSE(readUntil(socket, buffer, statusLineTest, nullptr));
+    EXPECT_FALSE(socket.readUntil(buffer, statusLineTest, nullptr).ok());
     // A send into a reset connection fails with an error instead of killing the process.
-    EXPECT_EQ(sendAll(socket, "QUIT\r\n"), -1);
-    closeSocket(socket);
+    EXPECT_NE(socket.sendAll("QUIT\r\n"), NetFailure::None);
 }
 
-TEST_F(ReadTest, NoSocketFailsAtOnceInsteadOfWaiting) {
+// A connection moved onto one that is open ends the one it replaces, once,
+// and carries its bytes read ahead along.
+TEST_F(ReadTest, MoveAssignmentClosesTheReplacedConnectionOnce) {
+    ScriptedPeer first({Stall()});
+    ScriptedPeer second({S("+OK one\r\n+OK two\r\n")});
+    Connection kept = connect(first);
+    Connection other = connect(second);
     char buffer[64];
-    EXPECT_FALSE(readUntil(kInvalidSocket, buffer, statusLineTest, nullptr));
-    EXPECT_EQ(lastNetFailure(), NetFailure::SocketError);
-    EXPECT_EQ(recvWhenReady(kInvalidSocket, buffer, sizeof buffer, 0), -1);
-    EXPECT_EQ(sendWhenReady(kInvalidSocket, "QUIT\r\n", 6, 0), -1);
+    ASSERT_EQ(other.readUntil(buffer, statusLineTest, nullptr).reply, "+OK one\r\n");
+    kept = std::move(other);
+    EXPECT_EQ(sockets_.closed, 1);
+    EXPECT_TRUE(first.playedToTheEnd()) << first.failure();  // its client went away
+    setWaitTimeoutSeconds(2);  // a lost read-ahead fails instead of waiting for ever
+    EXPECT_EQ(kept.readUntil(buffer, statusLineTest, nullptr).reply, "+OK two\r\n");
+}
+
+TEST_F(ReadTest, NoConnectionFailsAtOnceInsteadOfWaiting) {
+    Connection none;
+    char buffer[64];
+    EXPECT_EQ(none.readUntil(buffer, statusLineTest, nullptr).failure, NetFailure::SocketError);
+    EXPECT_EQ(none.receive(buffer, sizeof buffer).failure, NetFailure::SocketError);
+    EXPECT_EQ(none.sendAll("QUIT\r\n"), NetFailure::SocketError);
+    EXPECT_EQ(sockets_.closed, 0) << "a connection that was never open closes nothing";
 }
 
 }  // namespace

@@ -72,6 +72,14 @@ protected:
         });
         return found == events_.end() ? -1 : static_cast<long>(found - events_.begin());
     }
+    // Logs in and keeps the failure the login returned in loginFailure_.
+    LoginResult loginTo(std::string_view host, std::string_view user, std::string_view password,
+                        bool tryApop) {
+        const LoginOutcome outcome = client_.connectAndLogin(host, user, password, tryApop, sink_);
+        loginFailure_ = outcome.failure;
+        return outcome.result;
+    }
+
     bool anyLoginCommandSent() const {
         return eventIndex("7:USER") >= 0 || eventIndex("7:PASS") >= 0 || eventIndex("7:APOP") >= 0;
     }
@@ -79,6 +87,7 @@ protected:
     static std::unique_ptr<TlsTestCertificates> certificates_;
     static std::unique_ptr<DovecotServer> server_;
     Pop3Client client_;
+    NetFailure loginFailure_ = NetFailure::None;
     ProgressSink sink_ = recordingSink();
 };
 
@@ -107,10 +116,9 @@ TEST_F(TlsDovecotTest, WholeSessionRunsSecuredOverBothForms) {
         server_->addMessage(session.user, first);
         std::string kept = server_->addMessage(session.user, second);
         std::string host = session.startTls ? starttls() : pop3s();
-        ASSERT_EQ(
-            client_.connectAndLogin(host, session.user, session.password, session.tryApop, sink_),
-            LoginResult::LoggedIn)
-            << netFailureText(client_.lastFailure());
+        ASSERT_EQ(loginTo(host, session.user, session.password, session.tryApop),
+                  LoginResult::LoggedIn)
+            << netFailureText(loginFailure_);
         ASSERT_TRUE(client_.secured());
         auto parameters = client_.tlsParameters();
         ASSERT_TRUE(parameters);
@@ -127,33 +135,33 @@ TEST_F(TlsDovecotTest, WholeSessionRunsSecuredOverBothForms) {
             EXPECT_LT(eventIndex("7:STLS"), secured);
         }
 
-        auto status = client_.stat(sink_);
+        auto status = client_.stat(sink_).value;
         ASSERT_TRUE(status);
         EXPECT_EQ(status->messageCount, 2);
         EXPECT_EQ(status->totalSize, static_cast<long>(first.size() + second.size()));
-        EXPECT_EQ(client_.list(2, sink_), static_cast<long>(second.size()));
+        EXPECT_EQ(client_.list(2, sink_).value, static_cast<long>(second.size()));
         char buffer[kTopBufferSize];
-        auto headers = client_.top(1, 0, buffer, sink_);
+        auto headers = client_.top(1, 0, buffer, sink_).value;
         ASSERT_TRUE(headers);
         EXPECT_EQ(*headers, headersOf(first));
-        auto withBody = client_.top(2, 5, buffer, sink_);
+        auto withBody = client_.top(2, 5, buffer, sink_).value;
         ASSERT_TRUE(withBody);
         EXPECT_NE(withBody->find("\r\n\r\ntwo\r\n..dot\r\n.\r\n"), std::string_view::npos);
-        EXPECT_TRUE(client_.dele(1, sink_));
-        EXPECT_TRUE(client_.quit(sink_));
+        EXPECT_TRUE(client_.dele(1, sink_).accepted);
+        EXPECT_TRUE(client_.quit(sink_).accepted);
         client_.close();
         EXPECT_EQ(server_->messageNames(session.user), (std::vector<std::string>{kept}));
     }
 }
 
-TEST_F(TlsDovecotTest, ReleasedSecuredSocketKeepsItsChannel) {
-    ASSERT_EQ(client_.connectAndLogin(pop3s(), "plain", "pl41n", false, sink_),
-              LoginResult::LoggedIn);
-    SocketHandle kept = client_.release();
-    Pop3Client later(kept);
+TEST_F(TlsDovecotTest, MovedSecuredClientKeepsItsChannel) {
+    ASSERT_EQ(loginTo(pop3s(), "plain", "pl41n", false), LoginResult::LoggedIn);
+    std::optional<Pop3Client> kept = std::move(client_);
+    Pop3Client later = std::move(*kept);
+    kept.reset();
     EXPECT_TRUE(later.secured());
-    EXPECT_TRUE(later.stat(sink_));
-    EXPECT_TRUE(later.quit(sink_));
+    EXPECT_TRUE(later.stat(sink_).value);
+    EXPECT_TRUE(later.quit(sink_).accepted);
 }
 
 TEST_F(TlsDovecotTest, HostNameIsCheckedAndSentByName) {
@@ -162,17 +170,15 @@ TEST_F(TlsDovecotTest, HostNameIsCheckedAndSentByName) {
     rememberHost("localhost", loopback.s_addr);
     rememberHost("mail.example.net", loopback.s_addr);
     std::string port = std::to_string(server_->tlsPort());
-    EXPECT_EQ(client_.connectAndLogin("pop3s://localhost:" + port, "plain", "pl41n", false, sink_),
-              LoginResult::LoggedIn)
-        << netFailureText(client_.lastFailure());
-    EXPECT_TRUE(client_.quit(sink_));
+    EXPECT_EQ(loginTo("pop3s://localhost:" + port, "plain", "pl41n", false), LoginResult::LoggedIn)
+        << netFailureText(loginFailure_);
+    EXPECT_TRUE(client_.quit(sink_).accepted);
     client_.close();
 
     events_.clear();
-    EXPECT_EQ(
-        client_.connectAndLogin("pop3s://mail.example.net:" + port, "plain", "pl41n", false, sink_),
-        LoginResult::ConnectFailed);
-    EXPECT_EQ(client_.lastFailure(), NetFailure::CertificateWrongHost);
+    EXPECT_EQ(loginTo("pop3s://mail.example.net:" + port, "plain", "pl41n", false),
+              LoginResult::ConnectFailed);
+    EXPECT_EQ(loginFailure_, NetFailure::CertificateWrongHost);
     EXPECT_FALSE(client_.connected());
     EXPECT_EQ(eventIndex("7:"), -1) << "nothing may be sent after a failed handshake";
 }
@@ -182,9 +188,8 @@ TEST_F(TlsDovecotTest, UntrustedCertificateEndsBothFormsBeforeLogin) {
     for (const std::string& host : {pop3s(), starttls()}) {
         SCOPED_TRACE(host);
         events_.clear();
-        EXPECT_EQ(client_.connectAndLogin(host, "plain", "pl41n", false, sink_),
-                  LoginResult::ConnectFailed);
-        EXPECT_EQ(client_.lastFailure(), NetFailure::CertificateUntrusted);
+        EXPECT_EQ(loginTo(host, "plain", "pl41n", false), LoginResult::ConnectFailed);
+        EXPECT_EQ(loginFailure_, NetFailure::CertificateUntrusted);
         EXPECT_FALSE(client_.connected());
         EXPECT_FALSE(anyLoginCommandSent());
     }
@@ -195,10 +200,9 @@ TEST_F(TlsDovecotTest, ExpiredCertificateIsReportedAsExpired) {
         Users{{"plain", "pl41n"}},
         DovecotServer::TlsFiles{certificates_->expiredCertificate(), certificates_->serverKey()});
     ASSERT_TRUE(expired.running()) << expired.startError();
-    EXPECT_EQ(
-        client_.connectAndLogin("pop3s://" + expired.tlsAddress(), "plain", "pl41n", false, sink_),
-        LoginResult::ConnectFailed);
-    EXPECT_EQ(client_.lastFailure(), NetFailure::CertificateExpired);
+    EXPECT_EQ(loginTo("pop3s://" + expired.tlsAddress(), "plain", "pl41n", false),
+              LoginResult::ConnectFailed);
+    EXPECT_EQ(loginFailure_, NetFailure::CertificateExpired);
     EXPECT_FALSE(anyLoginCommandSent());
 }
 
@@ -207,10 +211,9 @@ TEST_F(TlsDovecotTest, ServerWithoutTlsRefusesStlsAndNoCredentialIsSent) {
     ASSERT_TRUE(plainOnly.running()) << plainOnly.startError();
     for (bool tryApop : {false, true}) {
         events_.clear();
-        EXPECT_EQ(client_.connectAndLogin("pop3+starttls://" + plainOnly.address(), "plain",
-                                          "pl41n", tryApop, sink_),
+        EXPECT_EQ(loginTo("pop3+starttls://" + plainOnly.address(), "plain", "pl41n", tryApop),
                   LoginResult::ConnectFailed);
-        EXPECT_EQ(client_.lastFailure(), NetFailure::StartTlsRefused);
+        EXPECT_EQ(loginFailure_, NetFailure::StartTlsRefused);
         EXPECT_FALSE(client_.connected());
         EXPECT_GE(eventIndex("7:STLS"), 0);
         EXPECT_FALSE(anyLoginCommandSent());
@@ -222,11 +225,10 @@ TEST_F(TlsDovecotTest, ServerWithoutTlsRefusesStlsAndNoCredentialIsSent) {
 TEST_F(TlsDovecotTest, PlainFormsStayPlain) {
     for (const std::string& host : {server_->address(), "pop3://" + server_->address()}) {
         SCOPED_TRACE(host);
-        ASSERT_EQ(client_.connectAndLogin(host, "plain", "pl41n", false, sink_),
-                  LoginResult::LoggedIn);
+        ASSERT_EQ(loginTo(host, "plain", "pl41n", false), LoginResult::LoggedIn);
         EXPECT_FALSE(client_.secured());
         EXPECT_FALSE(client_.tlsParameters());
-        EXPECT_TRUE(client_.quit(sink_));
+        EXPECT_TRUE(client_.quit(sink_).accepted);
         client_.close();
     }
 }

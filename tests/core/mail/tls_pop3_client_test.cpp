@@ -29,8 +29,16 @@ protected:
         NetTest::TearDown();
     }
 
+    // Logs in and keeps the failure the login returned in loginFailure_.
+    LoginResult loginTo(std::string_view host, std::string_view user, std::string_view password,
+                        bool tryApop) {
+        const LoginOutcome outcome = client_.connectAndLogin(host, user, password, tryApop, sink_);
+        loginFailure_ = outcome.failure;
+        return outcome.result;
+    }
+
     LoginResult login(std::string_view host, bool tryApop = false) {
-        return client_.connectAndLogin(host, "bob", "secret", tryApop, sink_);
+        return loginTo(host, "bob", "secret", tryApop);
     }
 
     bool anyEventStartsWith(std::string_view prefix) const {
@@ -41,6 +49,7 @@ protected:
     }
 
     Pop3Client client_;
+    NetFailure loginFailure_ = NetFailure::None;
     ProgressSink sink_ = recordingSink();
 };
 
@@ -68,12 +77,24 @@ TEST_F(TlsPop3ClientTest, StlsRefusalStopsBeforeAnyCredential) {
             ScriptedPeer peer(script);
             EXPECT_EQ(login("pop3+starttls://" + peer.address(), tryApop),
                       LoginResult::ConnectFailed);
-            EXPECT_EQ(client_.lastFailure(), refusal.failure);
+            EXPECT_EQ(loginFailure_, refusal.failure);
             EXPECT_FALSE(client_.connected());
             EXPECT_TRUE(peer.playedToTheEnd()) << peer.failure();
             EXPECT_EQ(peer.received(), "STLS\r\n");
         }
     }
+}
+
+// Whatever follows the "+OK" to STLS in the clear cannot be the server's
+// handshake: the connection is not secured and nothing more is sent.
+TEST_F(TlsPop3ClientTest, ClearBytesAfterTheStlsAnswerEndTheLoginUnsecured) {
+    ScriptedPeer peer(
+        {S(std::string(kGreeting)), C("STLS\r\n"), S("+OK begin\r\n+OK injected greeting\r\n")});
+    EXPECT_EQ(login("pop3+starttls://" + peer.address()), LoginResult::ConnectFailed);
+    EXPECT_EQ(loginFailure_, NetFailure::TlsHandshakeFailed);
+    EXPECT_FALSE(client_.connected());
+    EXPECT_TRUE(peer.playedToTheEnd()) << peer.failure();
+    EXPECT_EQ(peer.received(), "STLS\r\n");
 }
 
 TEST_F(TlsPop3ClientTest, RefusedGreetingOnStartTlsSendsNoStls) {
@@ -97,7 +118,7 @@ TEST_F(TlsPop3ClientTest, CancelEndsAStalledHandshakeOnBothForms) {
         cancelAfterIdleCalls(kIdleCallsBeforeCancel);
         std::string host = (startTls ? "pop3+starttls://" : "pop3s://") + peer.address();
         EXPECT_EQ(login(host), LoginResult::ConnectFailed);
-        EXPECT_EQ(client_.lastFailure(), NetFailure::Cancelled);
+        EXPECT_EQ(loginFailure_, NetFailure::Cancelled);
         EXPECT_FALSE(client_.connected());
         EXPECT_GE(idleCalls_, kIdleCallsBeforeCancel);
         peer.playedToTheEnd();
@@ -113,7 +134,7 @@ TEST_F(TlsPop3ClientTest, StalledHandshakeTimesOut) {
     ScriptedPeer peer({Stall()});
     setWaitTimeoutSeconds(1);
     EXPECT_EQ(login("pop3s://" + peer.address()), LoginResult::ConnectFailed);
-    EXPECT_EQ(client_.lastFailure(), NetFailure::TimedOut);
+    EXPECT_EQ(loginFailure_, NetFailure::TimedOut);
 }
 
 // A plain POP3 server on a pop3s:// address answers the ClientHello with its
@@ -121,7 +142,7 @@ TEST_F(TlsPop3ClientTest, StalledHandshakeTimesOut) {
 TEST_F(TlsPop3ClientTest, PlainServerOnTlsAddressFailsTheHandshake) {
     ScriptedPeer peer({S(std::string(kGreeting))});
     EXPECT_EQ(login("pop3s://" + peer.address()), LoginResult::ConnectFailed);
-    EXPECT_EQ(client_.lastFailure(), NetFailure::TlsHandshakeFailed);
+    EXPECT_EQ(loginFailure_, NetFailure::TlsHandshakeFailed);
     EXPECT_FALSE(client_.connected());
     peer.playedToTheEnd();
     EXPECT_EQ(peer.received().find("USER"), std::string::npos);
@@ -150,7 +171,7 @@ TEST_F(TlsPop3ClientTest, ClientHelloNamesTheHostButNotAnAddress) {
 TEST_F(TlsPop3ClientTest, UnknownHostFormConnectsNowhere) {
     ScriptedPeer peer({});
     EXPECT_EQ(login("pop3x://" + peer.address()), LoginResult::ConnectFailed);
-    EXPECT_EQ(client_.lastFailure(), NetFailure::UnsupportedHostForm);
+    EXPECT_EQ(loginFailure_, NetFailure::UnsupportedHostForm);
     EXPECT_FALSE(peer.accepted());
     EXPECT_TRUE(events_.empty());
 }

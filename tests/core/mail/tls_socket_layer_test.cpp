@@ -1,10 +1,12 @@
 #include <gtest/gtest.h>
 #include <openssl/ssl.h>
+#include <poll.h>
 
 #include <memory>
 #include <string>
 #include <vector>
 
+#include "core/mail/connection.h"
 #include "core/mail/pop3_replies.h"
 #include "core/mail/tls_session.h"
 #include "support/net_test_state.h"
@@ -35,8 +37,8 @@ protected:
         ASSERT_TRUE(certificates_->ok()) << certificates_->error();
     }
     void TearDown() override {
-        closeSocket(socket_);
-        EXPECT_FALSE(tlsActive(socket_));
+        socket_ = Connection();
+        EXPECT_FALSE(socket_.secured());
         NetTest::TearDown();
     }
 
@@ -44,22 +46,26 @@ protected:
     std::unique_ptr<TlsTestPeer> securedPeer(std::vector<Step> steps) {
         auto peer = std::make_unique<TlsTestPeer>(certificates_->serverCertificate(),
                                                   certificates_->serverKey(), std::move(steps));
-        socket_ = connectToHost("127.0.0.1", peer->port(), sink_);
-        EXPECT_NE(socket_, kInvalidSocket);
-        EXPECT_TRUE(startTls(socket_, "127.0.0.1", sink_)) << netFailureText(lastNetFailure());
+        socket_ = connectToHost("127.0.0.1", peer->port(), sink_).connection;
+        EXPECT_TRUE(socket_.isOpen());
+        const NetFailure secured = socket_.startTls("127.0.0.1", sink_);
+        EXPECT_EQ(secured, NetFailure::None) << netFailureText(secured);
         return peer;
     }
 
+    // The next status line, or std::nullopt with the failure in lastFailure_.
     std::optional<std::string> readStatusLine(std::size_t size = kLoginBufferSize) {
         std::vector<char> buffer(size);
-        std::size_t length = 0;
-        if (!readUntil(socket_, buffer, statusLineTest, nullptr, &length)) return std::nullopt;
-        return std::string(buffer.data(), length);
+        const ReadResult read = socket_.readUntil(buffer, statusLineTest, nullptr);
+        lastFailure_ = read.failure;
+        if (!read.ok()) return std::nullopt;
+        return std::string(read.reply);
     }
 
     static constexpr std::size_t kLoginBufferSize = 4096;
     static std::unique_ptr<TlsTestCertificates> certificates_;
-    SocketHandle socket_ = kInvalidSocket;
+    Connection socket_;
+    NetFailure lastFailure_ = NetFailure::None;
     ProgressSink sink_ = recordingSink();
 };
 
@@ -67,12 +73,12 @@ std::unique_ptr<TlsTestCertificates> TlsSocketLayerTest::certificates_;
 
 TEST_F(TlsSocketLayerTest, HandshakeReportsProtocolAndCipher) {
     auto peer = securedPeer({});
-    auto parameters = tlsParameters(socket_);
+    auto parameters = socket_.tlsParameters();
     ASSERT_TRUE(parameters);
     EXPECT_EQ(parameters->protocol, "TLSv1.3");
     EXPECT_EQ(events_.back(), "8:" + tlsParametersText(*parameters) + ":0");
     EXPECT_NE(events_.back().find("TLSv1.3, TLS_"), std::string::npos);
-    closeSocket(socket_);
+    socket_ = Connection();
     EXPECT_TRUE(peer->finished()) << peer->failure();
 }
 
@@ -84,13 +90,13 @@ TEST_F(TlsSocketLayerTest, ServerWithOnlyAnOldVersionIsNamedAsSuch) {
     for (int version : {TLS1_VERSION, TLS1_1_VERSION}) {
         TlsTestPeer peer(certificates_->serverCertificate(), certificates_->serverKey(), {},
                          version);
-        socket_ = connectToHost("127.0.0.1", peer.port(), sink_);
-        ASSERT_NE(socket_, kInvalidSocket);
-        EXPECT_FALSE(startTls(socket_, "127.0.0.1", sink_));
-        EXPECT_EQ(lastNetFailure(), NetFailure::TlsVersionTooOld) << version;
+        socket_ = connectToHost("127.0.0.1", peer.port(), sink_).connection;
+        ASSERT_TRUE(socket_.isOpen());
+        EXPECT_EQ(socket_.startTls("127.0.0.1", sink_), NetFailure::TlsVersionTooOld) << version;
+        EXPECT_FALSE(socket_.secured());
         EXPECT_NE(std::string(netFailureText(NetFailure::TlsVersionTooOld)).find("TLS 1.0 or 1.1"),
                   std::string::npos);
-        closeSocket(socket_);
+        socket_ = Connection();
         EXPECT_FALSE(peer.finished());  // its handshake failed too
     }
 }
@@ -100,32 +106,32 @@ TEST_F(TlsSocketLayerTest, EachReadTakesExactlyOneReplyFromARecord) {
     EXPECT_EQ(readStatusLine(), "+OK one\r\n");
     EXPECT_EQ(readStatusLine(), "+OK two\r\n");
     EXPECT_EQ(readStatusLine(), "-ERR three\r\n");
-    closeSocket(socket_);
+    socket_ = Connection();
     EXPECT_TRUE(peer->finished()) << peer->failure();
 }
 
 TEST_F(TlsSocketLayerTest, ReplySplitAcrossRecordsAndPausesIsJoined) {
     std::string block = "+OK\r\n" + std::string(17000, 'x') + "\r\n.\r\n";
-    auto peer = securedPeer({TlsTestPeer::send("+OK"), TlsTestPeer::pause(60),
-                             TlsTestPeer::send(" split\r"), TlsTestPeer::pause(60),
+    auto peer = securedPeer({TlsTestPeer::send("+OK"), TlsTestPeer::untilRead(),
+                             TlsTestPeer::send(" split\r"), TlsTestPeer::untilRead(),
                              TlsTestPeer::send("\n" + block.substr(0, 9000)),
                              TlsTestPeer::send(block.substr(9000) + "+OK after\r\n")});
     EXPECT_EQ(readStatusLine(), "+OK split\r\n");
     EXPECT_EQ(readStatusLine(), "+OK\r\n");
     std::vector<char> buffer(20000);
-    std::size_t length = 0;
-    ASSERT_TRUE(readUntil(socket_, buffer, dataBlockTest, nullptr, &length));
-    EXPECT_EQ(std::string(buffer.data(), length), block.substr(5));
+    const ReadResult read = socket_.readUntil(buffer, dataBlockTest, nullptr);
+    ASSERT_TRUE(read.ok());
+    EXPECT_EQ(read.reply, block.substr(5));
     EXPECT_EQ(readStatusLine(), "+OK after\r\n");
-    closeSocket(socket_);
+    socket_ = Connection();
     EXPECT_TRUE(peer->finished()) << peer->failure();
 }
 
 TEST_F(TlsSocketLayerTest, CommandsArriveThroughTheChannel) {
     auto peer = securedPeer({TlsTestPeer::expect("USER bob\r\n"), TlsTestPeer::send("+OK\r\n")});
-    EXPECT_EQ(sendAll(socket_, "USER bob\r\n"), 10);
+    EXPECT_EQ(socket_.sendAll("USER bob\r\n"), NetFailure::None);
     EXPECT_EQ(readStatusLine(), "+OK\r\n");
-    closeSocket(socket_);
+    socket_ = Connection();
     EXPECT_TRUE(peer->finished()) << peer->failure();
 }
 
@@ -153,11 +159,10 @@ TEST_F(TlsSocketLayerTest, ReadFailsOnEveryKindOfEnd) {
     };
     for (const EndCase& end : cases) {
         SCOPED_TRACE(end.what);
-        clearNetFailure();
         auto peer = securedPeer(end.steps);
         EXPECT_EQ(readStatusLine(end.bufferSize), std::nullopt);
-        EXPECT_EQ(lastNetFailure(), end.failure) << netFailureText(lastNetFailure());
-        closeSocket(socket_);
+        EXPECT_EQ(lastFailure_, end.failure) << netFailureText(lastFailure_);
+        socket_ = Connection();
         peer->finished();
     }
 }
@@ -167,28 +172,29 @@ TEST_F(TlsSocketLayerTest, ReadFailsOnEveryKindOfEnd) {
 TEST_F(TlsSocketLayerTest, SendToAResetPeerFailsWithoutSignal) {
     auto peer = securedPeer({TlsTestPeer::reset()});
     EXPECT_TRUE(peer->finished()) << peer->failure();
+    // The reset makes the socket readable once it has arrived.
+    pollfd fd{socket_.descriptor(), POLLIN, 0};
+    ASSERT_EQ(::poll(&fd, 1, 5000), 1) << "the reset did not arrive";
     std::string line(kSendChunk, 'z');
-    ssize_t result = 0;
-    for (int attempt = 0; attempt < 20 && result >= 0; ++attempt) {
-        result = sendAll(socket_, line);
-        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    NetFailure result = NetFailure::None;
+    for (int attempt = 0; attempt < 20 && result == NetFailure::None; ++attempt) {
+        result = socket_.sendAll(line);
     }
-    EXPECT_EQ(result, -1);
-    EXPECT_EQ(lastNetFailure(), NetFailure::PeerClosed);
+    EXPECT_EQ(result, NetFailure::PeerClosed);
     // The first failing write only collects the reset; later ones meet EPIPE.
-    EXPECT_EQ(sendAll(socket_, line), -1);
-    EXPECT_EQ(sendAll(socket_, line), -1);
+    EXPECT_NE(socket_.sendAll(line), NetFailure::None);
+    EXPECT_NE(socket_.sendAll(line), NetFailure::None);
 }
 
 TEST_F(TlsSocketLayerTest, CancelEndsAReadThatWaits) {
-    auto peer = securedPeer({TlsTestPeer::pause(1000)});
+    auto peer = securedPeer({});  // it says nothing after the handshake
     cancelAfterIdleCalls(5);
     EXPECT_EQ(readStatusLine(), std::nullopt);
-    EXPECT_EQ(lastNetFailure(), NetFailure::Cancelled);
+    EXPECT_EQ(lastFailure_, NetFailure::Cancelled);
     EXPECT_GE(idleCalls_, 5);
     // Once cancelled, every further read and send fails at once.
-    EXPECT_EQ(sendAll(socket_, "QUIT\r\n"), -1);
-    closeSocket(socket_);
+    EXPECT_EQ(socket_.sendAll("QUIT\r\n"), NetFailure::Cancelled);
+    socket_ = Connection();
     peer->finished();
 }
 

@@ -43,7 +43,7 @@ TEST(DateCell, ShowsEveryFieldUnpaddedWithTheEnglishMonth) {
 }
 
 TEST(DateCell, MonthZeroOrAboveTwelveShowsTheNoDateTextWhateverElseIsSet) {
-    const std::string noDate = textEntry(kNoDateText);
+    const std::string noDate = textEntry(Text::NoDate);
     ASSERT_FALSE(noDate.empty());
     EXPECT_EQ(dateCellText(MessageDate{}), noDate);
     EXPECT_EQ(dateCellText(dateOf(5, 0, 1999, 9, 5, 7)), noDate);
@@ -52,10 +52,10 @@ TEST(DateCell, MonthZeroOrAboveTwelveShowsTheNoDateTextWhateverElseIsSet) {
 }
 
 TEST(MarkCell, EveryMarkButUnmarkedShowsTheMarkedText) {
-    EXPECT_EQ(markCellText(DeletionMark::Unmarked), textEntry(kUnmarkedText));
-    EXPECT_EQ(markCellText(DeletionMark::MarkedForDeletion), textEntry(kMarkedText));
-    EXPECT_EQ(markCellText(DeletionMark::DeletedOnServer), textEntry(kMarkedText));
-    EXPECT_NE(std::string(textEntry(kMarkedText)), textEntry(kUnmarkedText));
+    EXPECT_EQ(markCellText(DeletionMark::Unmarked), textEntry(Text::Unmarked));
+    EXPECT_EQ(markCellText(DeletionMark::MarkedForDeletion), textEntry(Text::Marked));
+    EXPECT_EQ(markCellText(DeletionMark::DeletedOnServer), textEntry(Text::Marked));
+    EXPECT_NE(std::string(textEntry(Text::Marked)), textEntry(Text::Unmarked));
 }
 
 TEST(TextCells, PercentSignsAndLongTextsAreShownUnchangedAndInFull) {
@@ -66,15 +66,16 @@ TEST(TextCells, PercentSignsAndLongTextsAreShownUnchangedAndInFull) {
 }
 
 TEST(WindowCaption, NamesTheHostWhenConnectedElseSaysNotConnected) {
-    EXPECT_EQ(windowCaptionText(textEntry(30), "mail.example.com"), "Postvane - mail.example.com");
-    EXPECT_EQ(windowCaptionText(textEntry(30), std::nullopt),
-              "Postvane - " + std::string(textEntry(kNotConnectedText)));
+    EXPECT_EQ(windowCaptionText(textEntry(Text::Title), "mail.example.com"),
+              "Postvane - mail.example.com");
+    EXPECT_EQ(windowCaptionText(textEntry(Text::Title), std::nullopt),
+              "Postvane - " + std::string(textEntry(Text::NotConnected)));
 }
 
 TEST(FilterLabel, GivesEachFilterItsWordInFriendlyBannedRulesOrder) {
     FilterSet filters = newFilterSet();
-    const std::string on = textEntry(kFilterOnText);
-    const std::string off = textEntry(kFilterOffText);
+    const std::string on = textEntry(Text::FilterOn);
+    const std::string off = textEntry(Text::FilterOff);
     filters.friendlyEnabled = true;
     filters.rulesEnabled = true;
     const std::string label = filterLabelText(filters);
@@ -98,20 +99,21 @@ TEST(MessageCount, EmptyWithoutAConnectionElseTheCount) {
 // exactly the conversions its callers pass.
 TEST(TextTableFormats, EntriesTheWindowFormatsHoldExactlyTheirConversions) {
     struct FormatCase {
-        int entry;
+        Text entry;
         std::string_view conversions;
     };
     for (auto [entry, conversions] :
-         {FormatCase{35, "d"}, FormatCase{39, "d"}, FormatCase{40, "d"}, FormatCase{47, "sss"}}) {
+         {FormatCase{Text::MessageCountFormat, "d"}, FormatCase{Text::RemoveQuestionFormat, "d"},
+          FormatCase{Text::CloseQuestionFormat, "d"}, FormatCase{Text::FilterLabelFormat, "sss"}}) {
         std::string found;
         const std::string text = textEntry(entry);
         for (std::size_t at = 0; at < text.size(); ++at) {
             if (text[at] != '%') continue;
-            ASSERT_LT(at + 1, text.size()) << entry;
+            ASSERT_LT(at + 1, text.size()) << text;
             if (text[at + 1] != '%') found += text[at + 1];
             ++at;
         }
-        EXPECT_EQ(found, conversions) << "entry " << entry << ": " << text;
+        EXPECT_EQ(found, conversions) << text;
     }
 }
 

@@ -47,15 +47,18 @@ protected:
     }
 
     void TearDown() override {
-        closeSocket(socket_);
+        client_.reset();
         server_.reset();
         NetTest::TearDown();
     }
 
     void connect() {
-        socket_ = listOperation(host_, account_, messages_, settings_, filters_);
-        ASSERT_NE(socket_, kInvalidSocket) << server_->log();
+        client_ = listOperation(host_, account_, messages_, settings_, filters_).client;
+        ASSERT_TRUE(client_) << server_->log();
     }
+
+    // Ends the connection with quitOperation, which takes the client.
+    QuitOutcome quit() { return quitOperation(host_, *std::exchange(client_, std::nullopt)); }
 
     std::unique_ptr<DovecotServer> server_;
     std::vector<std::string> texts_;
@@ -65,7 +68,7 @@ protected:
     Settings settings_ = newSettings();
     FilterSet filters_ = newFilterSet();
     MessageList messages_ = newMessageList();
-    SocketHandle socket_ = kInvalidSocket;
+    std::optional<Pop3Client> client_;
 };
 
 TEST_F(OperationsDovecotTest, ListingShowsSizesHeadersAndTheFiltersJudgement) {
@@ -94,7 +97,7 @@ TEST_F(OperationsDovecotTest, ListingShowsSizesHeadersAndTheFiltersJudgement) {
     EXPECT_EQ(messages_.itemAt(2)->mark, DeletionMark::Unmarked);
     EXPECT_TRUE(host_.messages.empty());
 
-    quitOperation(host_, socket_);
+    quit();
     EXPECT_EQ(server_->messageNames("carol").size(), 3u);  // nothing was deleted
 }
 
@@ -103,33 +106,33 @@ TEST_F(OperationsDovecotTest, MaxMessagesCutsTheListing) {
     connect();
     ASSERT_EQ(messages_.itemCount(), 2);
     EXPECT_EQ(messages_.itemAt(1)->subject, "WIN a prize");
-    quitOperation(host_, socket_);
+    quit();
 }
 
 TEST_F(OperationsDovecotTest, PreviewHoldsExactlyTheDisplayLines) {
     settings_.displayLines = 2;
     connect();
     MessageSummary& summary = *messages_.itemAt(2);
-    EXPECT_FALSE(retrieveOperation(host_, socket_, summary, settings_));
+    EXPECT_FALSE(retrieveOperation(host_, *client_, summary, settings_).cancelled);
     EXPECT_EQ(summary.bodyPreview, "Body line 1 of message 3\r\nBody line 2 of message 3\r\n.\r\n");
-    quitOperation(host_, socket_);
+    quit();
 }
 
 TEST_F(OperationsDovecotTest, DeletionsTakeEffectOnlyWithQuit) {
-    for (bool quit : {false, true}) {
-        SCOPED_TRACE(quit ? "ended with QUIT" : "connection dropped");
+    for (bool withQuit : {false, true}) {
+        SCOPED_TRACE(withQuit ? "ended with QUIT" : "connection dropped");
         messages_.clearList();
         connect();
         messages_.itemAt(1)->mark = DeletionMark::MarkedForDeletion;
 
-        EXPECT_FALSE(deleteOperation(host_, socket_, messages_));
+        EXPECT_FALSE(deleteOperation(host_, *client_, messages_).cancelled);
         EXPECT_EQ(messages_.itemCount(), 2);
-        if (quit) {
-            quitOperation(host_, socket_);
+        if (withQuit) {
+            quit();
             EXPECT_EQ(server_->messageNames("carol"),
                       (std::vector<std::string>{names_[0], names_[2]}));
         } else {
-            closeSocket(socket_);
+            client_.reset();
             EXPECT_EQ(server_->messageNames("carol"), names_);
         }
     }

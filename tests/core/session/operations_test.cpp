@@ -50,27 +50,40 @@ std::vector<PeerStep> stat(int count) {
     return {C("STAT\r\n"), S("+OK " + std::to_string(count) + " 4096\r\n")};
 }
 
-std::string text(int entry) {
+std::string text(Text entry) {
     return textEntry(entry);
 }
 
 class OperationsTest : public test::NetTest {
 protected:
     void TearDown() override {
-        closeSocket(socket_);
+        client_.reset();
         NetTest::TearDown();
     }
 
-    SocketHandle list(ScriptedPeer& peer) {
-        account_.host = peer.address();
-        socket_ = listOperation(host_, account_, messages_, settings_, filters_);
-        return socket_;
+    // Lists the account's mailbox; true when the client came back logged in.
+    // The outcome's result and failure stay in result_ and failure_.
+    bool listAccount() {
+        ListOutcome outcome = listOperation(host_, account_, messages_, settings_, filters_);
+        client_ = std::move(outcome.client);
+        result_ = outcome.result;
+        failure_ = outcome.failure;
+        messageCount_ = outcome.messageCount;
+        listFull_ = outcome.listFull;
+        return client_.has_value();
     }
+    bool list(ScriptedPeer& peer) {
+        account_.host = peer.address();
+        return listAccount();
+    }
+
+    // Ends the connection with quitOperation, which takes the client.
+    QuitOutcome quit() { return quitOperation(host_, *std::exchange(client_, std::nullopt)); }
 
     // Lists `count` messages (1..count, each 1000 + n bytes) on a peer that
     // then plays `rest`; the test's socket is the logged-in one.
     void connectWith(ScriptedPeer& peer, int count) {
-        ASSERT_NE(list(peer), kInvalidSocket);
+        ASSERT_TRUE(list(peer));
         ASSERT_EQ(messages_.itemCount(), count);
     }
 
@@ -107,7 +120,11 @@ protected:
     Settings settings_ = newSettings();
     FilterSet filters_ = newFilterSet();
     MessageList messages_ = newMessageList();
-    SocketHandle socket_ = kInvalidSocket;
+    std::optional<Pop3Client> client_;
+    ListResult result_ = ListResult::ConnectFailed;
+    NetFailure failure_ = NetFailure::None;
+    long messageCount_ = 0;
+    bool listFull_ = false;
 };
 
 TEST_F(OperationsTest, ListingBuildsJudgedSummariesAndShowsEachStep) {
@@ -119,7 +136,7 @@ TEST_F(OperationsTest, ListingBuildsJudgedSummariesAndShowsEachStep) {
                               listed(2, 99, "x@spam.example"),
                               {C("QUIT\r\n"), S("+OK bye\r\n")}}));
 
-    ASSERT_NE(list(peer), kInvalidSocket);
+    ASSERT_TRUE(list(peer));
 
     ASSERT_EQ(messages_.itemCount(), 2);
     const MessageSummary& first = *messages_.itemAt(0);
@@ -135,17 +152,23 @@ TEST_F(OperationsTest, ListingBuildsJudgedSummariesAndShowsEachStep) {
     EXPECT_EQ(messages_.itemAt(1)->size, 99);
 
     EXPECT_EQ(host_.displays, 1);
-    EXPECT_EQ(host_.shown.front(), "title:" + text(kListTitleText));
-    EXPECT_TRUE(shownLine("line1:" + text(kConnectingText)));
-    EXPECT_TRUE(
-        shownLine("line1:" + formatProgressLine(text(kConnectedFormat), "127.0.0.1", peer.port())));
+    EXPECT_EQ(host_.shown.front(), "title:" + text(Text::ListTitle));
+    EXPECT_TRUE(shownLine("line1:" + text(Text::Connecting)));
+    EXPECT_TRUE(shownLine(
+        "line1:" + formatProgressLine(text(Text::ConnectedFormat), "127.0.0.1", peer.port())));
     EXPECT_TRUE(shownLine("line2:PASS xxxx"));
     EXPECT_TRUE(shownLine("line2:TOP 2 0\r\n"));
     for (const std::string& line : host_.shown) EXPECT_EQ(line.find("secret"), std::string::npos);
     EXPECT_TRUE(host_.messages.empty());
+    // The same steps reach the host as values, the password masked.
+    const std::string port = std::to_string(peer.port());
+    EXPECT_EQ(host_.events, (std::vector<std::string>{
+                                "1:127.0.0.1:0", "2::0", "3:127.0.0.1:" + port, "7:USER bob\r\n:0",
+                                "7:PASS xxxx:0", "7:STAT\r\n:0", "7:LIST 1\r\n:0",
+                                "7:TOP 1 0\r\n:0", "7:LIST 2\r\n:0", "7:TOP 2 0\r\n:0"}));
 
-    quitOperation(host_, socket_);
-    EXPECT_EQ(socket_, kInvalidSocket);
+    quit();
+    EXPECT_FALSE(client_);
     EXPECT_TRUE(peer.playedToTheEnd()) << peer.failure();
 }
 
@@ -164,9 +187,9 @@ TEST_F(OperationsTest, MaxMessagesBoundsTheListing) {
         settings_.maxMessages = c.maxMessages;
         messages_.clearList();
 
-        ASSERT_NE(list(peer), kInvalidSocket);
+        ASSERT_TRUE(list(peer));
         EXPECT_EQ(messages_.itemCount(), c.listed);
-        closeSocket(socket_);
+        client_.reset();
         EXPECT_TRUE(peer.playedToTheEnd()) << peer.failure();  // no LIST/TOP beyond them
     }
 }
@@ -176,11 +199,11 @@ TEST_F(OperationsTest, CancelAnsweredNoLetsTheListingGoOn) {
     host_.pressCancelWhen([this] { return messages_.itemCount() == 1; });
     host_.answer({false});
 
-    ASSERT_NE(list(peer), kInvalidSocket);
+    ASSERT_TRUE(list(peer));
     EXPECT_EQ(listedNumbers(), (std::vector<int>{1, 2, 3}));
     ASSERT_EQ(host_.questions.size(), 1u);
-    EXPECT_EQ(host_.questions[0].text, text(kCancelQuestionText));
-    EXPECT_EQ(host_.questions[0].caption, text(kTitleText));
+    EXPECT_EQ(host_.questions[0].text, text(Text::CancelQuestion));
+    EXPECT_EQ(host_.questions[0].caption, text(Text::Title));
     EXPECT_FALSE(cancelRequested());
 }
 
@@ -189,7 +212,8 @@ TEST_F(OperationsTest, CancelBetweenMessagesDropsTheConnectionWithoutQuit) {
     host_.pressCancelWhen([this] { return messages_.itemCount() == 1; });
     host_.answer({true});
 
-    EXPECT_EQ(list(peer), kInvalidSocket);
+    EXPECT_FALSE(list(peer));
+    EXPECT_EQ(result_, ListResult::Cancelled);
     EXPECT_TRUE(cancelRequested());
     EXPECT_TRUE(host_.messages.empty());
     EXPECT_EQ(messages_.itemCount(), 1);                   // left for the caller to empty
@@ -201,57 +225,67 @@ TEST_F(OperationsTest, CancelAfterTheWorkerReturnedStillCountsAsCancelled) {
     host_.pressCancelAfterWorker();
     host_.answer({true});
 
-    EXPECT_EQ(list(peer), kInvalidSocket);
+    EXPECT_FALSE(list(peer));
     EXPECT_TRUE(peer.playedToTheEnd()) << peer.failure();
 }
 
 TEST_F(OperationsTest, CancelWhileConnectingShowsTheConnectionFailure) {
     test::PendingConnectListener listener;
     account_.host = "127.0.0.1:" + std::to_string(listener.port());
-    host_.pressCancelWhen([this] { return host_.line1 == text(kConnectingText); });
+    host_.pressCancelWhen([this] { return host_.line1 == text(Text::Connecting); });
     host_.answer({true});
 
-    EXPECT_EQ(listOperation(host_, account_, messages_, settings_, filters_), kInvalidSocket);
+    EXPECT_FALSE(listAccount());
+    EXPECT_EQ(result_, ListResult::ConnectFailed);
+    EXPECT_EQ(failure_, NetFailure::Cancelled);
     ASSERT_EQ(host_.messages.size(), 1u);
-    EXPECT_EQ(host_.messages[0].text, text(kConnectFailedText));
-    EXPECT_EQ(host_.messages[0].caption, text(kTitleText));
+    EXPECT_EQ(host_.messages[0].text, text(Text::ConnectFailed));
+    EXPECT_EQ(host_.messages[0].caption, text(Text::Title));
 }
 
 TEST_F(OperationsTest, ConnectionAndLoginFailuresShowTheirMessages) {
     {
         account_.host = "127.0.0.1:" + std::to_string(test::closedLoopbackPort());
-        EXPECT_EQ(listOperation(host_, account_, messages_, settings_, filters_), kInvalidSocket);
+        EXPECT_FALSE(listAccount());
         ASSERT_EQ(host_.messages.size(), 1u);
-        EXPECT_EQ(host_.messages[0].text, text(kConnectFailedText) + "\n\nconnection refused");
+        EXPECT_EQ(host_.messages[0].text, text(Text::ConnectFailed) + "\n\nconnection refused");
+        EXPECT_EQ(result_, ListResult::ConnectFailed);
+        EXPECT_EQ(failure_, NetFailure::ConnectionRefused);
     }
     {
         ScriptedPeer peer({S("+OK ready\r\n"), C("USER bob\r\n"), S("+OK\r\n"),
                            C("PASS secret\r\n"), S("-ERR no\r\n"), C("QUIT\r\n"), S("+OK\r\n")});
         host_.messages.clear();
-        EXPECT_EQ(list(peer), kInvalidSocket);
+        EXPECT_FALSE(list(peer));
         ASSERT_EQ(host_.messages.size(), 1u);
-        EXPECT_EQ(host_.messages[0].text, text(kLoginFailedText));  // refused: no reason
-        EXPECT_EQ(host_.messages[0].caption, text(kTitleText));
+        EXPECT_EQ(host_.messages[0].text, text(Text::LoginFailed));  // refused: no reason
+        EXPECT_EQ(result_, ListResult::LoginFailed);
+        EXPECT_EQ(failure_, NetFailure::None);
+        EXPECT_EQ(host_.messages[0].caption, text(Text::Title));
         EXPECT_TRUE(peer.playedToTheEnd()) << peer.failure();
     }
     {
         // The server goes away in the middle of the login: the box says so.
         ScriptedPeer peer({S("+OK ready\r\n"), C("USER bob\r\n"), test::Hangup()});
         host_.messages.clear();
-        EXPECT_EQ(list(peer), kInvalidSocket);
+        EXPECT_FALSE(list(peer));
         ASSERT_EQ(host_.messages.size(), 1u);
         EXPECT_EQ(host_.messages[0].text,
-                  text(kLoginFailedText) + "\n\n" + netFailureText(NetFailure::PeerClosed));
+                  text(Text::LoginFailed) + "\n\n" + netFailureText(NetFailure::PeerClosed));
+        EXPECT_EQ(result_, ListResult::LoginFailed);
+        EXPECT_EQ(failure_, NetFailure::PeerClosed);
     }
     {
         // A server that cannot secure the connection is a connection failure.
         ScriptedPeer peer({S("+OK ready\r\n"), C("STLS\r\n"), S("-ERR not here\r\n")});
         host_.messages.clear();
         account_.host = "pop3+starttls://" + peer.address();
-        EXPECT_EQ(listOperation(host_, account_, messages_, settings_, filters_), kInvalidSocket);
+        EXPECT_FALSE(listAccount());
         ASSERT_EQ(host_.messages.size(), 1u);
         EXPECT_EQ(host_.messages[0].text,
-                  text(kConnectFailedText) + "\n\n" + netFailureText(NetFailure::StartTlsRefused));
+                  text(Text::ConnectFailed) + "\n\n" + netFailureText(NetFailure::StartTlsRefused));
+        EXPECT_EQ(result_, ListResult::ConnectFailed);
+        EXPECT_EQ(failure_, NetFailure::StartTlsRefused);
         EXPECT_TRUE(peer.playedToTheEnd()) << peer.failure();
     }
 }
@@ -272,16 +306,19 @@ TEST_F(OperationsTest, HeaderBlockFitsUpTo19999BytesAndBeyondStopsTheListing) {
                                   {C("TOP 1 0\r\n"), S("+OK\r\n" + block)}}));
         messages_.clearList();
 
-        SocketHandle socket = list(peer);
+        const bool connected = list(peer);
         if (fits) {
-            EXPECT_NE(socket, kInvalidSocket);
+            EXPECT_TRUE(connected);
+            EXPECT_EQ(result_, ListResult::Listed);
             EXPECT_EQ(messages_.itemCount(), 1);
         } else {
-            EXPECT_EQ(socket, kInvalidSocket);
+            EXPECT_FALSE(connected);
+            EXPECT_EQ(result_, ListResult::ServerFailed);
+            EXPECT_EQ(failure_, NetFailure::ReplyTooLong);
             EXPECT_EQ(messages_.itemCount(), 0);
         }
         EXPECT_TRUE(host_.messages.empty());
-        closeSocket(socket_);
+        client_.reset();
         EXPECT_TRUE(peer.playedToTheEnd()) << peer.failure();  // no LIST 2, no QUIT
     }
 }
@@ -290,7 +327,9 @@ TEST_F(OperationsTest, RefusedListCommandEndsTheListingSilentlyAndKeepsEarlierSu
     ScriptedPeer peer(joined(
         {login(), stat(3), listed(1, 10), {C("LIST 2\r\n"), S("-ERR no such message\r\n")}}));
 
-    EXPECT_EQ(list(peer), kInvalidSocket);
+    EXPECT_FALSE(list(peer));
+    EXPECT_EQ(result_, ListResult::ServerFailed);
+    EXPECT_EQ(failure_, NetFailure::None);  // the server said no
     EXPECT_EQ(messages_.itemCount(), 1);
     EXPECT_TRUE(host_.messages.empty());
     EXPECT_TRUE(peer.playedToTheEnd()) << peer.failure();
@@ -301,27 +340,22 @@ TEST_F(OperationsTest, FullMessageListStopsBeforeFetchingWhatItCannotKeep) {
         messages_.append(std::make_unique<MessageSummary>());
     }
     ScriptedPeer peer(joined({login(), stat(3), listed(1, 10)}));
-    account_.host = peer.address();
 
-    ListOutcome outcome = listMailbox(host_, account_, messages_, settings_, filters_);
-    socket_ = outcome.socket;
-    ASSERT_NE(socket_, kInvalidSocket);
-    EXPECT_EQ(outcome.messageCount, 3);
-    EXPECT_TRUE(outcome.listFull);
+    ASSERT_TRUE(list(peer));
+    EXPECT_EQ(messageCount_, 3);
+    EXPECT_TRUE(listFull_);
     EXPECT_EQ(messages_.itemCount(), kMaxListItems);
     EXPECT_EQ(messages_.itemAt(kMaxListItems - 1)->number, 1);
-    closeSocket(socket_);
+    client_.reset();
     EXPECT_TRUE(peer.playedToTheEnd()) << peer.failure();  // no LIST 2, no TOP 2
 }
 
 TEST_F(OperationsTest, ListingThatFitsIsNotReportedFull) {
     ScriptedPeer peer(joined({login(), stat(1), listed(1, 10)}));
-    account_.host = peer.address();
-    ListOutcome outcome = listMailbox(host_, account_, messages_, settings_, filters_);
-    socket_ = outcome.socket;
-    EXPECT_EQ(outcome.messageCount, 1);
-    EXPECT_FALSE(outcome.listFull);
-    closeSocket(socket_);
+    ASSERT_TRUE(list(peer));
+    EXPECT_EQ(messageCount_, 1);
+    EXPECT_FALSE(listFull_);
+    client_.reset();
     EXPECT_TRUE(peer.playedToTheEnd()) << peer.failure();
 }
 
@@ -332,18 +366,21 @@ TEST_F(OperationsTest, QuitReportsWhetherTheServerAcceptedIt) {
         const char* name;
         std::vector<PeerStep> ending;
         bool accepted;
+        NetFailure failure;
     };
     const QuitCase cases[] = {
-        {"+OK", {C("QUIT\r\n"), S("+OK bye\r\n")}, true},
-        {"-ERR", {C("QUIT\r\n"), S("-ERR cannot commit\r\n")}, false},
-        {"hang-up", {C("QUIT\r\n"), test::Hangup()}, false},
+        {"+OK", {C("QUIT\r\n"), S("+OK bye\r\n")}, true, NetFailure::None},
+        {"-ERR", {C("QUIT\r\n"), S("-ERR cannot commit\r\n")}, false, NetFailure::None},
+        {"hang-up", {C("QUIT\r\n"), test::Hangup()}, false, NetFailure::PeerClosed},
     };
     for (const QuitCase& quitCase : cases) {
         messages_.clearList();
         ScriptedPeer peer(joined({listing(1), quitCase.ending}));
         connectWith(peer, 1);
-        EXPECT_EQ(quitOperation(host_, socket_), quitCase.accepted) << quitCase.name;
-        EXPECT_EQ(socket_, kInvalidSocket);
+        const QuitOutcome outcome = quit();
+        EXPECT_EQ(outcome.accepted, quitCase.accepted) << quitCase.name;
+        EXPECT_EQ(outcome.failure, quitCase.failure) << quitCase.name;
+        EXPECT_FALSE(client_);
         EXPECT_TRUE(peer.playedToTheEnd()) << quitCase.name << ": " << peer.failure();
     }
 }
@@ -356,11 +393,11 @@ TEST_F(OperationsTest, DeleteRemovesAcceptedMessagesAndKeepsARefusedOneMarked) {
     mark({DeletionMark::MarkedForDeletion, DeletionMark::Unmarked, DeletionMark::MarkedForDeletion,
           DeletionMark::MarkedForDeletion});
 
-    EXPECT_FALSE(deleteOperation(host_, socket_, messages_));
+    EXPECT_FALSE(deleteOperation(host_, *client_, messages_).cancelled);
     EXPECT_EQ(listedNumbers(), (std::vector<int>{2, 3}));
     EXPECT_EQ(messages_.itemAt(1)->mark, DeletionMark::MarkedForDeletion);
-    EXPECT_EQ(host_.title, text(kDeleteTitleText));
-    closeSocket(socket_);
+    EXPECT_EQ(host_.title, text(Text::DeleteTitle));
+    client_.reset();
     EXPECT_TRUE(peer.playedToTheEnd()) << peer.failure();
 }
 
@@ -372,9 +409,9 @@ TEST_F(OperationsTest, CancelledDeleteStopsBeforeTheNextMessage) {
     host_.pressCancelWhen([this] { return messages_.itemCount() == 2; });
     host_.answer({true});
 
-    EXPECT_TRUE(deleteOperation(host_, socket_, messages_));
+    EXPECT_TRUE(deleteOperation(host_, *client_, messages_).cancelled);
     EXPECT_EQ(listedNumbers(), (std::vector<int>{2, 3}));
-    closeSocket(socket_);
+    client_.reset();
     EXPECT_TRUE(peer.playedToTheEnd()) << peer.failure();
 }
 
@@ -384,9 +421,9 @@ TEST_F(OperationsTest, QuitClosesTheSocketOnceEvenWhenCancelled) {
     host_.pressCancelWhen([&peer] { return peer.received().ends_with("QUIT\r\n"); });
     host_.answer({true});
 
-    quitOperation(host_, socket_);
-    EXPECT_EQ(socket_, kInvalidSocket);
-    EXPECT_EQ(host_.title, text(kQuitTitleText));
+    quit();
+    EXPECT_FALSE(client_);
+    EXPECT_EQ(host_.title, text(Text::QuitTitle));
     EXPECT_TRUE(peer.playedToTheEnd()) << peer.failure();
     // TearDown checks that the socket was closed exactly once.
 }
@@ -399,14 +436,14 @@ TEST_F(OperationsTest, RetrieveKeepsTheBodyAfterTheSeparatorAndFetchesItOnce) {
     settings_.displayLines = 2;
     MessageSummary& summary = *messages_.itemAt(0);
 
-    EXPECT_FALSE(retrieveOperation(host_, socket_, summary, settings_));
+    EXPECT_FALSE(retrieveOperation(host_, *client_, summary, settings_).cancelled);
     EXPECT_EQ(summary.bodyPreview, body);
-    EXPECT_EQ(host_.title, text(kRetrieveTitleText));
+    EXPECT_EQ(host_.title, text(Text::RetrieveTitle));
     const int displays = host_.displays;
 
-    EXPECT_FALSE(retrieveOperation(host_, socket_, summary, settings_));
+    EXPECT_FALSE(retrieveOperation(host_, *client_, summary, settings_).cancelled);
     EXPECT_EQ(host_.displays, displays);
-    closeSocket(socket_);
+    client_.reset();
     EXPECT_TRUE(peer.playedToTheEnd()) << peer.failure();  // one TOP only
 }
 
@@ -429,9 +466,9 @@ TEST_F(OperationsTest, RetrievedPreviewByServerAnswer) {
         settings_.displayLines = 0;
         MessageSummary& summary = *messages_.itemAt(0);
 
-        EXPECT_FALSE(retrieveOperation(host_, socket_, summary, settings_));
+        EXPECT_FALSE(retrieveOperation(host_, *client_, summary, settings_).cancelled);
         EXPECT_EQ(summary.bodyPreview, c.preview);
-        closeSocket(socket_);
+        client_.reset();
         EXPECT_TRUE(peer.playedToTheEnd()) << peer.failure();
     }
 }
@@ -443,9 +480,9 @@ TEST_F(OperationsTest, CancelledRetrieveReportsTheCancelAndLeavesNoPreview) {
     host_.pressCancelWhen([&peer] { return peer.received().ends_with("TOP 1 3\r\n"); });
     host_.answer({true});
 
-    EXPECT_TRUE(retrieveOperation(host_, socket_, *messages_.itemAt(0), settings_));
+    EXPECT_TRUE(retrieveOperation(host_, *client_, *messages_.itemAt(0), settings_).cancelled);
     EXPECT_FALSE(messages_.itemAt(0)->bodyPreview.has_value());
-    closeSocket(socket_);
+    client_.reset();
     EXPECT_TRUE(peer.playedToTheEnd()) << peer.failure();
 }
 
@@ -454,13 +491,13 @@ TEST(ShowProgress, MapsEachEventToItsLines) {
     ProgressSink sink;
     sink.notify = [&host](ProgressSink& event) { showProgress(host, event); };
     notifyProgress(sink, ProgressState::Resolving, "mail.example.org");
-    EXPECT_EQ(host.line1, formatProgressLine(text(kResolvingFormat), "mail.example.org"));
+    EXPECT_EQ(host.line1, formatProgressLine(text(Text::ResolvingFormat), "mail.example.org"));
     EXPECT_NE(host.line1.find("mail.example.org"), std::string::npos);
     notifyProgress(sink, ProgressState::Sending, "STAT\r\n");
-    EXPECT_EQ(host.line1, text(kSendingText));
+    EXPECT_EQ(host.line1, text(Text::Sending));
     EXPECT_EQ(host.line2, "STAT\r\n");
     notifyProgress(sink, ProgressState::Connected, "10.0.0.1", 1100);
-    EXPECT_EQ(host.line1, formatProgressLine(text(kConnectedFormat), "10.0.0.1", 1100));
+    EXPECT_EQ(host.line1, formatProgressLine(text(Text::ConnectedFormat), "10.0.0.1", 1100));
     EXPECT_NE(host.line1.find("10.0.0.1"), std::string::npos);
     EXPECT_NE(host.line1.find("1100"), std::string::npos);
     EXPECT_EQ(host.line2, "STAT\r\n");  // kept until the next command

@@ -28,7 +28,7 @@ using test::ScriptedHost;
 using test::TlsTestCertificates;
 using test::TlsTestPeer;
 
-std::string text(int entry) {
+std::string text(Text entry) {
     return textEntry(entry);
 }
 
@@ -45,7 +45,7 @@ protected:
         account_.password = "secret";
     }
     void TearDown() override {
-        closeSocket(socket_);
+        client_.reset();
         NetTest::TearDown();
     }
 
@@ -53,10 +53,11 @@ protected:
         test::trustOnly(authorityFile, certificates_->emptyDirectory());
     }
 
-    SocketHandle list(const std::string& host) {
+    // True when the listing came back with a logged-in client.
+    bool list(const std::string& host) {
         account_.host = host;
-        socket_ = listOperation(host_, account_, messages_, settings_, filters_);
-        return socket_;
+        client_ = listOperation(host_, account_, messages_, settings_, filters_).client;
+        return client_.has_value();
     }
 
     // Where the first line shown that starts with `prefix` stands, or -1.
@@ -73,7 +74,7 @@ protected:
     MessageList messages_ = newMessageList();
     Settings settings_ = newSettings();
     FilterSet filters_;
-    SocketHandle socket_ = kInvalidSocket;
+    std::optional<Pop3Client> client_;
 };
 
 std::unique_ptr<TlsTestCertificates> TlsOperationsTest::certificates_;
@@ -84,21 +85,21 @@ TEST_F(TlsOperationsTest, SecuredLineFollowsTheHandshakeAndPrecedesTheLogin) {
                       TlsTestPeer::send("+OK\r\n"), TlsTestPeer::expect("PASS secret\r\n"),
                       TlsTestPeer::send("+OK\r\n"), TlsTestPeer::expect("STAT\r\n"),
                       TlsTestPeer::send("+OK 0 0\r\n")});
-    ASSERT_NE(list("pop3s://127.0.0.1:" + std::to_string(peer.port())), kInvalidSocket);
+    ASSERT_TRUE(list("pop3s://127.0.0.1:" + std::to_string(peer.port())));
     EXPECT_TRUE(host_.messages.empty());
-    std::optional<TlsParameters> parameters = tlsParameters(socket_);
+    std::optional<TlsParameters> parameters = client_->tlsParameters();
     ASSERT_TRUE(parameters);
     const std::string secured = "line1:Secured with " + tlsParametersText(*parameters);
     EXPECT_NE(secured.find("TLSv1.3, TLS_"), std::string::npos) << secured;
     const long at = shownIndex(secured);
     ASSERT_GE(at, 0);
     EXPECT_EQ(host_.shown[at], secured);
-    const long connected =
-        shownIndex("line1:" + formatProgressLine(text(kConnectedFormat), "127.0.0.1", peer.port()));
+    const long connected = shownIndex(
+        "line1:" + formatProgressLine(text(Text::ConnectedFormat), "127.0.0.1", peer.port()));
     EXPECT_GE(connected, 0);
     EXPECT_LT(connected, at);
     EXPECT_GT(shownIndex("line2:USER bob"), at);
-    closeSocket(socket_);
+    client_.reset();
     EXPECT_TRUE(peer.finished()) << peer.failure();
 }
 
@@ -128,12 +129,12 @@ TEST_F(TlsOperationsTest, RefusedCertificateIsReportedWithItsReasonAndNothingIsS
         TlsTestPeer peer(
             c.expired ? certificates_->expiredCertificate() : certificates_->serverCertificate(),
             certificates_->serverKey(), {TlsTestPeer::send("+OK ready\r\n")});
-        EXPECT_EQ(list("pop3s://" + std::string(c.hostName) + ":" + std::to_string(peer.port())),
-                  kInvalidSocket);
+        EXPECT_FALSE(
+            list("pop3s://" + std::string(c.hostName) + ":" + std::to_string(peer.port())));
         ASSERT_EQ(host_.messages.size(), 1u);
         EXPECT_EQ(host_.messages[0].text,
-                  text(kConnectFailedText) + "\n\n" + netFailureText(c.failure));
-        EXPECT_EQ(host_.messages[0].caption, text(kTitleText));
+                  text(Text::ConnectFailed) + "\n\n" + netFailureText(c.failure));
+        EXPECT_EQ(host_.messages[0].caption, text(Text::Title));
         EXPECT_EQ(shownIndex("line1:Secured"), -1);
         EXPECT_EQ(shownIndex("line2:"), -1) << "nothing may be sent";
     }

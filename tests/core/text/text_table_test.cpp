@@ -88,23 +88,73 @@ std::string conversions(std::string_view text) {
 }
 
 // Every entry the program names, with the conversions its callers fill in.
-const std::map<int, std::string_view> kNamedEntries = {
-    {6, ""},       {23, ""},  {24, ""},    {25, ""},   {26, ""},   {28, ""},    {30, ""},
-    {31, ""},      {34, ""},  {35, "%d"},  {37, ""},   {38, ""},   {39, "%d"},  {40, "%d"},
-    {41, ""},      {42, ""},  {43, ""},    {44, ""},   {45, ""},   {46, ""},    {47, "%s%s%s"},
-    {48, ""},      {49, ""},  {50, ""},    {51, ""},   {52, ""},   {53, ""},    {54, ""},
-    {55, ""},      {56, ""},  {57, ""},    {58, "%s"}, {59, "%s"}, {60, "%s"},  {61, ""},
-    {62, ""},      {63, ""},  {64, ""},    {65, ""},   {66, ""},   {67, ""},    {68, ""},
-    {69, ""},      {70, ""},  {71, ""},    {72, ""},   {94, ""},   {95, ""},    {96, "%s%s"},
-    {113, ""},     {114, ""}, {123, ""},   {125, ""},  {126, ""},  {128, "%s"}, {129, ""},
-    {130, "%s%d"}, {131, ""}, {132, "%s"},
+const std::map<Text, std::string_view> kNamedEntries = {
+    {Text::PageFailureCaption, ""},
+    {Text::CompanyPage, ""},
+    {Text::CompanyPageFailed, ""},
+    {Text::ProgramPage, ""},
+    {Text::ProgramPageFailed, ""},
+    {Text::AccountsFileName, ""},
+    {Text::Title, ""},
+    {Text::NotConnected, ""},
+    {Text::NoDate, ""},
+    {Text::MessageCountFormat, "%d"},
+    {Text::NoMessages, ""},
+    {Text::NothingMarked, ""},
+    {Text::RemoveQuestionFormat, "%d"},
+    {Text::CloseQuestionFormat, "%d"},
+    {Text::ListTitle, ""},
+    {Text::DeleteTitle, ""},
+    {Text::QuitTitle, ""},
+    {Text::CancelQuestion, ""},
+    {Text::FilterOn, ""},
+    {Text::FilterOff, ""},
+    {Text::FilterLabelFormat, "%s%s%s"},
+    {Text::FiltersFileName, ""},
+    {Text::EnableFiltersCaption, ""},
+    {Text::FriendlyDomainsCaption, ""},
+    {Text::BannedDomainsCaption, ""},
+    {Text::AddDomainCaption, ""},
+    {Text::EditDomainCaption, ""},
+    {Text::DomainPrompt, ""},
+    {Text::DuplicateDomain, ""},
+    {Text::AddRuleCaption, ""},
+    {Text::EditRuleCaption, ""},
+    {Text::FromRuleFormat, "%s"},
+    {Text::SubjectRuleFormat, "%s"},
+    {Text::HeadersRuleFormat, "%s"},
+    {Text::FromRulePrompt, ""},
+    {Text::SubjectRulePrompt, ""},
+    {Text::HeadersRulePrompt, ""},
+    {Text::MarkBySenderCaption, ""},
+    {Text::MarkBySenderPrompt, ""},
+    {Text::UnmarkBySenderCaption, ""},
+    {Text::UnmarkBySenderPrompt, ""},
+    {Text::AddAccountCaption, ""},
+    {Text::EditAccountCaption, ""},
+    {Text::MessageViewerCaption, ""},
+    {Text::HeaderViewerCaption, ""},
+    {Text::HelpFileName, ""},
+    {Text::AboutCaption, ""},
+    {Text::About, ""},
+    {Text::SaveFailedFormat, "%s%s"},
+    {Text::Marked, ""},
+    {Text::Unmarked, ""},
+    {Text::RetrieveTitle, ""},
+    {Text::ConnectFailed, ""},
+    {Text::LoginFailed, ""},
+    {Text::ResolvingFormat, "%s"},
+    {Text::Connecting, ""},
+    {Text::ConnectedFormat, "%s%d"},
+    {Text::Sending, ""},
+    {Text::SecuredFormat, "%s"},
 };
 
 TEST(TextTable, EveryNamedEntryExistsWithItsArgumentsAndNoOtherDoes) {
     decipherTextTable();
     for (int number = 0; number < kTextEntryCount; ++number) {
-        auto named = kNamedEntries.find(number);
-        std::string_view text = textEntry(number);
+        auto named = kNamedEntries.find(static_cast<Text>(number));
+        std::string_view text = textEntryAt(number);
         if (named == kNamedEntries.end()) {
             EXPECT_EQ(text, "") << "unnamed entry " << number;
             continue;
@@ -115,14 +165,14 @@ TEST(TextTable, EveryNamedEntryExistsWithItsArgumentsAndNoOtherDoes) {
 }
 
 TEST(TextTable, EntriesThatAreNamesAndAddressesHaveTheirShape) {
-    EXPECT_STREQ(textEntry(30), "Postvane");
-    for (int fileName : {28, 48, 72}) {
+    EXPECT_STREQ(textEntry(Text::Title), "Postvane");
+    for (Text fileName : {Text::AccountsFileName, Text::FiltersFileName, Text::HelpFileName}) {
         std::string_view name = textEntry(fileName);
         EXPECT_EQ(name.find_first_of("/\\ "), std::string_view::npos) << name;
     }
-    EXPECT_TRUE(std::string_view(textEntry(72)).ends_with(".html"));
-    EXPECT_STRNE(textEntry(28), textEntry(48));
-    for (int address : {23, 25}) {
+    EXPECT_TRUE(std::string_view(textEntry(Text::HelpFileName)).ends_with(".html"));
+    EXPECT_STRNE(textEntry(Text::AccountsFileName), textEntry(Text::FiltersFileName));
+    for (Text address : {Text::CompanyPage, Text::ProgramPage}) {
         EXPECT_TRUE(std::string_view(textEntry(address)).starts_with("https://"))
             << textEntry(address);
     }
@@ -130,17 +180,17 @@ TEST(TextTable, EntriesThatAreNamesAndAddressesHaveTheirShape) {
 
 TEST(TextTable, NumbersOutsideTheTableGiveAnEmptyText) {
     for (int number : {INT_MIN, -1, kTextEntryCount, kTextEntryCount + 1, INT_MAX}) {
-        EXPECT_STREQ(textEntry(number), "") << number;
+        EXPECT_STREQ(textEntryAt(number), "") << number;
     }
 }
 
 TEST(TextTable, IsDecipheredOnceHoweverOftenAsked) {
-    std::string first = textEntry(30);  // before any explicit deciphering
+    std::string first = textEntry(Text::Title);  // before any explicit deciphering
     decipherTextTable();
     decipherTextTable();
     EXPECT_EQ(first, "Postvane");
-    EXPECT_STREQ(textEntry(30), "Postvane");
-    EXPECT_STREQ(textEntry(130), "Connected to %s, port %d");
+    EXPECT_STREQ(textEntry(Text::Title), "Postvane");
+    EXPECT_STREQ(textEntry(Text::ConnectedFormat), "Connected to %s, port %d");
 }
 
 TEST(TextTable, KeysAreDistinctAndOfAllowedLengthAndLengthsMatchTheTexts) {
@@ -155,7 +205,7 @@ TEST(TextTable, KeysAreDistinctAndOfAllowedLengthAndLengthsMatchTheTexts) {
         EXPECT_LE(key.size(), kMaxTextKeyLength) << number;
         EXPECT_TRUE(keys.insert(key).second) << "key of entry " << number << " repeats";
         EXPECT_LE(slot.length, kMaxTextEntryLength) << number;
-        EXPECT_EQ(std::strlen(textEntry(number)), slot.length) << "zero byte in " << number;
+        EXPECT_EQ(std::strlen(textEntryAt(number)), slot.length) << "zero byte in " << number;
     }
 }
 

@@ -23,8 +23,6 @@ using test::clickIndicator;
 using test::DialogScript;
 using test::formOf;
 
-constexpr int kSwitchesCaption = 49;
-
 struct Switches {
     bool friendly;
     bool banned;
@@ -47,7 +45,7 @@ FilterSet setWith(Switches switches) {
 bool runOn(FilterSet& filters, std::function<void(TFEFilter&)> act) {
     DialogScript script;
     script.onNextDialog([act](QDialog& dialog) { act(formOf<TFEFilter>(dialog)); });
-    return runFilterSwitches(filters, textEntry(kSwitchesCaption), kHelpContextMain);
+    return runFilterSwitches(filters, textEntry(Text::EnableFiltersCaption), kHelpContextMain);
 }
 
 TEST(FilterSwitches, ShowEachFlagAndOkCopiesTheClickedBoxesBack) {
@@ -90,7 +88,7 @@ TEST(FilterSwitches, ShowsCaptionLabelsAndOpensTheHelpTopicOnF1) {
         TFEFilter& form = formOf<TFEFilter>(dialog);
         ASSERT_TRUE(QTest::qWaitForWindowActive(&form));
         EXPECT_EQ(form.objectName(), "FEFilter");
-        EXPECT_EQ(form.windowTitle().toStdString(), textEntry(kSwitchesCaption));
+        EXPECT_EQ(form.windowTitle().toStdString(), textEntry(Text::EnableFiltersCaption));
         EXPECT_EQ(form.CBFriend->text(), "Friendly Domains");
         EXPECT_EQ(form.CBBanned->text(), "Banned Domains");
         EXPECT_EQ(form.CBRules->text(), "Rejection Rules");
@@ -100,7 +98,8 @@ TEST(FilterSwitches, ShowsCaptionLabelsAndOpensTheHelpTopicOnF1) {
         QTest::keyClick(form.CBFriend, Qt::Key_Space);   // the keyboard switches too
         QTest::keyClick(form.CBFriend, Qt::Key_Return);  // OK is the default button
     });
-    EXPECT_TRUE(runFilterSwitches(filters, textEntry(kSwitchesCaption), kHelpContextMain));
+    EXPECT_TRUE(
+        runFilterSwitches(filters, textEntry(Text::EnableFiltersCaption), kHelpContextMain));
     EXPECT_EQ(script.helpTopics(), std::vector<std::string>{"context-10"});
     EXPECT_EQ(switchesOf(filters), (Switches{true, false, false}));
 }

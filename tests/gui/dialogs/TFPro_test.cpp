@@ -18,6 +18,7 @@
 #include "core/filters/message_list.h"
 #include "core/mail/host_cache.h"
 #include "core/mail/name_resolver.h"
+#include "core/mail/pop3_client.h"
 #include "core/mail/socket_layer.h"
 #include "core/mail/tls_session.h"
 #include "core/mail/wait_control.h"
@@ -47,7 +48,7 @@ using Clock = std::chrono::steady_clock;
 constexpr int kCloseTimeoutMs = 10000;
 constexpr auto kPromptly = std::chrono::milliseconds(1500);
 
-std::string text(int entry) {
+std::string text(Text entry) {
     return textEntry(entry);
 }
 
@@ -82,19 +83,18 @@ class ProcessingDialogTest : public ::testing::Test {
 protected:
     void SetUp() override {
         test::resetNetState();
-        tallyAtStart_ = socketTally();
         account_.userName = "bob";
         account_.password = "secret";
     }
 
-    void TearDown() override { test::endNetTest(tallyAtStart_); }
+    void TearDown() override { test::endNetTest(sockets_); }
 
-    SocketHandle list(TTFPro& dialog, ScriptedPeer& peer) {
+    std::optional<Pop3Client> list(TTFPro& dialog, ScriptedPeer& peer) {
         account_.host = peer.address();
-        return listOperation(dialog, account_, messages_, settings_, filters_);
+        return listOperation(dialog, account_, messages_, settings_, filters_).client;
     }
 
-    SocketTally tallyAtStart_;
+    test::SocketCount sockets_;
     Account account_;
     MessageList messages_ = newMessageList();
     Settings settings_ = newSettings();
@@ -151,12 +151,12 @@ TEST_F(ProcessingDialogTest, ListingRunsToTheEndAndShowsTheOperationsProgress) {
     TTFPro dialog;
     DialogScript script;
     script.onNextDialog(watchUntilClosed());
-    SocketHandle socket = list(dialog, peer);
-    EXPECT_NE(socket, kInvalidSocket);
-    EXPECT_EQ(dialog.windowTitle().toStdString(), text(kListTitleText));
-    EXPECT_EQ(dialog.Label1->text().toStdString(), text(kSendingText));
+    std::optional<Pop3Client> client = list(dialog, peer);
+    EXPECT_TRUE(client);
+    EXPECT_EQ(dialog.windowTitle().toStdString(), text(Text::ListTitle));
+    EXPECT_EQ(dialog.Label1->text().toStdString(), text(Text::Sending));
     EXPECT_EQ(dialog.Label2->text(), QString("STAT"));
-    closeSocket(socket);
+    client.reset();
     EXPECT_TRUE(peer.playedToTheEnd()) << peer.failure();
 }
 
@@ -191,12 +191,12 @@ TEST_F(ProcessingDialogTest, ConfirmedCancelEndsAWaitOnAStalledServerPromptly) {
                 });
             watchUntilClosed()(shown);
         });
-        script.expectMessageBox(kStyleQuestion, text(kCancelQuestionText), kAnswerYes,
-                                text(kTitleText));
+        script.expectMessageBox(kStyleQuestion, text(Text::CancelQuestion), kAnswerYes,
+                                text(Text::Title));
         // The interrupted login ends the way a failed one does.
-        script.expectMessageBox(kStyleInformation, text(kLoginFailedText), kAnswerOk,
-                                text(kTitleText));
-        EXPECT_EQ(list(dialog, peer), kInvalidSocket);
+        script.expectMessageBox(kStyleInformation, text(Text::LoginFailed), kAnswerOk,
+                                text(Text::Title));
+        EXPECT_FALSE(list(dialog, peer));
         ASSERT_NE(pressed, Clock::time_point{});
         EXPECT_LT(Clock::now() - pressed, kPromptly);
         EXPECT_TRUE(cancelRequested());
@@ -205,24 +205,29 @@ TEST_F(ProcessingDialogTest, ConfirmedCancelEndsAWaitOnAStalledServerPromptly) {
 }
 
 TEST_F(ProcessingDialogTest, CancelAnsweredNoLetsTheOperationGoOn) {
-    // The reply to USER comes in slow pieces, so the press lands in that wait.
-    ScriptedPeer peer({S("+OK ready\r\n"), C("USER bob\r\n"), S("+OK\r\n", {1, 2, 3}),
+    // The reply to USER is held back until the press has been answered, so the
+    // press lands in the wait for it; then it comes in pieces.
+    ScriptedPeer peer({S("+OK ready\r\n"), C("USER bob\r\n"), test::Hold(), S("+OK\r\n", {1, 2, 3}),
                        C("PASS secret\r\n"), S("+OK logged in\r\n"), C("STAT\r\n"),
                        S("+OK 0 0\r\n")});
     TTFPro dialog;
     DialogScript script;
     script.onNextDialog([&](QDialog& shown) {
         whenTrue(
-            &dialog, [&] { return peer.received().ends_with("USER bob\r\n"); },
-            [&] { QTest::keyClick(&dialog, Qt::Key_Escape); });
+            &dialog, [&] { return peer.waiting(); },
+            [&] {
+                QTest::keyClick(&dialog, Qt::Key_Escape);
+                peer.release();
+            });
         watchUntilClosed()(shown);
     });
-    script.expectMessageBox(kStyleQuestion, text(kCancelQuestionText), kAnswerNo, text(kTitleText));
-    SocketHandle socket = list(dialog, peer);
-    EXPECT_NE(socket, kInvalidSocket);
+    script.expectMessageBox(kStyleQuestion, text(Text::CancelQuestion), kAnswerNo,
+                            text(Text::Title));
+    std::optional<Pop3Client> client = list(dialog, peer);
+    EXPECT_TRUE(client);
     EXPECT_FALSE(cancelRequested());
     EXPECT_EQ(dialog.Label2->text(), QString("STAT"));  // it went on to the end
-    closeSocket(socket);
+    client.reset();
     EXPECT_TRUE(peer.playedToTheEnd()) << peer.failure();
 }
 
@@ -231,8 +236,8 @@ TEST_F(ProcessingDialogTest, CancelPressedAsTheWorkerReturnsStillCounts) {
         TTFPro dialog;
         DialogScript script;
         script.onNextDialog(watchUntilClosed());
-        script.expectMessageBox(kStyleQuestion, text(kCancelQuestionText), answer,
-                                text(kTitleText));
+        script.expectMessageBox(kStyleQuestion, text(Text::CancelQuestion), answer,
+                                text(Text::Title));
         bool stillRunningAtTheEnd = false;
         bool upWhenAsked = false;
         const bool cancelled = dialog.runOperation(
@@ -271,9 +276,9 @@ protected:
         test::trustOnly(authorityFile, certificates_->emptyDirectory());
     }
 
-    SocketHandle list(TTFPro& dialog, const TlsTestPeer& peer) {
+    std::optional<Pop3Client> list(TTFPro& dialog, const TlsTestPeer& peer) {
         account_.host = "pop3s://127.0.0.1:" + std::to_string(peer.port());
-        return listOperation(dialog, account_, messages_, settings_, filters_);
+        return listOperation(dialog, account_, messages_, settings_, filters_).client;
     }
 
     static std::unique_ptr<TlsTestCertificates> certificates_;
@@ -282,9 +287,9 @@ protected:
 std::unique_ptr<TlsTestCertificates> SecuredProcessingDialogTest::certificates_;
 
 TEST_F(SecuredProcessingDialogTest, ShowsTheSecuredLineWhileWaitingForTheGreeting) {
-    // The greeting comes late, so the secured line stays up for a while.
+    // The greeting is held back until the secured line has been seen.
     TlsTestPeer peer(certificates_->serverCertificate(), certificates_->serverKey(),
-                     {TlsTestPeer::pause(400), TlsTestPeer::send("+OK ready\r\n"),
+                     {TlsTestPeer::hold(), TlsTestPeer::send("+OK ready\r\n"),
                       TlsTestPeer::expect("USER bob\r\n"), TlsTestPeer::send("+OK\r\n"),
                       TlsTestPeer::expect("PASS secret\r\n"), TlsTestPeer::send("+OK\r\n"),
                       TlsTestPeer::expect("STAT\r\n"), TlsTestPeer::send("+OK 0 0\r\n")});
@@ -297,17 +302,18 @@ TEST_F(SecuredProcessingDialogTest, ShowsTheSecuredLineWhileWaitingForTheGreetin
             [&] {
                 securedLine = dialog.Label1->text();
                 saveScreenshot(dialog, "TTFPro-secured");
+                peer.release();
             });
         watchUntilClosed()(shown);
     });
-    SocketHandle socket = list(dialog, peer);
-    ASSERT_NE(socket, kInvalidSocket);
-    std::optional<TlsParameters> parameters = tlsParameters(socket);
+    std::optional<Pop3Client> client = list(dialog, peer);
+    ASSERT_TRUE(client);
+    std::optional<TlsParameters> parameters = client->tlsParameters();
     ASSERT_TRUE(parameters);
     EXPECT_EQ(securedLine.toStdString(), "Secured with " + tlsParametersText(*parameters));
     EXPECT_TRUE(securedLine.startsWith("Secured with TLSv1.3, TLS_")) << securedLine.toStdString();
     EXPECT_EQ(dialog.Label2->text(), QString("STAT"));
-    closeSocket(socket);
+    client.reset();
     EXPECT_TRUE(peer.finished()) << peer.failure();
 }
 
@@ -321,9 +327,9 @@ TEST_F(SecuredProcessingDialogTest, UntrustedCertificateBoxSaysWhy) {
     // Shown while the Processing dialog is still up; its caption is the title text.
     script.expectMessageBox(
         kStyleInformation,
-        text(kConnectFailedText) + "\n\n" + netFailureText(NetFailure::CertificateUntrusted),
-        kAnswerOk, text(kTitleText));
-    EXPECT_EQ(list(dialog, peer), kInvalidSocket);
+        text(Text::ConnectFailed) + "\n\n" + netFailureText(NetFailure::CertificateUntrusted),
+        kAnswerOk, text(Text::Title));
+    EXPECT_FALSE(list(dialog, peer));
     EXPECT_TRUE(dialog.Label2->text().isEmpty()) << "nothing may be sent";
 }
 

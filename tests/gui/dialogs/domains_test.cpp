@@ -28,13 +28,6 @@ using test::clickRow;
 using test::DialogScript;
 using test::formOf;
 
-constexpr int kTitleText = 30;
-constexpr int kFriendlyCaption = 50;
-constexpr int kAddDomainCaption = 52;
-constexpr int kEditDomainCaption = 53;
-constexpr int kDomainPromptText = 54;
-constexpr int kDuplicateDomainText = 55;
-
 using Entries = std::vector<std::string>;
 
 class DomainDialog : public ::testing::Test {
@@ -76,7 +69,7 @@ protected:
     // Runs the dialog on `domains`; `act` plays the user and must close it.
     bool run(std::function<void(TFDomain&)> act) {
         script.onNextDialog([act](QDialog& dialog) { act(formOf<TFDomain>(dialog)); });
-        return runDomainDialog(domains, textEntry(kFriendlyCaption), kHelpContextMain);
+        return runDomainDialog(domains, textEntry(Text::FriendlyDomainsCaption), kHelpContextMain);
     }
 
     FilterSet filters = newFilterSet();
@@ -88,7 +81,7 @@ TEST_F(DomainDialog, ShowsCaptionLabelButtonsAndTheEntriesInListOrder) {
     fill({"spam.example", "Ads.example", "bulk.example"});
     EXPECT_TRUE(run([&](TFDomain& form) {
         EXPECT_EQ(form.objectName(), "FDomain");
-        EXPECT_EQ(form.windowTitle().toStdString(), textEntry(kFriendlyCaption));
+        EXPECT_EQ(form.windowTitle().toStdString(), textEntry(Text::FriendlyDomainsCaption));
         EXPECT_EQ(form.Label1->text(), "Domains");
         EXPECT_EQ(form.BAdd->text(), "&Add");
         EXPECT_EQ(form.BEdit->text(), "&Edit");
@@ -115,8 +108,8 @@ TEST_F(DomainDialog, AddPutsTheTrimmedEntryAtItsSortedPlaceSelected) {
     }));
     ASSERT_EQ(script.prompts().size(), 2u);
     const PromptRequest& prompt = script.prompts()[0];
-    EXPECT_EQ(prompt.caption, textEntry(kAddDomainCaption));
-    EXPECT_EQ(prompt.prompt, textEntry(kDomainPromptText));
+    EXPECT_EQ(prompt.caption, textEntry(Text::AddDomainCaption));
+    EXPECT_EQ(prompt.prompt, textEntry(Text::DomainPrompt));
     EXPECT_EQ(prompt.helpContext, kHelpContextMain);
     EXPECT_EQ(prompt.bufferSize, 98u);
     EXPECT_EQ(prompt.initialText, "");
@@ -130,8 +123,8 @@ TEST_F(DomainDialog, DuplicateIsRefusedAndThePromptReopensWithTheTrimmedText) {
             QTest::keyClicks(prompt.EdString, "  example.com  ");
             click(prompt.BOk);
         });
-        script.expectMessageBox(kStyleExclamation, textEntry(kDuplicateDomainText), kAnswerOk,
-                                textEntry(kTitleText));
+        script.expectMessageBox(kStyleExclamation, textEntry(Text::DuplicateDomain), kAnswerOk,
+                                textEntry(Text::Title));
         script.onNextDialog([](QDialog& dialog) {
             TFEdit& prompt = formOf<TFEdit>(dialog);
             EXPECT_EQ(prompt.EdString->text(), "example.com");
@@ -174,14 +167,14 @@ TEST_F(DomainDialog, EditMovesTheNewTextToItsSortedPlaceAndAcceptsTheSameText) {
         expectShown(form, {"c.example", "d.example", "e.example"}, 0);
         clickRow(form.LBSites, 1);
         script.answerNextPrompt("e.example");  // another entry: refused ...
-        script.expectMessageBox(kStyleExclamation, textEntry(kDuplicateDomainText), kAnswerOk);
+        script.expectMessageBox(kStyleExclamation, textEntry(Text::DuplicateDomain), kAnswerOk);
         script.cancelNextPrompt();  // ... and given up
         click(form.BEdit);
         EXPECT_EQ(entries(), (Entries{"c.example", "d.example", "e.example"}));
         click(form.BOk);
     }));
     ASSERT_EQ(script.prompts().size(), 4u);
-    EXPECT_EQ(script.prompts()[0].caption, textEntry(kEditDomainCaption));
+    EXPECT_EQ(script.prompts()[0].caption, textEntry(Text::EditDomainCaption));
     EXPECT_EQ(script.prompts()[0].initialText, "a.example");
     EXPECT_EQ(script.prompts()[1].initialText, "c.example");
     EXPECT_EQ(script.prompts()[2].initialText, "d.example");

@@ -28,10 +28,6 @@ using test::DialogScript;
 using test::formOf;
 using test::retype;
 
-constexpr int kFromPrompt = 61;
-constexpr int kSubjectPrompt = 62;
-constexpr int kHeadersPrompt = 63;
-
 RejectionRule ruleOf(RuleKind kind, std::string from, std::string subject, std::string headers) {
     RejectionRule rule;
     rule.kind = kind;
@@ -49,7 +45,7 @@ QStringList itemsOf(const QComboBox* box) {
 
 // Expects only the input of kind `index` to be shown and usable, under the
 // prompt of that kind.
-void expectKindShown(const TFERule& form, int index, int promptEntry) {
+void expectKindShown(const TFERule& form, int index, Text promptEntry) {
     const QWidget* inputs[] = {form.EdAddDomain, form.CBSubject, form.CBHeader};
     for (int i = 0; i < kRuleKindCount; ++i) {
         EXPECT_EQ(inputs[i]->isVisible(), i == index) << "input " << i;
@@ -84,7 +80,7 @@ TEST(EditRule, ShowsTheConditionPageKindItemsAndSuggestions) {
                          "X-Distribution: Moderate", "X-Distribution: Bulk", "X-Mailer: Extractor",
                          "X-Mailer: Floodgate", "X-Mailer: Group Mail",
                          "X-Mailer: Millennium Mailer", "X-Sender: News Breaker"}));
-        expectKindShown(form, 1, kSubjectPrompt);
+        expectKindShown(form, 1, Text::SubjectRulePrompt);
         EXPECT_EQ(form.CBSubject->currentText(), "WIN");
         test::saveScreenshot(form, "TFERule");
         click(form.BCancel);
@@ -98,14 +94,14 @@ TEST(EditRule, KeepsAllThreeTextsAcrossKindSwitches) {
     script.onNextDialog([](QDialog& dialog) {
         TFERule& form = formOf<TFERule>(dialog);
         clickIndicator(form.RBKindItems[0]);
-        expectKindShown(form, 0, kFromPrompt);
+        expectKindShown(form, 0, Text::FromRulePrompt);
         EXPECT_EQ(form.EdAddDomain->text(), "spam.example");
         clickIndicator(form.RBKindItems[2]);
-        expectKindShown(form, 2, kHeadersPrompt);
+        expectKindShown(form, 2, Text::HeadersRulePrompt);
         EXPECT_EQ(form.CBHeader->currentText(), "X-Spam");
         retype(form.CBHeader, "X-Mailer: Floodgate");
         clickIndicator(form.RBKindItems[1]);
-        expectKindShown(form, 1, kSubjectPrompt);
+        expectKindShown(form, 1, Text::SubjectRulePrompt);
         EXPECT_EQ(form.CBSubject->currentText(), "WIN");
         clickIndicator(form.RBKindItems[2]);
         EXPECT_EQ(form.CBHeader->currentText(), "X-Mailer: Floodgate");  // kept while hidden

@@ -31,9 +31,6 @@ using test::DialogScript;
 using test::formOf;
 using test::retype;
 
-constexpr int kAddRuleCaption = 56;
-constexpr int kEditRuleCaption = 57;
-
 RejectionRule ruleOf(RuleKind kind, std::string text) {
     RejectionRule rule;
     rule.kind = kind;
@@ -170,7 +167,7 @@ TEST_F(RulesDialog, ShowsOneRowPerRuleInAReadOnlyListWithTheFocus) {
 TEST_F(RulesDialog, AddGoesIntoAnEmptyListThenAfterTheCurrentPosition) {
     EXPECT_TRUE(run([&](TFRules& form) {
         inEditor([](TFERule& editor) {
-            EXPECT_EQ(editor.windowTitle().toStdString(), textEntry(kAddRuleCaption));
+            EXPECT_EQ(editor.windowTitle().toStdString(), textEntry(Text::AddRuleCaption));
             EXPECT_EQ(editor.kindIndex(), 0);  // a new rule: from address or domain
             EXPECT_TRUE(editor.EdAddDomain->text().isEmpty());
             QTest::keyClicks(editor.EdAddDomain, "a.example");
@@ -222,7 +219,7 @@ TEST_F(RulesDialog, EditChangesTheRuleAtThePositionTheFirstWithoutASelection) {
     fill({from("a.example"), from("b.example")});
     EXPECT_TRUE(run([&](TFRules& form) {
         inEditor([](TFERule& editor) {
-            EXPECT_EQ(editor.windowTitle().toStdString(), textEntry(kEditRuleCaption));
+            EXPECT_EQ(editor.windowTitle().toStdString(), textEntry(Text::EditRuleCaption));
             EXPECT_EQ(editor.EdAddDomain->text(), "a.example");
             clickIndicator(editor.RBKindItems[1]);
             retype(editor.CBSubject, "WIN");

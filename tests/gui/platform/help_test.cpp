@@ -26,12 +26,10 @@ namespace {
 using test::DialogScript;
 using test::saveScreenshot;
 
-constexpr int kHelpFileNameText = 72;
-
 // The help file, under the name the program looks for, as the build placed it
 // beside this test program.
 QString helpFileBesideProgram() {
-    return QDir(QCoreApplication::applicationDirPath()).filePath(textEntry(kHelpFileNameText));
+    return QDir(QCoreApplication::applicationDirPath()).filePath(textEntry(Text::HelpFileName));
 }
 
 // Every anchor name of the help file as the help window's browser reads it.

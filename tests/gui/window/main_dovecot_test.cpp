@@ -65,7 +65,7 @@ TEST(MainWindowOnDovecot, RemovesExactlyTheMarkedMessagesAndKeepsTheChosenAccoun
             account->password = "secret";
             settings.accounts.append(std::move(account));
         }
-        ASSERT_EQ(saveSettings(config.file(textEntry(kAccountsFileNameText)), settings), 1);
+        ASSERT_EQ(saveSettings(config.file(textEntry(Text::AccountsFileName)), settings), 1);
     }
 
     auto window = std::make_unique<TFMain>(StartOptions{config.path().string()});
@@ -83,7 +83,7 @@ TEST(MainWindowOnDovecot, RemovesExactlyTheMarkedMessagesAndKeepsTheChosenAccoun
         window->LVMsg->topLevelItem(1)->setSelected(true);
         window->LVMsg->topLevelItem(3)->setSelected(true);
         window->BMark->click();
-        std::string question = textEntry(39);
+        std::string question = textEntry(Text::RemoveQuestionFormat);
         question.replace(question.find("%d"), 2, "2");
         script.expectMessageBox(kStyleThreeWay, question, kAnswerYes);
         script.onNextDialog(untilClosed());  // deleting
@@ -101,7 +101,7 @@ TEST(MainWindowOnDovecot, RemovesExactlyTheMarkedMessagesAndKeepsTheChosenAccoun
 
     window.reset();  // saves the accounts file
     Settings saved = newSettings();
-    ASSERT_EQ(loadSettings(config.file(textEntry(kAccountsFileNameText)), saved), 1);
+    ASSERT_EQ(loadSettings(config.file(textEntry(Text::AccountsFileName)), saved), 1);
     EXPECT_EQ(saved.currentAccount, 1);
     EXPECT_EQ(saved.accounts.itemCount(), 2);
 }

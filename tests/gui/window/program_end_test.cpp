@@ -46,7 +46,7 @@ std::vector<PeerStep> listingOfTwoBannedMessages() {
 
 class ProgramEndTest : public ::testing::Test {
 protected:
-    std::string accountsPath() { return config.file(textEntry(kAccountsFileNameText)); }
+    std::string accountsPath() { return config.file(textEntry(Text::AccountsFileName)); }
 
     // Two accounts, the first current; the second on `secondHost`. Banned
     // domains filter on, with spam.example in it.
@@ -67,7 +67,7 @@ protected:
         FilterSet filters = newFilterSet();
         filters.bannedEnabled = true;
         filters.bannedDomains.addSorted(std::make_unique<std::string>("spam.example"));
-        ASSERT_EQ(saveFilters(filters, config.file(textEntry(kFiltersFileNameText))), 1);
+        ASSERT_EQ(saveFilters(filters, config.file(textEntry(Text::FiltersFileName))), 1);
     }
 
     std::unique_ptr<CliProcess> startProgram() {
@@ -104,8 +104,8 @@ TEST_F(ProgramEndTest, ASignalWhileConnectedSavesTheChosenAccountWithoutQuitAndE
         EXPECT_TRUE(peer.playedToTheEnd()) << peer.failure() << "\n" << peer.received();
         // And no temporary file left.
         EXPECT_EQ(test::directoryEntries(config.path()),
-                  (std::vector<std::string>{textEntry(kFiltersFileNameText),
-                                            textEntry(kAccountsFileNameText)}));
+                  (std::vector<std::string>{textEntry(Text::FiltersFileName),
+                                            textEntry(Text::AccountsFileName)}));
     }
 }
 

@@ -1,0 +1,169 @@
+#include "core/mail/connection.h"
+
+#include <algorithm>
+#include <cstring>
+#include <utility>
+
+#include "core/mail/name_resolver.h"
+
+namespace postvane {
+
+Connection::~Connection() {
+    if (descriptor_ < 0) return;
+    if (tls_) {
+        tls_->notifyClose();
+        tls_.reset();
+    }
+    closeDescriptor(descriptor_);
+}
+
+Connection::Connection(Connection&& other) noexcept
+    : descriptor_(std::exchange(other.descriptor_, -1)),
+      tls_(std::move(other.tls_)),
+      readAhead_(std::move(other.readAhead_)),
+      replyEnd_(std::exchange(other.replyEnd_, std::nullopt)) {
+    other.readAhead_.clear();
+}
+
+Connection& Connection::operator=(Connection&& other) noexcept {
+    // The connection held so far ends in the temporary's destructor, the one
+    // place a connection closes.
+    Connection taken(std::move(other));
+    swap(taken);
+    return *this;
+}
+
+void Connection::swap(Connection& other) noexcept {
+    std::swap(descriptor_, other.descriptor_);
+    std::swap(tls_, other.tls_);
+    std::swap(readAhead_, other.readAhead_);
+    std::swap(replyEnd_, other.replyEnd_);
+}
+
+Transfer Connection::receive(char* buffer, std::size_t size) {
+    if (size == 0) return {0, stillWanted() ? NetFailure::None : NetFailure::Cancelled};
+    if (!readAhead_.empty()) {
+        if (!stillWanted()) return {0, NetFailure::Cancelled};
+        return {takeReadAhead(buffer, size), NetFailure::None};
+    }
+    if (tls_) return tls_->receive(buffer, size, replyEnd_);
+    return receiveFrom(descriptor_, buffer, size, false, replyEnd_);
+}
+
+// A reply has only just been asked for and is rarely there yet: a plain
+// socket is polled before it is read.
+Transfer Connection::receiveForReply(char* buffer, std::size_t size) {
+    if (tls_) return tls_->receive(buffer, size, replyEnd_);
+    return receiveFrom(descriptor_, buffer, size, true, replyEnd_);
+}
+
+NetFailure Connection::sendAll(std::string_view data, std::size_t chunk) {
+    if (chunk == 0) chunk = kSendChunk;
+    std::size_t sent = 0;
+    while (sent < data.size()) {
+        if (cancelRequested()) return NetFailure::Cancelled;
+        const std::size_t piece = std::min(chunk, data.size() - sent);
+        const Transfer done = tls_ ? tls_->send(data.data() + sent, piece, replyEnd_)
+                                   : sendTo(descriptor_, data.data() + sent, piece, replyEnd_);
+        if (done.failure != NetFailure::None) return done.failure;
+        sent += done.count;
+    }
+    return cancelRequested() ? NetFailure::Cancelled : NetFailure::None;
+}
+
+// Moves up to `usable` bytes read ahead to `data`; the rest stays.
+std::size_t Connection::takeReadAhead(char* data, std::size_t usable) {
+    const std::size_t count = std::min(readAhead_.size(), usable);
+    std::memcpy(data, readAhead_.data(), count);
+    readAhead_.erase(0, count);
+    return count;
+}
+
+// Goes on with a reply whose first `fill` bytes are in `data`: receives as
+// much as has arrived, up to `usable` bytes in all, until `test` finds the
+// end, and keeps what came after the end for the next read.
+ReadResult Connection::readRest(char* data, std::size_t usable, std::size_t fill, ReplyTest test,
+                                void* context) {
+    NetFailure failure = NetFailure::None;
+    for (;;) {
+        if (fill > 0) {
+            const std::size_t end = test(data, fill, context);
+            if (end > fill) {
+                failure = NetFailure::BadReply;
+                break;
+            }
+            if (end > 0) {
+                readAhead_.insert(0, data + end, fill - end);
+                data[end] = '\0';
+                return {std::string_view(data, end), NetFailure::None};
+            }
+        }
+        if (fill >= usable) {
+            failure = NetFailure::ReplyTooLong;
+            break;
+        }
+        const Transfer got = receiveForReply(data + fill, usable - fill);
+        if (got.failure != NetFailure::None || got.count == 0) {
+            failure = got.failure != NetFailure::None ? got.failure : NetFailure::PeerClosed;
+            break;
+        }
+        fill += got.count;
+    }
+    data[fill] = '\0';
+    return {{}, failure};
+}
+
+ReadResult Connection::readUntil(std::span<char> buffer, ReplyTest test, void* context) {
+    if (buffer.empty()) return {{}, NetFailure::ReplyTooLong};
+    const std::size_t usable = buffer.size() - 1;
+    const std::size_t fill = takeReadAhead(buffer.data(), usable);
+    return readRest(buffer.data(), usable, fill, test, context);
+}
+
+TwoPartResult Connection::readUntilThen(std::span<char> buffer, ReplyTest headTest,
+                                        BodyWanted bodyWanted, ReplyTest bodyTest, void* context) {
+    const ReadResult head = readUntil(buffer, headTest, context);
+    if (!head.ok()) return {TwoPartRead::Failed, {}, head.failure};
+    if (!bodyWanted(head.reply, context)) return {TwoPartRead::HeadOnly, head.reply};
+    // The body usually came with the head and waits in the read-ahead; it is
+    // read over the head as on its own.
+    const ReadResult body = readUntil(buffer, bodyTest, context);
+    if (!body.ok()) return {TwoPartRead::Failed, {}, body.failure};
+    return {TwoPartRead::HeadAndBody, body.reply};
+}
+
+NetFailure Connection::startTls(std::string_view hostName, ProgressSink& sink) {
+    if (!isOpen()) return NetFailure::SocketError;
+    // Bytes that came in the clear after the reply that starts the handshake
+    // are no handshake: someone on the path may have put them there to have
+    // them read as the secured peer's words. The connection is not secured.
+    if (!readAhead_.empty()) return NetFailure::TlsHandshakeFailed;
+    tls_.reset();
+    TlsStart started = startTlsSession(descriptor_, hostName, sink, replyEnd_);
+    tls_ = std::move(started.session);
+    return started.failure;
+}
+
+std::optional<TlsParameters> Connection::tlsParameters() const {
+    if (!tls_) return std::nullopt;
+    return tls_->parameters();
+}
+
+ReplyWindow::ReplyWindow(Connection& connection)
+    : connection_(connection), outer_(connection.replyEnd_) {
+    connection_.replyEnd_ = replyEndFromNow();
+}
+
+ReplyWindow::~ReplyWindow() {
+    connection_.replyEnd_ = outer_;
+}
+
+ConnectResult connectToHost(std::string_view name, int port, ProgressSink& sink) {
+    const ResolvedHost host = resolveHost(name, sink);
+    if (host.address == kNoAddress) return {Connection(), host.failure};
+    const ConnectedDescriptor made = connectDescriptor(host.address, port, sink);
+    if (made.descriptor < 0) return {Connection(), made.failure};
+    return {Connection(made.descriptor), NetFailure::None};
+}
+
+}  // namespace postvane

@@ -1,0 +1,154 @@
+#pragma once
+
+#include <cstddef>
+#include <memory>
+#include <optional>
+#include <span>
+#include <string>
+#include <string_view>
+
+#include "core/mail/progress_sink.h"
+#include "core/mail/socket_layer.h"
+#include "core/mail/tls_session.h"
+#include "core/mail/wait_control.h"
+
+namespace postvane {
+
+// Says where a reply ends: given the bytes received so far (from the start of
+// the reply) it returns the length of the complete reply, or 0 while the
+// reply is incomplete.
+using ReplyTest = std::size_t (*)(const char* data, std::size_t length, void* context);
+
+// Says whether the reply just read (`head`) is followed by a body to read.
+using BodyWanted = bool (*)(std::string_view head, void* context);
+
+// One reply read: a view of the caller's buffer (zero-terminated there), or
+// the failure, with `reply` empty.
+struct ReadResult {
+    std::string_view reply;
+    NetFailure failure = NetFailure::None;
+    bool ok() const { return failure == NetFailure::None; }
+};
+
+enum class TwoPartRead { Failed, HeadOnly, HeadAndBody };
+
+// A head reply and perhaps its body: `reply` is the head for HeadOnly, the
+// body for HeadAndBody; Failed with the failure.
+struct TwoPartResult {
+    TwoPartRead part = TwoPartRead::Failed;
+    std::string_view reply;
+    NetFailure failure = NetFailure::None;
+};
+
+struct ConnectResult;
+
+// One TCP connection, plain or secured. It owns the descriptor, the TLS
+// session once there is one, and the bytes that arrived after the last reply
+// it handed out; it closes exactly once, when it is destroyed (abortively:
+// the peer sees a reset; a TLS session offers its close_notify first). It
+// moves, and is never copied. A default-made or moved-from connection is not
+// open: every read and send on it fails at once with SocketError.
+class Connection {
+public:
+    Connection() = default;
+    ~Connection();
+    Connection(Connection&& other) noexcept;
+    Connection& operator=(Connection&& other) noexcept;
+    Connection(const Connection&) = delete;
+    Connection& operator=(const Connection&) = delete;
+
+    bool isOpen() const { return descriptor_ >= 0; }
+    // The descriptor, for a look at its options; the connection keeps it.
+    int descriptor() const { return descriptor_; }
+
+    // Receives at most `size` bytes once: what was read ahead first, else
+    // from the peer, waiting when nothing has arrived (idle routine and cancel
+    // check first, between the polls of a wait, and before a size of 0, which
+    // returns at once). 0 bytes without a failure when the peer has closed.
+    // Fails with PeerClosed, SocketError, TlsError, Cancelled, TimedOut or
+    // ReplyTimedOut (a ReplyWindow closed).
+    Transfer receive(char* buffer, std::size_t size);
+
+    // Sends all of `data`, never more than `chunk` bytes (kSendChunk when 0)
+    // per send, with the waits of receive. Fails as receive does, and with
+    // Cancelled once cancellation is requested before or after any piece.
+    // Never raises SIGPIPE.
+    NetFailure sendAll(std::string_view data, std::size_t chunk = kSendChunk);
+
+    // Reads one reply into `buffer` until `test` reports its end. Whatever
+    // the peer sent after it stays in the connection for the next read. One
+    // byte of the buffer is kept for the terminating zero; the reply must end
+    // within the rest. Fails with PeerClosed (the peer closed before the
+    // end), ReplyTooLong (the reply outgrew the buffer), BadReply (`test`
+    // named an end beyond the bytes it was shown), or a failure of receive;
+    // the connection is then of no further use.
+    ReadResult readUntil(std::span<char> buffer, ReplyTest test, void* context);
+
+    // Reads a head reply with `headTest` and then, when `bodyWanted` accepts
+    // it, the body that follows with `bodyTest` (shown the bytes from the
+    // body's start), as readUntil for the head and then readUntil for the
+    // body would: each part must fit the buffer on its own. HeadOnly with
+    // the head, HeadAndBody with the body at the start of `buffer` (over the
+    // head), each zero-terminated; Failed as readUntil fails.
+    TwoPartResult readUntilThen(std::span<char> buffer, ReplyTest headTest, BodyWanted bodyWanted,
+                                ReplyTest bodyTest, void* context);
+
+    // Runs a TLS handshake on the connection (startTlsSession, tls_session.h);
+    // from then on every read and send goes through the secured channel. On
+    // failure the connection stays open, unsecured, and the failure returns;
+    // bytes already read ahead in the clear fail it with TlsHandshakeFailed
+    // before anything is sent.
+    NetFailure startTls(std::string_view hostName, ProgressSink& sink);
+    bool secured() const { return tls_ != nullptr; }
+    // The negotiated protocol and cipher, or std::nullopt on a plain (or no)
+    // connection.
+    std::optional<TlsParameters> tlsParameters() const;
+
+private:
+    friend class ReplyWindow;
+    friend ConnectResult connectToHost(std::string_view name, int port, ProgressSink& sink);
+    explicit Connection(int descriptor) : descriptor_(descriptor) {}
+    void swap(Connection& other) noexcept;
+    Transfer receiveForReply(char* buffer, std::size_t size);
+    std::size_t takeReadAhead(char* data, std::size_t usable);
+    ReadResult readRest(char* data, std::size_t usable, std::size_t fill, ReplyTest test,
+                        void* context);
+
+    int descriptor_ = -1;
+    std::unique_ptr<TlsSession> tls_;  // none until STLS or pop3s
+    std::string readAhead_;            // bytes after the last reply
+    ReplyEnd replyEnd_;                // the open reply window's end, if any
+};
+
+// While one lives, every wait of `connection` (reads, sends, a TLS
+// handshake) also ends, with ReplyTimedOut, once kReplyTimeFactor x
+// waitTimeoutSeconds() have passed since it was made (nothing when the limit
+// is 0): a server that drips a byte now and then cannot hold a reply open
+// for ever. The client makes one just before it sends a command and keeps it
+// until the reply is read. Windows do not nest: the innermost one counts, and
+// the one outside it counts again once it is gone.
+class ReplyWindow {
+public:
+    explicit ReplyWindow(Connection& connection);
+    ~ReplyWindow();
+    ReplyWindow(const ReplyWindow&) = delete;
+    ReplyWindow& operator=(const ReplyWindow&) = delete;
+
+private:
+    Connection& connection_;
+    ReplyEnd outer_;
+};
+
+// A connection made, or the reason there is none.
+struct ConnectResult {
+    Connection connection;
+    NetFailure failure = NetFailure::None;
+};
+
+// Opens a connection to `name` (resolved as resolveHost does) on `port`
+// (host order), reporting Resolving, Connecting and Connected (text: dotted
+// address, port). Fails with NameNotFound, ConnectionRefused, ConnectFailed,
+// Cancelled, TimedOut or SocketError; the connection then is not open.
+ConnectResult connectToHost(std::string_view name, int port, ProgressSink& sink);
+
+}  // namespace postvane

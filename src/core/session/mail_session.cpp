@@ -1,0 +1,175 @@
+#include "core/session/mail_session.h"
+
+#include <sys/stat.h>
+
+#include <array>
+#include <charconv>
+#include <cstdio>
+#include <utility>
+
+#include "core/filters/filters_file.h"
+#include "core/settings/settings_directory.h"
+#include "core/text/text_table.h"
+
+namespace postvane {
+namespace {
+
+std::array<std::string_view, 2> settingsFileNames() {
+    return {textEntry(Text::AccountsFileName), textEntry(Text::FiltersFileName)};
+}
+
+std::string pathIn(const std::optional<std::string>& directory, std::string_view name) {
+    if (!directory || directory->empty()) return std::string(name);
+    std::string path = *directory;
+    if (path.back() != '/') path += '/';
+    path += name;
+    return path;
+}
+
+bool somethingAt(const std::string& path) {
+    struct stat status {};
+    return lstat(path.c_str(), &status) == 0;
+}
+
+// The index `text` gives when it is a plain decimal number, else none.
+std::optional<int> accountIndex(std::string_view text) {
+    int index = -1;
+    auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), index);
+    if (error != std::errc() || end != text.data() + text.size() || text.front() == '-') {
+        return std::nullopt;
+    }
+    return index;
+}
+
+}  // namespace
+
+void MailSession::setPaths(const std::optional<std::string>& directory) {
+    const std::array<std::string_view, 2> names = settingsFileNames();
+    state_.AccountsPath = pathIn(directory, names[0]);
+    state_.FiltersPath = pathIn(directory, names[1]);
+}
+
+void MailSession::chooseSettingsPaths(const std::optional<std::string>& chosenDirectory) {
+    setPaths(chooseSettingsDirectory(SettingsLocation::fromEnvironment(chosenDirectory),
+                                     settingsFileNames()));
+}
+
+bool MailSession::findSettingsPaths(const std::optional<std::string>& chosenDirectory) {
+    std::optional<std::string> directory = findSettingsDirectory(
+        SettingsLocation::fromEnvironment(chosenDirectory), settingsFileNames());
+    if (!directory || directory->empty()) return false;
+    setPaths(directory);
+    return true;
+}
+
+int MailSession::loadAccounts() {
+    int loaded = loadSettings(state_.AccountsPath, state_.Settings);
+    if (loaded != 1 && somethingAt(state_.AccountsPath)) accountsBackupPending_ = true;
+    return loaded;
+}
+
+int MailSession::saveAccounts(int* error) {
+    if (accountsBackupPending_) {
+        accountsBackupPending_ = false;
+        const std::string backup = state_.AccountsPath + std::string(kAccountsBackupSuffix);
+        std::rename(state_.AccountsPath.c_str(), backup.c_str());
+    }
+    return saveSettings(state_.AccountsPath, state_.Settings, error);
+}
+
+void MailSession::loadFilters() {
+    postvane::loadFilters(state_.FilterSet, state_.FiltersPath);
+}
+
+int MailSession::saveFilters(int* error) {
+    return postvane::saveFilters(state_.FilterSet, state_.FiltersPath, error);
+}
+
+const Account* MailSession::account() const {
+    return state_.Settings.accounts.itemAt(state_.Settings.currentAccount);
+}
+
+bool MailSession::chooseAccount(std::string_view wanted) {
+    ItemList<Account>& accounts = state_.Settings.accounts;
+    std::optional<int> index = wanted.empty() ? std::nullopt : accountIndex(wanted);
+    if (!index || *index >= accounts.itemCount()) {
+        index.reset();
+        for (int at = 0; at < accounts.itemCount() && !index; ++at) {
+            if (accounts.itemAt(at)->description == wanted) index = at;
+        }
+    }
+    if (!index) return false;
+    state_.Settings.currentAccount = static_cast<std::int16_t>(*index);
+    return true;
+}
+
+std::optional<ListOutcome> MailSession::connectAndList(OperationHost& host) {
+    StartWinsock(state_);
+    const Account* current = account();
+    if (current == nullptr || !state_.WinsockStarted) return std::nullopt;
+    state_.MessageList.clearList();
+    deletionsPending_ = false;
+    ListOutcome listing =
+        listOperation(host, *current, state_.MessageList, state_.Settings, state_.FilterSet);
+    state_.Client = std::exchange(listing.client, std::nullopt);
+    if (!state_.Client) {
+        StopWinsock(state_);
+        return listing;
+    }
+    state_.IsConnected = state_.MessageList.itemCount() > 0;
+    return listing;
+}
+
+std::optional<FetchOutcome> MailSession::fetchMessage(OperationHost& host, long number,
+                                                      MessagePart part) {
+    StartWinsock(state_);
+    const Account* current = account();
+    if (current == nullptr || !state_.WinsockStarted) return std::nullopt;
+    deletionsPending_ = false;
+    FetchOutcome fetched =
+        fetchOperation(host, *current, number, part, state_.Settings, state_.FilterSet);
+    state_.Client = std::exchange(fetched.client, std::nullopt);
+    if (!state_.Client) StopWinsock(state_);
+    return fetched;
+}
+
+DeletionOutcome MailSession::deleteMarked(OperationHost& host) {
+    const int marked = countMarked(state_.MessageList);
+    if (!connected() || marked == 0) return {};
+    const int listed = state_.MessageList.itemCount();
+    const OperationOutcome outcome = deleteOperation(host, *state_.Client, state_.MessageList);
+    DeletionOutcome deletion{outcome.cancelled, outcome.failure,
+                             listed - state_.MessageList.itemCount(), 0};
+    deletion.refused = marked - deletion.deleted;
+    if (deletion.deleted > 0) deletionsPending_ = true;
+    if (outcome.cancelled) drop();
+    return deletion;
+}
+
+OperationOutcome MailSession::retrievePreview(OperationHost& host, MessageSummary& summary) {
+    Pop3Client none;
+    Pop3Client& client = state_.Client ? *state_.Client : none;
+    const OperationOutcome outcome = retrieveOperation(host, client, summary, state_.Settings);
+    if (outcome.cancelled) drop();
+    return outcome;
+}
+
+QuitOutcome MailSession::quit(OperationHost& host) {
+    QuitOutcome outcome;
+    if (state_.Client) outcome = quitOperation(host, *std::exchange(state_.Client, std::nullopt));
+    state_.IsConnected = false;
+    deletionsPending_ = false;
+    StopWinsock(state_);
+    return outcome;
+}
+
+bool MailSession::drop() {
+    const bool wasConnected = connected();
+    state_.Client.reset();
+    state_.IsConnected = false;
+    deletionsPending_ = false;
+    StopWinsock(state_);
+    return wasConnected;
+}
+
+}  // namespace postvane

@@ -1,0 +1,121 @@
+#pragma once
+
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "core/session/application_state.h"
+#include "core/session/fetch_operation.h"
+#include "core/session/operation_host.h"
+#include "core/session/operations.h"
+
+namespace postvane {
+
+// What deleteMarked did: whether the user cancelled, the connection's last
+// failure, and how many marked messages the server accepted and refused.
+struct DeletionOutcome {
+    bool cancelled = false;
+    NetFailure failure = NetFailure::None;
+    int deleted = 0;
+    int refused = 0;
+};
+
+// The one mail session of a run, whichever front end drives it (the window,
+// the command line): where the settings files are, the accounts and filters
+// loaded from them, the account chosen, and the connection's life cycle from
+// the login to QUIT. Each front end shows the outcomes in its own way; the
+// session decides nothing by what is shown. Every server operation runs
+// under the display the caller passes.
+class MailSession {
+public:
+    MailSession() = default;
+    MailSession(const MailSession&) = delete;
+    MailSession& operator=(const MailSession&) = delete;
+
+    // What the session holds, under the names the window's commands use.
+    ApplicationState& state() { return state_; }
+    const ApplicationState& state() const { return state_; }
+
+    // The desktop's settings files: in `chosenDirectory` (--config-dir) when
+    // given, else in the directory chooseSettingsDirectory picks (and
+    // creates) for this process; the bare file names (the working directory)
+    // when there is none.
+    void chooseSettingsPaths(const std::optional<std::string>& chosenDirectory);
+    // The same choice for a run that must leave the disk as it is (the
+    // command line): findSettingsDirectory, nothing created. False, the paths
+    // left alone, when no directory is known at all.
+    bool findSettingsPaths(const std::optional<std::string>& chosenDirectory);
+
+    // loadSettings from AccountsPath. When it fails although a file (of any
+    // kind) is at AccountsPath, remembers that the file must be kept before it
+    // is first replaced. Returns loadSettings' result (1 or 0).
+    int loadAccounts();
+    // saveSettings to AccountsPath. The first save after a failed load first
+    // moves the unloadable file to AccountsPath + ".bak" (replacing an older
+    // backup), once and silently. Returns saveSettings' result (1 or 0); on
+    // 0, `error` (when given) holds the reason as an errno value.
+    int saveAccounts(int* error = nullptr);
+    // The filters file at FiltersPath; without one every filter is off.
+    void loadFilters();
+    // Saves the filters to FiltersPath; on 0, `error` holds the errno value.
+    int saveFilters(int* error = nullptr);
+
+    // The current account, or null when there is none at its index.
+    const Account* account() const;
+    // Makes the account `wanted` names current (in memory): an index when it
+    // is a decimal number below the account count, else the first account
+    // with that description. False, nothing changed, when none matches.
+    bool chooseAccount(std::string_view wanted);
+
+    // Whether a logged-in connection is open (the socket layer started).
+    bool connected() const { return state_.WinsockStarted && state_.Client.has_value(); }
+    // Whether the server accepted a DELE on the open connection: only then
+    // does a failed QUIT cost the user something.
+    bool deletionsPending() const { return deletionsPending_; }
+
+    // Starts the socket layer, forgets the listed messages, and lists the
+    // current account's mailbox (listOperation). On Listed the connection is
+    // kept (IsConnected when something was listed); otherwise the socket
+    // layer is stopped. Nothing is tried, and std::nullopt returned, when
+    // there is no current account or the socket layer does not start. The
+    // outcome's client is always empty: the session holds it.
+    std::optional<ListOutcome> connectAndList(OperationHost& host);
+
+    // Starts the socket layer and fetches message `number` of the current
+    // account alone (fetchOperation), without listing the others. On Fetched
+    // the connection is kept for quit(); otherwise the socket layer is
+    // stopped. std::nullopt as for connectAndList; the outcome's client is
+    // always empty.
+    std::optional<FetchOutcome> fetchMessage(OperationHost& host, long number, MessagePart part);
+
+    // Deletes the marked messages on the open connection (deleteOperation).
+    // Nothing is sent, and nothing cancelled, without a connection or a
+    // marked message. A Cancel drops the connection without QUIT.
+    DeletionOutcome deleteMarked(OperationHost& host);
+
+    // Fetches the summary's preview on the open connection
+    // (retrieveOperation). Without a connection the operation runs all the
+    // same and fetches nothing. A Cancel drops the connection without QUIT.
+    OperationOutcome retrievePreview(OperationHost& host, MessageSummary& summary);
+
+    // Ends the connection with QUIT (quitOperation); afterwards the client is
+    // gone, nothing is pending and the socket layer is stopped. The listed
+    // messages stay. Without a client nothing is sent and nothing accepted.
+    QuitOutcome quit(OperationHost& host);
+
+    // Drops the connection without QUIT, so that the server discards any
+    // deletion made over it, and stops the socket layer. Returns whether a
+    // connection was open. The listed messages stay.
+    bool drop();
+
+private:
+    void setPaths(const std::optional<std::string>& directory);
+
+    ApplicationState state_;
+    bool deletionsPending_ = false;
+    // The accounts file existed but did not load; it is kept as a backup
+    // before the first save replaces it.
+    bool accountsBackupPending_ = false;
+};
+
+}  // namespace postvane

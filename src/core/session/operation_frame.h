@@ -1,0 +1,34 @@
+#pragma once
+
+#include <cstdint>
+
+#include "core/mail/pop3_client.h"
+#include "core/mail/progress_sink.h"
+#include "core/session/operation_host.h"
+#include "core/settings/accounts_file.h"
+
+namespace postvane {
+
+// What every server operation shares: the frame its worker runs in, the
+// sink of its progress events and its login.
+
+// Runs `worker` under `host` with the cancel flag cleared and the display's
+// events taken on every round of every network wait (what keeps Cancel
+// reachable while the client waits on the server); the cancel question is
+// askToCancel. Returns whether the user cancelled.
+bool runFramed(OperationHost& host, OperationHost::Worker worker);
+
+// A sink whose events go to the display (showProgress).
+ProgressSink progressSinkFor(OperationHost& host);
+
+// Connects `client` to the account's server and logs in. When that fails,
+// shows entry ConnectFailed (the server could not be reached or the
+// connection secured) or LoginFailed, each with the client's reason
+// (connectionFailureMessage), and returns the client's outcome.
+LoginOutcome logInShowingFailure(OperationHost& host, Pop3Client& client, const Account& account,
+                                 const Settings& settings, ProgressSink& sink);
+
+// `value` within the range of a summary's number and size fields.
+std::int32_t clampToInt32(long value);
+
+}  // namespace postvane

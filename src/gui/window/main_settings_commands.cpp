@@ -1,0 +1,146 @@
+// The main window's other commands: the bars, the filters and their
+// dialogs, the preferences, help, the home pages and the About box.
+#include <QLabel>
+#include <algorithm>
+#include <cstdio>
+#include <utility>
+
+#include "core/text/text_table.h"
+#include "gui/dialogs/EFilter.h"
+#include "gui/dialogs/domains.h"
+#include "gui/dialogs/options.h"
+#include "gui/dialogs/rules.h"
+#include "gui/platform/browser.h"
+#include "gui/platform/help.h"
+#include "gui/platform/message_box.h"
+#include "gui/platform/modal.h"
+#include "gui/platform/qt_text.h"
+#include "gui/window/TABOUT.h"
+#include "gui/window/main.h"
+
+namespace postvane {
+namespace {
+
+QString entryText(Text number) {
+    return decodeText(textEntry(number));
+}
+
+}  // namespace
+
+void TFMain::ViewToolbar1Click() {
+    ShowToolbar(!ViewToolbar1->isChecked());
+}
+
+void TFMain::ViewStatusbar1Click() {
+    ShowStatusbar(!ViewStatusbar1->isChecked());
+}
+
+void TFMain::EnableDisableFilters() {
+    if (!runFilterSwitches(state().FilterSet, textEntry(Text::EnableFiltersCaption),
+                           kHelpContextMain, this)) {
+        return;
+    }
+    saveFiltersAfterDialog();
+    UpdateFilterLabel();
+}
+
+void TFMain::FriendlyDomains() {
+    if (runDomainDialog(state().FilterSet.friendlyDomains, textEntry(Text::FriendlyDomainsCaption),
+                        kHelpContextMain, this)) {
+        saveFiltersAfterDialog();
+    }
+}
+
+void TFMain::BannedDomains() {
+    if (runDomainDialog(state().FilterSet.bannedDomains, textEntry(Text::BannedDomainsCaption),
+                        kHelpContextMain, this)) {
+        saveFiltersAfterDialog();
+    }
+}
+
+void TFMain::RejectionRules() {
+    if (runRulesDialog(state().FilterSet.rules, this)) {
+        saveFiltersAfterDialog();
+    }
+}
+
+void TFMain::EnableDisableFilters1Click() {
+    EnableDisableFilters();
+}
+
+void TFMain::PopupEnableFilterClick() {
+    EnableDisableFilters();
+}
+
+void TFMain::BBClick() {
+    EnableDisableFilters();
+}
+
+void TFMain::LBFilterClick() {
+    EnableDisableFilters();
+}
+
+void TFMain::Friends1Click() {
+    FriendlyDomains();
+}
+
+void TFMain::PopupFriendlyClick() {
+    FriendlyDomains();
+}
+
+void TFMain::BannedDomains1Click() {
+    BannedDomains();
+}
+
+void TFMain::PopupBannedClick() {
+    BannedDomains();
+}
+
+void TFMain::DefineRules1Click() {
+    RejectionRules();
+}
+
+void TFMain::PopupRulesClick() {
+    RejectionRules();
+}
+
+void TFMain::Options1Click() {
+    {
+        TFOptions options(state().Settings, this);
+        if (options.runOptionsDialog()) saveAccountsAfterDialog();
+    }
+    FillAccountSelector();
+}
+
+void TFMain::Contents1Click() {
+    ShowHelp(this, HelpRequest::Index);
+}
+
+void TFMain::HelponHelp1Click() {
+    ShowHelp(this, HelpRequest::HelpOnHelp);
+}
+
+void TFMain::OpenHomePage(Text addressText, Text failureText) {
+    if (!OpenWebPage(textEntry(addressText))) {
+        showMessage(kStyleInformation, textEntry(Text::PageFailureCaption), textEntry(failureText));
+    }
+}
+
+void TFMain::ProgramHomepage1Click() {
+    OpenHomePage(Text::ProgramPage, Text::ProgramPageFailed);
+}
+
+void TFMain::Companyhomepage1Click() {
+    OpenHomePage(Text::CompanyPage, Text::CompanyPageFailed);
+}
+
+void TFMain::About1Click() {
+    TAboutB1 about(this);
+    about.setWindowTitle(entryText(Text::AboutCaption));
+    setHelpContext(&about, kHelpContextAbout);
+    enableHelpKey(&about);
+    about.Id1->setText(entryText(Text::About));
+    runModal(about);
+}
+
+}  // namespace postvane

@@ -1,0 +1,155 @@
+// The shipped program in a terminal without a desktop session: the command
+// line runs in full before anything would need a display, and without a
+// command-line option the program says that it has no display to show the
+// window on.
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "cli/cli_fixture.h"
+#include "cli/cli_process.h"
+#include "core/session/program_arguments.h"
+#include "support/scripted_peer.h"
+#include "support/temp_dir.h"
+
+namespace postvane {
+namespace {
+
+using test::accountFor;
+using test::C;
+using test::CliLaunch;
+using test::CliResult;
+using test::CliSettings;
+using test::joined;
+using test::PeerStep;
+using test::runCli;
+using test::S;
+using test::ScriptedPeer;
+
+constexpr std::string_view kNoDisplay =
+    "postvane: no display to show the window on ($DISPLAY and $WAYLAND_DISPLAY are empty).\n"
+    "Start it from a desktop session, or under xvfb-run.\n";
+
+// The shipped program run with `arguments` where no display was ever set:
+// none of the variables by which a window could find one reaches it.
+CliResult runWithoutDisplay(std::vector<std::string> arguments) {
+    CliLaunch launch;
+    launch.arguments = std::move(arguments);
+    launch.program = POSTVANE_PROGRAM_PATH;
+    launch.wrapper = {"/usr/bin/env",    "-u", "DISPLAY",        "-u",
+                      "WAYLAND_DISPLAY", "-u", "QT_QPA_PLATFORM"};
+    return runCli(launch);
+}
+
+// A mailbox of two messages listed, then QUIT.
+std::vector<PeerStep> twoMessagesListed() {
+    return {S("+OK ready\r\n"),
+            C("USER bob\r\n"),
+            S("+OK\r\n"),
+            C("PASS s3cret!\r\n"),
+            S("+OK logged in\r\n"),
+            C("STAT\r\n"),
+            S("+OK 2 2300\r\n"),
+            C("LIST 1\r\n"),
+            S("+OK 1 300\r\n"),
+            C("TOP 1 0\r\n"),
+            S("+OK\r\nFrom: alice@example.org\r\nSubject: Lunch\r\n\r\n.\r\n"),
+            C("LIST 2\r\n"),
+            S("+OK 2 2000\r\n"),
+            C("TOP 2 0\r\n"),
+            S("+OK\r\nFrom: carol@example.net\r\nSubject: Minutes\r\n\r\n.\r\n"),
+            C("QUIT\r\n"),
+            S("+OK bye\r\n")};
+}
+
+TEST(ProgramWithoutDisplay, ListPrintsTheTableAsTheCommandLineProgramDoes) {
+    ScriptedPeer peer(twoMessagesListed());
+    CliSettings settings({accountFor(peer.address(), "bob", "s3cret!")});
+    CliResult shipped = runWithoutDisplay(joined(settings.configArguments(), {"--list"}));
+    EXPECT_EQ(shipped.exitStatus, 0) << shipped.err;
+    EXPECT_EQ(shipped.err, "");
+    EXPECT_TRUE(peer.playedToTheEnd()) << peer.failure() << peer.received();
+    // A heading and one line per message, in the mailbox's order.
+    ASSERT_EQ(std::count(shipped.out.begin(), shipped.out.end(), '\n'), 3) << shipped.out;
+    EXPECT_EQ(shipped.out.rfind("Delete", 0), 0u) << shipped.out;
+    const std::size_t alice = shipped.out.find("alice@example.org");
+    const std::size_t carol = shipped.out.find("carol@example.net");
+    ASSERT_NE(alice, std::string::npos) << shipped.out;
+    EXPECT_NE(shipped.out.find("Lunch", alice), std::string::npos) << shipped.out;
+    EXPECT_NE(carol, std::string::npos) << shipped.out;
+    EXPECT_LT(alice, carol) << shipped.out;
+
+    // Byte for byte what the command-line program alone prints.
+    ScriptedPeer again(twoMessagesListed());
+    CliSettings sameSettings({accountFor(again.address(), "bob", "s3cret!")});
+    CliResult alone = runCli(joined(sameSettings.configArguments(), {"--list"}));
+    EXPECT_EQ(alone.exitStatus, 0) << alone.err;
+    EXPECT_EQ(shipped.out, alone.out);
+    EXPECT_TRUE(again.playedToTheEnd()) << again.failure();
+}
+
+TEST(ProgramWithoutDisplay, HelpAndVersionNeedNoDisplay) {
+    // --help is the command line's, -h the desktop's: both print the usage.
+    for (const char* help : {"--help", "-h"}) {
+        CliResult result = runWithoutDisplay({help});
+        EXPECT_EQ(result.exitStatus, 0) << help << ": " << result.err;
+        EXPECT_EQ(result.out, usageText()) << help;
+        EXPECT_EQ(result.err, "") << help;
+    }
+    CliResult version = runWithoutDisplay({"--version"});
+    EXPECT_EQ(version.exitStatus, 0) << version.err;
+    EXPECT_EQ(version.out.rfind("postvane ", 0), 0u) << version.out;
+    // The version, then where the help file was found.
+    const std::size_t firstLineEnd = version.out.find('\n');
+    ASSERT_NE(firstLineEnd, std::string::npos) << version.out;
+    EXPECT_EQ(version.out.compare(firstLineEnd + 1, 11, "help file: "), 0) << version.out;
+    EXPECT_EQ(version.out.find('\n', firstLineEnd + 1), version.out.size() - 1) << version.out;
+}
+
+TEST(ProgramWithoutDisplay, RefusedArgumentsSayWhyAndExitWithoutADisplay) {
+    struct Refusal {
+        std::vector<std::string> arguments;
+        int exitStatus;
+        std::string err;
+    };
+    const Refusal refusals[] = {
+        // The command line refuses in one line.
+        {{"--list", "--bogus"}, 1, "postvane: unknown argument '--bogus' (see postvane --help)\n"},
+        {{"--preview", "zero"},
+         1,
+         "postvane: --preview needs a message number from 1, not 'zero' (see postvane --help)\n"},
+        {{"--help", "--verbose"}, 1, "postvane: --help stands alone (see postvane --help)\n"},
+        // The desktop adds the usage to its line.
+        {{"--colour"}, 2, "postvane: unknown option --colour\n" + std::string(usageText())},
+        {{"--config-dir"},
+         2,
+         "postvane: --config-dir needs a directory\n" + std::string(usageText())},
+    };
+    for (const Refusal& refusal : refusals) {
+        CliResult result = runWithoutDisplay(refusal.arguments);
+        EXPECT_EQ(result.exitStatus, refusal.exitStatus) << refusal.arguments[0];
+        EXPECT_EQ(result.err, refusal.err) << refusal.arguments[0];
+        EXPECT_EQ(result.out, "") << refusal.arguments[0];
+    }
+}
+
+TEST(ProgramWithoutDisplay, WithoutACommandLineOptionItSaysThereIsNoDisplay) {
+    test::TempDir settings;
+    for (const std::vector<std::string>& arguments :
+         {std::vector<std::string>{},
+          std::vector<std::string>{"--config-dir", settings.path().string()}}) {
+        CliResult result = runWithoutDisplay(arguments);
+        EXPECT_EQ(result.exitStatus, 1) << arguments.size();
+        EXPECT_EQ(result.err, kNoDisplay) << arguments.size();
+        EXPECT_EQ(result.out, "") << arguments.size();
+    }
+    // It stopped before the settings: nothing was made in their directory.
+    EXPECT_TRUE(std::filesystem::is_empty(settings.path()));
+}
+
+}  // namespace
+}  // namespace postvane

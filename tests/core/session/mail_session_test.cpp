@@ -1,0 +1,335 @@
+#include "core/session/mail_session.h"
+
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "core/text/text_table.h"
+#include "support/net_test_state.h"
+#include "support/scripted_host.h"
+#include "support/temp_dir.h"
+
+namespace postvane {
+namespace {
+
+using test::C;
+using test::PeerStep;
+using test::readFileBytes;
+using test::S;
+using test::ScriptedHost;
+using test::ScriptedPeer;
+using test::TempDir;
+using test::writeFileBytes;
+
+TEST(SettingsPaths, TheChosenDirectoryHoldsBothSettingsFiles) {
+    TempDir dir;
+    MailSession session;
+    ApplicationState& state = session.state();
+    session.chooseSettingsPaths(dir.path().string());
+    EXPECT_EQ(state.AccountsPath, dir.file(textEntry(Text::AccountsFileName)));
+    EXPECT_EQ(state.FiltersPath, dir.file(textEntry(Text::FiltersFileName)));
+    setHelpPath(state);
+    EXPECT_TRUE(state.HelpPath.ends_with("/postvane-help.html")) << state.HelpPath;
+}
+
+Account accountNamed(const std::string& description) {
+    Account account;
+    account.description = description;
+    account.host = "pop.example.com";
+    account.userName = "bob";
+    account.password = "secret";
+    return account;
+}
+
+TEST(AccountsBackup, AFileThatExistedButDidNotLoadIsKeptOnceBeforeTheFirstSave) {
+    TempDir dir;
+    MailSession session;
+    ApplicationState& state = session.state();
+    state.AccountsPath = dir.file("postvane.cfg");
+    const std::string foreign =
+        "\x1A"
+        "SOMEONEELSE"
+        "precious bytes";
+    writeFileBytes(state.AccountsPath, foreign);
+
+    EXPECT_EQ(session.loadAccounts(), 0);
+    state.Settings.accounts.append(std::make_unique<Account>(accountNamed("first")));
+    EXPECT_EQ(session.saveAccounts(), 1);
+    EXPECT_EQ(readFileBytes(state.AccountsPath + ".bak"), foreign);
+
+    // Later saves leave the backup alone.
+    state.Settings.accounts.append(std::make_unique<Account>(accountNamed("second")));
+    EXPECT_EQ(session.saveAccounts(), 1);
+    EXPECT_EQ(readFileBytes(state.AccountsPath + ".bak"), foreign);
+    MailSession reloaded;
+    reloaded.state().AccountsPath = state.AccountsPath;
+    ASSERT_EQ(reloaded.loadAccounts(), 1);
+    EXPECT_EQ(reloaded.state().Settings.accounts.itemCount(), 2);
+}
+
+TEST(AccountsBackup, AnUnreadableFileIsKeptToo) {
+    if (geteuid() == 0) GTEST_SKIP() << "root reads every file";
+    TempDir dir;
+    MailSession session;
+    ApplicationState& state = session.state();
+    state.AccountsPath = dir.file("postvane.cfg");
+    writeFileBytes(state.AccountsPath, "unreadable");
+    chmod(state.AccountsPath.c_str(), 0);
+    EXPECT_EQ(session.loadAccounts(), 0);
+    EXPECT_EQ(session.saveAccounts(), 1);
+    EXPECT_TRUE(std::filesystem::exists(state.AccountsPath + ".bak"));
+    MailSession reloaded;
+    reloaded.state().AccountsPath = state.AccountsPath;
+    EXPECT_EQ(reloaded.loadAccounts(), 1);
+}
+
+TEST(AccountsBackup, NoBackupWhenTheFileWasMissingOrLoaded) {
+    TempDir dir;
+    MailSession session;
+    ApplicationState& state = session.state();
+    state.AccountsPath = dir.file("postvane.cfg");
+    EXPECT_EQ(session.loadAccounts(), 0);  // missing
+    EXPECT_EQ(session.saveAccounts(), 1);
+    MailSession again;
+    again.state().AccountsPath = state.AccountsPath;
+    EXPECT_EQ(again.loadAccounts(), 1);
+    EXPECT_EQ(again.saveAccounts(), 1);
+    EXPECT_FALSE(std::filesystem::exists(state.AccountsPath + ".bak"));
+}
+
+TEST(CurrentAccount, IsTheAccountAtCurrentAccountOrNone) {
+    MailSession session;
+    ApplicationState& state = session.state();
+    EXPECT_EQ(session.account(), nullptr);
+    state.Settings.accounts.append(std::make_unique<Account>(accountNamed("a")));
+    state.Settings.accounts.append(std::make_unique<Account>(accountNamed("b")));
+    state.Settings.currentAccount = 1;
+    ASSERT_NE(session.account(), nullptr);
+    EXPECT_EQ(session.account()->description, "b");
+    state.Settings.currentAccount = 2;
+    EXPECT_EQ(session.account(), nullptr);
+}
+
+TEST(SettingsPaths, TheCommandLinesLookUpCreatesNothingTheDesktopsChoiceCreatesTheDirectory) {
+    TempDir root;
+    const std::filesystem::path wanted = root.path() / "not" / "yet";
+    MailSession reader;
+    ASSERT_TRUE(reader.findSettingsPaths(wanted.string()));
+    EXPECT_EQ(reader.state().AccountsPath, (wanted / textEntry(Text::AccountsFileName)).string());
+    EXPECT_EQ(reader.state().FiltersPath, (wanted / textEntry(Text::FiltersFileName)).string());
+    EXPECT_FALSE(std::filesystem::exists(root.path() / "not"));
+
+    MailSession desktop;
+    desktop.chooseSettingsPaths(wanted.string());
+    EXPECT_EQ(desktop.state().AccountsPath, reader.state().AccountsPath);
+    EXPECT_TRUE(std::filesystem::is_directory(wanted));
+}
+
+TEST(ChooseAccount, AnIndexBelowTheCountElseTheFirstMatchingDescription) {
+    struct Case {
+        std::string wanted;
+        std::optional<int> chosen;
+    };
+    const Case cases[] = {
+        {"0", 0},
+        {"2", 2},
+        {"01", 1},
+        {"Work", 1},
+        {"7", 3},
+        {"-1", std::nullopt},
+        {"+1", std::nullopt},
+        {"4", std::nullopt},
+        {"", std::nullopt},
+        {"home", std::nullopt},
+    };
+    for (const Case& c : cases) {
+        MailSession session;
+        for (const char* description : {"Home", "Work", "Work", "7"}) {
+            session.state().Settings.accounts.append(
+                std::make_unique<Account>(accountNamed(description)));
+        }
+        session.state().Settings.currentAccount = 2;
+        EXPECT_EQ(session.chooseAccount(c.wanted), c.chosen.has_value()) << c.wanted;
+        EXPECT_EQ(session.state().Settings.currentAccount, c.chosen.value_or(2)) << c.wanted;
+    }
+}
+
+std::vector<PeerStep> loginThenStat(int count) {
+    return {S("+OK ready\r\n"),
+            C("USER bob\r\n"),
+            S("+OK\r\n"),
+            C("PASS secret\r\n"),
+            S("+OK\r\n"),
+            C("STAT\r\n"),
+            S("+OK " + std::to_string(count) + " 9000\r\n")};
+}
+
+std::vector<PeerStep> joined(std::vector<std::vector<PeerStep>> parts) {
+    std::vector<PeerStep> script;
+    for (auto& part : parts) script.insert(script.end(), part.begin(), part.end());
+    return script;
+}
+
+const std::string kHeader = "From: alice@spam.example\r\nSubject: Note\r\n";
+
+// A session whose one account is on `peer`, its filters banning spam.example.
+class MailSessionTest : public test::NetTest {
+protected:
+    void useAccountOn(const ScriptedPeer& peer) {
+        Account account = accountNamed("test");
+        account.host = peer.address();
+        account.id = 3;
+        session_.state().Settings.accounts.append(std::make_unique<Account>(account));
+        session_.state().Settings.displayLines = 2;
+        session_.state().FilterSet.bannedDomains.addSorted(
+            std::make_unique<std::string>("spam.example"));
+        session_.state().FilterSet.bannedEnabled = true;
+    }
+
+    std::optional<FetchOutcome> fetch(long number, MessagePart part) {
+        return session_.fetchMessage(host_, number, part);
+    }
+
+    ScriptedHost host_;
+    MailSession session_;
+};
+
+TEST_F(MailSessionTest, HeadersOfOneMessageAreFetchedWithoutListingTheOthers) {
+    ScriptedPeer peer(
+        joined({loginThenStat(3),
+                {C("LIST 2\r\n"), S("+OK 2 1234\r\n"), C("TOP 2 0\r\n"),
+                 S("+OK\r\n" + kHeader + "\r\n.\r\n"), C("QUIT\r\n"), S("+OK\r\n")}}));
+    useAccountOn(peer);
+    std::optional<FetchOutcome> fetched = fetch(2, MessagePart::Headers);
+    ASSERT_TRUE(fetched);
+    EXPECT_EQ(fetched->result, FetchResult::Fetched);
+    EXPECT_EQ(fetched->messageCount, 3);
+    EXPECT_FALSE(fetched->client);  // the session holds it
+    EXPECT_TRUE(session_.connected());
+    ASSERT_TRUE(fetched->summary);
+    EXPECT_EQ(fetched->summary->number, 2);
+    EXPECT_EQ(fetched->summary->size, 1234);
+    EXPECT_EQ(fetched->summary->accountId, 3);
+    EXPECT_EQ(fetched->summary->sender, "alice@spam.example");
+    EXPECT_EQ(fetched->summary->headerText, kHeader + "\r\n.\r\n");
+    EXPECT_EQ(fetched->summary->mark, DeletionMark::MarkedForDeletion);  // judged
+    EXPECT_EQ(session_.state().MessageList.itemCount(), 0);
+    EXPECT_TRUE(session_.quit(host_).accepted);
+    EXPECT_FALSE(session_.connected());
+    EXPECT_TRUE(peer.playedToTheEnd()) << peer.failure() << peer.received();
+}
+
+TEST_F(MailSessionTest, PreviewOfTheLastMessageSendsItsTopWithTheDisplayLines) {
+    ScriptedPeer peer(joined(
+        {loginThenStat(2),
+         {C("LIST 2\r\n"), S("+OK 2 50\r\n"), C("TOP 2 2\r\n"),
+          S("+OK\r\n" + kHeader + "\r\nHello\r\n..dot\r\n.\r\n"), C("QUIT\r\n"), S("+OK\r\n")}}));
+    useAccountOn(peer);
+    std::optional<FetchOutcome> fetched = fetch(2, MessagePart::Preview);
+    ASSERT_TRUE(fetched);
+    EXPECT_EQ(fetched->result, FetchResult::Fetched);
+    ASSERT_TRUE(fetched->summary);
+    EXPECT_EQ(fetched->summary->bodyPreview, "Hello\r\n..dot\r\n.\r\n");
+    EXPECT_EQ(fetched->summary->size, 50);
+    EXPECT_FALSE(fetched->summary->headerText);
+    EXPECT_TRUE(session_.quit(host_).accepted);
+    EXPECT_TRUE(peer.playedToTheEnd()) << peer.failure() << peer.received();
+}
+
+// Beyond the server's count, or refused: the connection goes without QUIT,
+// nothing after the failing command is sent, and the outcome says which.
+TEST_F(MailSessionTest, AMissingOrRefusedMessageEndsTheConnectionWithoutQuit) {
+    struct Case {
+        long number;
+        MessagePart part;
+        std::vector<PeerStep> afterStat;
+        FetchResult result;
+    };
+    const Case cases[] = {
+        {3, MessagePart::Headers, {}, FetchResult::NoSuchMessage},
+        {3, MessagePart::Preview, {}, FetchResult::NoSuchMessage},
+        {1,
+         MessagePart::Headers,
+         {C("LIST 1\r\n"), S("-ERR no such message\r\n")},
+         FetchResult::ServerFailed},
+        {2,
+         MessagePart::Headers,
+         {C("LIST 2\r\n"), S("+OK 2 50\r\n"), C("TOP 2 0\r\n"), S("-ERR\r\n")},
+         FetchResult::ServerFailed},
+        {2,
+         MessagePart::Preview,
+         {C("LIST 2\r\n"), S("+OK 2 50\r\n"), C("TOP 2 2\r\n"), S("-ERR\r\n")},
+         FetchResult::PreviewFailed},
+    };
+    for (const Case& c : cases) {
+        ScriptedPeer peer(joined({loginThenStat(2), c.afterStat}));
+        session_.state().Settings.accounts.clearList();
+        useAccountOn(peer);
+        std::optional<FetchOutcome> fetched = fetch(c.number, c.part);
+        ASSERT_TRUE(fetched);
+        EXPECT_EQ(fetched->result, c.result) << c.number;
+        EXPECT_EQ(fetched->messageCount, 2);
+        EXPECT_FALSE(fetched->summary);
+        EXPECT_FALSE(session_.connected());
+        EXPECT_FALSE(session_.state().WinsockStarted);
+        EXPECT_TRUE(peer.playedToTheEnd()) << c.number << peer.failure() << peer.received();
+    }
+}
+
+TEST_F(MailSessionTest, NothingIsTriedWithoutACurrentAccount) {
+    EXPECT_FALSE(session_.connectAndList(host_));
+    EXPECT_FALSE(fetch(1, MessagePart::Headers));
+    EXPECT_EQ(host_.displays, 0);
+}
+
+// The session counts what the server accepted; only then does a failed QUIT
+// matter, and a QUIT or a drop ends the matter.
+TEST_F(MailSessionTest, DeletionCountsTheAcceptedAndRefusedAndQuitEndsThePending) {
+    ScriptedPeer peer(joined(
+        {loginThenStat(2),
+         {C("LIST 1\r\n"), S("+OK 1 10\r\n"), C("TOP 1 0\r\n"),
+          S("+OK\r\n" + kHeader + "\r\n.\r\n"), C("LIST 2\r\n"), S("+OK 2 10\r\n"),
+          C("TOP 2 0\r\n"), S("+OK\r\n" + kHeader + "\r\n.\r\n"), C("DELE 1\r\n"), S("+OK\r\n"),
+          C("DELE 2\r\n"), S("-ERR locked\r\n"), C("QUIT\r\n"), S("-ERR cannot commit\r\n")}}));
+    useAccountOn(peer);
+    std::optional<ListOutcome> listing = session_.connectAndList(host_);
+    ASSERT_TRUE(listing);
+    EXPECT_EQ(listing->result, ListResult::Listed);
+    EXPECT_TRUE(session_.state().IsConnected);
+    EXPECT_FALSE(session_.deletionsPending());
+    const DeletionOutcome deletion = session_.deleteMarked(host_);
+    EXPECT_FALSE(deletion.cancelled);
+    EXPECT_EQ(deletion.deleted, 1);
+    EXPECT_EQ(deletion.refused, 1);
+    EXPECT_TRUE(session_.deletionsPending());
+    EXPECT_EQ(session_.state().MessageList.itemCount(), 1);
+    EXPECT_FALSE(session_.quit(host_).accepted);
+    EXPECT_FALSE(session_.deletionsPending());
+    EXPECT_FALSE(session_.state().IsConnected);
+    EXPECT_EQ(session_.state().MessageList.itemCount(), 1);  // the list stays for the caller
+    EXPECT_TRUE(peer.playedToTheEnd()) << peer.failure() << peer.received();
+}
+
+TEST_F(MailSessionTest, ACancelledDeletionDropsTheConnectionWithoutQuit) {
+    ScriptedPeer peer(
+        joined({loginThenStat(1),
+                {C("LIST 1\r\n"), S("+OK 1 10\r\n"), C("TOP 1 0\r\n"),
+                 S("+OK\r\n" + kHeader + "\r\n.\r\n"), C("DELE 1\r\n"), test::Stall()}}));
+    useAccountOn(peer);
+    ASSERT_TRUE(session_.connectAndList(host_));
+    host_.answer({true});
+    host_.pressCancelWhen([&] { return peer.waiting(); });
+    const DeletionOutcome deletion = session_.deleteMarked(host_);
+    EXPECT_TRUE(deletion.cancelled);
+    EXPECT_FALSE(session_.connected());
+    EXPECT_FALSE(session_.deletionsPending());
+    EXPECT_FALSE(session_.drop());  // nothing left to drop
+    EXPECT_TRUE(peer.playedToTheEnd()) << peer.failure() << peer.received();
+}
+
+}  // namespace
+}  // namespace postvane

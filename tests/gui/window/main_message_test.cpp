@@ -1,0 +1,214 @@
+// The message commands: marking by hand, by key and by sender, removing, viewing a message and its
+// headers.
+#include "gui/window/main_window_fixture.h"
+
+namespace postvane::window_test {
+namespace {
+
+TEST_F(MainWindowTest, MarkUnmarkSwitchesEachSelectedRowElseTheFocusedRow) {
+    ScriptedPeer peer(listing(messages(4), {C("QUIT\r\n"), S("+OK\r\n")}));
+    writeAccounts({peer.address()});
+    auto window = start();
+    connect(*window, 4);
+    MessageList& list = window->state().MessageList;
+    list.itemAt(0)->mark = DeletionMark::MarkedForDeletion;
+    window->RefreshMessageList();
+
+    // Rows 1 and 3 selected, row 1 marked: each switches on its own.
+    window->LVMsg->topLevelItem(0)->setSelected(true);
+    window->LVMsg->topLevelItem(2)->setSelected(true);
+    window->LVMsg->setCurrentItem(window->LVMsg->topLevelItem(3), 0, QItemSelectionModel::NoUpdate);
+    window->BMark->click();
+    EXPECT_EQ(list.itemAt(0)->mark, DeletionMark::Unmarked);
+    EXPECT_EQ(list.itemAt(2)->mark, DeletionMark::MarkedForDeletion);
+    EXPECT_EQ(list.itemAt(3)->mark, DeletionMark::Unmarked);  // focused but not selected
+    EXPECT_EQ(cell(*window, 0, kColumnDelete).toStdString(), text(Text::Unmarked));
+    EXPECT_EQ(cell(*window, 2, kColumnDelete).toStdString(), text(Text::Marked));
+
+    // Nothing selected: the focused row switches.
+    window->LVMsg->clearSelection();
+    window->MarkUnmarkforDelete1->trigger();
+    EXPECT_EQ(list.itemAt(3)->mark, DeletionMark::MarkedForDeletion);
+    EXPECT_EQ(countMarked(list), 2);
+
+    // The refresh keeps the focused row but not the selection.
+    window->LVMsg->topLevelItem(1)->setSelected(true);
+    window->RefreshMessageList();
+    EXPECT_EQ(window->LVMsg->indexOfTopLevelItem(window->LVMsg->currentItem()), 3);
+    EXPECT_TRUE(window->LVMsg->selectedItems().isEmpty());
+
+    // Neither focus nor selection: nothing happens.
+    window->LVMsg->setCurrentItem(nullptr);
+    window->LVMsg->clearSelection();
+    window->BMark->click();
+    EXPECT_EQ(countMarked(list), 2);
+
+    DialogScript script;
+    script.expectMessageBox(kStyleQuestion, withCount(Text::CloseQuestionFormat, 2), kAnswerNo,
+                            text(Text::Title));
+    window->BClose->click();
+    EXPECT_TRUE(peer.playedToTheEnd()) << peer.failure();
+}
+
+TEST_F(MainWindowTest, InsertSwitchesTheFocusedRowAndWalksDownStayingOnTheLastRow) {
+    ScriptedPeer peer(listing(messages(3)));
+    writeAccounts({peer.address()});
+    auto window = start();
+    connect(*window, 3);
+    MessageList& list = window->state().MessageList;
+    QTreeWidget* rows = window->LVMsg;
+
+    rows->setCurrentItem(rows->topLevelItem(1));  // focused and selected
+    QTest::keyClick(rows, Qt::Key_Insert);
+    EXPECT_EQ(list.itemAt(1)->mark, DeletionMark::MarkedForDeletion);
+    EXPECT_FALSE(rows->topLevelItem(1)->isSelected());
+    EXPECT_EQ(rows->currentItem(), rows->topLevelItem(2));
+    EXPECT_TRUE(rows->topLevelItem(2)->isSelected());
+
+    QTest::keyClick(rows, Qt::Key_Insert);  // on the last row
+    EXPECT_EQ(list.itemAt(2)->mark, DeletionMark::MarkedForDeletion);
+    EXPECT_EQ(rows->currentItem(), rows->topLevelItem(2));
+    EXPECT_TRUE(rows->topLevelItem(2)->isSelected());
+    EXPECT_EQ(cell(*window, 2, kColumnDelete).toStdString(), text(Text::Marked));
+
+    QTest::keyClick(rows, Qt::Key_Insert);  // again: unmarked, still the last row
+    EXPECT_EQ(list.itemAt(2)->mark, DeletionMark::Unmarked);
+    EXPECT_TRUE(rows->topLevelItem(2)->isSelected());
+}
+
+TEST_F(MainWindowTest, DeleteKeySwitchesTheSelectedRowsThenAsksAboutAllMarked) {
+    ScriptedPeer peer(listing(messages(3), {C("DELE 1\r\n"), S("+OK\r\n"), C("DELE 3\r\n"),
+                                            S("+OK\r\n"), C("QUIT\r\n"), S("+OK\r\n")}));
+    writeAccounts({peer.address()});
+    auto window = start();
+    connect(*window, 3);
+    MessageList& list = window->state().MessageList;
+    QTreeWidget* rows = window->LVMsg;
+    list.itemAt(0)->mark = DeletionMark::MarkedForDeletion;
+
+    DialogScript script;
+    // Delete on the marked row alone unmarks it: then nothing is marked.
+    rows->setCurrentItem(rows->topLevelItem(0));
+    script.expectMessageBox(kStyleInformation, text(Text::NothingMarked), kAnswerOk,
+                            text(Text::Title));
+    QTest::keyClick(rows, Qt::Key_Delete);
+    EXPECT_EQ(countMarked(list), 0);
+
+    // Rows 1 and 3: both marked, asked with 2, Cancel keeps everything.
+    rows->topLevelItem(2)->setSelected(true);
+    rows->topLevelItem(0)->setSelected(true);
+    script.expectMessageBox(kStyleThreeWay, withCount(Text::RemoveQuestionFormat, 2), kAnswerCancel,
+                            text(Text::Title));
+    QTest::keyClick(rows, Qt::Key_Delete);
+    EXPECT_EQ(countMarked(list), 2);
+    EXPECT_EQ(rows->topLevelItemCount(), 3);
+
+    // Remove marked with Yes deletes them: they leave the list at once.
+    script.expectMessageBox(kStyleThreeWay, withCount(Text::RemoveQuestionFormat, 2), kAnswerYes,
+                            text(Text::Title));
+    window->RemoveEmail->trigger();
+    ASSERT_EQ(rows->topLevelItemCount(), 1);
+    EXPECT_EQ(cell(*window, 0, kColumnSubject), "Subject 2");
+    EXPECT_EQ(window->GBMsg->title(), "Messages on the server: 1");
+    EXPECT_TRUE(window->state().IsConnected);
+
+    window->CloseConnection2->trigger();  // nothing marked: no question
+    EXPECT_TRUE(peer.playedToTheEnd()) << peer.failure();
+    EXPECT_TRUE(script.finished());
+}
+
+TEST_F(MainWindowTest, RemoveWithNothingMarkedSaysSoWithoutContactingTheServer) {
+    ScriptedPeer peer(listing(messages(2), {C("QUIT\r\n"), S("+OK\r\n")}));
+    writeAccounts({peer.address()});
+    auto window = start();
+    connect(*window, 2);
+    const int before = log.operations;
+    DialogScript script;
+    script.expectMessageBox(kStyleInformation, text(Text::NothingMarked), kAnswerOk,
+                            text(Text::Title));
+    window->BRemove->click();
+    EXPECT_EQ(log.operations, before);
+    window->Exit1->trigger();  // closes the connection with QUIT, then the window
+    EXPECT_TRUE(peer.playedToTheEnd()) << peer.failure();
+    EXPECT_FALSE(window->isVisible());
+}
+
+TEST_F(MainWindowTest, ViewingAMessageTwiceFetchesItOnceAndHeadersNeedNoRequest) {
+    ScriptedPeer peer(listing(
+        messages(2), {C("TOP 2 5\r\n"), S("+OK\r\n" + headerOf(2) + "\r\nHello there\r\n.\r\n"),
+                      C("QUIT\r\n"), S("+OK\r\n")}));
+    writeAccounts({peer.address()}, 5);
+    auto window = start();
+    connect(*window, 2);
+    window->LVMsg->setCurrentItem(window->LVMsg->topLevelItem(1));
+    std::vector<QString> shown;
+    DialogScript script;
+    auto readAndClose = [&](QDialog& viewer) {
+        shown.push_back(viewer.windowTitle() + "|" +
+                        viewer.findChild<QPlainTextEdit*>("MMsg")->toPlainText());
+        viewer.accept();
+    };
+    script.onNextDialog(readAndClose);
+    script.onNextDialog(readAndClose);
+    script.onNextDialog(readAndClose);
+    window->BView->click();
+    window->ViewMessage1->trigger();
+    window->ViewHeaders1->trigger();
+    ASSERT_EQ(shown.size(), 3u);
+    EXPECT_EQ(shown[0].toStdString(), text(Text::MessageViewerCaption) + "|Hello there\n.\n");
+    EXPECT_EQ(shown[1], shown[0]);
+    EXPECT_TRUE(shown[2].startsWith(QString::fromStdString(text(Text::HeaderViewerCaption)) +
+                                    "|From: sender2@example.com"));
+    EXPECT_EQ(log.operations, 2);  // the listing and one retrieval
+    window->BClose->click();
+    EXPECT_TRUE(peer.playedToTheEnd()) << peer.failure();
+}
+
+TEST_F(MainWindowTest, ACancelledPreviewDropsTheConnection) {
+    ScriptedPeer peer(listing(messages(2), {test::Stall()}));
+    writeAccounts({peer.address()});
+    auto window = start();
+    connect(*window, 2);
+    window->LVMsg->setCurrentItem(window->LVMsg->topLevelItem(0));
+    DialogScript script;
+    script.expectMessageBox(kStyleQuestion, text(Text::CancelQuestion), kAnswerYes,
+                            text(Text::Title));
+    log.pressCancelAtNextPump = true;
+    window->ViewEmail1->trigger();  // no viewer follows
+    EXPECT_FALSE(window->state().IsConnected);
+    EXPECT_FALSE(window->state().Client);
+    EXPECT_EQ(window->state().MessageList.itemCount(), 0);
+    EXPECT_EQ(window->LVMsg->topLevelItemCount(), 0);
+    EXPECT_EQ(connectedCommands(*window), std::vector<bool>(15, false));
+    EXPECT_EQ(window->GBMsg->title(), "");
+}
+
+TEST_F(MainWindowTest, MarkBySenderWithTheKeypadKeys) {
+    std::vector<Message> list = {{100, "From: a@spam.example\r\n"},
+                                 {100, "From: b@friend.example\r\n"},
+                                 {100, "From: c@spam.example\r\n"}};
+    ScriptedPeer peer(listing(list));
+    writeAccounts({peer.address()});
+    auto window = start();
+    connect(*window, 3);
+    MessageList& messages = window->state().MessageList;
+    DialogScript script;
+    script.answerNextPrompt("spam.example");
+    QTest::keyClick(window->LVMsg, Qt::Key_Plus, Qt::KeypadModifier);
+    EXPECT_EQ(countMarked(messages), 2);
+    EXPECT_EQ(cell(*window, 2, kColumnDelete).toStdString(), text(Text::Marked));
+    script.answerNextPrompt("nobody.example");  // matches no one: nothing changes
+    QTest::keyClick(window->LVMsg, Qt::Key_Plus, Qt::KeypadModifier);
+    EXPECT_EQ(countMarked(messages), 2);
+    script.answerNextPrompt("a@spam.example");
+    QTest::keyClick(window->LVMsg, Qt::Key_Minus, Qt::KeypadModifier);
+    EXPECT_EQ(countMarked(messages), 1);
+    EXPECT_EQ(messages.itemAt(0)->mark, DeletionMark::Unmarked);
+    ASSERT_EQ(script.prompts().size(), 3u);
+    EXPECT_EQ(script.prompts()[0].caption, text(Text::MarkBySenderCaption));
+    EXPECT_EQ(script.prompts()[2].caption, text(Text::UnmarkBySenderCaption));
+    EXPECT_EQ(script.prompts()[0].helpContext, kHelpContextMain);
+}
+
+}  // namespace
+}  // namespace postvane::window_test

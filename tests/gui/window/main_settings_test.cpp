@@ -1,0 +1,212 @@
+// The start and the end of a run, the settings files, the filter, preferences, help and About
+// commands.
+#include "gui/window/main_window_fixture.h"
+
+namespace postvane::window_test {
+namespace {
+
+TEST_F(MainWindowTest, AboutBoxAtTheFirstActivationOnlyWhenTheOptionSaysSo) {
+    writeAccounts({"pop.example.com"});
+    {
+        Settings settings = newSettings();
+        ASSERT_EQ(loadSettings(config.file(text(Text::AccountsFileName)), settings), 1);
+        settings.showAboutAtStart = true;
+        ASSERT_EQ(saveSettings(config.file(text(Text::AccountsFileName)), settings), 1);
+    }
+    auto window = std::make_unique<TFMain>(StartOptions{config.path().string()});
+    EXPECT_TRUE(window->firstActivation());
+    DialogScript script;
+    script.onNextDialog([&](QDialog& dialog) {
+        auto* about = qobject_cast<TAboutB1*>(&dialog);
+        ASSERT_NE(about, nullptr);
+        EXPECT_EQ(about->windowTitle().toStdString(), text(Text::AboutCaption));
+        EXPECT_EQ(about->Id1->text().toStdString(), text(Text::About));
+        EXPECT_EQ(helpContextOf(about), kHelpContextAbout);
+        // The selector and the label were filled before the box came up.
+        EXPECT_EQ(window->CBAcc->count(), 1);
+        EXPECT_FALSE(window->LBFilter->text().isEmpty());
+        test::saveScreenshot(*about, "TAboutB1");
+        QTest::keyClick(about, Qt::Key_Escape);
+        EXPECT_EQ(about->result(), QDialog::Accepted);
+    });
+    window->FormActivate();
+    window->FormActivate();  // the second activation does nothing
+    EXPECT_FALSE(window->firstActivation());
+    EXPECT_TRUE(script.finished());
+}
+
+TEST_F(MainWindowTest, HelpAndHomePageCommands) {
+    writeAccounts({"pop.example.com"});
+    auto window = start();
+    std::vector<std::vector<std::string>> started;
+    ProgramStarter previous = setProgramStarter([&](const std::vector<std::string>& arguments) {
+        started.push_back(arguments);
+        return started.size() == 1;  // the second page fails to open
+    });
+    DialogScript script;
+    window->Contents1->trigger();
+    window->HelponHelp1->trigger();
+    EXPECT_EQ(script.helpTopics(), (std::vector<std::string>{"index", "help-on-help"}));
+    window->ProgramHomepage1->trigger();
+    script.expectMessageBox(kStyleInformation, text(Text::CompanyPageFailed), kAnswerOk,
+                            text(Text::PageFailureCaption));
+    window->Companyhomepage1->trigger();
+    setProgramStarter(std::move(previous));
+    ASSERT_EQ(started.size(), 2u);
+    EXPECT_EQ(started[0].back(), text(Text::ProgramPage));
+    EXPECT_EQ(started[1].back(), text(Text::CompanyPage));
+}
+
+TEST_F(MainWindowTest, WithoutAnAccountsFileTheFirstActivationOpensPreferencesOnce) {
+    auto window = std::make_unique<TFMain>(StartOptions{config.path().string()});
+    DialogScript script;
+    script.onNextDialog([&](QDialog& dialog) {
+        auto* options = qobject_cast<TFOptions*>(&dialog);
+        ASSERT_NE(options, nullptr);
+        EXPECT_EQ(window->state().Settings.accounts.itemCount(), 0);
+        window->state().Settings.accounts.append(
+            std::make_unique<Account>(accountOn("Left by the dialog", "pop.example.com")));
+        options->BCancel->click();
+    });
+    // The About box is on by default; it follows the preferences.
+    script.onNextDialog([](QDialog& dialog) {
+        EXPECT_NE(qobject_cast<TAboutB1*>(&dialog), nullptr);
+        dialog.accept();
+    });
+    // Showing the window activates it: the first activation does the loading.
+    window->show();
+    window->activateWindow();
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !window->firstActivation(); }, 5000));
+    window->FormActivate();  // a second activation does nothing
+    EXPECT_TRUE(script.finished());
+    ASSERT_EQ(window->CBAcc->count(), 1);
+    EXPECT_EQ(window->CBAcc->itemText(0), "Left by the dialog");
+    // Cancelled: nothing saved until the window goes.
+    EXPECT_FALSE(std::filesystem::exists(config.file(text(Text::AccountsFileName))));
+    window.reset();
+    Settings saved = newSettings();
+    ASSERT_EQ(loadSettings(config.file(text(Text::AccountsFileName)), saved), 1);
+    EXPECT_EQ(saved.accounts.itemCount(), 1);
+}
+
+TEST_F(MainWindowTest, ADamagedAccountsFileIsKeptAsBackupBeforeTheFirstSave) {
+    const std::string path = config.file(text(Text::AccountsFileName));
+    test::writeFileBytes(path,
+                         "\x1A"
+                         "KELDAROWNCxx damaged");
+    auto window = std::make_unique<TFMain>(StartOptions{config.path().string()});
+    DialogScript script;
+    script.onNextDialog([](QDialog& dialog) {
+        static_cast<TFOptions&>(dialog).CBAbout->setChecked(false);
+        static_cast<TFOptions&>(dialog).BOk->click();
+    });
+    window->FormActivate();
+    EXPECT_EQ(test::readFileBytes(path + ".bak"),
+              "\x1A"
+              "KELDAROWNCxx damaged");
+    Settings saved = newSettings();
+    EXPECT_EQ(loadSettings(path, saved), 1);
+}
+
+TEST_F(MainWindowTest, DeletingAnAccountInPreferencesThenCancellingStillRefreshesTheSelector) {
+    writeAccounts({"a.example", "b.example"});
+    auto window = start();
+    ASSERT_EQ(window->CBAcc->count(), 2);
+    DialogScript script;
+    script.onNextDialog([](QDialog& dialog) {
+        auto& options = static_cast<TFOptions&>(dialog);
+        options.BDeleteClick();
+        options.BCancel->click();
+    });
+    window->Options1->trigger();
+    ASSERT_EQ(window->CBAcc->count(), 1);
+    EXPECT_EQ(window->CBAcc->itemText(0), "Account 2");
+}
+
+TEST_F(MainWindowTest, FilterSwitchesConfirmedSaveTheFileAndRelabelButKeepTheMarks) {
+    ScriptedPeer peer(listing({{100, "From: a@spam.example\r\n"}}));
+    writeAccounts({peer.address()});
+    auto window = start();
+    connect(*window, 1);
+    window->state().FilterSet.bannedDomains.addSorted(
+        std::make_unique<std::string>("spam.example"));
+    const QString before = window->LBFilter->text();
+    DialogScript script;
+    script.onNextDialog([](QDialog& dialog) {
+        auto& switches = static_cast<TFEFilter&>(dialog);
+        switches.CBBanned->setChecked(true);
+        switches.BOk->click();
+    });
+    window->PopupEnableFilter->trigger();
+    EXPECT_NE(window->LBFilter->text(), before);
+    EXPECT_EQ(window->LBFilter->text().toStdString(), filterLabelText(window->state().FilterSet));
+    EXPECT_EQ(window->state().MessageList.itemAt(0)->mark, DeletionMark::Unmarked);
+    FilterSet saved = newFilterSet();
+    ASSERT_EQ(loadFilters(saved, config.file(text(Text::FiltersFileName))), 1);
+    EXPECT_TRUE(saved.bannedEnabled);
+
+    // Cancel writes nothing.
+    std::filesystem::remove(config.file(text(Text::FiltersFileName)));
+    script.onNextDialog([](QDialog& dialog) { static_cast<TFEFilter&>(dialog).BCancel->click(); });
+    window->EnableDisableFilters1->trigger();
+    EXPECT_FALSE(std::filesystem::exists(config.file(text(Text::FiltersFileName))));
+
+    // Apply filters judges the listed messages again.
+    window->ApplyFilterstoCurrentMessages1->trigger();
+    EXPECT_EQ(window->state().MessageList.itemAt(0)->mark, DeletionMark::MarkedForDeletion);
+    EXPECT_EQ(cell(*window, 0, kColumnDelete).toStdString(), text(Text::Marked));
+}
+
+// ---------------------------------------------------------------- ending the run
+
+TEST_F(MainWindowTest, AWindowClosedBeforeItWasEverActivatedKeepsTheAccountsFile) {
+    const std::string path = config.file(text(Text::AccountsFileName));
+    const std::string original = test::readFileBytes(
+        std::string(std::getenv("POSTVANE_TEST_DATA")) + "/settings/two-accounts.cnf");
+    test::writeFileBytes(path, original);
+    auto window = std::make_unique<TFMain>(StartOptions{config.path().string()});
+    window->show();
+    EXPECT_TRUE(window->close());  // before any event, the activation among them
+    EXPECT_EQ(window->finishRun(), 0);
+    window.reset();
+    EXPECT_EQ(test::readFileBytes(path), original);
+    EXPECT_EQ(test::readFileBytes(path).size(), 106u);
+    EXPECT_FALSE(std::filesystem::exists(path + ".bak"));
+}
+
+TEST_F(MainWindowTest, AFailedSaveIsShownAndKeepsTheOldFileAndExitThenEndsWithStatusOne) {
+    writeAccounts({"a.example"});
+    const std::string accounts = config.file(text(Text::AccountsFileName));
+    const std::string filters = config.file(text(Text::FiltersFileName));
+    const std::string before = test::readFileBytes(accounts);
+    auto window = start();
+    DialogScript script;
+    {
+        test::FileSizeLimit limit(10);  // as a full disk would
+        script.onNextDialog([](QDialog& dialog) { static_cast<TFOptions&>(dialog).BOk->click(); });
+        script.expectMessageBox(kStyleExclamation, saveFailedText(accounts, EFBIG), kAnswerOk,
+                                text(Text::Title));
+        window->Options1->trigger();
+        script.onNextDialog([](QDialog& dialog) { static_cast<TFEFilter&>(dialog).BOk->click(); });
+        script.expectMessageBox(kStyleExclamation, saveFailedText(filters, EFBIG), kAnswerOk,
+                                text(Text::Title));
+        window->EnableDisableFilters1->trigger();
+        EXPECT_TRUE(script.finished());
+        EXPECT_EQ(test::readFileBytes(accounts), before);
+        EXPECT_FALSE(std::filesystem::exists(filters));
+
+        window->state().Settings.currentAccount = 0;
+        script.expectMessageBox(kStyleExclamation, saveFailedText(accounts, EFBIG), kAnswerOk,
+                                text(Text::Title));
+        EXPECT_TRUE(window->close());
+        EXPECT_TRUE(script.finished());  // the box came while the window was still there
+    }
+    EXPECT_EQ(window->finishRun(), 1);
+    window.reset();  // no second save, no second box
+    EXPECT_EQ(test::readFileBytes(accounts), before);
+    EXPECT_EQ(test::directoryEntries(config.path()),
+              std::vector<std::string>{text(Text::AccountsFileName)});
+}
+
+}  // namespace
+}  // namespace postvane::window_test

@@ -1,0 +1,185 @@
+// What the main window's tests share: a settings directory, scripted
+// operations and peers, and the helpers that build their transcripts.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <QAction>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QFocusEvent>
+#include <QGroupBox>
+#include <QGuiApplication>
+#include <QLabel>
+#include <QMenu>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QScreen>
+#include <QStatusBar>
+#include <QTest>
+#include <QToolButton>
+#include <QTreeWidget>
+#include <QWheelEvent>
+#include <cerrno>
+#include <cstdlib>
+#include <filesystem>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "core/desktop/help_topics.h"
+#include "core/filters/filters_file.h"
+#include "core/session/display_texts.h"
+#include "core/session/session_warnings.h"
+#include "core/text/text_table.h"
+#include "gui/dialogs/EFilter.h"
+#include "gui/dialogs/options.h"
+#include "gui/platform/browser.h"
+#include "gui/support/dialog_script.h"
+#include "gui/support/screenshot.h"
+#include "gui/window/TABOUT.h"
+#include "gui/window/Viewmsg.h"
+#include "gui/window/main.h"
+#include "gui/window/scripted_operation_host.h"
+#include "support/directory_entries.h"
+#include "support/file_size_limit.h"
+#include "support/scripted_peer.h"
+#include "support/temp_dir.h"
+
+namespace postvane::window_test {
+
+using test::C;
+using test::DialogScript;
+using test::OperationLog;
+using test::PeerStep;
+using test::S;
+using test::ScriptedOperations;
+using test::ScriptedPeer;
+using test::TempDir;
+
+inline std::string text(Text entry) {
+    return textEntry(entry);
+}
+
+inline std::string withCount(Text entry, int count) {
+    std::string format = text(entry);
+    format.replace(format.find("%d"), 2, std::to_string(count));
+    return format;
+}
+
+struct Message {
+    std::int32_t size;
+    std::string header;
+};
+
+inline std::string headerOf(int n, const std::string& date = "Fri, 5 Mar 1999 09:05:07 +0100") {
+    std::string header = "From: sender" + std::to_string(n) + "@example.com\r\nSubject: Subject " +
+                         std::to_string(n) + "\r\n";
+    if (!date.empty()) header += "Date: " + date + "\r\n";
+    return header;
+}
+
+inline std::vector<Message> messages(int count) {
+    std::vector<Message> list;
+    for (int n = 1; n <= count; ++n) list.push_back({100 * n, headerOf(n)});
+    return list;
+}
+
+// Login, STAT and one LIST and TOP per message, then `more`.
+inline std::vector<PeerStep> listing(const std::vector<Message>& list,
+                                     std::vector<PeerStep> more = {}) {
+    std::vector<PeerStep> steps = {S("+OK ready\r\n"),
+                                   C("USER bob\r\n"),
+                                   S("+OK\r\n"),
+                                   C("PASS secret\r\n"),
+                                   S("+OK\r\n"),
+                                   C("STAT\r\n"),
+                                   S("+OK " + std::to_string(list.size()) + " 1000\r\n")};
+    for (std::size_t i = 0; i < list.size(); ++i) {
+        const std::string n = std::to_string(i + 1);
+        steps.push_back(C("LIST " + n + "\r\n"));
+        steps.push_back(S("+OK " + n + " " + std::to_string(list[i].size) + "\r\n"));
+        steps.push_back(C("TOP " + n + " 0\r\n"));
+        steps.push_back(S("+OK\r\n" + list[i].header + "\r\n.\r\n"));
+    }
+    steps.insert(steps.end(), more.begin(), more.end());
+    return steps;
+}
+
+inline Account accountOn(const std::string& description, const std::string& host) {
+    Account account;
+    account.description = description;
+    account.host = host;
+    account.userName = "bob";
+    account.password = "secret";
+    return account;
+}
+
+class MainWindowTest : public ::testing::Test {
+protected:
+    // Writes the accounts file of the settings directory: one account per
+    // host, the first one current, no About box at start.
+    void writeAccounts(const std::vector<std::string>& hosts, int displayLines = 5,
+                       std::int32_t maxMessages = kDefaultMaxMessages) {
+        Settings settings = newSettings();
+        settings.maxMessages = maxMessages;
+        settings.showAboutAtStart = false;
+        settings.displayLines = static_cast<std::int16_t>(displayLines);
+        int number = 0;
+        for (const std::string& host : hosts) {
+            auto account =
+                std::make_unique<Account>(accountOn("Account " + std::to_string(++number), host));
+            account->id = static_cast<std::int16_t>(number);
+            settings.accounts.append(std::move(account));
+        }
+        ASSERT_EQ(saveSettings(config.file(text(Text::AccountsFileName)), settings), 1);
+    }
+
+    std::unique_ptr<TFMain> start() {
+        auto window = std::make_unique<TFMain>(StartOptions{config.path().string()});
+        window->FormActivate();
+        return window;
+    }
+
+    // Connects and expects the window to list `count` rows.
+    void connect(TFMain& window, int count) {
+        window.BConnect->click();
+        ASSERT_TRUE(window.state().IsConnected);
+        ASSERT_EQ(window.LVMsg->topLevelItemCount(), count);
+    }
+
+    QString cell(TFMain& window, int row, int column) {
+        return window.LVMsg->topLevelItem(row)->text(column);
+    }
+
+    TempDir config;
+    OperationLog log;
+    ScriptedOperations operations{log};
+};
+
+inline std::vector<bool> connectedCommands(TFMain& window) {
+    std::vector<bool> states;
+    for (QAction* item :
+         {window.CloseConnection1, window.ViewEmail1, window.ViewHeaders1, window.RemoveEmail,
+          window.MarkUnmarkforDelete1, window.ApplyFilterstoCurrentMessages1,
+          window.CloseConnection2, window.ViewMessage1, window.POPViewHeaders,
+          window.MarkUnmarkfordelete2, window.Removemarkedmessages1}) {
+        states.push_back(item->isEnabled());
+    }
+    for (QToolButton* button : {window.BClose, window.BView, window.BMark, window.BRemove}) {
+        states.push_back(button->isEnabled());
+    }
+    return states;
+}
+
+inline std::vector<bool> disconnectedCommands(TFMain& window) {
+    return {window.Connect1->isEnabled(), window.OpenConnection1->isEnabled(),
+            window.BConnect->isEnabled()};
+}
+
+inline std::vector<bool> always(TFMain& window) {
+    return {window.EnableDisableFilters1->isEnabled(), window.Options1->isEnabled(),
+            window.Exit1->isEnabled(), window.Contents1->isEnabled(), window.CBAcc->isEnabled()};
+}
+
+}  // namespace postvane::window_test
