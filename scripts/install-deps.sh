@@ -9,6 +9,8 @@ packages=(
   g++ cmake ninja-build pkg-config git
   # libraries
   qt6-base-dev libssl-dev libc-ares-dev libgtest-dev libgmock-dev libbenchmark-dev
+  # decoding headers and MIME bodies for display (brings GLib)
+  libgmime-3.0-dev
   # tests: a real POP3 server, certificates, fonts for offscreen rendering, a virtual display
   # (xvfb-run needs xauth, which xvfb only recommends)
   dovecot-core dovecot-pop3d openssl fonts-dejavu-core xvfb xauth python3

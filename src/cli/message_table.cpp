@@ -56,10 +56,10 @@ bool isControl(char32_t codePoint) {
 }
 
 Row cellsOf(const MessageSummary& summary) {
-    return Row{
-        terminalSafeText(markCellText(summary.mark)), terminalSafeText(summary.sender.value_or("")),
-        terminalSafeText(sizeCellText(summary.size)), terminalSafeText(dateCellText(summary.date)),
-        terminalSafeText(summary.subject.value_or(""))};
+    return Row{terminalSafeText(markCellText(summary.mark)), terminalSafeText(shownSender(summary)),
+               terminalSafeText(sizeCellText(summary.size)),
+               terminalSafeText(dateCellText(summary.date)),
+               terminalSafeText(shownSubject(summary))};
 }
 
 void appendPadded(std::string& line, const std::string& cell, std::size_t width, bool rightAlign) {

@@ -1,6 +1,7 @@
 #include "core/headers/message_summary.h"
 
 #include "core/headers/date_parser.h"
+#include "core/headers/display_decoding.h"
 #include "core/headers/header_text.h"
 
 namespace postvane {
@@ -16,9 +17,23 @@ void parseHeaderText(MessageSummary& summary, std::string_view text) {
     if (const auto date = findHeaderField("Date", text)) {
         if (!parseMessageDate(*date, summary.date)) setToNow(summary.date);
     }
-    if (auto sender = findHeaderField("From", text)) summary.sender = std::move(sender);
-    if (auto subject = findHeaderField("Subject", text)) summary.subject = std::move(subject);
+    if (auto sender = findHeaderField("From", text)) {
+        summary.displaySender = decodeAddressText(*sender);
+        summary.sender = std::move(sender);
+    }
+    if (auto subject = findHeaderField("Subject", text)) {
+        summary.displaySubject = decodeUnstructuredText(*subject);
+        summary.subject = std::move(subject);
+    }
     summary.headerText = std::string(text);
+}
+
+std::string shownSender(const MessageSummary& summary) {
+    return summary.displaySender.value_or(summary.sender.value_or(""));
+}
+
+std::string shownSubject(const MessageSummary& summary) {
+    return summary.displaySubject.value_or(summary.subject.value_or(""));
 }
 
 }  // namespace postvane

@@ -26,8 +26,12 @@ struct MessageSummary {
     MessageDate date;             // from the "Date" field; month 0 when there is none
     std::int32_t size = 0;        // in bytes, as the server's LIST answer gave it
     DeletionMark mark = DeletionMark::Unmarked;
-    std::optional<std::string> sender;       // trimmed "From" value
-    std::optional<std::string> subject;      // trimmed "Subject" value
+    std::optional<std::string> sender;   // trimmed "From" value
+    std::optional<std::string> subject;  // trimmed "Subject" value
+    // The two above as a person reads them (decoded, valid UTF-8, no control
+    // characters), made once with them; filters and files use the raw ones.
+    std::optional<std::string> displaySender;
+    std::optional<std::string> displaySubject;
     std::optional<std::string> bodyPreview;  // first body lines, once fetched for viewing
     std::optional<std::string> headerText;   // the header text as the server sent it
 };
@@ -40,8 +44,14 @@ std::unique_ptr<MessageSummary> createMessageSummary(std::string_view text);
 // Fills `summary` from `text`: the "Date" field parsed into `date` (all zero
 // when there is no such field, the current local time when no form accepts
 // it), "From" into `sender`, "Subject" into `subject` (each left as it was
-// when absent), and all of `text`, every byte of it, into `headerText`.
-// Reads nothing beyond text.size().
+// when absent, and each with its decoded display text), and all of `text`, every byte of it, into
+// `headerText`. Reads nothing beyond text.size().
 void parseHeaderText(MessageSummary& summary, std::string_view text);
+
+// The sender and the subject as the list shows them: the display text when
+// there is one, else the raw value (a summary made by hand), empty when
+// absent.
+std::string shownSender(const MessageSummary& summary);
+std::string shownSubject(const MessageSummary& summary);
 
 }  // namespace postvane

@@ -584,10 +584,10 @@ void TFMain::RefreshMessageList() {
 
 void TFMain::ShowSummaryRow(const MessageSummary& summary, QTreeWidgetItem* row) {
     row->setText(kColumnDelete, decodeText(markCellText(summary.mark)));
-    row->setText(kColumnFrom, decodeText(optionalCellText(summary.sender)));
+    row->setText(kColumnFrom, decodeText(shownSender(summary)));
     row->setText(kColumnSize, decodeText(sizeCellText(summary.size)));
     row->setText(kColumnDate, decodeText(dateCellText(summary.date)));
-    row->setText(kColumnSubject, decodeText(optionalCellText(summary.subject)));
+    row->setText(kColumnSubject, decodeText(shownSubject(summary)));
 }
 
 void TFMain::ShowToolbar(bool show) {
