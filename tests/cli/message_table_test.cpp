@@ -5,6 +5,8 @@
 #include <memory>
 #include <string>
 
+#include "cli/tsv_fields.h"
+#include "core/headers/message_summary.h"
 #include "core/text/text_table.h"
 
 namespace postvane {
@@ -81,6 +83,23 @@ TEST(MessageTable, AlignsTheMainWindowColumns) {
         line(yes, "Ann <ann@x.test>", "1023 b", "5 Mar 1999 - 9:5:7", "Hello") +
         line(no, "Zo\xc3\xab", "1.4 Kb", noDate, "") + line(no, "", "5 b", noDate, "?[2Jclear");
     EXPECT_EQ(messageTable(messages), expected);
+}
+
+TEST(MessageTable, ShowsSenderAndSubjectDecodedWhileTheTsvLineKeepsTheRawBytes) {
+    const std::string sender = "=?UTF-8?Q?J=C3=B6rg?= <j@x.test>";
+    const std::string subject = "=?ISO-8859-1?B?Q2Fm6Q==?= =?UTF-8?Q?=1B[2J?=";
+    MessageList messages = newMessageList();
+    messages.append(createMessageSummary("From: " + sender + "\r\nSubject: " + subject + "\r\n"));
+
+    const std::string table = messageTable(messages);
+    const std::string row = table.substr(table.find('\n') + 1);
+    EXPECT_NE(row.find("J\xc3\xb6rg <j@x.test>"), std::string::npos) << row;
+    EXPECT_NE(row.find("Caf\xc3\xa9?[2J\n"), std::string::npos) << row;
+    EXPECT_EQ(row.find("=?"), std::string::npos) << row;
+
+    const std::string tsv = tsvLine(*messages.itemAt(0));
+    EXPECT_NE(tsv.find("\t" + sender + "\t"), std::string::npos) << tsv;
+    EXPECT_NE(tsv.find("\t" + subject), std::string::npos) << tsv;
 }
 
 TEST(MessageTable, EmptyListGivesTheHeadingAlone) {

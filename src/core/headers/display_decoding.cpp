@@ -55,7 +55,10 @@ bool isKnownCharset(std::string_view charset) {
     const std::string name(charset.substr(0, charset.find('*')));
     if (name.empty()) return false;
     iconv_t converter = g_mime_iconv_open("UTF-8", name.c_str());
-    if (converter == reinterpret_cast<iconv_t>(static_cast<std::intptr_t>(-1))) return false;
+    // iconv's failure value is (iconv_t)-1.
+    const auto failed = reinterpret_cast<iconv_t>(  // NOLINT(performance-no-int-to-ptr)
+        static_cast<std::intptr_t>(-1));
+    if (converter == failed) return false;
     g_mime_iconv_close(converter);
     return true;
 }

@@ -107,6 +107,28 @@ TEST_F(MainWindowTest, CommandStatesCaptionAndCellsFollowTheConnection) {
     EXPECT_TRUE(peer.playedToTheEnd()) << peer.failure();
 }
 
+TEST_F(MainWindowTest, FromAndSubjectColumnsShowEncodedWordsDecoded) {
+    std::vector<Message> list = {
+        {100,
+         "From: =?UTF-8?B?w4RubmUgQmVpc3BpZWw=?= <anne@example.com>\r\n"
+         "Subject: =?iso-8859-1?q?Caf=E9_au_lait?= =?UTF-8?Q?_=E2=98=95?=\r\n"},
+        {200,
+         "From: \"=?UTF-8?Q?kept?=\" <=?UTF-8?Q?x?=@example.com>\r\nSubject: Gr\xfc\xdf"
+         "e\r\n"}};
+    ScriptedPeer peer(listing(list, {C("QUIT\r\n"), S("+OK bye\r\n")}));
+    writeAccounts({peer.address()});
+    auto window = start();
+    connect(*window, 2);
+
+    EXPECT_EQ(cell(*window, 0, kColumnFrom), QString::fromUtf8("Änne Beispiel <anne@example.com>"));
+    EXPECT_EQ(cell(*window, 0, kColumnSubject), QString::fromUtf8("Café au lait ☕"));
+    EXPECT_EQ(cell(*window, 1, kColumnFrom), "\"=?UTF-8?Q?kept?=\" <=?UTF-8?Q?x?=@example.com>");
+    EXPECT_EQ(cell(*window, 1, kColumnSubject), QString::fromUtf8("Grüße"));
+
+    window->CloseConnection1->trigger();
+    EXPECT_TRUE(peer.playedToTheEnd()) << peer.failure();
+}
+
 TEST_F(MainWindowTest, ToolbarAndStatusbarHideAndComeBackAtTheirHeight) {
     writeAccounts({"pop.example.com"});
     auto window = start();
