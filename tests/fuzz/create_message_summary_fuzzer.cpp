@@ -10,6 +10,7 @@
 #include "core/headers/header_text.h"
 #include "core/headers/message_summary.h"
 #include "core/headers/white_space.h"
+#include "core/text/utf8_text.h"
 
 namespace {
 
@@ -38,6 +39,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     check(summary->headerText == text);
     checkValue(summary->sender);
     checkValue(summary->subject);
+    // A display text exactly when there is a raw one, and always UTF-8.
+    check(summary->displaySender.has_value() == summary->sender.has_value());
+    check(summary->displaySubject.has_value() == summary->subject.has_value());
+    check(postvane::isValidUtf8(summary->displaySender.value_or("")));
+    check(postvane::isValidUtf8(summary->displaySubject.value_or("")));
     check(summary->date.month <= 12);
     if (const auto end = postvane::findHeaderBodySeparator(text)) check(*end <= size);
     return 0;

@@ -82,6 +82,31 @@ TEST(CreateMessageSummary, KeepsEveryByteOfTheTextAndReadsPastNul) {
     EXPECT_EQ(summary->sender, "c@d.e");
 }
 
+TEST(CreateMessageSummary, KeepsTheRawSenderAndSubjectBesideTheirDecodedTexts) {
+    const std::string sender = "=?UTF-8?Q?J=C3=B6rg?= <j@b.c>";
+    const std::string subject = "=?ISO-8859-1?Q?Caf=E9?=";
+    const auto summary =
+        createMessageSummary("From: " + sender + "\r\nSubject: " + subject + "\r\n");
+    EXPECT_EQ(summary->sender, sender);
+    EXPECT_EQ(summary->subject, subject);
+    EXPECT_EQ(summary->displaySender, "J\xC3\xB6rg <j@b.c>");
+    EXPECT_EQ(summary->displaySubject, "Caf\xC3\xA9");
+    EXPECT_EQ(shownSender(*summary), "J\xC3\xB6rg <j@b.c>");
+
+    const auto absent = createMessageSummary("Date: Tue, 15 Nov 1994 08:12:31\r\n");
+    EXPECT_EQ(absent->displaySender, std::nullopt);
+    EXPECT_EQ(absent->displaySubject, std::nullopt);
+    EXPECT_EQ(shownSubject(*absent), "");
+}
+
+TEST(ShownSenderAndSubject, FallBackToTheRawValueOfASummaryMadeByHand) {
+    MessageSummary summary;
+    summary.sender = "a@b.c";
+    summary.subject = "=?UTF-8?Q?x?=";
+    EXPECT_EQ(shownSender(summary), "a@b.c");
+    EXPECT_EQ(shownSubject(summary), "=?UTF-8?Q?x?=");
+}
+
 TEST(ParseHeaderText, ClearsAnEarlierDateWhenTheHeaderHasNone) {
     MessageSummary summary;
     summary.date = MessageDate{1, 1, 2000, 0, 0, 0};
