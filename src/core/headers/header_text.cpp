@@ -61,20 +61,36 @@ void appendValueLine(std::string& value, std::string_view line) {
 }  // namespace
 
 std::optional<std::string> findHeaderField(std::string_view name, std::string_view text) {
+    std::optional<std::string> value;
+    findHeaderFields(std::span(&name, 1), text, std::span(&value, 1));
+    return value;
+}
+
+void findHeaderFields(std::span<const std::string_view> names, std::string_view text,
+                      std::span<std::optional<std::string>> values) {
     std::size_t position = 0;
-    for (;;) {
+    std::size_t missing = names.size();
+    while (missing > 0) {
         const auto fieldName = readFieldName(text, position);
-        if (!fieldName) return std::nullopt;
-        const bool wanted = equalIgnoringAsciiCase(*fieldName, name);
+        if (!fieldName) return;
+        // Only the first field of each name counts.
+        std::size_t wanted = names.size();
+        for (std::size_t i = 0; i < names.size(); ++i) {
+            if (!values[i] && equalIgnoringAsciiCase(*fieldName, names[i])) {
+                wanted = i;
+                break;
+            }
+        }
         std::string value;
         do {
             const auto line = readValueLine(text, position);
-            if (!line) return std::nullopt;
-            if (wanted) appendValueLine(value, *line);
+            if (!line) return;
+            if (wanted < names.size()) appendValueLine(value, *line);
         } while (position < text.size() && isBlank(text[position]));
-        if (wanted) {
+        if (wanted < names.size()) {
             if (value.size() > kMaxHeaderValueLength) value.resize(kMaxHeaderValueLength);
-            return trimWhiteSpace(value);
+            values[wanted] = trimWhiteSpace(value);
+            --missing;
         }
     }
 }

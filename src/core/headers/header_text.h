@@ -1,7 +1,9 @@
 #pragma once
 
+#include <array>
 #include <cstddef>
 #include <optional>
+#include <span>
 #include <string>
 #include <string_view>
 
@@ -22,6 +24,19 @@ inline constexpr std::size_t kMaxHeaderValueLength = 249;
 // kMaxHeaderValueLength characters or one without CR ends the scan. Lines must
 // end in CR LF. Never reads beyond text.size(); NUL is an ordinary byte.
 std::optional<std::string> findHeaderField(std::string_view name, std::string_view text);
+
+// findHeaderField for each of `names` at once, in one scan of `text`: entry i
+// of the result is what findHeaderField(names[i], text) returns.
+void findHeaderFields(std::span<const std::string_view> names, std::string_view text,
+                      std::span<std::optional<std::string>> values);
+
+template <std::size_t Count>
+std::array<std::optional<std::string>, Count> findHeaderFields(
+    const std::array<std::string_view, Count>& names, std::string_view text) {
+    std::array<std::optional<std::string>, Count> values;
+    findHeaderFields(names, text, values);
+    return values;
+}
 
 // Returns the index just past the first "\r\n\r\n" of `text`, or when there is
 // none the index just past its first "\n\n"; nullopt when it holds neither.

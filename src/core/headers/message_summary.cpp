@@ -1,5 +1,8 @@
 #include "core/headers/message_summary.h"
 
+#include <array>
+#include <string_view>
+
 #include "core/headers/date_parser.h"
 #include "core/headers/display_decoding.h"
 #include "core/headers/header_text.h"
@@ -13,15 +16,18 @@ std::unique_ptr<MessageSummary> createMessageSummary(std::string_view text) {
 }
 
 void parseHeaderText(MessageSummary& summary, std::string_view text) {
+    // One scan of the header block for the three fields a summary shows.
+    static constexpr std::array<std::string_view, 3> kShownFields = {"Date", "From", "Subject"};
+    auto [date, sender, subject] = findHeaderFields(kShownFields, text);
     summary.date = MessageDate{};
-    if (const auto date = findHeaderField("Date", text)) {
+    if (date) {
         if (!parseMessageDate(*date, summary.date)) setToNow(summary.date);
     }
-    if (auto sender = findHeaderField("From", text)) {
+    if (sender) {
         summary.displaySender = decodeAddressText(*sender);
         summary.sender = std::move(sender);
     }
-    if (auto subject = findHeaderField("Subject", text)) {
+    if (subject) {
         summary.displaySubject = decodeUnstructuredText(*subject);
         summary.subject = std::move(subject);
     }

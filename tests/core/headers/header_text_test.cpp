@@ -2,6 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <array>
+#include <cstdint>
+#include <iterator>
 #include <optional>
 #include <string>
 
@@ -89,6 +92,41 @@ TEST(FindHeaderField, ReadsNothingBeyondTheGivenLength) {
     EXPECT_EQ(findHeaderField("Subject", upToValue), std::nullopt);
     EXPECT_EQ(findHeaderField("Subject", upToCr), "abc");
     EXPECT_EQ(findHeaderField("From", upToCr), std::nullopt);
+}
+
+// The one-scan look-up of several fields must give what a look-up of each
+// field alone gives, whatever comes before, between and after them: a field
+// given twice, names in other cases, folded lines, lines past the limits, a
+// line without CR (which ends either scan at the same place).
+TEST(FindHeaderFields, GivesForEachNameWhatALookUpOfThatNameAloneGives) {
+    const std::string pieces[] = {
+        "Date: Fri, 5 Mar 1999 09:05:07 +0100\r\n",
+        "From: Ann <a@b.c>\r\n",
+        "from: second@b.c\r\n",
+        "SUBJECT: Hello\r\n",
+        "Subject: folded\r\n  on two lines\r\n",
+        "X-Other: x\r\n",
+        "Subject: " + k250 + "\r\n",
+        kName50 + ": too long a name\r\n",
+        "From: no carriage return\n",
+        "Received: from here\r\n\tby there\r\n",
+        "Date:\r\n",
+        "\r\n",
+    };
+    const std::array<std::string_view, 3> names = {"Date", "From", "Subject"};
+    std::uint32_t seed = 12345;
+    auto next = [&seed] { return seed = seed * 1103515245u + 12345u; };
+    for (int round = 0; round < 3000; ++round) {
+        std::string text;
+        const std::uint32_t lines = next() % 7;
+        for (std::uint32_t i = 0; i < lines; ++i) text += pieces[(next() >> 8) % std::size(pieces)];
+        const ExactBytes bytes(text);
+        const auto together = findHeaderFields(names, bytes.view());
+        for (std::size_t i = 0; i < names.size(); ++i) {
+            EXPECT_EQ(together[i], findHeaderField(names[i], bytes.view()))
+                << names[i] << " in " << text;
+        }
+    }
 }
 
 struct SeparatorCase {
