@@ -13,8 +13,9 @@ namespace postvane {
 // Encoded words (=?charset?B|Q?text?=) are decoded and adjacent ones joined,
 // even without blanks between them and when one character is split across
 // two Q words (split across two B words it still shows as "??"). An encoded
-// word whose charset is unknown or whose text is damaged stays as written. Other bytes are read as
-// UTF-8 when they are UTF-8, else as Latin-1 or Windows-1252.
+// word whose charset is unknown or whose text is damaged stays as written.
+// Other bytes are read as UTF-8 when they are UTF-8, else as Latin-1 or
+// Windows-1252.
 
 // Unstructured text, such as a "Subject" value: encoded words anywhere.
 std::string decodeUnstructuredText(std::string_view raw);
