@@ -46,4 +46,8 @@ std::string entryText(Text number) {
     return textEntry(number);
 }
 
+bool contains(const std::string& text, std::string_view part) {
+    return text.find(part) != std::string::npos;
+}
+
 }  // namespace postvane::test

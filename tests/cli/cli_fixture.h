@@ -1,6 +1,7 @@
 #pragma once
 
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "core/filters/filter_set.h"
@@ -41,5 +42,8 @@ std::vector<std::string> joined(std::vector<std::string> first,
 
 // The text of table entry `number` as a std::string.
 std::string entryText(Text entry);
+
+// True when `part` occurs in `text`: what the program printed.
+bool contains(const std::string& text, std::string_view part);
 
 }  // namespace postvane::test

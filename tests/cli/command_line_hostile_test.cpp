@@ -38,9 +38,7 @@ using test::Stall;
 
 constexpr std::string_view kDeletionsNotMade = "the deletions may not have been made";
 
-bool contains(const std::string& text, std::string_view part) {
-    return text.find(part) != std::string::npos;
-}
+using test::contains;
 
 std::vector<PeerStep> concatenated(std::vector<std::vector<PeerStep>> parts) {
     std::vector<PeerStep> script;

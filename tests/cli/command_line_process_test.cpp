@@ -30,9 +30,7 @@ using test::ScriptedPeer;
 using test::Stall;
 constexpr std::string_view kGreeting = "+OK ready\r\n";
 
-bool contains(const std::string& text, std::string_view part) {
-    return text.find(part) != std::string::npos;
-}
+using test::contains;
 
 // Exactly one line on standard error, and nothing on standard output.
 void expectOneErrorLine(const CliResult& result) {

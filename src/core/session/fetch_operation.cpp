@@ -27,13 +27,7 @@ void fetchWorker(OperationHost& host, const Account& account, long number, Messa
     host.setTitle(formatProgressLine(textEntry(Text::RetrieveTitle)));
     ProgressSink sink = progressSinkFor(host);
     Pop3Client client;
-    const LoginOutcome login = logInShowingFailure(host, client, account, settings, sink);
-    if (login.result != LoginResult::LoggedIn) {
-        outcome.result = login.result == LoginResult::ConnectFailed ? FetchResult::ConnectFailed
-                                                                    : FetchResult::LoginFailed;
-        outcome.failure = login.failure;
-        return;
-    }
+    if (!logInOrRecordFailure(host, client, account, settings, sink, outcome)) return;
     // A failing command below ends the fetch; the client then closes its
     // connection without QUIT.
     outcome.result = FetchResult::ServerFailed;

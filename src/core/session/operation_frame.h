@@ -28,6 +28,21 @@ ProgressSink progressSinkFor(OperationHost& host);
 LoginOutcome logInShowingFailure(OperationHost& host, Pop3Client& client, const Account& account,
                                  const Settings& settings, ProgressSink& sink);
 
+// logInShowingFailure for an operation whose outcome has a `result` with
+// ConnectFailed and LoginFailed values and a `failure`: true when logged in;
+// otherwise the outcome says which way the login failed, and why.
+template <typename Outcome>
+bool logInOrRecordFailure(OperationHost& host, Pop3Client& client, const Account& account,
+                          const Settings& settings, ProgressSink& sink, Outcome& outcome) {
+    const LoginOutcome login = logInShowingFailure(host, client, account, settings, sink);
+    if (login.result == LoginResult::LoggedIn) return true;
+    using Result = decltype(outcome.result);
+    outcome.result =
+        login.result == LoginResult::ConnectFailed ? Result::ConnectFailed : Result::LoginFailed;
+    outcome.failure = login.failure;
+    return false;
+}
+
 // `value` within the range of a summary's number and size fields.
 std::int32_t clampToInt32(long value);
 

@@ -22,13 +22,7 @@ void listWorker(OperationHost& host, const Account& account, MessageList& messag
     host.setTitle(formatProgressLine(textEntry(Text::ListTitle)));
     ProgressSink sink = progressSinkFor(host);
     Pop3Client client;
-    const LoginOutcome login = logInShowingFailure(host, client, account, settings, sink);
-    if (login.result != LoginResult::LoggedIn) {
-        outcome.result = login.result == LoginResult::ConnectFailed ? ListResult::ConnectFailed
-                                                                    : ListResult::LoginFailed;
-        outcome.failure = login.failure;
-        return;
-    }
+    if (!logInOrRecordFailure(host, client, account, settings, sink, outcome)) return;
     // A failing command below ends the listing; the client then closes its
     // connection without QUIT.
     outcome.result = ListResult::ServerFailed;
