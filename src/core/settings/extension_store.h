@@ -1,0 +1,81 @@
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+
+namespace postvane {
+
+// The settings that the accounts file and the filters file have no room for.
+// Those two files keep their formats; everything new lives here, in a key
+// file beside them, so a program that knows only the old files still reads
+// them unchanged.
+inline constexpr std::string_view kExtensionStoreFileName = "postvane.ini";
+// Suffix of the copy kept of a store that could not be read.
+inline constexpr std::string_view kExtensionStoreBackupSuffix = ".bak";
+
+// The groups the program's own keys live in. An account's keys are in the
+// group accountGroup() names.
+inline constexpr std::string_view kFiltersGroup = "filters";
+inline constexpr std::string_view kWindowGroup = "window";
+
+// "account <user>@<host>", with the account's user name and host address as
+// the accounts file stores them.
+std::string accountGroup(std::string_view userName, std::string_view host);
+
+// What a load found.
+enum class StoreLoad {
+    Read,     // the file was read
+    Missing,  // no file: every key has its default
+    Damaged,  // not a key file: every key has its default, and the file was
+              // copied to <path>.bak unless such a copy already exists
+};
+
+// What a save did; `error` says why it failed.
+struct StoreSave {
+    bool saved = false;
+    std::string error;
+};
+
+// A key file (GLib's GKeyFile, UTF-8 text). Keys the program does not know
+// are kept as they were read and written back by save(), so a newer
+// program's settings survive an older program's save. A key whose value does
+// not parse reads as the fallback its reader gives.
+class ExtensionStore {
+public:
+    ExtensionStore();  // empty: every key reads as its fallback
+    ~ExtensionStore();
+    ExtensionStore(ExtensionStore&&) noexcept;
+    ExtensionStore& operator=(ExtensionStore&&) noexcept;
+    ExtensionStore(const ExtensionStore&) = delete;
+    ExtensionStore& operator=(const ExtensionStore&) = delete;
+
+    // Reads the store at `path`. Never fails: a missing or damaged file reads
+    // as an empty store, and `outcome` (when given) says which.
+    static ExtensionStore load(const std::string& path, StoreLoad* outcome = nullptr);
+
+    // Writes every key to `path` atomically (a temporary file renamed over
+    // the old one), with permission bits 0600; on failure the old file stays.
+    StoreSave save(const std::string& path) const;
+
+    std::optional<std::string> text(std::string_view group, std::string_view key) const;
+    bool flag(std::string_view group, std::string_view key, bool fallback) const;
+    std::int64_t number(std::string_view group, std::string_view key, std::int64_t fallback) const;
+
+    void setText(std::string_view group, std::string_view key, std::string_view value);
+    void setFlag(std::string_view group, std::string_view key, bool value);
+    void setNumber(std::string_view group, std::string_view key, std::int64_t value);
+    // Removes the key; a group left empty is removed with it.
+    void remove(std::string_view group, std::string_view key);
+
+    // The whole store as the text save() writes.
+    std::string serialized() const;
+
+private:
+    struct KeyFile;
+    std::unique_ptr<KeyFile> keys_;
+};
+
+}  // namespace postvane
