@@ -11,9 +11,13 @@ packages=(
   qt6-base-dev libssl-dev libc-ares-dev libgtest-dev libgmock-dev libbenchmark-dev
   # decoding headers and MIME bodies for display (brings GLib)
   libgmime-3.0-dev
+  # the desktop keyring (Secret Service) for passwords kept outside our files
+  libsecret-1-dev
   # tests: a real POP3 server, certificates, fonts for offscreen rendering, a virtual display
   # (xvfb-run needs xauth, which xvfb only recommends)
   dovecot-core dovecot-pop3d openssl fonts-dejavu-core xvfb xauth python3
+  # tests: a private session bus with a real Secret Service, and its command-line tool
+  dbus gnome-keyring libsecret-tools
   # fuzzing
   clang libclang-rt-14-dev
   # the code checks: format, clang-tidy
@@ -42,8 +46,9 @@ fi
 
 echo "Installing: ${missing[*]}"
 export DEBIAN_FRONTEND=noninteractive
-"${as_root[@]}" apt-get update -q
-"${as_root[@]}" apt-get install -y -q --no-install-recommends "${missing[@]}"
+# Another install may hold dpkg's lock for a while; wait for it rather than fail.
+"${as_root[@]}" apt-get -o DPkg::Lock::Timeout=600 update -q
+"${as_root[@]}" apt-get -o DPkg::Lock::Timeout=600 install -y -q --no-install-recommends "${missing[@]}"
 
 # The tests run their own Dovecot on free loopback ports; the packaged service
 # would only hold ports 110 and 995.
