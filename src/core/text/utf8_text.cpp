@@ -57,4 +57,20 @@ std::size_t utf8CutLength(std::string_view bytes, std::size_t limit) {
     return at;
 }
 
+std::string withInvalidUtf8Replaced(std::string_view bytes, char replacement) {
+    std::string replaced;
+    replaced.reserve(bytes.size());
+    for (std::size_t at = 0; at < bytes.size();) {
+        const std::size_t length = sequenceLength(bytes, at);
+        if (length == 0) {
+            replaced += replacement;
+            ++at;
+        } else {
+            replaced.append(bytes, at, length);
+            at += length;
+        }
+    }
+    return replaced;
+}
+
 }  // namespace postvane
