@@ -32,7 +32,7 @@ bool isControl(char32_t codePoint) {
            codePoint == kParagraphSeparator;
 }
 
-// Valid UTF-8 with a tab as a blank and every other control as '?'.
+// Valid UTF-8 with every control as '?'.
 std::string displaySafe(std::string_view decoded) {
     const std::string text = withInvalidUtf8Replaced(decoded, kReplacement);
     std::string safe;
@@ -41,9 +41,7 @@ std::string displaySafe(std::string_view decoded) {
         const auto lead = static_cast<unsigned char>(text[at]);
         const std::size_t length = lead < 0x80 ? 1 : lead < 0xE0 ? 2 : lead < 0xF0 ? 3 : 4;
         const char32_t codePoint = codePointAt(text, at, length);
-        if (codePoint == '\t') {
-            safe += ' ';
-        } else if (isControl(codePoint)) {
+        if (isControl(codePoint)) {
             safe += kReplacement;
         } else {
             safe.append(text, at, length);

@@ -7,10 +7,10 @@ namespace postvane {
 
 // The decoders below turn a header value as the server sent it into the text
 // a person reads. They never fail: what cannot be decoded shows as it was
-// sent. The result is always valid UTF-8 with a tab shown as a blank and
-// every other control character (C0, DEL, C1, the Unicode line and paragraph
-// separators), raw or decoded, replaced by '?', so it can go to the screen or
-// a terminal unchanged. Time is linear in the length of the value.
+// sent. The result is always valid UTF-8 with every control character (C0,
+// tab included, DEL, C1, the Unicode line and paragraph separators), raw or
+// decoded, replaced by '?', so it can go to the screen or a terminal
+// unchanged. Time is linear in the length of the value.
 //
 // Encoded words (=?charset?B|Q?text?=) are decoded as decodeEncodedWords
 // says: adjacent ones joined, even without blanks between them, and a

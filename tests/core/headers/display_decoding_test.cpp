@@ -62,7 +62,7 @@ const DecodingCase kSubjectCases[] = {
     {"raw 8-bit read as Windows-1252", "\x93quoted\x94 \x80 \xA9 \x81", "“quoted” € © ?"},
     {"control characters from a word", "=?UTF-8?Q?a=01b=7Fc=C2=85d?=", "a?b?c?d"},
     {"line breaks and NUL from a word", "=?UTF-8?Q?a=0D=0Ab=00c=E2=80=A8d?=", "a??b?c?d"},
-    {"control characters in raw text", "a\tb\x1B[31mc"s + '\0' + "d", "a b?[31mc?d"},
+    {"control characters in raw text", "a\tb\x1B[31mc"s + '\0' + "d", "a?b?[31mc?d"},
     {"plain ASCII unchanged", "Quarterly figures, second draft", "Quarterly figures, second draft"},
     {"empty", "", ""},
 };
