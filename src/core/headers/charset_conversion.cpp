@@ -107,6 +107,27 @@ private:
     iconv_t descriptor_;
 };
 
+// Whether a converter from `name` can be opened. Opening one costs more than
+// decoding a whole subject, and a mailbox names the same few charsets over
+// and over, so each thread remembers the last answers.
+bool canConvertFrom(const std::string& name) {
+    constexpr std::size_t kRemembered = 16;
+    struct Answer {
+        std::string name;
+        bool known = false;
+    };
+    thread_local std::array<Answer, kRemembered> answers;
+    thread_local std::size_t nextSlot = 0;
+    for (const Answer& answer : answers) {
+        if (answer.name == name) return answer.known;
+    }
+    setUpGMime();
+    Answer& slot = answers[nextSlot];
+    nextSlot = (nextSlot + 1) % kRemembered;
+    slot = {name, Converter(name).isOpen()};
+    return slot.known;
+}
+
 }  // namespace
 
 std::optional<std::string> knownCharset(std::string_view declared) {
@@ -117,8 +138,7 @@ std::optional<std::string> knownCharset(std::string_view declared) {
     std::string lower = lowerCase(name);
     if (isOneOf(lower, kUtf8Labels)) return std::string(kUtf8);
     if (isOneOf(lower, kWindows1252Labels)) return std::string(kWindows1252);
-    setUpGMime();
-    if (!Converter(lower).isOpen()) return std::nullopt;
+    if (!canConvertFrom(lower)) return std::nullopt;
     return lower;
 }
 

@@ -1,5 +1,7 @@
 #include "core/headers/display_decoding.h"
 
+#include <algorithm>
+
 #include "core/headers/charset_conversion.h"
 #include "core/headers/encoded_words.h"
 #include "core/text/utf8_text.h"
@@ -37,18 +39,27 @@ std::string displaySafe(std::string_view decoded) {
     const std::string text = withInvalidUtf8Replaced(decoded, kReplacement);
     std::string safe;
     safe.reserve(text.size());
+    std::size_t runBegin = 0;
     for (std::size_t at = 0; at < text.size();) {
         const auto lead = static_cast<unsigned char>(text[at]);
         const std::size_t length = lead < 0x80 ? 1 : lead < 0xE0 ? 2 : lead < 0xF0 ? 3 : 4;
-        const char32_t codePoint = codePointAt(text, at, length);
-        if (isControl(codePoint)) {
+        if (isControl(codePointAt(text, at, length))) {
+            safe.append(text, runBegin, at - runBegin);
             safe += kReplacement;
-        } else {
-            safe.append(text, at, length);
+            runBegin = at + length;
         }
         at += length;
     }
+    safe.append(text, runBegin);
     return safe;
+}
+
+// Most values are printable ASCII without an encoded word: nothing in them
+// needs decoding or replacing.
+bool showsAsWritten(std::string_view raw) {
+    const bool printable =
+        std::all_of(raw.begin(), raw.end(), [](char c) { return c >= ' ' && c < '\x7F'; });
+    return printable && raw.find("=?") == std::string_view::npos;
 }
 
 // Just past the quoted string that starts at `at` (its '"'), or the end of
@@ -139,10 +150,12 @@ std::string decodeOneAddress(std::string_view address) {
 }  // namespace
 
 std::string decodeUnstructuredText(std::string_view raw) {
+    if (showsAsWritten(raw)) return std::string(raw);
     return displaySafe(decodeEncodedWords(raw));
 }
 
 std::string decodeAddressText(std::string_view raw) {
+    if (showsAsWritten(raw)) return std::string(raw);
     // Addresses are split at the commas outside quoted strings, angle
     // brackets and comments.
     std::string decoded;

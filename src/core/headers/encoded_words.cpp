@@ -2,6 +2,7 @@
 
 #include <gmime/gmime.h>
 
+#include <algorithm>
 #include <optional>
 
 #include "core/headers/charset_conversion.h"
@@ -14,7 +15,17 @@ constexpr std::string_view kWordStart = "=?";
 constexpr std::string_view kWordEnd = "?=";
 // What may stand between two adjacent words (an unfolded header has no line
 // breaks left, but a value made by hand may).
-constexpr std::string_view kBlanks = " \t\r\n";
+bool isBlank(char c) {
+    return c == ' ' || c == '\t' || c == '\r' || c == '\n';
+}
+
+// The first blank at or after `from`, or npos.
+std::size_t findBlank(std::string_view text, std::size_t from) {
+    for (std::size_t at = from; at < text.size(); ++at) {
+        if (isBlank(text[at])) return at;
+    }
+    return std::string_view::npos;
+}
 constexpr std::size_t kMaxBase64Padding = 2;
 
 struct EncodedWord {
@@ -82,14 +93,14 @@ std::string decodeQ(std::string_view text) {
 class WordScanner {
 public:
     explicit WordScanner(std::string_view raw)
-        : raw_(raw), closeAt_(raw.find(kWordEnd)), blankAt_(raw.find_first_of(kBlanks)) {}
+        : raw_(raw), closeAt_(raw.find(kWordEnd)), blankAt_(findBlank(raw, 0)) {}
 
     // The first word that starts at or after `from`, if there is one.
     std::optional<EncodedWord> nextWord(std::size_t from) {
         for (std::size_t at = raw_.find(kWordStart, from); at != std::string_view::npos;
              at = raw_.find(kWordStart, at + kWordStart.size())) {
             if (std::optional<EncodedWord> word = wordAt(at)) return word;
-            if (nextAfter(closeAt_, kWordEnd, at) == std::string_view::npos) break;
+            if (nextClose(at) == std::string_view::npos) break;
         }
         return std::nullopt;
     }
@@ -103,9 +114,9 @@ private:
         if (charsetEnd == std::string_view::npos) return std::nullopt;
         const std::size_t textBegin = charsetEnd + 3;
         if (textBegin > raw_.size() || raw_[charsetEnd + 2] != '?') return std::nullopt;
-        const std::size_t close = nextAfter(closeAt_, kWordEnd, textBegin);
+        const std::size_t close = nextClose(textBegin);
         if (close == std::string_view::npos) return std::nullopt;
-        if (nextAfter(blankAt_, kBlanks, at, /*anyOf=*/true) < close) return std::nullopt;
+        if (nextBlank(at) < close) return std::nullopt;
 
         std::optional<std::string> charset =
             knownCharset(raw_.substr(charsetBegin, charsetEnd - charsetBegin));
@@ -123,13 +134,15 @@ private:
         return word;
     }
 
-    // The first place at or after `from` where `what` stands (any one of
-    // its bytes when `anyOf`), kept in `cache`: the scan only moves forward,
-    // so a place found stays the answer until `from` passes it.
-    std::size_t nextAfter(std::size_t& cache, std::string_view what, std::size_t from,
-                          bool anyOf = false) const {
-        if (cache < from) cache = anyOf ? raw_.find_first_of(what, from) : raw_.find(what, from);
-        return cache;
+    // The first "?=" and the first blank at or after `from`. The scan only
+    // moves forward, so a place found stays the answer until `from` passes it.
+    std::size_t nextClose(std::size_t from) {
+        if (closeAt_ < from) closeAt_ = raw_.find(kWordEnd, from);
+        return closeAt_;
+    }
+    std::size_t nextBlank(std::size_t from) {
+        if (blankAt_ < from) blankAt_ = findBlank(raw_, from);
+        return blankAt_;
     }
 
     std::string_view raw_;
@@ -138,7 +151,7 @@ private:
 };
 
 bool isOnlyBlanks(std::string_view text) {
-    return text.find_first_not_of(kBlanks) == std::string_view::npos;
+    return std::all_of(text.begin(), text.end(), isBlank);
 }
 
 }  // namespace
