@@ -41,6 +41,8 @@ const DecodingCase kSubjectCases[] = {
     {"character cut off at the end", "=?UTF-8?B?w6nD?=", "é?"},
     {"byte the charset has no character for", "=?UTF-8?Q?Caf=E9?=", "Caf?"},
     {"single-byte charset", "=?koi8-r?Q?=F0=D2=C9=D7=C5=D4?=", "Привет"},
+    {"stateful charset, its shifts split across two words",
+     "=?ISO-2022-JP?B?GyRCJUYl?= =?ISO-2022-JP?B?OSVIGyhC?=", "テスト"},
     {"language after the charset", "=?UTF-8*de?Q?Gr=C3=BC=C3=9Fe?=", "Grüße"},
     {"ISO-8859-1 label read as Windows-1252", "=?iso-8859-1?Q?=93Hi=94?=", "“Hi”"},
     {"unknown charset shown as written", "a =?x-no-such-charset?Q?abc=E9?= b",
