@@ -13,6 +13,8 @@ namespace {
 
 constexpr std::string_view kWordStart = "=?";
 constexpr std::string_view kWordEnd = "?=";
+constexpr std::size_t kMaxBase64Padding = 2;
+
 // What may stand between two adjacent words (an unfolded header has no line
 // breaks left, but a value made by hand may).
 bool isBlank(char c) {
@@ -26,7 +28,6 @@ std::size_t findBlank(std::string_view text, std::size_t from) {
     }
     return std::string_view::npos;
 }
-constexpr std::size_t kMaxBase64Padding = 2;
 
 struct EncodedWord {
     std::size_t begin = 0;  // where its "=?" stands
