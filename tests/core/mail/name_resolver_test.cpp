@@ -13,8 +13,9 @@ namespace {
 
 using test::FakeDnsServer;
 
-std::uint32_t dotted(const char* text) {
-    return ::inet_addr(text);
+// The one IPv4 address `text` writes, as the resolver gives it.
+AddressList dotted(const char* text) {
+    return {PeerAddress::ipv4(::inet_addr(text))};
 }
 
 struct LabelCase {
@@ -49,7 +50,7 @@ TEST_F(ResolveHostTest, DottedAddressIsConvertedWithoutLookupAndNotCached) {
     FakeDnsServer dns(test::DnsAnswers{{"127.0.0.1", "10.9.9.9"}});
     useDns(dns);
     ProgressSink sink = recordingSink();
-    EXPECT_EQ(resolveHost("127.0.0.1", sink).address, dotted("127.0.0.1"));
+    EXPECT_EQ(resolveHost("127.0.0.1", sink).addresses, dotted("127.0.0.1"));
     EXPECT_EQ(dns.queries(), 0);
     EXPECT_EQ(findHost("127.0.0.1"), std::nullopt);
     EXPECT_EQ(events_, (std::vector<std::string>{"1:127.0.0.1:0"}));
@@ -61,7 +62,7 @@ TEST_F(ResolveHostTest, NumericLookingNamesThatDoNotConvertFallThroughToTheCache
     ProgressSink sink;
     for (const char* name : {"999.1.1.1", "255.255.255.255", "mail.1st"}) {
         rememberHost(name, dotted("127.0.0.9"));
-        EXPECT_EQ(resolveHost(name, sink).address, dotted("127.0.0.9")) << name;
+        EXPECT_EQ(resolveHost(name, sink).addresses, dotted("127.0.0.9")) << name;
     }
     EXPECT_EQ(dns.queries(), 0);
 }
@@ -70,11 +71,11 @@ TEST_F(ResolveHostTest, ResolvedNameIsCachedAndTheSecondLookupAsksNobody) {
     FakeDnsServer dns(test::DnsAnswers{{"mail.example.test", "127.0.0.2"}});
     useDns(dns);
     ProgressSink sink;
-    EXPECT_EQ(resolveHost("mail.example.test", sink).address, dotted("127.0.0.2"));
+    EXPECT_EQ(resolveHost("mail.example.test", sink).addresses, dotted("127.0.0.2"));
     EXPECT_EQ(findHost("mail.example.test"), dotted("127.0.0.2"));
     int asked = dns.queriesFor("mail.example.test");
     EXPECT_GE(asked, 1);
-    EXPECT_EQ(resolveHost("mail.example.test", sink).address, dotted("127.0.0.2"));
+    EXPECT_EQ(resolveHost("mail.example.test", sink).addresses, dotted("127.0.0.2"));
     EXPECT_EQ(dns.queriesFor("mail.example.test"), asked);
 }
 
@@ -83,7 +84,7 @@ TEST_F(ResolveHostTest, UnknownNameFailsAsNameNotFoundAndIsNotCached) {
     useDns(dns);
     ProgressSink sink;
     const ResolvedHost resolved = resolveHost("nowhere.example.test", sink);
-    EXPECT_EQ(resolved.address, kNoAddress);
+    EXPECT_FALSE(resolved.found());
     EXPECT_EQ(resolved.failure, NetFailure::NameNotFound);
     EXPECT_EQ(findHost("nowhere.example.test"), std::nullopt);
 }
@@ -94,7 +95,7 @@ TEST_F(ResolveHostTest, AfterCancelTheResolverIsNotAsked) {
     setCancelRequested(true);
     ProgressSink sink;
     const ResolvedHost resolved = resolveHost("mail.example.test", sink);
-    EXPECT_EQ(resolved.address, kNoAddress);
+    EXPECT_FALSE(resolved.found());
     EXPECT_EQ(resolved.failure, NetFailure::Cancelled);
     EXPECT_EQ(dns.queries(), 0);
 }
@@ -106,7 +107,7 @@ TEST_F(ResolveHostTest, CancelFromTheIdleRoutineStopsAStalledLookupAtOnce) {
     ProgressSink sink;
     auto started = std::chrono::steady_clock::now();
     const ResolvedHost resolved = resolveHost("mail.example.test", sink);
-    EXPECT_EQ(resolved.address, kNoAddress);
+    EXPECT_FALSE(resolved.found());
     auto took = std::chrono::steady_clock::now() - started;
     EXPECT_EQ(resolved.failure, NetFailure::Cancelled);
     EXPECT_EQ(idleCalls_, 3);
@@ -121,7 +122,7 @@ TEST_F(ResolveHostTest, InactivityLimitEndsAStalledLookup) {
     ProgressSink sink;
     auto started = std::chrono::steady_clock::now();
     const ResolvedHost resolved = resolveHost("mail.example.test", sink);
-    EXPECT_EQ(resolved.address, kNoAddress);
+    EXPECT_FALSE(resolved.found());
     auto took = std::chrono::steady_clock::now() - started;
     EXPECT_EQ(resolved.failure, NetFailure::TimedOut);
     EXPECT_GE(took, std::chrono::milliseconds(900));
