@@ -55,7 +55,12 @@ ConnectedDescriptor Race::run() {
     const WaitDeadline deadline;
     for (;;) {
         if (auto won = startDueAttempts()) return *won;
-        if (pending_.empty()) return {-1, failureOfAll()};
+        if (pending_.empty()) {
+            if (next_ >= addresses_.size()) return {-1, failureOfAll()};
+            // Nothing is in flight, so there is nothing to wait for.
+            nextStart_ = Clock::now();
+            continue;
+        }
         runIdleRoutine();
         std::vector<pollfd> polled;
         polled.reserve(pending_.size());

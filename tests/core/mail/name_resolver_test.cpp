@@ -3,6 +3,7 @@
 #include <arpa/inet.h>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 
 #include "support/fake_dns_server.h"
@@ -56,6 +57,18 @@ TEST_F(ResolveHostTest, DottedAddressIsConvertedWithoutLookupAndNotCached) {
     EXPECT_EQ(events_, (std::vector<std::string>{"1:127.0.0.1:0"}));
 }
 
+TEST_F(ResolveHostTest, Ipv6AddressIsTakenWithoutLookupAndNotCached) {
+    FakeDnsServer dns(test::DnsAnswers{{"::1", "127.0.0.9"}});
+    useDns(dns);
+    ProgressSink sink = recordingSink();
+    EXPECT_EQ(resolveHost("::1", sink).addresses, AddressList{*parseIpv6Literal("::1")});
+    EXPECT_EQ(resolveHost("2001:db8::7", sink).addresses,
+              AddressList{*parseIpv6Literal("2001:db8::7")});
+    EXPECT_EQ(dns.queries(), 0);
+    EXPECT_EQ(findHost("::1"), std::nullopt);
+    EXPECT_EQ(events_, (std::vector<std::string>{"1:::1:0", "1:2001:db8::7:0"}));
+}
+
 TEST_F(ResolveHostTest, NumericLookingNamesThatDoNotConvertFallThroughToTheCache) {
     FakeDnsServer dns(test::DnsAnswers{});
     useDns(dns);
@@ -77,6 +90,27 @@ TEST_F(ResolveHostTest, ResolvedNameIsCachedAndTheSecondLookupAsksNobody) {
     EXPECT_GE(asked, 1);
     EXPECT_EQ(resolveHost("mail.example.test", sink).addresses, dotted("127.0.0.2"));
     EXPECT_EQ(dns.queriesFor("mail.example.test"), asked);
+}
+
+// One look-up asks for A and AAAA records; the cache keeps every address, so
+// the second connection races the same addresses without asking again.
+TEST_F(ResolveHostTest, BothFamiliesComeFromOneLookupAndAreAllCached) {
+    FakeDnsServer dns(test::DnsAnswers{{"dual.example.test", "127.0.0.2 2001:db8::2 127.0.0.3"},
+                                       {"six.example.test", "2001:db8::6"}});
+    useDns(dns);
+    ProgressSink sink;
+    const ResolvedHost dual = resolveHost("dual.example.test", sink);
+    ASSERT_EQ(dual.failure, NetFailure::None);
+    AddressList expected = dotted("127.0.0.2");
+    expected.push_back(*parseIpv6Literal("2001:db8::2"));
+    expected.push_back(dotted("127.0.0.3").front());
+    EXPECT_TRUE(std::is_permutation(dual.addresses.begin(), dual.addresses.end(), expected.begin(),
+                                    expected.end()));
+    EXPECT_EQ(dual.addresses.size(), expected.size());
+    EXPECT_GE(dns.queriesFor("dual.example.test"), 2) << "A and AAAA are two questions";
+    EXPECT_EQ(findHost("dual.example.test"), dual.addresses);
+    EXPECT_EQ(resolveHost("six.example.test", sink).addresses,
+              AddressList{*parseIpv6Literal("2001:db8::6")});
 }
 
 TEST_F(ResolveHostTest, UnknownNameFailsAsNameNotFoundAndIsNotCached) {
