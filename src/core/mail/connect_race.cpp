@@ -47,6 +47,7 @@ private:
     std::vector<Pending> pending_;
     std::size_t next_ = 0;  // the next address to try
     Clock::time_point nextStart_ = Clock::now();
+    bool connectingReported_ = false;
     bool anyRefused_ = false;
     NetFailure lastFailure_ = NetFailure::ConnectFailed;
 };
@@ -78,11 +79,15 @@ ConnectedDescriptor Race::run() {
 
 // Starts every attempt whose time has come: the next one once the delay since
 // the last start has passed, and at once while the latest start failed.
+// Connecting is reported once, by the first attempt that gets a socket.
 std::optional<ConnectedDescriptor> Race::startDueAttempts() {
     while (next_ < addresses_.size() && Clock::now() >= nextStart_) {
         const std::size_t index = next_++;
-        ProgressSink* announce = index == 0 ? &sink_ : nullptr;
+        ProgressSink* announce = connectingReported_ ? nullptr : &sink_;
         const ConnectAttempt attempt = startConnect(addresses_[index], port_, announce);
+        // Only a socket that could not be made (a family this system lacks,
+        // say) fails before it reports Connecting.
+        connectingReported_ = connectingReported_ || attempt.failure != NetFailure::SocketError;
         if (attempt.failure == NetFailure::Cancelled)
             return ConnectedDescriptor{-1, attempt.failure};
         if (attempt.descriptor < 0) {
