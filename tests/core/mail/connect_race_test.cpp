@@ -182,9 +182,9 @@ TEST_F(ConnectRaceTest, CancelDuringTheRaceClosesEveryAttempt) {
 }
 
 TEST_F(ConnectRaceTest, BracketedLiteralLogsInOverIpv6) {
-    ScriptedPeer peer(
-        {S("+OK ready\r\n"), C("USER bob\r\n"), S("+OK\r\n"), C("PASS pw\r\n"), S("+OK in\r\n")},
-        Loopback::Ipv6);
+    ScriptedPeer peer({S("+OK ready\r\n"), C("CAPA\r\n"), S("-ERR unknown command\r\n"),
+                       C("USER bob\r\n"), S("+OK\r\n"), C("PASS pw\r\n"), S("+OK in\r\n")},
+                      Loopback::Ipv6);
     Pop3Client client;
     ProgressSink sink = recordingSink();
     const LoginOutcome outcome = client.connectAndLogin(peer.address(), "bob", "pw", false, sink);
