@@ -3,11 +3,16 @@
 namespace postvane {
 namespace {
 
+// A limit that is there but does not read as one switches its rule off,
+// whatever the switch says: a rule must not mark by a limit nobody chose.
 SizeRule readSizeRule(const ExtensionStore& store, std::string_view enabledKey,
                       std::string_view limitKey, std::int64_t fallback, std::int64_t maximum) {
-    const std::int64_t limit = store.number(kFiltersGroup, limitKey, fallback);
+    constexpr std::int64_t kUnreadable = -1;
+    const bool enabled = store.flag(kFiltersGroup, enabledKey, false);
+    if (!store.text(kFiltersGroup, limitKey)) return SizeRule{enabled, fallback};
+    const std::int64_t limit = store.number(kFiltersGroup, limitKey, kUnreadable);
     if (limit < 1 || limit > maximum) return SizeRule{false, fallback};
-    return SizeRule{store.flag(kFiltersGroup, enabledKey, false), limit};
+    return SizeRule{enabled, limit};
 }
 
 }  // namespace

@@ -46,8 +46,9 @@ inline constexpr std::string_view kProtectSmallerKey = "protect-smaller";
 inline constexpr std::string_view kProtectSmallerBytesKey = "protect-smaller-bytes";
 
 // The options as `store` holds them. A missing key reads as its default; a
-// limit below 1 or above its maximum reads as the default limit with the rule
-// off, so that a damaged value never marks anything.
+// limit that does not parse, or is below 1 or above its maximum, reads as the
+// default limit with the rule off, so that a damaged value never marks
+// anything.
 FilterOptions readFilterOptions(const ExtensionStore& store);
 
 // Puts every option into `store` (not saved here).
