@@ -12,6 +12,7 @@
 #include "cli/cli_process.h"
 #include "core/text/text_table.h"
 #include "support/scripted_peer.h"
+#include "support/temp_dir.h"
 
 namespace postvane {
 namespace {
@@ -139,6 +140,28 @@ TEST(CommandLineExplain, TheTableGainsAWhyColumnAfterTheSeedsFive) {
             EXPECT_EQ(line.substr(0, plainLines[i + 1].size()), plainLines[i + 1]) << line;
         }
     }
+}
+
+// The command line reads the filter options the desktop keeps in
+// postvane.ini, so that it judges as the window does, and never writes it.
+TEST(CommandLineExplain, TheListingJudgesByTheStoresOptionsAndLeavesTheStoreAlone) {
+    ScriptedPeer peer(listingScript());
+    CliSettings settings({accountFor(peer.address(), "bob", "s3cret!")});
+    settings.writeFilters(sampleFilters());
+    const std::string store =
+        "[filters]\nmark-larger=true\nmark-larger-kb=1\nprotect-smaller=true\n"
+        "protect-smaller-bytes=400\n";
+    const std::string storePath = settings.directory() + "/postvane.ini";
+    test::writeFileBytes(storePath, store);
+    CliResult result = runCli(joined(settings.configArguments(), {"--list", "--tsv", "--explain"}));
+    EXPECT_TRUE(peer.playedToTheEnd()) << peer.failure();
+    EXPECT_EQ(result.exitStatus, 0) << result.err;
+    EXPECT_EQ(result.out,
+              "1\t0\t300\t300 b\t\tann@friend.org\tWIN big\tfriendly domain friend.org\n"
+              "2\t1\t1500\t1.4 Kb\t\tbob@spam.biz\thello\tbanned domain spam.biz\n"
+              "3\t1\t2000\t1.9 Kb\t\tcarl@other.org\tWIN now\tlarger than 1 KB\n"
+              "4\t0\t90\t90 b\t\tdora@other.org\tminutes\t\n");
+    EXPECT_EQ(test::readFileBytes(storePath), store);
 }
 
 }  // namespace
