@@ -537,8 +537,8 @@ void TFMain::saveExtensionsAfterChange() {
     const StoreSave saved = saveExtensions(state());
     if (saved.saved) return;
     showMessage(kStyleExclamation, textEntry(Text::Title),
-                formatMessageTextF(textEntry(Text::SaveFailedFormat), state().ExtensionsPath.c_str(),
-                                   saved.error.c_str()));
+                formatMessageTextF(textEntry(Text::SaveFailedFormat),
+                                   state().ExtensionsPath.c_str(), saved.error.c_str()));
 }
 
 // ---------------------------------------------------------------- display routines

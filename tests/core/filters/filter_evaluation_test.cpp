@@ -86,6 +86,8 @@ const EvaluationCase kCases[] = {
      "rule Headers include \"X-Spam: yes\"", "X-Spam: yes\r\n"},
     {"header case counts", "a@other.org", "hi", U, kAllOn, U, 0, "", "X-Spam: Yes\r\n"},
     {"disabled rule never matches", "a@other.org", "free stuff", U, kAllOn, U, 0, ""},
+    {"disabled rule skipped for the next", "a@other.org", "free WIN", U, kAllOn, M, 1,
+     "rule Subject includes \"WIN\""},
     {"unknown kind never matches", "zzz", "zzz", U, kAllOn, U, 0, ""},
     {"address rule marks", "bad@ruled.com", "hi", U, kAllOn, M, 1,
      "rule From address or domain \"bad@ruled.com\""},
