@@ -45,9 +45,9 @@ const std::vector<Listed> kMailbox = {
 
 // The whole conversation of one listing of kMailbox.
 std::vector<PeerStep> listingScript() {
-    std::vector<PeerStep> script = {S("+OK ready\r\n"),    C("USER bob\r\n"), S("+OK\r\n"),
-                                    C("PASS s3cret!\r\n"), S("+OK in\r\n"),   C("STAT\r\n"),
-                                    S("+OK 4 3890\r\n")};
+    std::vector<PeerStep> script = {S("+OK ready\r\n"), C("CAPA\r\n"), S("-ERR unknown\r\n"),
+                                    C("USER bob\r\n"),  S("+OK\r\n"),  C("PASS s3cret!\r\n"),
+                                    S("+OK in\r\n"),    C("STAT\r\n"), S("+OK 4 3890\r\n")};
     for (std::size_t i = 0; i < kMailbox.size(); ++i) {
         const std::string n = std::to_string(i + 1);
         const Listed& m = kMailbox[i];
