@@ -39,7 +39,7 @@ std::string sourceCharset(std::string_view charset) {
     std::string name = trimmedLowerCase(charset);
     if (name.empty()) return name;
     const char* canonical = g_mime_charset_canon_name(name.c_str());
-    const std::string_view known = canonical != nullptr ? canonical : name;
+    const std::string known = canonical != nullptr ? std::string(canonical) : name;
     if (known == "iso-8859-1" || known == "us-ascii" || known == "ascii")
         return std::string(kFallbackCharset);
     return name;

@@ -309,6 +309,7 @@ ReadablePreview readablePreview(std::string_view headerBlock, std::string_view b
         preview.text = shownText(htmlToText(candidateText(*found.html)));
     }
     if (!isValidUtf8(preview.text)) preview.text.assign(preview.text.size(), kReplacement);
+    preview.text.resize(utf8CutLength(preview.text, kMaxPreviewText));
     return preview;
 }
 

@@ -10,6 +10,10 @@ namespace postvane {
 // rest is left out. The POP3 client's TOP buffer is smaller, so this only
 // bounds the work on other input.
 inline constexpr std::size_t kMaxPreviewInput = 65536;
+// The longest text a preview gives; longer text is cut at a character. Some
+// charsets make several characters of one byte, so the text can outgrow its
+// input.
+inline constexpr std::size_t kMaxPreviewText = 4 * kMaxPreviewInput;
 // How deep multiparts are followed; parts nested deeper are not looked at.
 inline constexpr int kMaxMimeDepth = 16;
 
@@ -40,8 +44,9 @@ struct ReadablePreview {
 // part cut in its header or a Base64 text cut mid-line are normal: what
 // decodes is shown. Never fails. The text is valid UTF-8, its lines end in
 // LF, trailing blank lines are dropped and every control character other
-// than LF and TAB is shown as '?'. Takes time and memory in proportion to
-// the input, at most kMaxPreviewInput bytes of each.
+// than LF and TAB is shown as '?'; it holds at most kMaxPreviewText bytes.
+// Takes time and memory in proportion to the input, at most
+// kMaxPreviewInput bytes of each.
 ReadablePreview readablePreview(std::string_view headerBlock, std::string_view bodyLines);
 
 }  // namespace postvane
