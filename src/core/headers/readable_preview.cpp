@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "core/headers/body_text.h"
+#include "core/headers/flowed_text.h"
 #include "core/headers/html_text.h"
 #include "core/headers/mime_library.h"
 #include "core/text/utf8_text.h"
@@ -113,6 +114,8 @@ struct ContentType {
     std::string subtype = "plain";
     std::string charset;
     std::string boundary;
+    bool flowed = false;       // format=flowed
+    bool deleteSpace = false;  // delsp=yes
 };
 
 struct GObjectDeleter {
@@ -140,6 +143,8 @@ ContentType parseContentType(std::string value) {
     parsed.subtype = lowerTrimmed(g_mime_content_type_get_media_subtype(type.get()));
     parsed.charset = parameterOf(type.get(), "charset");
     parsed.boundary = parameterOf(type.get(), "boundary");
+    parsed.flowed = lowerTrimmed(parameterOf(type.get(), "format")) == "flowed";
+    parsed.deleteSpace = lowerTrimmed(parameterOf(type.get(), "delsp")) == "yes";
     return parsed;
 }
 
@@ -189,7 +194,7 @@ std::vector<std::string_view> multipartParts(std::string_view body, std::string_
 
 // A part that can be shown, and how to read it.
 struct Candidate {
-    std::string charset;
+    ContentType type;
     std::string transferEncoding;
     std::string_view body;
 };
@@ -227,7 +232,7 @@ void searchEntity(const PartFields& fields, std::string_view body, bool digestPa
     }
     // A multipart without a boundary cannot be split: its text is shown.
     const bool plain = type.type == "multipart" || (type.type == "text" && type.subtype == "plain");
-    const Candidate candidate{type.charset, fields.transferEncoding, body};
+    const Candidate candidate{type, fields.transferEncoding, body};
     if (plain) {
         found.plain = candidate;
     } else if (type.type == "text" && type.subtype == "html" && !found.html) {
@@ -289,7 +294,7 @@ std::string shownText(std::string_view text) {
 
 std::string candidateText(const Candidate& candidate) {
     return charsetToUtf8(decodeTransferEncoding(candidate.body, candidate.transferEncoding),
-                         candidate.charset);
+                         candidate.type.charset);
 }
 
 }  // namespace
@@ -303,7 +308,9 @@ ReadablePreview readablePreview(std::string_view headerBlock, std::string_view b
     ReadablePreview preview;
     if (found.plain) {
         preview.source = PreviewSource::PlainText;
-        preview.text = shownText(candidateText(*found.plain));
+        std::string text = candidateText(*found.plain);
+        if (found.plain->type.flowed) text = unflowedText(text, found.plain->type.deleteSpace);
+        preview.text = shownText(text);
     } else if (found.html) {
         preview.source = PreviewSource::Html;
         preview.text = shownText(htmlToText(candidateText(*found.html)));

@@ -39,7 +39,8 @@ struct ReadablePreview {
 // else the first text/html one reduced to text (see htmlToText), looked
 // for depth first through multiparts; a message without a Content-Type, or
 // with one that cannot be read, is plain text. The part's transfer encoding
-// and charset (RFC 2231 parameters included) are decoded. The lines end
+// and charset (RFC 2231 parameters included) are decoded, and format=flowed
+// lines joined as unflowedText says. The lines end
 // where the server stopped, so a multipart without its closing boundary, a
 // part cut in its header or a Base64 text cut mid-line are normal: what
 // decodes is shown. Never fails. The text is valid UTF-8, its lines end in

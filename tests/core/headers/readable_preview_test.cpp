@@ -107,6 +107,10 @@ const PreviewCase kPreviewCases[] = {
      "iVBORw0KGgo=\r\n.\r\n", "", PreviewSource::Nothing},
     {"a multipart without a boundary shows its text", "Content-Type: multipart/mixed\r\n",
      "just text\r\n.\r\n", "just text", PreviewSource::PlainText},
+    {"format=flowed lines joined",
+     "Content-Type: text/plain; charset=utf-8; format=flowed; delsp=no\r\n",
+     "A paragraph the mailer \r\nbroke in two.\r\n> quoted \r\n> too\r\n.\r\n",
+     "A paragraph the mailer broke in two.\n> quoted too", PreviewSource::PlainText},
     {"empty", "", "", "", PreviewSource::PlainText},
 };
 
