@@ -122,16 +122,19 @@ struct GObjectDeleter {
     void operator()(void* object) const { g_object_unref(object); }
 };
 
+std::string_view textOf(const char* text) {
+    return text != nullptr ? std::string_view(text) : std::string_view();
+}
+
 std::string parameterOf(GMimeContentType* type, const char* name) {
-    const char* value = g_mime_content_type_get_parameter(type, name);
-    return value != nullptr ? std::string(value) : std::string();
+    return std::string(textOf(g_mime_content_type_get_parameter(type, name)));
 }
 
 // GMime reads the parameters, RFC 2231's encoded and continued ones too. A
 // value without a type and subtype is plain text, as MIME says.
 ContentType parseContentType(std::string value) {
     ContentType parsed;
-    if (value.find('/') == std::string::npos) return parsed;
+    if (value.substr(0, value.find(';')).find('/') == std::string::npos) return parsed;
     for (char& c : value) {
         if (c == '\0') c = ' ';  // GMime reads C strings
     }
@@ -139,8 +142,8 @@ ContentType parseContentType(std::string value) {
     const std::unique_ptr<GMimeContentType, GObjectDeleter> type(
         g_mime_content_type_parse(g_mime_parser_options_get_default(), value.c_str()));
     if (!type) return parsed;
-    parsed.type = lowerTrimmed(g_mime_content_type_get_media_type(type.get()));
-    parsed.subtype = lowerTrimmed(g_mime_content_type_get_media_subtype(type.get()));
+    parsed.type = lowerTrimmed(textOf(g_mime_content_type_get_media_type(type.get())));
+    parsed.subtype = lowerTrimmed(textOf(g_mime_content_type_get_media_subtype(type.get())));
     parsed.charset = parameterOf(type.get(), "charset");
     parsed.boundary = parameterOf(type.get(), "boundary");
     parsed.flowed = lowerTrimmed(parameterOf(type.get(), "format")) == "flowed";
