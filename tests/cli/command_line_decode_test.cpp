@@ -27,13 +27,9 @@ std::vector<PeerStep> then(std::vector<PeerStep> steps, const std::vector<PeerSt
 }
 
 std::vector<PeerStep> loginThenStat(int count) {
-    return {S("+OK ready\r\n"),
-            C("USER bob\r\n"),
-            S("+OK\r\n"),
-            C("PASS s3cret!\r\n"),
-            S("+OK\r\n"),
-            C("STAT\r\n"),
-            S("+OK " + std::to_string(count) + " 900\r\n")};
+    return {S("+OK ready\r\n"), C("CAPA\r\n"), S("-ERR unknown command\r\n"),
+            C("USER bob\r\n"),  S("+OK\r\n"),  C("PASS s3cret!\r\n"),
+            S("+OK\r\n"),       C("STAT\r\n"), S("+OK " + std::to_string(count) + " 900\r\n")};
 }
 
 const std::vector<PeerStep> kQuit = {C("QUIT\r\n"), S("+OK bye\r\n")};
