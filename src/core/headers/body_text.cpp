@@ -127,7 +127,7 @@ std::string decodeTransferEncoding(std::string_view bytes, std::string_view enco
     return std::string(decoded.data(), std::min(length, decoded.size()));
 }
 
-std::string charsetToUtf8(std::string_view bytes, std::string_view charset) {
+std::string bodyTextToUtf8(std::string_view bytes, std::string_view charset) {
     initMimeLibrary();
     std::string source = sourceCharset(charset);
     if (source.empty() || !isKnownCharset(source)) {

@@ -296,8 +296,8 @@ std::string shownText(std::string_view text) {
 }
 
 std::string candidateText(const Candidate& candidate) {
-    return charsetToUtf8(decodeTransferEncoding(candidate.body, candidate.transferEncoding),
-                         candidate.type.charset);
+    return bodyTextToUtf8(decodeTransferEncoding(candidate.body, candidate.transferEncoding),
+                          candidate.type.charset);
 }
 
 }  // namespace

@@ -61,9 +61,9 @@ const CharsetCase kCharsetCases[] = {
     {"a byte Windows-1252 has no character for", "", "\x81", "\xEF\xBF\xBD"},
 };
 
-TEST(CharsetToUtf8, GivesUtf8ForEachCharset) {
+TEST(BodyTextToUtf8, GivesUtf8ForEachCharset) {
     for (const auto& [what, charset, bytes, text] : kCharsetCases) {
-        EXPECT_EQ(charsetToUtf8(bytes, charset), text) << what;
+        EXPECT_EQ(bodyTextToUtf8(bytes, charset), text) << what;
     }
 }
 
