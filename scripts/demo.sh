@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Starts Postvane on a demo mailbox: a local Dovecot POP3 server on a free
-# loopback port with about 30 messages (junk the sample filters catch,
-# friendly mail, folded and long headers, one without a Date), and a demo
+# loopback port with 35 messages (junk the sample filters catch, friendly
+# mail, folded and long headers, one without a Date, encoded senders and
+# subjects, encoded and multipart bodies), and a demo
 # settings directory holding that account and the sample filters. The server
 # stops when Postvane exits.
 #

@@ -13,6 +13,8 @@
 #include <QTimer>
 #include <QToolButton>
 #include <QTreeWidget>
+#include <algorithm>
+#include <cstdint>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
@@ -52,9 +54,81 @@ std::string header(const std::string& from, const std::string& subject, const st
     return text + extra;
 }
 
+// `bytes` in Base64, in lines of 76 characters as mail programs write it.
+std::string base64Lines(const std::string& bytes) {
+    static constexpr char kAlphabet[] =
+        "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
+    constexpr std::size_t kLineLength = 76;
+    std::string encoded;
+    std::string line;
+    for (std::size_t at = 0; at < bytes.size(); at += 3) {
+        std::uint32_t group = 0;
+        const std::size_t count = std::min<std::size_t>(3, bytes.size() - at);
+        for (std::size_t i = 0; i < 3; ++i) {
+            const auto byte = i < count ? static_cast<unsigned char>(bytes[at + i]) : 0U;
+            group = (group << 8) | byte;
+        }
+        for (std::size_t i = 0; i < 4; ++i) {
+            line += i <= count ? kAlphabet[(group >> (18 - 6 * i)) & 0x3F] : '=';
+        }
+        if (line.size() == kLineLength) {
+            encoded += line + "\r\n";
+            line.clear();
+        }
+    }
+    return line.empty() ? encoded : encoded + line + "\r\n";
+}
+
+// Mail as it arrives from other countries: encoded words in the senders and
+// subjects, and bodies in Base64, quoted-printable, parts and HTML, which
+// the viewer shows as text.
+std::vector<DemoMessage> encodedMessages() {
+    const std::string mime = "MIME-Version: 1.0\r\n";
+    return {
+        // "Änne Grönberg", "Grüße aus Köln"
+        {header("=?UTF-8?B?w4RubmUgR3LDtm5iZXJn?= <aenne@friends.example>",
+                "=?UTF-8?B?R3LDvMOfZSBhdXMgS8O2bG4=?=", "Mon, 2 Dec 2024 10:20:00 +0100",
+                mime + "Content-Type: text/plain; charset=utf-8\r\n"
+                       "Content-Transfer-Encoding: base64\r\n"),
+         base64Lines("Hallo!\r\n\r\nDie Fotos vom Wochenende in Köln kommen morgen.\r\n"
+                     "Bis dann,\r\nÄnne\r\n")},
+        {header("=?iso-8859-1?Q?Jos=E9_Mar=EDa?= <jose@example.org>",
+                "=?iso-8859-1?Q?Caf=E9_con_leche_ma=F1ana?=", "Mon, 2 Dec 2024 11:05:00 +0100",
+                mime + "Content-Type: text/plain; charset=ISO-8859-1\r\n"
+                       "Content-Transfer-Encoding: quoted-printable\r\n"),
+         "Hola,\r\n\r\n=BFNos vemos ma=F1ana en el caf=E9 de la esquina? Yo invito a los=\r\n"
+         " churros.\r\n\r\nJos=E9\r\n"},
+        // "Grüner Garten", "Winterschutz für Rosen ✓"
+        {header(
+             "=?UTF-8?Q?Gr=C3=BCner_Garten?= <news@garden.example>",
+             "=?UTF-8?B?V2ludGVyc2NodXR6IGbDvHIgUm9zZW4g4pyT?=", "Mon, 2 Dec 2024 12:00:00 +0000",
+             mime + "Content-Type: multipart/alternative; boundary=\"=_garden\"\r\n"),
+         "This is a multi-part message in MIME format.\r\n\r\n--=_garden\r\n"
+         "Content-Type: text/plain; charset=utf-8\r\n"
+         "Content-Transfer-Encoding: quoted-printable\r\n\r\n"
+         "Diese Woche: so kommen Ihre Rosen gut durch den Winter.\r\n"
+         "1. Anh=C3=A4ufeln mit Erde\r\n2. Zweige mit Reisig sch=C3=BCtzen\r\n\r\n"
+         "--=_garden\r\nContent-Type: text/html; charset=utf-8\r\n\r\n"
+         "<html><body><h1>Winterschutz</h1><p>Diese Woche &hellip;</p></body></html>\r\n"
+         "--=_garden--\r\n"},
+        // "Иван Петров", "Отчёт за квартал": KOI8-R words, an HTML body alone
+        {header("=?KOI8-R?B?6dfBziDwxdTSz9c=?= <ivan@work.example>",
+                "=?KOI8-R?B?79Teo9Qg2sEgy9fB0tTBzA==?=", "Mon, 2 Dec 2024 13:30:00 +0300",
+                mime + "Content-Type: text/html; charset=utf-8\r\n"
+                       "Content-Transfer-Encoding: 8bit\r\n"),
+         "<html><head><style>h2 { color: navy; }</style></head><body>\r\n"
+         "<h2>Отчёт за квартал</h2>\r\n<p>Коллеги, таблица &mdash; во вложении.</p>\r\n"
+         "<p>Иван</p></body></html>\r\n"},
+        // "Glückwunsch, Gewinner!": junk in encoded words, caught by its domain
+        {header("claims@lottery-win.example",
+                "=?UTF-8?Q?Gl=C3=BCckwunsch,_Gewinner!?=", "Mon, 2 Dec 2024 14:44:44 +0000"),
+         "Senden Sie uns Ihre Kontodaten.\r\n"},
+    };
+}
+
 std::vector<DemoMessage> demoMessages() {
     const std::string hello = "Hello,\r\n\r\nJust a short note.\r\n\r\nRegards\r\n";
-    return {
+    std::vector<DemoMessage> messages = {
         {header("Anna Berg <anna@friends.example>", "Lunch on Friday?",
                 "Mon, 2 Dec 2024 09:15:02 +0100"),
          "Shall we meet at noon?\r\n"},
@@ -140,6 +214,10 @@ std::vector<DemoMessage> demoMessages() {
         {header("Per <per@friends.example>", "See you soon", "Wed, 11 Dec 2024 21:21:21 +0100"),
          "Bye!\r\n"},
     };
+    // Near the top, where the first screen of the list shows them.
+    const std::vector<DemoMessage> encoded = encodedMessages();
+    messages.insert(messages.begin() + 1, encoded.begin(), encoded.end());
+    return messages;
 }
 
 std::unique_ptr<RejectionRule> rule(RuleKind kind, const std::string& text) {

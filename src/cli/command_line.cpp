@@ -15,6 +15,7 @@
 #include "cli/tsv_fields.h"
 #include "core/filters/reason_text.h"
 #include "core/headers/message_summary.h"
+#include "core/headers/readable_preview.h"
 #include "core/mail/host_cache.h"
 #include "core/mail/wait_control.h"
 #include "core/session/mail_session.h"
@@ -212,10 +213,12 @@ ExitStatus runList(CommandRun& run) {
     if (std::optional<ExitStatus> failed = listMessages(run)) return *failed;
     if (!quit(run).accepted && interruptRequested()) return interrupted(run);
     if (run.options.tsv) {
+        const TsvText text = run.options.decode ? TsvText::Decoded : TsvText::Raw;
         for (const MessageSummary& summary : run.messages()) {
             // The eighth field only when asked for: scripts count on seven.
-            run.out << (run.options.explain ? withTsvField(tsvLine(summary), reasonText(summary))
-                                            : tsvLine(summary));
+            run.out << (run.options.explain
+                            ? withTsvField(tsvLine(summary, text), reasonText(summary))
+                            : tsvLine(summary, text));
         }
     } else if (run.messages().itemCount() == 0) {
         run.out << textEntry(Text::NoMessages) << '\n';
@@ -227,8 +230,22 @@ ExitStatus runList(CommandRun& run) {
     return run.checkedOutput(ExitStatus::Success);
 }
 
+// Prints the readable text of a fetched preview, a line end after it; says
+// on standard error when the lines hold no text to read.
+ExitStatus printReadable(CommandRun& run, const FetchOutcome& fetched) {
+    const ReadablePreview readable = readablePreview(
+        fetched.previewHeaders, fetched.summary->bodyPreview.value_or(std::string()));
+    if (readable.source == PreviewSource::Nothing) {
+        run.err << kProgramName << ": the first lines of message " << run.options.messageNumber
+                << " hold no text to read (--preview without --decode shows them)\n";
+    }
+    if (!readable.text.empty()) run.out << readable.text << '\n';
+    return run.checkedOutput(ExitStatus::Success);
+}
+
 // Fetches message N alone (its header text, or its preview), ends with QUIT
-// and prints the server's bytes as they came.
+// and prints the server's bytes as they came, or with --decode the readable
+// text of the preview.
 ExitStatus runMessage(CommandRun& run, MessagePart part) {
     const long wanted = run.options.messageNumber;
     std::optional<FetchOutcome> fetched = run.mail.fetchMessage(run.host, wanted, part);
@@ -254,6 +271,9 @@ ExitStatus runMessage(CommandRun& run, MessagePart part) {
     }
     if (!quit(run).accepted && interruptRequested()) return interrupted(run);
     const MessageSummary& summary = *fetched->summary;
+    if (part == MessagePart::Preview && run.options.decode) {
+        return printReadable(run, *fetched);
+    }
     const std::string& text =
         (part == MessagePart::Headers ? summary.headerText : summary.bodyPreview)
             .value_or(std::string());

@@ -1,5 +1,6 @@
 #include "cli/tsv_fields.h"
 
+#include "core/headers/display_decoding.h"
 #include "core/session/display_texts.h"
 
 namespace postvane {
@@ -15,6 +16,15 @@ void appendHexEscape(std::string& field, unsigned char byte) {
     field += "\\x";
     field += kHexDigits[byte >> 4];
     field += kHexDigits[byte & 0x0F];
+}
+
+// The decoded text of a field the summary has; made here only for a summary
+// that was not built from a header text.
+std::optional<std::string> decodedField(const std::optional<std::string>& raw,
+                                        const std::optional<std::string>& display,
+                                        std::string (*decode)(std::string_view)) {
+    if (!raw) return std::nullopt;
+    return display ? *display : decode(*raw);
 }
 
 }  // namespace
@@ -53,7 +63,7 @@ std::string escapeOptionalTsvField(const std::optional<std::string>& text) {
     return text ? escapeTsvField(std::string_view(*text)) : std::string(kTsvAbsentField);
 }
 
-std::string tsvLine(const MessageSummary& summary) {
+std::string tsvLine(const MessageSummary& summary, TsvText text) {
     const bool marked = summary.mark != DeletionMark::Unmarked;
     // The date cell's no-date text stays out: a date field is empty instead.
     const bool dated = summary.date.month >= 1 && summary.date.month <= kMonthsPerYear;
@@ -68,9 +78,14 @@ std::string tsvLine(const MessageSummary& summary) {
     line += '\t';
     line += escapeTsvField(date);
     line += '\t';
-    line += escapeOptionalTsvField(summary.sender);
+    const bool decoded = text == TsvText::Decoded;
+    line += escapeOptionalTsvField(
+        decoded ? decodedField(summary.sender, summary.displaySender, decodeAddressText)
+                : summary.sender);
     line += '\t';
-    line += escapeOptionalTsvField(summary.subject);
+    line += escapeOptionalTsvField(
+        decoded ? decodedField(summary.subject, summary.displaySubject, decodeUnstructuredText)
+                : summary.subject);
     line += '\n';
     return line;
 }

@@ -65,8 +65,12 @@ FilterSet junkFilters() {
 class CommandLineDovecotTest : public ::testing::Test {
 protected:
     static void SetUpTestSuite() {
-        server_ = std::make_unique<DovecotServer>(std::vector<DovecotServer::User>{
-            {"lister", "l1st"}, {"deleter", "d3l"}, {"stopper", "st0p"}, {"guarded", "g"}});
+        server_ =
+            std::make_unique<DovecotServer>(std::vector<DovecotServer::User>{{"lister", "l1st"},
+                                                                             {"deleter", "d3l"},
+                                                                             {"stopper", "st0p"},
+                                                                             {"guarded", "g"},
+                                                                             {"reader", "r3ad"}});
     }
     static void TearDownTestSuite() { server_.reset(); }
 
@@ -131,6 +135,38 @@ TEST_F(CommandLineDovecotTest, HeadersAndPreviewPrintTheServersBytes) {
     EXPECT_EQ(missing.out, "");
     EXPECT_NE(missing.err.find("no message 2"), std::string::npos) << missing.err;
     EXPECT_EQ(server_->messageNames("guarded").size(), 1u);
+}
+
+// A message as mail programs send it: encoded words in the sender and the
+// subject, a plain and an HTML alternative, Latin-1 in quoted-printable.
+const std::string kEncoded =
+    "From: =?UTF-8?B?w4RubmU=?= <anne@example.test>\r\nTo: user@example.test\r\n"
+    "Subject: =?iso-8859-1?Q?Caf=E9_cr=E8me?=\r\nMIME-Version: 1.0\r\n"
+    "Content-Type: multipart/alternative; boundary=\"=_part\"\r\n\r\n"
+    "--=_part\r\nContent-Type: text/plain; charset=iso-8859-1\r\n"
+    "Content-Transfer-Encoding: quoted-printable\r\n\r\n"
+    "Un caf=E9 cr=E8me, s'il vous pla=EEt.\r\n.\r\n"
+    "--=_part\r\nContent-Type: text/html\r\n\r\n<p>Un caf&eacute;</p>\r\n--=_part--\r\n";
+
+TEST_F(CommandLineDovecotTest, DecodeReadsARealServersEncodedMessage) {
+    server_->addMessage("reader", kEncoded);
+    // Seven body lines: the HTML part and the closing boundary stay on the server.
+    CliSettings settings({accountFor(server_->address(), "reader", "r3ad")}, 0,
+                         /*displayLines=*/7);
+    CliResult tsv = runCli(joined(settings.configArguments(), {"--list", "--tsv", "--decode"}));
+    EXPECT_EQ(tsv.exitStatus, 0) << tsv.err;
+    EXPECT_NE(tsv.out.find("\tÄnne <anne@example.test>\tCafé crème\n"), std::string::npos)
+        << tsv.out;
+    CliResult preview = runCli(joined(settings.configArguments(), {"--preview", "1", "--decode"}));
+    EXPECT_EQ(preview.exitStatus, 0) << preview.err;
+    EXPECT_EQ(preview.out, "Un café crème, s'il vous plaît.\n.\n");
+    CliResult raw = runCli(joined(settings.configArguments(), {"--preview", "1"}));
+    EXPECT_EQ(raw.exitStatus, 0) << raw.err;
+    // Without --decode: the seven lines as sent, dot-stuffing and all.
+    EXPECT_EQ(raw.out,
+              "--=_part\r\nContent-Type: text/plain; charset=iso-8859-1\r\n"
+              "Content-Transfer-Encoding: quoted-printable\r\n\r\n"
+              "Un caf=E9 cr=E8me, s'il vous pla=EEt.\r\n..\r\n--=_part\r\n.\r\n");
 }
 
 TEST_F(CommandLineDovecotTest, DeleteMarkedRemovesExactlyTheMarkedMessages) {

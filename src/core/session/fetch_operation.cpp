@@ -59,6 +59,10 @@ void fetchWorker(OperationHost& host, const Account& account, long number, Messa
     }
     std::unique_ptr<MessageSummary> summary =
         headers ? createMessageSummary(*block.value) : previewSummary(*block.value);
+    if (!headers) {
+        const std::optional<std::size_t> body = findHeaderBodySeparator(*block.value);
+        outcome.previewHeaders = block.value->substr(0, body.value_or(block.value->size()));
+    }
     summary->accountId = static_cast<std::uint16_t>(account.id);
     summary->number = clampToInt32(number);
     summary->size = clampToInt32(*size.value);

@@ -41,6 +41,10 @@ struct FetchOutcome {
     // after the header/body separator, the terminating dot line included;
     // empty when there is no blank line), no header fields.
     std::unique_ptr<MessageSummary> summary;
+    // For Preview: the header block that came with the lines, through the
+    // empty line that ends it (all of the reply when it has none), for
+    // reading how the body is encoded. Empty for Headers.
+    std::string previewHeaders;
 };
 
 // Connects to the account's server and logs in as listOperation does (with

@@ -19,6 +19,7 @@ enum class OptionId {
     ListAccounts,
     Tsv,
     Explain,
+    Decode,
     Timeout,
     Verbose,
     Help,
@@ -31,7 +32,7 @@ struct KnownOption {
     bool takesValue;
 };
 
-constexpr std::array<KnownOption, 13> kOptions = {{
+constexpr std::array<KnownOption, 14> kOptions = {{
     {"--config-dir", OptionId::ConfigDir, true},
     {"--account", OptionId::Account, true},
     {"--list", OptionId::List, false},
@@ -41,6 +42,7 @@ constexpr std::array<KnownOption, 13> kOptions = {{
     {"--list-accounts", OptionId::ListAccounts, false},
     {"--tsv", OptionId::Tsv, false},
     {"--explain", OptionId::Explain, false},
+    {"--decode", OptionId::Decode, false},
     {"--timeout", OptionId::Timeout, true},
     {"--verbose", OptionId::Verbose, false},
     {"--help", OptionId::Help, false},
@@ -190,6 +192,7 @@ std::optional<std::string> readCommandLine(std::span<const std::string_view> arg
         if (std::optional<std::string> refused = takeValue(*known, value, options)) return refused;
         if (known->id == OptionId::Tsv) options.tsv = true;
         if (known->id == OptionId::Explain) options.explain = true;
+        if (known->id == OptionId::Decode) options.decode = true;
         if (known->id == OptionId::Verbose) options.verbose = true;
     }
     if (!action) {
@@ -208,6 +211,10 @@ std::optional<std::string> readCommandLine(std::span<const std::string_view> arg
     if (options.explain && *action != CommandAction::List) {
         return "--explain goes only with --list";
     }
+    // The table of --list is decoded already, so --decode changes nothing
+    // there; --headers stays the bytes the server sent.
+    if (options.decode && *action != CommandAction::List && *action != CommandAction::Preview)
+        return "--decode goes only with --list and --preview";
     return std::nullopt;
 }
 
@@ -259,10 +266,10 @@ ProgramArguments readProgramArguments(std::span<const std::string_view> argument
 std::string_view usageText() {
     return "Usage:\n"
            "  postvane [--config-dir DIR]        open the desktop window\n"
-           "  postvane [--config-dir DIR] --list [--account A] [--tsv] [--explain]\n"
-           "           [--timeout S] [--verbose]\n"
+           "  postvane [--config-dir DIR] --list [--account A] [--tsv [--decode]] [--explain]\n"
+           "                              [--timeout S] [--verbose]\n"
            "  postvane [--config-dir DIR] --headers N [--account A] [--timeout S]\n"
-           "  postvane [--config-dir DIR] --preview N [--account A] [--timeout S]\n"
+           "  postvane [--config-dir DIR] --preview N [--decode] [--account A] [--timeout S]\n"
            "  postvane [--config-dir DIR] --delete-marked [--account A] [--timeout S] "
            "[--verbose]\n"
            "  postvane [--config-dir DIR] --list-accounts\n"
@@ -274,8 +281,10 @@ std::string_view usageText() {
            "                   bytes and DEL as \\xHH (lower-case hex), \\N for absent)\n"
            "  --explain        with --list: why each message is marked or kept, in a last\n"
            "                   column (with --tsv, an eighth field)\n"
+           "  --decode         with --tsv: the sender and subject decoded as UTF-8; with\n"
+           "                   --preview: the readable text of the lines\n"
            "  --headers N      print the header block of message N\n"
-           "  --preview N      print the first body lines of message N\n"
+           "  --preview N      print the first body lines of message N, as sent\n"
            "  --delete-marked  delete every message the filters mark, then QUIT\n"
            "  --list-accounts  print each account's index and description, tab-separated\n"
            "  --account A      an account index (from 0) or description; default: current\n"

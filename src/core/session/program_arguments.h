@@ -48,6 +48,7 @@ struct CommandLineOptions {
     long messageNumber = 0;                      // N of --headers and --preview
     bool tsv = false;
     bool explain = false;  // --explain: each message's reason in a last column
+    bool decode = false;   // --decode: decoded text for --tsv, the readable --preview
     bool verbose = false;
     int timeoutSeconds = kDefaultTimeoutSeconds;
 };
@@ -78,9 +79,10 @@ enum class ProgramModes {
 // "--name=value". Exactly one of --list, --headers N, --preview N,
 // --delete-marked, --list-accounts, --help and --version is required;
 // --list-accounts, --help and --version stand alone (--config-dir aside). --tsv and --explain go
-// only with --list. N is a decimal message number from 1, S a decimal number of seconds from 0 (no
-// limit) to kMaxTimeoutSeconds. An option given twice, an unknown option, a missing or malformed
-// value or any other argument is an error.
+// only with --list, --decode only with --list (where it counts with --tsv: the table is
+// decoded anyway) and --preview. N is a decimal message number from 1, S a decimal number of
+// seconds from 0 (no limit) to kMaxTimeoutSeconds. An option given twice, an unknown option, a
+// missing or malformed value or any other argument is an error.
 //
 // On the desktop only --config-dir DIR (or --config-dir=DIR, the last one
 // counts) and -h are the program's own; any other argument starting with "--"

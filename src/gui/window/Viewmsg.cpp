@@ -1,7 +1,8 @@
 #include "gui/window/Viewmsg.h"
 
+#include <QCheckBox>
 #include <QEvent>
-#include <QHBoxLayout>
+#include <QGridLayout>
 #include <QKeyEvent>
 #include <QPlainTextEdit>
 #include <QPushButton>
@@ -52,11 +53,17 @@ TFViewMsg::TFViewMsg(QWidget* owner) : QDialog(owner) {
     Button1 = new QPushButton(tr("&OK"), Panel1);
     Button1->setObjectName("Button1");
     Button1->setMinimumSize(kButtonWidth, kButtonHeight);
-    auto* buttonLayout = new QHBoxLayout(Panel1);
-    buttonLayout->addStretch();
-    buttonLayout->addWidget(Button1);
-    buttonLayout->addStretch();
+    // The switch comes after the button in the tab order, at the panel's
+    // left so that the button stays in the middle.
+    CBRaw = new QCheckBox(tr("&Raw"), Panel1);
+    CBRaw->setObjectName("CBRaw");
+    CBRaw->setToolTip(tr("Show the lines exactly as the server sent them"));
+    CBRaw->hide();
+    auto* buttonLayout = new QGridLayout(Panel1);
+    buttonLayout->addWidget(CBRaw, 0, 0, Qt::AlignLeft | Qt::AlignVCenter);
+    buttonLayout->addWidget(Button1, 0, 0, Qt::AlignHCenter | Qt::AlignVCenter);
     connect(Button1, &QPushButton::clicked, this, &TFViewMsg::Button1Click);
+    connect(CBRaw, &QCheckBox::clicked, this, &TFViewMsg::CBRawClick);
 
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
@@ -71,10 +78,30 @@ TFViewMsg::TFViewMsg(QWidget* owner) : QDialog(owner) {
 
 void TFViewMsg::ShowText(std::string_view caption, const std::optional<std::string>& content) {
     setWindowTitle(decodeText(caption));
-    MMsg->clear();
-    if (content) MMsg->setPlainText(withPlainLineEnds(*content));
-    MMsg->moveCursor(QTextCursor::Start);
+    CBRaw->hide();
+    showContent(content ? withPlainLineEnds(*content) : QString());
     runModal(*this);
+}
+
+void TFViewMsg::ShowMessageText(std::string_view caption, const std::string& readable,
+                                const std::optional<std::string>& raw) {
+    setWindowTitle(decodeText(caption));
+    readable_ = QString::fromUtf8(readable.data(), static_cast<qsizetype>(readable.size()));
+    raw_ = raw ? withPlainLineEnds(*raw) : QString();
+    CBRaw->setChecked(readable_.isEmpty() && !raw_.isEmpty());
+    CBRaw->show();
+    CBRawClick();
+    runModal(*this);
+}
+
+void TFViewMsg::CBRawClick() {
+    showContent(CBRaw->isChecked() ? raw_ : readable_);
+}
+
+void TFViewMsg::showContent(const QString& text) {
+    MMsg->clear();
+    MMsg->setPlainText(text);
+    MMsg->moveCursor(QTextCursor::Start);
 }
 
 bool TFViewMsg::MMsgKeyDown(QKeyEvent* event) {

@@ -9,6 +9,7 @@
 
 #include "core/filters/filter_evaluation.h"
 #include "core/filters/sender_match.h"
+#include "core/headers/readable_preview.h"
 #include "core/text/text_table.h"
 #include "gui/dialogs/TEDIT.h"
 #include "gui/platform/help.h"
@@ -46,8 +47,15 @@ void TFMain::ViewMessage() {
             return;
         }
     }
+    // The header fields of the listing say how the body is encoded; the
+    // server sends the same ones with the first lines.
+    const std::string readable =
+        summary->bodyPreview
+            ? readablePreview(summary->headerText.value_or(std::string()), *summary->bodyPreview)
+                  .text
+            : std::string();
     TFViewMsg viewer(this);
-    viewer.ShowText(textEntry(Text::MessageViewerCaption), summary->bodyPreview);
+    viewer.ShowMessageText(textEntry(Text::MessageViewerCaption), readable, summary->bodyPreview);
 }
 
 void TFMain::ViewHeaders() {

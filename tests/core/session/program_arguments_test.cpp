@@ -142,7 +142,27 @@ const std::vector<RefusedCase> kRefused = {
     {words({"--version", "--account", "0"}), "--version stands alone"},
     {words({"--list-accounts", "--account", "0"}), "--list-accounts stands alone"},
     {words({"--list-accounts", "--list"}), "only one of"},
+    {words({"--headers", "1", "--decode"}), "--decode goes only with --list and --preview"},
+    {words({"--delete-marked", "--decode"}), "--decode goes only with"},
+    {words({"--list-accounts", "--decode"}), "--list-accounts stands alone"},
+    {words({"--list", "--decode=yes"}), "takes no value"},
+    {words({"--preview", "1", "--decode", "--decode"}), "given twice"},
 };
+
+TEST(CommandLineArguments, DecodeGoesWithTheListAndThePreview) {
+    const std::vector<std::vector<std::string_view>> accepted = {
+        words({"--list", "--tsv", "--decode"}),
+        words({"--decode", "--list"}),
+        words({"--preview", "3", "--decode"}),
+    };
+    for (const auto& arguments : accepted) {
+        ProgramArguments read = readProgramArguments(arguments);
+        EXPECT_EQ(read.mode, ProgramMode::CommandLine) << shown(arguments);
+        EXPECT_FALSE(read.error) << shown(arguments) << ": " << read.error.value_or("");
+        EXPECT_TRUE(read.commandLine.decode) << shown(arguments);
+    }
+    EXPECT_FALSE(readProgramArguments(words({"--preview", "3"})).commandLine.decode);
+}
 
 TEST(CommandLineArguments, RefusesWithAReasonThatNamesTheFault) {
     for (const RefusedCase& c : kRefused) {

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <QCheckBox>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QScrollBar>
@@ -69,6 +70,43 @@ TEST(ShowText, TextLongerThanTheBoxCanBeReadWithTheCaret) {
         viewer.Button1->click();
     });
     viewer.ShowText("Message", body);
+}
+
+// The widget Tab moves to from `widget`.
+QWidget* nextTabStop(QWidget* widget) {
+    for (QWidget* next = widget->nextInFocusChain(); next != widget;
+         next = next->nextInFocusChain()) {
+        if ((next->focusPolicy() & Qt::TabFocus) != 0 && next->isVisible() && next->isEnabled())
+            return next;
+    }
+    return widget;
+}
+
+TEST(ShowMessageText, TheRawSwitchFollowsTheSeedsControlsAndFlipsTheText) {
+    TFViewMsg viewer;
+    DialogScript script;
+    script.onNextDialog([&](QDialog&) {
+        EXPECT_EQ(viewer.MMsg->toPlainText(), QString("Café"));
+        EXPECT_EQ(nextTabStop(viewer.MMsg), viewer.Button1);
+        EXPECT_EQ(nextTabStop(viewer.Button1), viewer.CBRaw);
+        EXPECT_EQ(nextTabStop(viewer.CBRaw), viewer.MMsg);
+        saveScreenshot(viewer, "TFViewMsg-readable");
+        QTest::keyClick(viewer.CBRaw, Qt::Key_Space);
+        EXPECT_EQ(viewer.MMsg->toPlainText(), QString("Caf=E9\n.\n"));
+        viewer.Button1->click();
+    });
+    viewer.ShowMessageText("Message", "Café", std::string("Caf=E9\r\n.\r\n"));
+}
+
+TEST(ShowMessageText, WithNothingReadableItOpensOnTheRawLines) {
+    TFViewMsg viewer;
+    DialogScript script;
+    script.onNextDialog([&](QDialog&) {
+        EXPECT_TRUE(viewer.CBRaw->isChecked());
+        EXPECT_EQ(viewer.MMsg->toPlainText(), QString("iVBORw0KGgo=\n.\n"));
+        viewer.Button1->click();
+    });
+    viewer.ShowMessageText("Message", "", std::string("iVBORw0KGgo=\r\n.\r\n"));
 }
 
 }  // namespace

@@ -155,13 +155,95 @@ TEST_F(MainWindowTest, ViewingAMessageTwiceFetchesItOnceAndHeadersNeedNoRequest)
     window->ViewMessage1->trigger();
     window->ViewHeaders1->trigger();
     ASSERT_EQ(shown.size(), 3u);
-    EXPECT_EQ(shown[0].toStdString(), text(Text::MessageViewerCaption) + "|Hello there\n.\n");
+    EXPECT_EQ(shown[0].toStdString(), text(Text::MessageViewerCaption) + "|Hello there");
     EXPECT_EQ(shown[1], shown[0]);
     EXPECT_TRUE(shown[2].startsWith(QString::fromStdString(text(Text::HeaderViewerCaption)) +
                                     "|From: sender2@example.com"));
     EXPECT_EQ(log.operations, 2);  // the listing and one retrieval
     window->BClose->click();
     EXPECT_TRUE(peer.playedToTheEnd()) << peer.failure();
+}
+
+// The first lines of a message as its TOP reply brings them.
+struct EncodedMessage {
+    std::string header;
+    std::string body;
+    std::string readable;
+};
+
+const EncodedMessage kEncodedMessages[] = {
+    {"From: a@example.org\r\nSubject: base64\r\nContent-Type: text/plain; charset=utf-8\r\n"
+     "Content-Transfer-Encoding: base64\r\n",
+     "R3LDvMOfZSBhdXMgS8O2bG4NClp3ZWl0ZSBaZWlsZQ0K\r\n", "Grüße aus Köln\nZweite Zeile"},
+    {"From: b@example.org\r\nSubject: latin-1\r\nContent-Type: text/plain; "
+     "charset=ISO-8859-1\r\nContent-Transfer-Encoding: quoted-printable\r\n",
+     "Caf=E9 cr=E8me, br=FBl=E9e=\r\n et th=E9\r\n", "Café crème, brûlée et thé"},
+    {"From: c@example.org\r\nSubject: alternative\r\nMIME-Version: 1.0\r\n"
+     "Content-Type: multipart/alternative; boundary=\"=_next\"\r\n",
+     "--=_next\r\nContent-Type: text/plain; charset=utf-8\r\n"
+     "Content-Transfer-Encoding: 8bit\r\n\r\nPlain \xE2\x9C\x93\r\n--=_next\r\n"
+     "Content-Type: text/html\r\n\r\n<p>HTML</p>\r\n",
+     "Plain ✓"},
+};
+
+// What the viewer shows of lines sent with CR LF.
+std::string withLineFeeds(std::string lines) {
+    for (std::size_t at = lines.find("\r\n"); at != std::string::npos; at = lines.find("\r\n", at))
+        lines.erase(at, 1);
+    return lines;
+}
+
+TEST_F(MainWindowTest, ViewMessageShowsTheReadableTextAndRawTheBytesAsSent) {
+    std::vector<Message> list;
+    std::vector<PeerStep> previews;
+    for (std::size_t i = 0; i < std::size(kEncodedMessages); ++i) {
+        const EncodedMessage& message = kEncodedMessages[i];
+        list.push_back({500, message.header});
+        previews.push_back(C("TOP " + std::to_string(i + 1) + " 5\r\n"));
+        previews.push_back(S("+OK\r\n" + message.header + "\r\n" + message.body + ".\r\n"));
+    }
+    ScriptedPeer peer(listing(list, previews));
+    writeAccounts({peer.address()}, 5);
+    auto window = start();
+    connect(*window, 3);
+    std::vector<std::pair<QString, QString>> shown;  // readable, then raw
+    DialogScript script;
+    for (std::size_t i = 0; i < std::size(kEncodedMessages); ++i) {
+        script.onNextDialog([&](QDialog& viewer) {
+            auto* box = viewer.findChild<QPlainTextEdit*>("MMsg");
+            auto* raw = viewer.findChild<QCheckBox*>("CBRaw");
+            EXPECT_TRUE(raw->isVisible());
+            EXPECT_FALSE(raw->isChecked());
+            const QString readable = box->toPlainText();
+            raw->click();
+            shown.emplace_back(readable, box->toPlainText());
+            raw->click();  // and back
+            EXPECT_EQ(box->toPlainText(), readable);
+            viewer.accept();
+        });
+    }
+    window->LVMsg->setCurrentItem(window->LVMsg->topLevelItem(0));
+    window->BView->click();
+    window->LVMsg->setCurrentItem(window->LVMsg->topLevelItem(1));
+    window->ViewEmail1->trigger();
+    window->LVMsg->setCurrentItem(window->LVMsg->topLevelItem(2));
+    window->ViewMessage1->trigger();
+    ASSERT_EQ(shown.size(), std::size(kEncodedMessages));
+    for (std::size_t i = 0; i < shown.size(); ++i) {
+        const EncodedMessage& message = kEncodedMessages[i];
+        EXPECT_EQ(shown[i].first.toStdString(), message.readable) << i;
+        EXPECT_EQ(shown[i].second.toStdString(), withLineFeeds(message.body + ".\r\n")) << i;
+    }
+
+    // View headers stays raw, without the switch.
+    script.onNextDialog([&](QDialog& viewer) {
+        EXPECT_FALSE(viewer.findChild<QCheckBox*>("CBRaw")->isVisible());
+        EXPECT_EQ(viewer.findChild<QPlainTextEdit*>("MMsg")->toPlainText().toStdString(),
+                  withLineFeeds(kEncodedMessages[2].header + "\r\n.\r\n"));
+        viewer.accept();
+    });
+    window->ViewHeaders1->trigger();
+    EXPECT_TRUE(script.finished());
 }
 
 TEST_F(MainWindowTest, ACancelledPreviewDropsTheConnection) {
