@@ -20,6 +20,7 @@ enum class OptionId {
     Tsv,
     Timeout,
     Verbose,
+    DryRun,
     Help,
     Version,
 };
@@ -30,7 +31,7 @@ struct KnownOption {
     bool takesValue;
 };
 
-constexpr std::array<KnownOption, 12> kOptions = {{
+constexpr std::array<KnownOption, 13> kOptions = {{
     {"--config-dir", OptionId::ConfigDir, true},
     {"--account", OptionId::Account, true},
     {"--list", OptionId::List, false},
@@ -41,6 +42,7 @@ constexpr std::array<KnownOption, 12> kOptions = {{
     {"--tsv", OptionId::Tsv, false},
     {"--timeout", OptionId::Timeout, true},
     {"--verbose", OptionId::Verbose, false},
+    {"--dry-run", OptionId::DryRun, false},
     {"--help", OptionId::Help, false},
     {"--version", OptionId::Version, false},
 }};
@@ -188,6 +190,7 @@ std::optional<std::string> readCommandLine(std::span<const std::string_view> arg
         if (std::optional<std::string> refused = takeValue(*known, value, options)) return refused;
         if (known->id == OptionId::Tsv) options.tsv = true;
         if (known->id == OptionId::Verbose) options.verbose = true;
+        if (known->id == OptionId::DryRun) options.dryRun = true;
     }
     if (!action) {
         return "one of --list, --headers, --preview, --delete-marked, --list-accounts, "
@@ -202,6 +205,9 @@ std::optional<std::string> readCommandLine(std::span<const std::string_view> arg
                                                    : "--list-accounts stands alone";
     }
     if (options.tsv && *action != CommandAction::List) return "--tsv goes only with --list";
+    if (options.dryRun && *action != CommandAction::DeleteMarked) {
+        return "--dry-run goes only with --delete-marked";
+    }
     return std::nullopt;
 }
 
@@ -256,8 +262,8 @@ std::string_view usageText() {
            "  postvane [--config-dir DIR] --list [--account A] [--tsv] [--timeout S] [--verbose]\n"
            "  postvane [--config-dir DIR] --headers N [--account A] [--timeout S]\n"
            "  postvane [--config-dir DIR] --preview N [--account A] [--timeout S]\n"
-           "  postvane [--config-dir DIR] --delete-marked [--account A] [--timeout S] "
-           "[--verbose]\n"
+           "  postvane [--config-dir DIR] --delete-marked [--dry-run] [--account A] [--timeout S]\n"
+           "                               [--verbose]\n"
            "  postvane [--config-dir DIR] --list-accounts\n"
            "  postvane --help | --version\n"
            "\n"
@@ -267,7 +273,10 @@ std::string_view usageText() {
            "                   bytes and DEL as \\xHH (lower-case hex), \\N for absent)\n"
            "  --headers N      print the header block of message N\n"
            "  --preview N      print the first body lines of message N\n"
-           "  --delete-marked  delete every message the filters mark, then QUIT\n"
+           "  --delete-marked  delete every message the filters mark, then QUIT; each one\n"
+           "                   is also added to deletions.log in the settings directory\n"
+           "  --dry-run        with --delete-marked: print what would be deleted, send no\n"
+           "                   DELE\n"
            "  --list-accounts  print each account's index and description, tab-separated\n"
            "  --account A      an account index (from 0) or description; default: current\n"
            "  --timeout S      fail a network wait that sees nothing for S seconds, and a\n"

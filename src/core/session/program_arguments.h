@@ -48,6 +48,7 @@ struct CommandLineOptions {
     long messageNumber = 0;                      // N of --headers and --preview
     bool tsv = false;
     bool verbose = false;
+    bool dryRun = false;  // --dry-run: report what --delete-marked would delete
     int timeoutSeconds = kDefaultTimeoutSeconds;
 };
 
@@ -77,9 +78,9 @@ enum class ProgramModes {
 // "--name=value". Exactly one of --list, --headers N, --preview N,
 // --delete-marked, --list-accounts, --help and --version is required;
 // --list-accounts, --help and --version stand alone (--config-dir aside). --tsv goes only with
-// --list. N is a decimal message number from 1, S a decimal number of seconds from 0 (no limit) to
-// kMaxTimeoutSeconds. An option given twice, an unknown option, a missing or malformed value or any
-// other argument is an error.
+// --list, --dry-run only with --delete-marked. N is a decimal message number from 1, S a decimal
+// number of seconds from 0 (no limit) to kMaxTimeoutSeconds. An option given twice, an unknown
+// option, a missing or malformed value or any other argument is an error.
 //
 // On the desktop only --config-dir DIR (or --config-dir=DIR, the last one
 // counts) and -h are the program's own; any other argument starting with "--"

@@ -101,6 +101,9 @@ public:
 
     // Display routines: they bring the window in step with the state.
     void UpdateCommandState(bool connected);
+    // Undo removals is enabled only while the session has removals to take
+    // back (MailSession::canUndoRemovals).
+    void UpdateUndoState();
     void UpdateCaption(std::string_view title);
     void UpdateFilterLabel();
     void UpdateMessageCount();
@@ -136,6 +139,10 @@ public:
     void Unselectfordelete1Click();
     void ViewToolbar1Click();
     void ViewStatusbar1Click();
+    // Taking back the removals of this connection, and the record of the
+    // deletions.
+    void UndoRemovals1Click();
+    void DeletionLog1Click();
     // The list's keys by code (kKeyDelete, ...). Returns whether the key was
     // one of them; other keys are left to the list.
     bool LVMsgKeyDown(int key);
@@ -180,6 +187,8 @@ public:
     QAction* Connect1;
     QAction* CloseConnection1;
     QAction* N2;
+    QAction* DeletionLog1;
+    QAction* N11;
     QAction* Exit1;
     QMenu* Edit1;
     QAction* ViewEmail1;
@@ -193,6 +202,8 @@ public:
     QAction* Friends1;
     QAction* BannedDomains1;
     QAction* DefineRules1;
+    QAction* N10;
+    QAction* UndoRemovals1;
     QMenu* Setup1;
     QAction* Options1;
     QAction* N8;
@@ -248,6 +259,8 @@ private:
     void MarkUnmark();
     void RemoveMarked();
     void MarkBySender(bool mark);
+    void UndoRemovals();
+    void OpenDeletionLog();
     void SwitchFocusedRowAndMoveOn();
     void EnableDisableFilters();
     void FriendlyDomains();
@@ -257,6 +270,9 @@ private:
 
     // Ends the connection's state in the window once its socket is gone.
     void ShowDisconnected();
+    // Ends the connection with QUIT and tells what went wrong: deletions the
+    // server may not have made, a deletion log that could not be written.
+    void QuitAndReport();
     // The summary a row shows, or null.
     MessageSummary* summaryOf(QTreeWidgetItem* row) const;
 
