@@ -91,6 +91,7 @@ std::optional<ExitStatus> loadConfiguration(CommandRun& run) {
                         "no accounts in the accounts file " + run.accountsPath());
     }
     run.mail.loadFilters();
+    run.mail.loadExtensions();
     return std::nullopt;
 }
 
