@@ -12,12 +12,14 @@
 namespace postvane {
 
 // The deletion log: a text file in the settings directory, beside the
-// accounts file, with one line per message whose deletion the server was
-// asked to carry out. It is a record, not a setting: nothing reads it back.
+// accounts file, with one line per message whose DELE the server accepted on
+// a connection then ended with QUIT, written just before that QUIT. It is a
+// record, not a setting: nothing reads it back.
 //
 // A line is six tab-separated fields and a LF:
 //   time     local time, ISO 8601 with its offset (2026-12-21T09:10:00+01:00)
-//   account  <user name>@<host address>, as the accounts file stores them
+//   account  <user name>@<host address>, as the accounts file stores them (a
+//            user name may hold '@' itself; the host follows the last one)
 //   sender   the From field as the list shows it (decoded), \N when absent
 //   subject  the Subject field as the list shows it, \N when absent
 //   size     in bytes, as the server's LIST gave it

@@ -134,8 +134,8 @@ public:
     SessionQuit quit(OperationHost& host);
 
     // Drops the connection without QUIT, so that the server discards any
-    // deletion made over it (none is logged), and stops the socket layer. Returns whether a
-    // connection was open. The listed messages stay.
+    // deletion made over it (none is logged), and stops the socket layer.
+    // Returns whether a connection was open. The listed messages stay.
     bool drop();
 
 private:

@@ -216,8 +216,8 @@ void TFMain::buildMenus() {
     DeletionLog1->setObjectName("DeletionLog1");
     File->insertAction(Exit1, DeletionLog1);
     addAction(DeletionLog1);
-    N11 = File->insertSeparator(Exit1);
-    N11->setObjectName("N11");
+    NDeletionLog = File->insertSeparator(Exit1);
+    NDeletionLog->setObjectName("NDeletionLog");
 
     menu(Edit1, "Edit1", "&Edit");
     item(Edit1, ViewEmail1, "ViewEmail1", "&View Email", Qt::Key_F3);
@@ -233,7 +233,7 @@ void TFMain::buildMenus() {
     item(Edit1, Friends1, "Friends1", "&Friendly Domains");
     item(Edit1, BannedDomains1, "BannedDomains1", "Banned Domains");
     item(Edit1, DefineRules1, "DefineRules1", "&Rejection Rules");
-    separator(Edit1, N10, "N10");
+    separator(Edit1, NUndoRemovals, "NUndoRemovals");
     item(Edit1, UndoRemovals1, "UndoRemovals1", "&Undo Removals", Qt::CTRL | Qt::Key_Z);
 
     menu(Setup1, "Setup1", "&Options");

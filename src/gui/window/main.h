@@ -188,7 +188,7 @@ public:
     QAction* CloseConnection1;
     QAction* N2;
     QAction* DeletionLog1;
-    QAction* N11;
+    QAction* NDeletionLog;
     QAction* Exit1;
     QMenu* Edit1;
     QAction* ViewEmail1;
@@ -202,7 +202,7 @@ public:
     QAction* Friends1;
     QAction* BannedDomains1;
     QAction* DefineRules1;
-    QAction* N10;
+    QAction* NUndoRemovals;
     QAction* UndoRemovals1;
     QMenu* Setup1;
     QAction* Options1;

@@ -142,7 +142,7 @@ TEST_F(RemovalTest, DeletionLogOpensWithTheDesktopsOpenerOrSaysThereIsNone) {
     std::vector<QString> fileItems;
     for (QAction* item : window->File->actions()) fileItems.push_back(item->objectName());
     EXPECT_EQ(fileItems, (std::vector<QString>{"Connect1", "CloseConnection1", "N2", "DeletionLog1",
-                                               "N11", "Exit1"}));
+                                               "NDeletionLog", "Exit1"}));
     EXPECT_EQ(window->Edit1->actions().back(), window->UndoRemovals1);
     EXPECT_EQ(window->UndoRemovals1->shortcut(), QKeySequence(Qt::CTRL | Qt::Key_Z));
 
