@@ -1,5 +1,6 @@
 // Taking back removals before QUIT (Edit > Undo Removals), and the deletion
 // log: what reaches it and File > Deletion Log.
+#include <algorithm>
 #include <filesystem>
 
 #include "core/session/removal_texts.h"
@@ -8,11 +9,14 @@
 namespace postvane::window_test {
 namespace {
 
-// STAT, LIST and TOP of `list` again on the logged-in connection.
+// STAT, LIST and TOP of `list` again on the logged-in connection: the
+// listing without its login.
 std::vector<PeerStep> relisting(const std::vector<Message>& list) {
     std::vector<PeerStep> steps = listing(list);
-    constexpr std::ptrdiff_t kLoginSteps = 5;
-    steps.erase(steps.begin(), steps.begin() + kLoginSteps);
+    const auto stat = std::find_if(steps.begin(), steps.end(), [](const PeerStep& step) {
+        return step.kind == PeerStep::Kind::Expect && step.bytes == "STAT\r\n";
+    });
+    steps.erase(steps.begin(), stat);
     return steps;
 }
 
