@@ -19,6 +19,7 @@
 #include "core/mail/host_cache.h"
 #include "core/mail/wait_control.h"
 #include "core/session/mail_session.h"
+#include "core/session/removal_texts.h"
 #include "core/session/session_warnings.h"
 #include "core/settings/memory.h"
 #include "core/text/text_table.h"
@@ -55,8 +56,12 @@ struct CommandRun {
     // Writes "postvane: <text>" as one line to standard error and returns
     // `status`.
     ExitStatus fail(ExitStatus status, std::string_view text) {
-        err << kProgramName << ": " << terminalSafeText(text) << '\n' << std::flush;
+        warn(text);
         return status;
+    }
+    // Writes "postvane: <text>" as one line to standard error.
+    void warn(std::string_view text) {
+        err << kProgramName << ": " << terminalSafeText(text) << '\n' << std::flush;
     }
 
     // `status`, or ServerFailed with its line when standard output did not
@@ -203,8 +208,8 @@ std::optional<ExitStatus> listMessages(CommandRun& run) {
 // Ends the connection with QUIT. Not accepted when it was interrupted, the
 // connection failed on the way or the server refused it: then the server has
 // not carried out the deletions.
-QuitOutcome quit(CommandRun& run) {
-    QuitOutcome outcome = run.mail.quit(run.host);
+SessionQuit quit(CommandRun& run) {
+    SessionQuit outcome = run.mail.quit(run.host);
     if (interruptRequested()) outcome.accepted = false;
     return outcome;
 }
@@ -289,6 +294,24 @@ struct DeletedLine {
     std::string subject;
 };
 
+// The line printed for a message that was (or, on a dry run, would be)
+// deleted.
+void writeDeletedLine(CommandRun& run, const DeletedLine& line) {
+    run.out << line.number << "  " << terminalSafeText(line.sender) << "  "
+            << terminalSafeText(line.subject) << '\n';
+}
+
+// --delete-marked --dry-run: the lines --delete-marked would print, between
+// a first and a last line that say nothing was deleted; no DELE is sent.
+ExitStatus reportDryRun(CommandRun& run, const std::vector<DeletedLine>& marked) {
+    if (!quit(run).accepted && interruptRequested()) return interrupted(run);
+    run.out << "--dry-run: these marked messages would be deleted; nothing is deleted.\n";
+    for (const DeletedLine& line : marked) writeDeletedLine(run, line);
+    run.out << marked.size() << " message(s) would be deleted (--dry-run: none was).\n"
+            << unjudgedLine(run);
+    return run.checkedOutput(ExitStatus::Success);
+}
+
 ExitStatus runDeleteMarked(CommandRun& run) {
     if (std::optional<ExitStatus> failed = listMessages(run)) return *failed;
     std::vector<DeletedLine> marked;
@@ -297,6 +320,7 @@ ExitStatus runDeleteMarked(CommandRun& run) {
             marked.push_back({summary.number, shownSender(summary), shownSubject(summary)});
         }
     }
+    if (run.options.dryRun) return reportDryRun(run, marked);
     DeletionOutcome deletion;
     if (!marked.empty()) {
         deletion = run.mail.deleteMarked(run.host);
@@ -312,16 +336,19 @@ ExitStatus runDeleteMarked(CommandRun& run) {
     }
     // What QUIT will commit is on record first: when it cannot be written the
     // connection goes without QUIT, so nothing is deleted unreported.
-    for (const DeletedLine& line : deleted) {
-        run.out << line.number << "  " << terminalSafeText(line.sender) << "  "
-                << terminalSafeText(line.subject) << '\n';
-    }
+    for (const DeletedLine& line : deleted) writeDeletedLine(run, line);
     if (run.checkedOutput(ExitStatus::Success) != ExitStatus::Success) {
         run.mail.drop();
         return ExitStatus::ServerFailed;
     }
     const bool pending = run.mail.deletionsPending();
-    if (const QuitOutcome ended = quit(run); !ended.accepted) {
+    const SessionQuit ended = quit(run);
+    // The log is a second record beside standard output: its failure is told
+    // but changes neither the deletions nor the exit status.
+    if (ended.logError != 0) {
+        run.warn(deletionLogFailedText(run.mail.deletionLogPath(), ended.logError));
+    }
+    if (!ended.accepted) {
         if (interruptRequested()) return interrupted(run);
         if (pending) {
             return serverFailure(run,

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 #include <signal.h>
 
+#include <filesystem>
 #include <memory>
 #include <string>
 #include <vector>
@@ -16,6 +17,7 @@
 #include "core/session/operations.h"
 #include "core/text/text_table.h"
 #include "support/dovecot_server.h"
+#include "support/temp_dir.h"
 #include "support/tls_test_certificates.h"
 
 namespace postvane {
@@ -70,7 +72,8 @@ protected:
                                                                              {"deleter", "d3l"},
                                                                              {"stopper", "st0p"},
                                                                              {"guarded", "g"},
-                                                                             {"reader", "r3ad"}});
+                                                                             {"reader", "r3ad"},
+                                                                             {"rehearsed", "r3h"}});
     }
     static void TearDownTestSuite() { server_.reset(); }
 
@@ -184,6 +187,51 @@ TEST_F(CommandLineDovecotTest, DeleteMarkedRemovesExactlyTheMarkedMessages) {
     CliResult again = runCli(joined(settings.configArguments(), {"--delete-marked"}));
     EXPECT_EQ(again.exitStatus, 0) << again.err;
     EXPECT_EQ(again.out, "0 message(s) deleted.\n");
+}
+
+// The lines of `text` from `first` on, leaving out the last `dropLast`.
+std::vector<std::string> linesOf(const std::string& text, std::size_t first, std::size_t dropLast) {
+    std::vector<std::string> lines;
+    for (std::size_t at = 0; at < text.size();) {
+        const std::size_t end = text.find('\n', at);
+        lines.push_back(text.substr(at, end - at));
+        at = end == std::string::npos ? text.size() : end + 1;
+    }
+    if (lines.size() < first + dropLast) return {};
+    return {lines.begin() + static_cast<std::ptrdiff_t>(first),
+            lines.end() - static_cast<std::ptrdiff_t>(dropLast)};
+}
+
+TEST_F(CommandLineDovecotTest, DryRunShowsWhatDeleteMarkedThenDeletesAndTheLogHoldsThose) {
+    const std::vector<std::string> names = fill("rehearsed");
+    CliSettings settings({accountFor(server_->address(), "rehearsed", "r3h")});
+    settings.writeFilters(junkFilters());
+    const std::string log = settings.directory() + "/deletions.log";
+
+    CliResult rehearsal =
+        runCli(joined(settings.configArguments(), {"--delete-marked", "--dry-run"}));
+    EXPECT_EQ(rehearsal.exitStatus, 0) << rehearsal.err;
+    EXPECT_EQ(rehearsal.err, "");
+    EXPECT_EQ(server_->messageNames("rehearsed"), names);  // nothing deleted
+    EXPECT_FALSE(std::filesystem::exists(log));
+
+    CliResult deletion = runCli(joined(settings.configArguments(), {"--delete-marked"}));
+    EXPECT_EQ(deletion.exitStatus, 0) << deletion.err;
+    EXPECT_EQ(server_->messageNames("rehearsed"), (std::vector<std::string>{names[0], names[2]}));
+    // Between its first and last lines the rehearsal printed exactly the
+    // lines of the messages the deletion then deleted.
+    const std::vector<std::string> deleted = linesOf(deletion.out, 0, 1);
+    EXPECT_EQ(deleted,
+              (std::vector<std::string>{"2  bob@spam.biz  ", "4  dave@example.test  WIN a prize"}));
+    EXPECT_EQ(linesOf(rehearsal.out, 1, 1), deleted) << rehearsal.out;
+
+    // One line per deleted message, its time first.
+    std::vector<std::string> logged = linesOf(test::readFileBytes(log), 0, 0);
+    for (std::string& line : logged) line = line.substr(line.find('\t') + 1);
+    const std::string account = "rehearsed@" + server_->address();
+    EXPECT_EQ(logged, (std::vector<std::string>{
+                          account + "\tbob@spam.biz\t\\N\t1535\tmarked",
+                          account + "\tdave@example.test\tWIN a prize\t1023\tmarked"}));
 }
 
 TEST_F(CommandLineDovecotTest, WrongPasswordExitsFourWithoutShowingIt) {

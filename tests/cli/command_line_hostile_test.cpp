@@ -94,6 +94,43 @@ TEST(CommandLineHostile, RefusedQuitIsAFailureThatCommitsNothing) {
     EXPECT_TRUE(peer.playedToTheEnd()) << peer.failure();
 }
 
+// The transcript has no DELE: any would break it. QUIT still ends the
+// session, and nothing is logged.
+TEST(CommandLineHostile, DryRunSendsNoDeleAndSaysNothingWasDeleted) {
+    ScriptedPeer peer(concatenated({loginThenStat(2),
+                                    listed(1, "bob@spam.biz", "junk"),
+                                    listed(2),
+                                    {C("QUIT\r\n"), S("+OK bye\r\n")}}));
+    CliSettings settings({accountFor(peer.address(), "bob", "s3cret!")});
+    settings.writeFilters(bannedSpam());
+    CliResult result = runCli(joined(settings.configArguments(), {"--delete-marked", "--dry-run"}));
+    EXPECT_EQ(result.exitStatus, 0) << result.err;
+    EXPECT_EQ(result.err, "");
+    EXPECT_EQ(result.out,
+              "--dry-run: these marked messages would be deleted; nothing is deleted.\n"
+              "1  bob@spam.biz  junk\n"
+              "1 message(s) would be deleted (--dry-run: none was).\n");
+    EXPECT_TRUE(peer.playedToTheEnd()) << peer.failure() << peer.received();
+    EXPECT_FALSE(std::filesystem::exists(settings.directory() + "/deletions.log"));
+}
+
+// The deletion log is a second record: when it cannot be written the run
+// says so on standard error, and still deletes, ends with QUIT and exits 0.
+TEST(CommandLineHostile, AnUnwritableDeletionLogIsToldButStopsNothing) {
+    ScriptedPeer peer(concatenated({oneJunkDeleted(), {C("QUIT\r\n"), S("+OK bye\r\n")}}));
+    CliSettings settings({accountFor(peer.address(), "bob", "s3cret!")});
+    settings.writeFilters(bannedSpam());
+    const std::string log = settings.directory() + "/deletions.log";
+    std::filesystem::create_directory(log);
+    CliResult result = runCli(joined(settings.configArguments(), {"--delete-marked"}));
+    EXPECT_EQ(result.exitStatus, 0) << result.err;
+    EXPECT_EQ(result.out, "1  bob@spam.biz  junk\n1 message(s) deleted.\n");
+    EXPECT_EQ(result.err, "postvane: The deletion log " + log +
+                              " could not be written (Is a directory), so the messages deleted "
+                              "now are not recorded there.\n");
+    EXPECT_TRUE(peer.playedToTheEnd()) << peer.failure() << peer.received();
+}
+
 // A mailbox of 20000 on a peer that answers only the first 16380: anything
 // the client asked for beyond them breaks the transcript.
 std::vector<PeerStep> twentyThousandListedToTheLimit(std::vector<PeerStep> ending) {

@@ -286,4 +286,10 @@ CommandOutcome Pop3Client::quit(ProgressSink& sink) {
     return {status.ok, status.failure};
 }
 
+CommandOutcome Pop3Client::rset(ProgressSink& sink) {
+    char buffer[kStatusBufferSize];
+    const Status status = command("RSET\r\n", statusSpan(buffer), sink);
+    return {status.ok, status.failure};
+}
+
 }  // namespace postvane

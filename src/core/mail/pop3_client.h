@@ -19,7 +19,7 @@ namespace postvane {
 inline constexpr int kFallbackPop3Port = 110;
 // Buffer for the greeting and the replies to the login commands.
 inline constexpr std::size_t kLoginBufferSize = 4096;
-// Buffer for the replies to STAT, LIST, DELE and QUIT, and the size the reader
+// Buffer for the replies to STAT, LIST, DELE, QUIT and RSET, and the size the reader
 // is given, so that a status line of at most 118 bytes, CR LF included, fits.
 inline constexpr std::size_t kStatusBufferSize = 120;
 inline constexpr std::size_t kStatusReadSize = 119;
@@ -127,6 +127,9 @@ public:
     CommandOutcome dele(long number, ProgressSink& sink);
     // QUIT. The connection stays open until the client goes or closes it.
     CommandOutcome quit(ProgressSink& sink);
+    // RSET: the server unmarks every message deleted over this connection
+    // (RFC 1939), so that QUIT removes none of them.
+    CommandOutcome rset(ProgressSink& sink);
 
     bool connected() const { return connection_.isOpen(); }
     // What the server listed in its answer to the last CAPA of the login;

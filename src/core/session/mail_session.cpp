@@ -5,6 +5,8 @@
 #include <array>
 #include <charconv>
 #include <cstdio>
+#include <ctime>
+#include <filesystem>
 #include <utility>
 
 #include "core/filters/filters_file.h"
@@ -113,12 +115,19 @@ bool MailSession::chooseAccount(std::string_view wanted) {
     return true;
 }
 
+std::string MailSession::deletionLogPath() const {
+    return std::filesystem::path(state_.AccountsPath)
+        .replace_filename(kDeletionLogFileName)
+        .string();
+}
+
 std::optional<ListOutcome> MailSession::connectAndList(OperationHost& host) {
     StartWinsock(state_);
     const Account* current = account();
     if (current == nullptr || !state_.WinsockStarted) return std::nullopt;
     state_.MessageList.clearList();
     deletionsPending_ = false;
+    acceptedDeletions_.clear();
     ListOutcome listing =
         listOperation(host, *current, state_.MessageList, state_.Settings, state_.FilterSet);
     state_.Client = std::exchange(listing.client, std::nullopt);
@@ -136,6 +145,7 @@ std::optional<FetchOutcome> MailSession::fetchMessage(OperationHost& host, long 
     const Account* current = account();
     if (current == nullptr || !state_.WinsockStarted) return std::nullopt;
     deletionsPending_ = false;
+    acceptedDeletions_.clear();
     FetchOutcome fetched =
         fetchOperation(host, *current, number, part, state_.Settings, state_.FilterSet);
     state_.Client = std::exchange(fetched.client, std::nullopt);
@@ -147,13 +157,33 @@ DeletionOutcome MailSession::deleteMarked(OperationHost& host) {
     const int marked = countMarked(state_.MessageList);
     if (!connected() || marked == 0) return {};
     const int listed = state_.MessageList.itemCount();
-    const OperationOutcome outcome = deleteOperation(host, *state_.Client, state_.MessageList);
+    const Account* current = account();
+    const Account listedFrom = current != nullptr ? *current : Account();
+    const OperationOutcome outcome = deleteOperation(
+        host, *state_.Client, state_.MessageList, [&](const MessageSummary& summary) {
+            acceptedDeletions_.push_back(deletionRecord(listedFrom, summary));
+        });
     DeletionOutcome deletion{outcome.cancelled, outcome.failure,
                              listed - state_.MessageList.itemCount(), 0};
     deletion.refused = marked - deletion.deleted;
     if (deletion.deleted > 0) deletionsPending_ = true;
     if (outcome.cancelled) drop();
     return deletion;
+}
+
+std::optional<UndoOutcome> MailSession::undoRemovals(OperationHost& host) {
+    const Account* current = account();
+    if (!canUndoRemovals() || current == nullptr) return std::nullopt;
+    const UndoOutcome outcome = undoRemovalsOperation(
+        host, *state_.Client, *current, state_.MessageList, state_.Settings, state_.FilterSet);
+    if (outcome.result != UndoResult::Restored) {
+        drop();
+        return outcome;
+    }
+    deletionsPending_ = false;
+    acceptedDeletions_.clear();
+    state_.IsConnected = state_.MessageList.itemCount() > 0;
+    return outcome;
 }
 
 OperationOutcome MailSession::retrievePreview(OperationHost& host, MessageSummary& summary) {
@@ -164,11 +194,25 @@ OperationOutcome MailSession::retrievePreview(OperationHost& host, MessageSummar
     return outcome;
 }
 
-QuitOutcome MailSession::quit(OperationHost& host) {
-    QuitOutcome outcome;
-    if (state_.Client) outcome = quitOperation(host, *std::exchange(state_.Client, std::nullopt));
+SessionQuit MailSession::quit(OperationHost& host) {
+    SessionQuit outcome;
+    if (state_.Client) {
+        // On record before QUIT makes the deletions real.
+        if (!acceptedDeletions_.empty()) {
+            const std::time_t now = std::time(nullptr);
+            std::string lines;
+            for (const DeletionRecord& record : acceptedDeletions_) {
+                lines += deletionLogLine(record, now);
+            }
+            const LogAppend appended = appendToLog(deletionLogPath(), lines);
+            if (!appended.written) outcome.logError = appended.error;
+        }
+        static_cast<QuitOutcome&>(outcome) =
+            quitOperation(host, *std::exchange(state_.Client, std::nullopt));
+    }
     state_.IsConnected = false;
     deletionsPending_ = false;
+    acceptedDeletions_.clear();
     StopWinsock(state_);
     return outcome;
 }
@@ -178,6 +222,7 @@ bool MailSession::drop() {
     state_.Client.reset();
     state_.IsConnected = false;
     deletionsPending_ = false;
+    acceptedDeletions_.clear();
     StopWinsock(state_);
     return wasConnected;
 }

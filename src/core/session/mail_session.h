@@ -3,8 +3,10 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "core/session/application_state.h"
+#include "core/session/deletion_log.h"
 #include "core/session/fetch_operation.h"
 #include "core/session/operation_host.h"
 #include "core/session/operations.h"
@@ -18,6 +20,15 @@ struct DeletionOutcome {
     NetFailure failure = NetFailure::None;
     int deleted = 0;
     int refused = 0;
+};
+
+// What MailSession::quit did: QUIT's outcome, and the deletion log's. The
+// messages whose DELE the server accepted on the connection are appended to
+// the log just before QUIT is sent; `logError` is the errno value of that
+// append when it failed (0 when it worked or there was nothing to write).
+// A failed append does not hold QUIT back.
+struct SessionQuit : QuitOutcome {
+    int logError = 0;
 };
 
 // The one mail session of a run, whichever front end drives it (the window,
@@ -76,6 +87,12 @@ public:
     // Whether the server accepted a DELE on the open connection: only then
     // does a failed QUIT cost the user something.
     bool deletionsPending() const { return deletionsPending_; }
+    // Whether undoRemovals has something to take back: a connection is open
+    // and the server accepted a DELE on it since it was opened or last reset.
+    bool canUndoRemovals() const { return connected() && deletionsPending_; }
+
+    // The deletion log: kDeletionLogFileName beside the accounts file.
+    std::string deletionLogPath() const;
 
     // Starts the socket layer, forgets the listed messages, and lists the
     // current account's mailbox (listOperation). On Listed the connection is
@@ -97,19 +114,29 @@ public:
     // marked message. A Cancel drops the connection without QUIT.
     DeletionOutcome deleteMarked(OperationHost& host);
 
+    // Sends RSET on the open connection and lists the mailbox again
+    // (undoRemovalsOperation). On Restored nothing is pending any more and
+    // the connection stays (IsConnected when something was listed); on any
+    // other result the connection is dropped without QUIT, so the server
+    // discards the removals. Nothing is sent, and std::nullopt returned,
+    // unless canUndoRemovals().
+    std::optional<UndoOutcome> undoRemovals(OperationHost& host);
+
     // Fetches the summary's preview on the open connection
     // (retrieveOperation). Without a connection the operation runs all the
     // same and fetches nothing. A Cancel drops the connection without QUIT.
     OperationOutcome retrievePreview(OperationHost& host, MessageSummary& summary);
 
-    // Ends the connection with QUIT (quitOperation); afterwards the client is
-    // gone, nothing is pending and the socket layer is stopped. The listed
-    // messages stay. Without a client nothing is sent and nothing accepted.
-    QuitOutcome quit(OperationHost& host);
+    // Ends the connection with QUIT (quitOperation), after appending the
+    // messages whose DELE the server accepted on it to the deletion log (see
+    // SessionQuit); afterwards the client is gone, nothing is pending and the
+    // socket layer is stopped. The listed messages stay. Without a client
+    // nothing is sent, logged or accepted.
+    SessionQuit quit(OperationHost& host);
 
     // Drops the connection without QUIT, so that the server discards any
-    // deletion made over it, and stops the socket layer. Returns whether a
-    // connection was open. The listed messages stay.
+    // deletion made over it (none is logged), and stops the socket layer.
+    // Returns whether a connection was open. The listed messages stay.
     bool drop();
 
 private:
@@ -117,6 +144,9 @@ private:
 
     ApplicationState state_;
     bool deletionsPending_ = false;
+    // The messages whose DELE the server accepted on the open connection,
+    // for the deletion log at QUIT.
+    std::vector<DeletionRecord> acceptedDeletions_;
     // The accounts file existed but did not load; it is kept as a backup
     // before the first save replaces it.
     bool accountsBackupPending_ = false;

@@ -12,19 +12,18 @@
 #include "core/mail/pop3_client.h"
 #include "core/mail/wait_control.h"
 #include "core/session/operation_frame.h"
+#include "core/session/removal_texts.h"
 #include "core/text/text_table.h"
 
 namespace postvane {
 namespace {
 
-void listWorker(OperationHost& host, const Account& account, MessageList& messages,
-                const Settings& settings, const FilterSet& filters, ListOutcome& outcome) {
-    host.setTitle(formatProgressLine(textEntry(Text::ListTitle)));
-    ProgressSink sink = progressSinkFor(host);
-    Pop3Client client;
-    if (!logInOrRecordFailure(host, client, account, settings, sink, outcome)) return;
-    // A failing command below ends the listing; the client then closes its
-    // connection without QUIT.
+// Lists 1 up to the smaller of the server's count and settings.maxMessages
+// on the logged-in `client`, as listOperation says. On a failing command the
+// outcome is ServerFailed, with its failure; otherwise Listed.
+void listMessages(OperationHost& host, Pop3Client& client, const Account& account,
+                  MessageList& messages, const Settings& settings, const FilterSet& filters,
+                  ProgressSink& sink, ListOutcome& outcome) {
     outcome.result = ListResult::ServerFailed;
     std::vector<char> buffer(kTopBufferSize);
     const CommandValue<Pop3Client::MailboxStatus> status = client.stat(sink);
@@ -65,11 +64,22 @@ void listWorker(OperationHost& host, const Account& account, MessageList& messag
         }
     }
     outcome.result = ListResult::Listed;
-    outcome.client = std::move(client);
+}
+
+void listWorker(OperationHost& host, const Account& account, MessageList& messages,
+                const Settings& settings, const FilterSet& filters, ListOutcome& outcome) {
+    host.setTitle(formatProgressLine(textEntry(Text::ListTitle)));
+    ProgressSink sink = progressSinkFor(host);
+    Pop3Client client;
+    if (!logInOrRecordFailure(host, client, account, settings, sink, outcome)) return;
+    // A failing command ends the listing; the client then closes its
+    // connection without QUIT.
+    listMessages(host, client, account, messages, settings, filters, sink, outcome);
+    if (outcome.result == ListResult::Listed) outcome.client = std::move(client);
 }
 
 void deleteWorker(OperationHost& host, Pop3Client& client, MessageList& messages,
-                  OperationOutcome& outcome) {
+                  const DeletionAccepted& accepted, OperationOutcome& outcome) {
     host.setTitle(formatProgressLine(textEntry(Text::DeleteTitle)));
     ProgressSink sink = progressSinkFor(host);
     int index = 0;
@@ -83,12 +93,38 @@ void deleteWorker(OperationHost& host, Pop3Client& client, MessageList& messages
         const CommandOutcome dele = client.dele(summary->number, sink);
         if (dele.failure != NetFailure::None) outcome.failure = dele.failure;
         if (dele.accepted) {
+            if (accepted) accepted(*summary);
             summary->mark = DeletionMark::DeletedOnServer;
             messages.removeAt(index);  // released here; the next one moves to `index`
         } else {
             ++index;
         }
     }
+}
+
+void undoWorker(OperationHost& host, Pop3Client& client, const Account& account,
+                MessageList& messages, const Settings& settings, const FilterSet& filters,
+                UndoOutcome& outcome) {
+    host.setTitle(kUndoTitle);
+    ProgressSink sink = progressSinkFor(host);
+    const CommandOutcome reset = client.rset(sink);
+    outcome.failure = reset.failure;
+    if (!reset.accepted) {
+        outcome.result =
+            reset.failure == NetFailure::None ? UndoResult::Refused : UndoResult::ConnectionFailed;
+        return;
+    }
+    // The server's numbers are those of the first listing again, and the
+    // restored messages are among them: the list starts over.
+    outcome.result = UndoResult::ListFailed;
+    host.setTitle(formatProgressLine(textEntry(Text::ListTitle)));
+    messages.clearList();
+    ListOutcome listing;
+    listMessages(host, client, account, messages, settings, filters, sink, listing);
+    outcome.failure = listing.failure;
+    outcome.messageCount = listing.messageCount;
+    outcome.listFull = listing.listFull;
+    if (listing.result == ListResult::Listed) outcome.result = UndoResult::Restored;
 }
 
 void quitWorker(OperationHost& host, Pop3Client& client, QuitOutcome& outcome) {
@@ -202,9 +238,24 @@ ListOutcome listOperation(OperationHost& host, const Account& account, MessageLi
     return outcome;
 }
 
-OperationOutcome deleteOperation(OperationHost& host, Pop3Client& client, MessageList& messages) {
+OperationOutcome deleteOperation(OperationHost& host, Pop3Client& client, MessageList& messages,
+                                 const DeletionAccepted& accepted) {
     OperationOutcome outcome;
-    outcome.cancelled = runFramed(host, [&] { deleteWorker(host, client, messages, outcome); });
+    outcome.cancelled =
+        runFramed(host, [&] { deleteWorker(host, client, messages, accepted, outcome); });
+    return outcome;
+}
+
+UndoOutcome undoRemovalsOperation(OperationHost& host, Pop3Client& client, const Account& account,
+                                  MessageList& messages, const Settings& settings,
+                                  const FilterSet& filters) {
+    UndoOutcome outcome;
+    const bool cancelled = runFramed(
+        host, [&] { undoWorker(host, client, account, messages, settings, filters, outcome); });
+    if (cancelled) {
+        outcome.result = UndoResult::Cancelled;
+        outcome.listFull = false;
+    }
     return outcome;
 }
 

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -99,12 +100,46 @@ struct QuitOutcome {
     NetFailure failure = NetFailure::None;
 };
 
+// Told of each summary whose DELE the server accepted, while it is still
+// listed (just before it is released).
+using DeletionAccepted = std::function<void(const MessageSummary& summary)>;
+
 // Sends DELE for every summary marked for deletion and takes each one the
-// server accepted out of `messages` (released); a refused DELE leaves its
-// summary marked and listed. The server removes the messages only at QUIT.
-// When the user cancelled the caller drops the connection without QUIT.
-// The connection stays open.
-OperationOutcome deleteOperation(OperationHost& host, Pop3Client& client, MessageList& messages);
+// server accepted out of `messages` (released), after telling `accepted`
+// (when given) of it; a refused DELE leaves its summary marked and listed.
+// The server removes the messages only at QUIT. When the user cancelled the
+// caller drops the connection without QUIT. The connection stays open.
+OperationOutcome deleteOperation(OperationHost& host, Pop3Client& client, MessageList& messages,
+                                 const DeletionAccepted& accepted = {});
+
+// How an undo of the removals ended.
+enum class UndoResult {
+    Restored,          // RSET accepted and the mailbox listed again
+    Refused,           // the server answered RSET with -ERR
+    ConnectionFailed,  // RSET got no answer: the connection broke or timed out
+    ListFailed,        // RSET accepted, then STAT, LIST or TOP failed
+    Cancelled,         // the user confirmed a Cancel
+};
+
+// What undoRemovalsOperation did; `failure` is the connection's (None when
+// the server itself refused). messageCount and listFull as in ListOutcome.
+struct UndoOutcome {
+    UndoResult result = UndoResult::Refused;
+    NetFailure failure = NetFailure::None;
+    long messageCount = 0;
+    bool listFull = false;
+};
+
+// Sends RSET on the logged-in `client`, which makes the server forget every
+// DELE of this connection, and on "+OK" lists the mailbox again as
+// listOperation does (the list is cleared first, the filters judge every
+// summary afresh). Only Restored leaves the connection usable; after any
+// other result the caller drops it without QUIT, which makes the server
+// discard the removals as well. On Refused and ConnectionFailed `messages` is
+// left as it was.
+UndoOutcome undoRemovalsOperation(OperationHost& host, Pop3Client& client, const Account& account,
+                                  MessageList& messages, const Settings& settings,
+                                  const FilterSet& filters);
 
 // Sends QUIT and closes the connection, exactly once whatever happens (a
 // Cancel included): the client is gone afterwards. A refusal, a broken

@@ -22,6 +22,7 @@ enum class OptionId {
     Decode,
     Timeout,
     Verbose,
+    DryRun,
     Help,
     Version,
 };
@@ -32,7 +33,7 @@ struct KnownOption {
     bool takesValue;
 };
 
-constexpr std::array<KnownOption, 14> kOptions = {{
+constexpr std::array<KnownOption, 15> kOptions = {{
     {"--config-dir", OptionId::ConfigDir, true},
     {"--account", OptionId::Account, true},
     {"--list", OptionId::List, false},
@@ -45,6 +46,7 @@ constexpr std::array<KnownOption, 14> kOptions = {{
     {"--decode", OptionId::Decode, false},
     {"--timeout", OptionId::Timeout, true},
     {"--verbose", OptionId::Verbose, false},
+    {"--dry-run", OptionId::DryRun, false},
     {"--help", OptionId::Help, false},
     {"--version", OptionId::Version, false},
 }};
@@ -194,6 +196,7 @@ std::optional<std::string> readCommandLine(std::span<const std::string_view> arg
         if (known->id == OptionId::Explain) options.explain = true;
         if (known->id == OptionId::Decode) options.decode = true;
         if (known->id == OptionId::Verbose) options.verbose = true;
+        if (known->id == OptionId::DryRun) options.dryRun = true;
     }
     if (!action) {
         return "one of --list, --headers, --preview, --delete-marked, --list-accounts, "
@@ -215,6 +218,9 @@ std::optional<std::string> readCommandLine(std::span<const std::string_view> arg
     // there; --headers stays the bytes the server sent.
     if (options.decode && *action != CommandAction::List && *action != CommandAction::Preview)
         return "--decode goes only with --list and --preview";
+    if (options.dryRun && *action != CommandAction::DeleteMarked) {
+        return "--dry-run goes only with --delete-marked";
+    }
     return std::nullopt;
 }
 
@@ -270,8 +276,8 @@ std::string_view usageText() {
            "                              [--timeout S] [--verbose]\n"
            "  postvane [--config-dir DIR] --headers N [--account A] [--timeout S]\n"
            "  postvane [--config-dir DIR] --preview N [--decode] [--account A] [--timeout S]\n"
-           "  postvane [--config-dir DIR] --delete-marked [--account A] [--timeout S] "
-           "[--verbose]\n"
+           "  postvane [--config-dir DIR] --delete-marked [--dry-run] [--account A] [--timeout S]\n"
+           "           [--verbose]\n"
            "  postvane [--config-dir DIR] --list-accounts\n"
            "  postvane --help | --version\n"
            "\n"
@@ -285,7 +291,10 @@ std::string_view usageText() {
            "                   --preview: the readable text of the lines\n"
            "  --headers N      print the header block of message N\n"
            "  --preview N      print the first body lines of message N, as sent\n"
-           "  --delete-marked  delete every message the filters mark, then QUIT\n"
+           "  --delete-marked  delete every message the filters mark, then QUIT; each one\n"
+           "                   is also added to deletions.log in the settings directory\n"
+           "  --dry-run        with --delete-marked: print what would be deleted, send no\n"
+           "                   DELE\n"
            "  --list-accounts  print each account's index and description, tab-separated\n"
            "  --account A      an account index (from 0) or description; default: current\n"
            "  --timeout S      fail a network wait that sees nothing for S seconds, and a\n"

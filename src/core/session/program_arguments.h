@@ -50,6 +50,7 @@ struct CommandLineOptions {
     bool explain = false;  // --explain: each message's reason in a last column
     bool decode = false;   // --decode: decoded text for --tsv, the readable --preview
     bool verbose = false;
+    bool dryRun = false;  // --dry-run: report what --delete-marked would delete
     int timeoutSeconds = kDefaultTimeoutSeconds;
 };
 
@@ -80,9 +81,9 @@ enum class ProgramModes {
 // --delete-marked, --list-accounts, --help and --version is required;
 // --list-accounts, --help and --version stand alone (--config-dir aside). --tsv and --explain go
 // only with --list, --decode only with --list (where it counts with --tsv: the table is
-// decoded anyway) and --preview. N is a decimal message number from 1, S a decimal number of
-// seconds from 0 (no limit) to kMaxTimeoutSeconds. An option given twice, an unknown option, a
-// missing or malformed value or any other argument is an error.
+// decoded anyway) and --preview, --dry-run only with --delete-marked. N is a decimal message
+// number from 1, S a decimal number of seconds from 0 (no limit) to kMaxTimeoutSeconds. An option
+// given twice, an unknown option, a missing or malformed value or any other argument is an error.
 //
 // On the desktop only --config-dir DIR (or --config-dir=DIR, the last one
 // counts) and -h are the program's own; any other argument starting with "--"

@@ -7,6 +7,7 @@
 #include <utility>
 
 #include "core/desktop/browser_command.h"
+#include "core/desktop/file_opener.h"
 #include "gui/platform/qt_text.h"
 
 namespace postvane {
@@ -35,6 +36,13 @@ bool OpenWebPage(std::string_view address) {
     const std::string commandTemplate = browserCommandTemplate(
         variable != nullptr ? std::optional<std::string>(variable) : std::nullopt);
     const std::vector<std::string> arguments = browserArguments(commandTemplate, address);
+    if (arguments.empty()) return false;
+    if (ProgramStarter starter = installedStarter()) return starter(arguments);
+    return startDetached(arguments);
+}
+
+bool OpenLocalFile(std::string_view path) {
+    const std::vector<std::string> arguments = fileOpenerArguments(path);
     if (arguments.empty()) return false;
     if (ProgramStarter starter = installedStarter()) return starter(arguments);
     return startDetached(arguments);

@@ -21,4 +21,9 @@ ProgramStarter setProgramStarter(ProgramStarter starter);
 // browser then takes the address is not known here.
 bool OpenWebPage(std::string_view address);
 
+// Opens the local file at `path` with the desktop's opener (xdg-open),
+// started without a shell through the same starter. Returns whether the
+// opener started.
+bool OpenLocalFile(std::string_view path);
+
 }  // namespace postvane

@@ -213,6 +213,13 @@ void TFMain::buildMenus() {
     item(File, CloseConnection1, "CloseConnection1", "&Close Connection", Qt::Key_F9);
     separator(File, N2, "N2");
     item(File, Exit1, "Exit1", "&Exit", Qt::ALT | Qt::Key_F4);
+    // Exit stays the last item, where every program has it.
+    DeletionLog1 = new QAction("&Deletion Log", File);
+    DeletionLog1->setObjectName("DeletionLog1");
+    File->insertAction(Exit1, DeletionLog1);
+    addAction(DeletionLog1);
+    NDeletionLog = File->insertSeparator(Exit1);
+    NDeletionLog->setObjectName("NDeletionLog");
 
     menu(Edit1, "Edit1", "&Edit");
     item(Edit1, ViewEmail1, "ViewEmail1", "&View Email", Qt::Key_F3);
@@ -228,6 +235,8 @@ void TFMain::buildMenus() {
     item(Edit1, Friends1, "Friends1", "&Friendly Domains");
     item(Edit1, BannedDomains1, "BannedDomains1", "Banned Domains");
     item(Edit1, DefineRules1, "DefineRules1", "&Rejection Rules");
+    separator(Edit1, NUndoRemovals, "NUndoRemovals");
+    item(Edit1, UndoRemovals1, "UndoRemovals1", "&Undo Removals", Qt::CTRL | Qt::Key_Z);
 
     menu(Setup1, "Setup1", "&Options");
     item(Setup1, Options1, "Options1", "&Preferences", Qt::CTRL | Qt::Key_O);
@@ -302,6 +311,8 @@ void TFMain::connectHandlers() {
     on(Friends1, &TFMain::Friends1Click);
     on(BannedDomains1, &TFMain::BannedDomains1Click);
     on(DefineRules1, &TFMain::DefineRules1Click);
+    on(UndoRemovals1, &TFMain::UndoRemovals1Click);
+    on(DeletionLog1, &TFMain::DeletionLog1Click);
     on(Options1, &TFMain::Options1Click);
     // A checkable item has switched its mark before it reports the click; the
     // toggles want to see the mark as it was.
@@ -556,6 +567,11 @@ void TFMain::UpdateCommandState(bool connected) {
     }
     BConnect->setEnabled(!connected);
     for (QToolButton* button : {BClose, BView, BMark, BRemove}) button->setEnabled(connected);
+    UpdateUndoState();
+}
+
+void TFMain::UpdateUndoState() {
+    UndoRemovals1->setEnabled(session_ && session_->canUndoRemovals());
 }
 
 void TFMain::UpdateCaption(std::string_view title) {

@@ -112,6 +112,9 @@ public:
 
     // Display routines: they bring the window in step with the state.
     void UpdateCommandState(bool connected);
+    // Undo removals is enabled only while the session has removals to take
+    // back (MailSession::canUndoRemovals).
+    void UpdateUndoState();
     void UpdateCaption(std::string_view title);
     void UpdateFilterLabel();
     void UpdateMessageCount();
@@ -151,6 +154,10 @@ public:
     void ViewStatusbar1Click();
     // Switches the Why column and keeps the choice in the extension store.
     void ViewWhyColumn1Click();
+    // Taking back the removals of this connection, and the record of the
+    // deletions.
+    void UndoRemovals1Click();
+    void DeletionLog1Click();
     // The list's keys by code (kKeyDelete, ...). Returns whether the key was
     // one of them; other keys are left to the list.
     bool LVMsgKeyDown(int key);
@@ -195,6 +202,8 @@ public:
     QAction* Connect1;
     QAction* CloseConnection1;
     QAction* N2;
+    QAction* DeletionLog1;
+    QAction* NDeletionLog;
     QAction* Exit1;
     QMenu* Edit1;
     QAction* ViewEmail1;
@@ -208,6 +217,8 @@ public:
     QAction* Friends1;
     QAction* BannedDomains1;
     QAction* DefineRules1;
+    QAction* NUndoRemovals;
+    QAction* UndoRemovals1;
     QMenu* Setup1;
     QAction* Options1;
     QAction* N8;
@@ -265,6 +276,8 @@ private:
     void MarkUnmark();
     void RemoveMarked();
     void MarkBySender(bool mark);
+    void UndoRemovals();
+    void OpenDeletionLog();
     void SwitchFocusedRowAndMoveOn();
     void EnableDisableFilters();
     void FriendlyDomains();
@@ -274,6 +287,9 @@ private:
 
     // Ends the connection's state in the window once its socket is gone.
     void ShowDisconnected();
+    // Ends the connection with QUIT and tells what went wrong: deletions the
+    // server may not have made, a deletion log that could not be written.
+    void QuitAndReport();
     // The summary a row shows, or null.
     MessageSummary* summaryOf(QTreeWidgetItem* row) const;
 

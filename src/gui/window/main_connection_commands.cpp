@@ -58,6 +58,7 @@ void TFMain::DeleteMarked() {
     } else {
         RefreshMessageList();
     }
+    UpdateUndoState();
 }
 
 void TFMain::Connect() {
@@ -85,13 +86,7 @@ void TFMain::CloseConnection() {
             DeleteMarked();
         }
         // DeleteMarked drops the connection when its operation was cancelled.
-        if (session_->connected()) {
-            const bool pending = session_->deletionsPending();
-            if (!session_->quit(*makeOperationHost()).accepted && pending) {
-                showMessage(kStyleInformation, textEntry(Text::Title),
-                            std::string(kDeletionsNotMadeText));
-            }
-        }
+        if (session_->connected()) QuitAndReport();
         ShowDisconnected();
     }
     session_->drop();

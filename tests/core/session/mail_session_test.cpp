@@ -342,5 +342,147 @@ TEST_F(MailSessionTest, ACancelledDeletionDropsTheConnectionWithoutQuit) {
     EXPECT_TRUE(peer.playedToTheEnd()) << peer.failure() << peer.received();
 }
 
+// The deletion log of a session in a settings directory: what QUIT makes
+// real is on disk before QUIT goes out; what never reaches QUIT is not.
+class DeletionLogTest : public MailSessionTest {
+protected:
+    // A display that reads the log at the moment QUIT is sent.
+    class LogReadingHost : public ScriptedHost {
+    public:
+        explicit LogReadingHost(std::string path) : path_(std::move(path)) {}
+        void progressEvent(ProgressState state, std::string_view text, std::int32_t port) override {
+            ScriptedHost::progressEvent(state, text, port);
+            if (state == ProgressState::Sending && text == "QUIT\r\n") {
+                logAtQuit = std::filesystem::exists(path_) ? readFileBytes(path_) : "(none)";
+            }
+        }
+        std::string logAtQuit;
+
+    private:
+        std::string path_;
+    };
+
+    void SetUp() override {
+        NetTest::SetUp();
+        session_.chooseSettingsPaths(dir_.path().string());
+    }
+
+    // Lists two messages from spam.example (so both are marked) and removes
+    // them, the server accepting the DELE of message 1 only.
+    static std::vector<PeerStep> listedAndRemoved(std::vector<PeerStep> then) {
+        std::vector<PeerStep> steps =
+            joined({loginThenStat(2),
+                    {C("LIST 1\r\n"), S("+OK 1 10\r\n"), C("TOP 1 0\r\n"),
+                     S("+OK\r\nFrom: alice@spam.example\r\nSubject: one\r\n\r\n.\r\n"),
+                     C("LIST 2\r\n"), S("+OK 2 20\r\n"), C("TOP 2 0\r\n"),
+                     S("+OK\r\nFrom: bert@spam.example\r\nSubject: two\r\n\r\n.\r\n"),
+                     C("DELE 1\r\n"), S("+OK\r\n"), C("DELE 2\r\n"), S("-ERR locked\r\n")},
+                    std::move(then)});
+        return steps;
+    }
+
+    void connectAndRemove(const ScriptedPeer& peer) {
+        useAccountOn(peer);
+        ASSERT_TRUE(session_.connectAndList(host_));
+        EXPECT_FALSE(session_.canUndoRemovals());
+        ASSERT_EQ(session_.deleteMarked(host_).deleted, 1);
+    }
+
+    std::string logPath() const { return dir_.file("deletions.log"); }
+    std::vector<std::string> logLines() const {
+        std::vector<std::string> lines;
+        if (!std::filesystem::exists(logPath())) return lines;
+        std::string text = readFileBytes(logPath());
+        for (std::size_t at = 0; at < text.size();) {
+            const std::size_t end = text.find('\n', at);
+            lines.push_back(text.substr(at, end - at));
+            at = end == std::string::npos ? text.size() : end + 1;
+        }
+        return lines;
+    }
+    // A line without its time stamp, the first field.
+    static std::string withoutTime(const std::string& line) {
+        return line.substr(line.find('\t') + 1);
+    }
+
+    TempDir dir_;
+};
+
+TEST_F(DeletionLogTest, TheAcceptedDeletionsAreOnRecordBeforeQuitIsSent) {
+    ScriptedPeer peer(listedAndRemoved({C("QUIT\r\n"), S("+OK\r\n")}));
+    LogReadingHost quitHost(logPath());
+    connectAndRemove(peer);
+    EXPECT_EQ(session_.deletionLogPath(), logPath());
+    const SessionQuit ended = session_.quit(quitHost);
+    EXPECT_TRUE(ended.accepted);
+    EXPECT_EQ(ended.logError, 0);
+    const std::string expected = "bob@" + peer.address() + "\talice@spam.example\tone\t10\tmarked";
+    ASSERT_EQ(logLines().size(), 1u);
+    EXPECT_EQ(withoutTime(logLines()[0]), expected);
+    EXPECT_EQ(quitHost.logAtQuit, readFileBytes(logPath()));  // already there at QUIT
+    EXPECT_TRUE(peer.playedToTheEnd()) << peer.failure() << peer.received();
+}
+
+TEST_F(DeletionLogTest, UndoneOrDroppedRemovalsAreNotLogged) {
+    {  // Undo: RSET, the listing again, then QUIT with nothing to log.
+        std::vector<PeerStep> relisting = {
+            C("RSET\r\n"),    S("+OK\r\n"),
+            C("STAT\r\n"),    S("+OK 1 10\r\n"),
+            C("LIST 1\r\n"),  S("+OK 1 10\r\n"),
+            C("TOP 1 0\r\n"), S("+OK\r\nFrom: alice@spam.example\r\nSubject: one\r\n\r\n.\r\n"),
+            C("QUIT\r\n"),    S("+OK\r\n")};
+        ScriptedPeer peer(listedAndRemoved(relisting));
+        connectAndRemove(peer);
+        EXPECT_TRUE(session_.canUndoRemovals());
+        const std::optional<UndoOutcome> undone = session_.undoRemovals(host_);
+        ASSERT_TRUE(undone);
+        EXPECT_EQ(undone->result, UndoResult::Restored);
+        EXPECT_FALSE(session_.canUndoRemovals());
+        EXPECT_FALSE(session_.deletionsPending());
+        EXPECT_TRUE(session_.state().IsConnected);
+        EXPECT_EQ(session_.state().MessageList.itemCount(), 1);
+        EXPECT_FALSE(session_.undoRemovals(host_));  // nothing more to take back
+        EXPECT_TRUE(session_.quit(host_).accepted);
+        EXPECT_TRUE(peer.playedToTheEnd()) << peer.failure() << peer.received();
+    }
+    {  // A refused RSET drops the connection without QUIT.
+        ScriptedPeer peer(listedAndRemoved({C("RSET\r\n"), S("-ERR no\r\n")}));
+        session_.state().Settings.accounts.clearList();
+        connectAndRemove(peer);
+        const std::optional<UndoOutcome> undone = session_.undoRemovals(host_);
+        ASSERT_TRUE(undone);
+        EXPECT_EQ(undone->result, UndoResult::Refused);
+        EXPECT_FALSE(session_.connected());
+        EXPECT_FALSE(session_.canUndoRemovals());
+        EXPECT_FALSE(session_.quit(host_).accepted);
+        EXPECT_TRUE(peer.playedToTheEnd()) << peer.failure() << peer.received();
+    }
+    {  // Dropped, and a new connection: the old removals are forgotten.
+        ScriptedPeer peer(listedAndRemoved({}));
+        session_.state().Settings.accounts.clearList();
+        connectAndRemove(peer);
+        EXPECT_TRUE(session_.drop());
+        EXPECT_FALSE(session_.canUndoRemovals());
+        EXPECT_TRUE(peer.playedToTheEnd()) << peer.failure() << peer.received();
+        ScriptedPeer next(joined({loginThenStat(0), {C("QUIT\r\n"), S("+OK\r\n")}}));
+        session_.state().Settings.accounts.clearList();
+        useAccountOn(next);
+        ASSERT_TRUE(session_.connectAndList(host_));
+        EXPECT_TRUE(session_.quit(host_).accepted);
+        EXPECT_TRUE(next.playedToTheEnd()) << next.failure() << next.received();
+    }
+    EXPECT_EQ(logLines(), std::vector<std::string>{});
+}
+
+TEST_F(DeletionLogTest, ALogThatCannotBeWrittenIsToldAndQuitGoesOutAllTheSame) {
+    std::filesystem::create_directory(logPath());
+    ScriptedPeer peer(listedAndRemoved({C("QUIT\r\n"), S("+OK\r\n")}));
+    connectAndRemove(peer);
+    const SessionQuit ended = session_.quit(host_);
+    EXPECT_TRUE(ended.accepted);
+    EXPECT_EQ(ended.logError, EISDIR);
+    EXPECT_TRUE(peer.playedToTheEnd()) << peer.failure() << peer.received();
+}
+
 }  // namespace
 }  // namespace postvane

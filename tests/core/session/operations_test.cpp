@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "core/mail/pop3_client.h"
+#include "core/session/removal_texts.h"
 #include "core/text/text_table.h"
 #include "support/net_test_state.h"
 #include "support/scripted_host.h"
@@ -402,6 +403,115 @@ TEST_F(OperationsTest, DeleteRemovesAcceptedMessagesAndKeepsARefusedOneMarked) {
     EXPECT_EQ(listedNumbers(), (std::vector<int>{2, 3}));
     EXPECT_EQ(messages_.itemAt(1)->mark, DeletionMark::MarkedForDeletion);
     EXPECT_EQ(host_.title, text(Text::DeleteTitle));
+    client_.reset();
+    EXPECT_TRUE(peer.playedToTheEnd()) << peer.failure();
+}
+
+// The hook sees each message the server accepted, while it is still listed
+// and still marked, and never one it refused.
+TEST_F(OperationsTest, DeleteTellsOfEachAcceptedMessageBeforeReleasingIt) {
+    ScriptedPeer peer(joined({listing(3),
+                              {C("DELE 1\r\n"), S("+OK\r\n"), C("DELE 2\r\n"), S("-ERR locked\r\n"),
+                               C("DELE 3\r\n"), S("+OK\r\n")}}));
+    connectWith(peer, 3);
+    mark({DeletionMark::MarkedForDeletion, DeletionMark::MarkedForDeletion,
+          DeletionMark::MarkedForDeletion});
+    std::vector<std::string> told;
+    deleteOperation(host_, *client_, messages_, [&](const MessageSummary& summary) {
+        EXPECT_EQ(summary.mark, DeletionMark::MarkedForDeletion);
+        EXPECT_TRUE(std::any_of(messages_.begin(), messages_.end(),
+                                [&](const MessageSummary& listed) { return &listed == &summary; }))
+            << "released too early";
+        told.push_back(std::to_string(summary.number) + " " + summary.subject.value_or(""));
+    });
+    EXPECT_EQ(told, (std::vector<std::string>{"1 Note 1", "3 Note 3"}));
+    EXPECT_EQ(listedNumbers(), (std::vector<int>{2}));
+    client_.reset();
+    EXPECT_TRUE(peer.playedToTheEnd()) << peer.failure();
+}
+
+TEST_F(OperationsTest, UndoSendsRsetAndListsTheWholeMailboxAgainJudged) {
+    std::vector<std::vector<PeerStep>> parts{
+        listing(3),
+        {C("DELE 2\r\n"), S("+OK\r\n"), C("RSET\r\n"), S("+OK maildrop has 3 messages\r\n")},
+        stat(3)};
+    for (int n = 1; n <= 3; ++n) {
+        parts.push_back(listed(n, 1000 + n, n == 2 ? "eve@spam.biz" : "alice@example.org"));
+    }
+    ScriptedPeer peer(joined(parts));
+    connectWith(peer, 3);
+    mark({DeletionMark::Unmarked, DeletionMark::MarkedForDeletion, DeletionMark::Unmarked});
+    deleteOperation(host_, *client_, messages_);
+    ASSERT_EQ(listedNumbers(), (std::vector<int>{1, 3}));
+    filters_.bannedDomains.addSorted(std::make_unique<std::string>("spam.biz"));
+    filters_.bannedEnabled = true;
+    host_.shown.clear();
+
+    const UndoOutcome undone =
+        undoRemovalsOperation(host_, *client_, account_, messages_, settings_, filters_);
+    EXPECT_EQ(undone.result, UndoResult::Restored);
+    EXPECT_EQ(undone.failure, NetFailure::None);
+    EXPECT_EQ(undone.messageCount, 3);
+    EXPECT_EQ(listedNumbers(), (std::vector<int>{1, 2, 3}));
+    EXPECT_EQ(messages_.itemAt(1)->size, 1002);
+    EXPECT_EQ(messages_.itemAt(1)->accountId, 7);
+    EXPECT_EQ(messages_.itemAt(1)->mark, DeletionMark::MarkedForDeletion);  // judged afresh
+    EXPECT_TRUE(shownLine("title:" + std::string(kUndoTitle)));
+    EXPECT_TRUE(shownLine("line2:RSET\r\n"));
+    EXPECT_TRUE(client_->connected());
+    client_.reset();
+    EXPECT_TRUE(peer.playedToTheEnd()) << peer.failure() << peer.received();
+}
+
+// A refused or unanswered RSET is never taken for an undo, and nothing is
+// listed after it; a failing listing after an accepted RSET is told apart.
+TEST_F(OperationsTest, UndoThatFailsSaysHowAndListsNothingAfterARefusal) {
+    struct Case {
+        const char* name;
+        std::vector<PeerStep> afterRset;
+        UndoResult result;
+        NetFailure failure;
+        std::vector<int> listed;
+    };
+    const Case cases[] = {
+        {"refused", {S("-ERR not now\r\n")}, UndoResult::Refused, NetFailure::None, {2}},
+        {"hang-up", {test::Hangup()}, UndoResult::ConnectionFailed, NetFailure::PeerClosed, {2}},
+        {"stat refused",
+         {S("+OK\r\n"), C("STAT\r\n"), S("-ERR\r\n")},
+         UndoResult::ListFailed,
+         NetFailure::None,
+         {}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        messages_.clearList();
+        std::vector<PeerStep> script =
+            joined({listing(2), {C("DELE 1\r\n"), S("+OK\r\n"), C("RSET\r\n")}, c.afterRset});
+        ScriptedPeer peer(script);
+        connectWith(peer, 2);
+        mark({DeletionMark::MarkedForDeletion, DeletionMark::Unmarked});
+        deleteOperation(host_, *client_, messages_);
+        const UndoOutcome undone =
+            undoRemovalsOperation(host_, *client_, account_, messages_, settings_, filters_);
+        EXPECT_EQ(undone.result, c.result);
+        EXPECT_EQ(undone.failure, c.failure);
+        EXPECT_EQ(listedNumbers(), c.listed);
+        client_.reset();
+        EXPECT_TRUE(peer.playedToTheEnd()) << peer.failure() << peer.received();
+    }
+}
+
+TEST_F(OperationsTest, CancelledUndoIsNeverRestored) {
+    ScriptedPeer peer(
+        joined({listing(1), {C("DELE 1\r\n"), S("+OK\r\n"), C("RSET\r\n"), Stall()}}));
+    connectWith(peer, 1);
+    mark({DeletionMark::MarkedForDeletion});
+    deleteOperation(host_, *client_, messages_);
+    host_.answer({true});
+    host_.pressCancelWhen([&] { return peer.waiting(); });
+    const UndoOutcome undone =
+        undoRemovalsOperation(host_, *client_, account_, messages_, settings_, filters_);
+    EXPECT_EQ(undone.result, UndoResult::Cancelled);
     client_.reset();
     EXPECT_TRUE(peer.playedToTheEnd()) << peer.failure();
 }

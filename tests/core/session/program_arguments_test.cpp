@@ -107,6 +107,18 @@ TEST(CommandLineArguments, AcceptsEachFormOfTheOptions) {
     }
 }
 
+TEST(CommandLineArguments, DryRunGoesWithDeleteMarkedOnEitherSide) {
+    for (const auto& arguments : {words({"--delete-marked", "--dry-run"}),
+                                  words({"--dry-run", "--account", "0", "--delete-marked"})}) {
+        ProgramArguments read = readProgramArguments(arguments);
+        ASSERT_EQ(read.mode, ProgramMode::CommandLine) << shown(arguments);
+        ASSERT_FALSE(read.error) << shown(arguments) << ": " << *read.error;
+        EXPECT_EQ(read.commandLine.action, CommandAction::DeleteMarked);
+        EXPECT_TRUE(read.commandLine.dryRun);
+    }
+    EXPECT_FALSE(readProgramArguments(words({"--delete-marked"})).commandLine.dryRun);
+}
+
 struct RefusedCase {
     std::vector<std::string_view> arguments;
     std::string_view errorMentions;
@@ -147,6 +159,12 @@ const std::vector<RefusedCase> kRefused = {
     {words({"--list-accounts", "--decode"}), "--list-accounts stands alone"},
     {words({"--list", "--decode=yes"}), "takes no value"},
     {words({"--preview", "1", "--decode", "--decode"}), "given twice"},
+    {words({"--dry-run"}), "is needed"},
+    {words({"--list", "--dry-run"}), "--dry-run goes only with --delete-marked"},
+    {words({"--headers", "2", "--dry-run"}), "--dry-run goes only with --delete-marked"},
+    {words({"--delete-marked", "--dry-run", "--dry-run"}), "given twice"},
+    {words({"--delete-marked", "--dry-run=yes"}), "takes no value"},
+    {words({"--help", "--dry-run"}), "--help stands alone"},
 };
 
 TEST(CommandLineArguments, DecodeGoesWithTheListAndThePreview) {

@@ -9,6 +9,8 @@
 #include <QToolButton>
 #include <QTreeWidget>
 #include <algorithm>
+#include <filesystem>
+#include <map>
 #include <memory>
 #include <string>
 #include <vector>
@@ -104,6 +106,106 @@ TEST(MainWindowOnDovecot, RemovesExactlyTheMarkedMessagesAndKeepsTheChosenAccoun
     ASSERT_EQ(loadSettings(config.file(textEntry(Text::AccountsFileName)), saved), 1);
     EXPECT_EQ(saved.currentAccount, 1);
     EXPECT_EQ(saved.accounts.itemCount(), 2);
+}
+
+// Every file of the user's Maildir (cur/ and new/) by base name, with its
+// bytes.
+std::map<std::string, std::string> maildirFiles(const DovecotServer& server,
+                                                const std::string& user) {
+    std::map<std::string, std::string> files;
+    for (const char* folder : {"cur", "new"}) {
+        for (const auto& entry :
+             std::filesystem::directory_iterator(server.maildir(user) / folder)) {
+            const std::string name = entry.path().filename().string();
+            files[name.substr(0, name.find(':'))] = test::readFileBytes(entry.path().string());
+        }
+    }
+    return files;
+}
+
+// Remove, Undo Removals and Close leave the mailbox as it was and the log
+// empty; a Remove that Close then commits is logged, message by message.
+TEST(MainWindowOnDovecot, UndoBeforeCloseKeepsEveryMessageAndOnlyCommittedRemovalsAreLogged) {
+    if (!DovecotServer::available()) GTEST_SKIP() << "dovecot is not installed";
+    DovecotServer server(std::vector<DovecotServer::User>{{"ann", "pw"}});
+    ASSERT_TRUE(server.running()) << server.startError();
+    std::vector<std::string> names;
+    for (int n = 1; n <= 4; ++n) names.push_back(server.addMessage("ann", message(n)));
+    const std::map<std::string, std::string> before = maildirFiles(server, "ann");
+    ASSERT_EQ(before.size(), 4u);
+
+    TempDir config;
+    {
+        Settings settings = newSettings();
+        settings.showAboutAtStart = false;
+        auto account = newAccount();
+        account->id = 1;
+        account->description = "Dovecot";
+        account->host = server.address();
+        account->userName = "ann";
+        account->password = "pw";
+        settings.accounts.append(std::move(account));
+        ASSERT_EQ(saveSettings(config.file(textEntry(Text::AccountsFileName)), settings), 1);
+    }
+    const std::string log = config.file("deletions.log");
+    auto window = std::make_unique<TFMain>(StartOptions{config.path().string()});
+    window->show();
+    window->FormActivate();
+    DialogScript script;
+    auto removeRows = [&](std::vector<int> rows) {
+        for (int row : rows) window->LVMsg->topLevelItem(row)->setSelected(true);
+        window->BMark->click();
+        std::string question = textEntry(Text::RemoveQuestionFormat);
+        question.replace(question.find("%d"), 2, std::to_string(rows.size()));
+        script.expectMessageBox(kStyleThreeWay, question, kAnswerYes);
+        script.onNextDialog(untilClosed());
+        window->BRemove->click();
+    };
+
+    script.onNextDialog(untilClosed());
+    window->BConnect->click();
+    ASSERT_EQ(window->LVMsg->topLevelItemCount(), 4) << server.log();
+    removeRows({1, 3});
+    ASSERT_EQ(window->LVMsg->topLevelItemCount(), 2);
+    script.onNextDialog(untilClosed());  // RSET and the listing
+    window->UndoRemovals1->trigger();
+    ASSERT_EQ(window->LVMsg->topLevelItemCount(), 4) << server.log();
+    EXPECT_EQ(window->LVMsg->topLevelItem(3)->text(kColumnSubject), "Message 4");
+    script.onNextDialog(untilClosed());  // QUIT
+    window->BClose->click();
+    EXPECT_FALSE(window->state().IsConnected);
+    EXPECT_TRUE(script.finished());
+    // Dovecot's own account of the session: none of the four deleted.
+    EXPECT_TRUE(
+        QTest::qWaitFor([&] { return server.log().find("Logged out") != std::string::npos; }, 5000))
+        << server.log();
+    EXPECT_NE(server.log().find("del=0/4"), std::string::npos) << server.log();
+    EXPECT_EQ(maildirFiles(server, "ann"), before) << server.log();
+    EXPECT_FALSE(std::filesystem::exists(log));
+
+    script.onNextDialog(untilClosed());
+    window->BConnect->click();
+    ASSERT_EQ(window->LVMsg->topLevelItemCount(), 4) << server.log();
+    removeRows({0, 2});
+    script.onNextDialog(untilClosed());
+    window->BClose->click();
+    const std::vector<std::string> kept = {names[1], names[3]};
+    EXPECT_TRUE(QTest::qWaitFor([&] { return server.messageNames("ann") == kept; }, 5000))
+        << server.log();
+    const std::string account = "ann@" + server.address();
+    std::vector<std::string> logged;
+    const std::string bytes = test::readFileBytes(log);
+    for (std::size_t at = 0; at < bytes.size();) {
+        const std::size_t end = bytes.find('\n', at);
+        const std::string line = bytes.substr(at, end - at);
+        logged.push_back(line.substr(line.find('\t') + 1));
+        at = end == std::string::npos ? bytes.size() : end + 1;
+    }
+    EXPECT_EQ(logged,
+              (std::vector<std::string>{account + "\tsender1@example.com\tMessage 1\t" +
+                                            std::to_string(message(1).size()) + "\tmarked",
+                                        account + "\tsender3@example.com\tMessage 3\t" +
+                                            std::to_string(message(3).size()) + "\tmarked"}));
 }
 
 }  // namespace
