@@ -229,9 +229,11 @@ TEST_F(CommandLineDovecotTest, DryRunShowsWhatDeleteMarkedThenDeletesAndTheLogHo
     std::vector<std::string> logged = linesOf(test::readFileBytes(log), 0, 0);
     for (std::string& line : logged) line = line.substr(line.find('\t') + 1);
     const std::string account = "rehearsed@" + server_->address();
-    EXPECT_EQ(logged, (std::vector<std::string>{
-                          account + "\tbob@spam.biz\t\\N\t1535\tmarked",
-                          account + "\tdave@example.test\tWIN a prize\t1023\tmarked"}));
+    EXPECT_EQ(
+        logged,
+        (std::vector<std::string>{
+            account + "\tbob@spam.biz\t\\N\t1535\tbanned domain spam.biz",
+            account + "\tdave@example.test\tWIN a prize\t1023\trule Subject includes \"WIN\""}));
 }
 
 TEST_F(CommandLineDovecotTest, WrongPasswordExitsFourWithoutShowingIt) {

@@ -203,9 +203,9 @@ TEST(MainWindowOnDovecot, UndoBeforeCloseKeepsEveryMessageAndOnlyCommittedRemova
     }
     EXPECT_EQ(logged,
               (std::vector<std::string>{account + "\tsender1@example.com\tMessage 1\t" +
-                                            std::to_string(message(1).size()) + "\tmarked",
+                                            std::to_string(message(1).size()) + "\tby hand",
                                         account + "\tsender3@example.com\tMessage 3\t" +
-                                            std::to_string(message(3).size()) + "\tmarked"}));
+                                            std::to_string(message(3).size()) + "\tby hand"}));
 }
 
 }  // namespace
