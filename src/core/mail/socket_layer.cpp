@@ -171,6 +171,30 @@ Transfer receiveFrom(int descriptor, char* buffer, std::size_t size, bool pollFi
     }
 }
 
+Transfer exchangeWith(int descriptor, char* buffer, std::size_t size, std::string& outgoing,
+                      ReplyEnd replyEnd) {
+    WaitDeadline deadline(replyEnd);
+    for (;;) {
+        if (!stillWanted()) return {0, NetFailure::Cancelled};
+        while (!outgoing.empty()) {
+            const ssize_t sent = ::send(descriptor, outgoing.data(), outgoing.size(), MSG_NOSIGNAL);
+            if (sent < 0) {
+                if (wouldBlock(errno)) break;
+                return {0, transferFailure(errno)};
+            }
+            outgoing.erase(0, static_cast<std::size_t>(sent));
+        }
+        const ssize_t got = ::recv(descriptor, buffer, size, 0);
+        if (got >= 0) return {static_cast<std::size_t>(got), NetFailure::None};
+        if (!wouldBlock(errno)) return {0, transferFailure(errno)};
+        const short events = outgoing.empty() ? POLLIN : static_cast<short>(POLLIN | POLLOUT);
+        NetFailure failure = NetFailure::None;
+        if (pollSlice(descriptor, events, deadline, failure) == PollSlice::Failed) {
+            return {0, failure};
+        }
+    }
+}
+
 Transfer sendTo(int descriptor, const char* data, std::size_t length, ReplyEnd replyEnd) {
     WaitDeadline deadline(replyEnd);
     if (!stillWanted()) return {0, NetFailure::Cancelled};
