@@ -68,6 +68,15 @@ Transfer Connection::receiveForReply(char* buffer, std::size_t size) {
     return receiveFrom(descriptor_, buffer, size, true, replyEnd_);
 }
 
+void Connection::sendQueuedNow() {
+    if (!isOpen() || outgoing_.empty()) return;
+    if (tls_) {
+        tls_->sendWhatGoes(outgoing_);
+        return;
+    }
+    sendWhatGoes(descriptor_, outgoing_);
+}
+
 NetFailure Connection::flushQueued() {
     if (!isOpen()) return NetFailure::SocketError;
     if (tls_) return tls_->flush(outgoing_, replyEnd_);

@@ -82,6 +82,9 @@ public:
     void queueSend(std::string_view data) { outgoing_.append(data); }
     // Bytes queued and not yet handed to the system.
     std::size_t queuedBytes() const { return outgoing_.size(); }
+    // Hands what the system takes now of the queue to it, without waiting;
+    // the rest goes with the next read. A failure shows in that read.
+    void sendQueuedNow();
     // Sends what is queued, with the waits of sendAll; fails as sendAll.
     NetFailure flushQueued();
 

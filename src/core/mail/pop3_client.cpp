@@ -129,10 +129,13 @@ void Pop3Client::queueDele(long number) {
     queueCommand(NumberedLine("DELE", number).text());
 }
 
-// Moves queued commands into the connection's send queue while the window
-// has room; nothing after a Cancel.
+// Once half the window has been answered, moves queued commands into the
+// connection's send queue while the window has room, and hands them to the
+// system at once (what it does not take goes with the next read); nothing
+// after a Cancel.
 void Pop3Client::topUpWindow() {
-    while (!unsent_.empty() && inFlight_.size() < kMaxCommandsInFlight && !cancelRequested()) {
+    if (unsent_.empty() || inFlight_.size() > kWindowRefillAt || cancelRequested()) return;
+    while (!unsent_.empty() && inFlight_.size() < kMaxCommandsInFlight) {
         const std::string& next = unsent_.front();
         if (!inFlight_.empty() && bytesInFlight_ + next.size() > kMaxBytesInFlight) break;
         connection_.queueSend(next);
@@ -140,6 +143,7 @@ void Pop3Client::topUpWindow() {
         inFlight_.push_back(std::move(unsent_.front()));
         unsent_.pop_front();
     }
+    connection_.sendQueuedNow();
 }
 
 // Sends `commandLine`, or, when commands are queued, takes the oldest one's
@@ -358,6 +362,9 @@ CommandValue<std::string_view> Pop3Client::top(long number, int lines, std::span
     const TwoPartResult read =
         connection_.readUntilThen(buffer, statusLineTest, dataBlockFollows, dataBlockTest, nullptr);
     if (read.part != TwoPartRead::HeadAndBody) return {std::nullopt, read.failure};
+    // A block that opens with a status line is the next reply taken for this
+    // one: the server answers out of step.
+    if (pipelined && startsWithStatusWord(read.reply)) return {std::nullopt, NetFailure::BadReply};
     return {read.reply, NetFailure::None};
 }
 

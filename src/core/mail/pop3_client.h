@@ -32,9 +32,13 @@ inline constexpr std::string_view kStlsCommand = "STLS\r\n";
 inline constexpr std::string_view kMaskedPasswordText = "PASS xxxx";
 
 // The window of pipelined commands: at most this many commands, and this
-// many bytes of them, are sent ahead of the reply being read.
-inline constexpr std::size_t kMaxCommandsInFlight = 64;
+// many bytes of them, are sent ahead of the reply being read. The window is
+// topped up once half of it has been answered, so that commands go out in
+// batches (one send for many) and the server never runs out of work while
+// the next batch travels.
+inline constexpr std::size_t kMaxCommandsInFlight = 128;
 inline constexpr std::size_t kMaxBytesInFlight = 16384;
+inline constexpr std::size_t kWindowRefillAt = kMaxCommandsInFlight / 2;
 
 // Every command's reply, and the greeting (the TLS handshake of "pop3s://"
 // included), must complete within a ReplyWindow (connection.h).
@@ -145,7 +149,9 @@ public:
     // sent. In a pipelined LIST n the reply must also name message n: a
     // server that answers out of step fails it with BadReply rather than
     // have a reply taken for another message's (a "+OK" reply whose first
-    // number is not n; a lower-case "+ok" gives no numbers, as always).
+    // number is not n; a lower-case "+ok" gives no numbers, as always), and
+    // so does a pipelined TOP whose block opens with a status line (the
+    // reply of another command).
     void queueList(long number);
     void queueTop(long number, int lines);
     void queueDele(long number);

@@ -70,6 +70,11 @@ Transfer receiveFrom(int descriptor, char* buffer, std::size_t size, bool pollFi
 Transfer exchangeWith(int descriptor, char* buffer, std::size_t size, std::string& outgoing,
                       ReplyEnd replyEnd = std::nullopt);
 
+// Sends from the front of `outgoing` what the socket takes now, without
+// waiting, and erases what went. A failure is left for the next transfer to
+// find.
+void sendWhatGoes(int descriptor, std::string& outgoing);
+
 // Sends once at most `length` bytes, waiting when the socket cannot take any
 // now; waits and failures as receiveFrom. Never raises SIGPIPE.
 Transfer sendTo(int descriptor, const char* data, std::size_t length,

@@ -359,6 +359,11 @@ Transfer TlsSession::exchange(char* buffer, std::size_t size, std::string& outgo
     }
 }
 
+void TlsSession::sendWhatGoes(std::string& outgoing) {
+    short events = 0;
+    writeWhatGoes(outgoing, events);
+}
+
 NetFailure TlsSession::flush(std::string& outgoing, ReplyEnd replyEnd) {
     WaitDeadline deadline(replyEnd);
     for (;;) {

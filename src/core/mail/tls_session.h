@@ -64,6 +64,9 @@ public:
     // exchange or send. Failures as send and receive.
     Transfer exchange(char* buffer, std::size_t size, std::string& outgoing,
                       ReplyEnd replyEnd = std::nullopt);
+    // Writes what the channel takes now of `outgoing` without waiting; a
+    // failure is left for the next exchange or flush to find.
+    void sendWhatGoes(std::string& outgoing);
     // Sends all of `outgoing` (an unfinished write of exchange first), with
     // the waits of send; what went is erased. Failures as send.
     NetFailure flush(std::string& outgoing, ReplyEnd replyEnd = std::nullopt);
