@@ -40,6 +40,7 @@
 #include "core/session/operations.h"
 #include "listing/bench_mailbox.h"
 #include "listing/bench_support.h"
+#include "listing/delay_table.h"
 #include "listing/interleaving.h"
 #include "listing/minimal_client.h"
 #include "listing/slice_clients.h"
@@ -346,6 +347,10 @@ int main(int argc, char** argv) {
     // The first listing makes Dovecot build its index; it is not counted.
     timeFloor(server.port(), count);
 
+    if (only == "delays") {
+        printDelayTable(poplibScript, account, server.port(), count, count / 2);
+        return 0;
+    }
     if (only == "interleaved") {
         printInterleaved(poplibScript, account, settings, filters, server.port(), count, rounds);
         return 0;

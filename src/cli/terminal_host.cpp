@@ -12,6 +12,7 @@ namespace {
 
 constexpr std::string_view kCapabilitiesPrefix = "server capabilities: ";
 constexpr std::string_view kNoCapabilitiesLine = "server capabilities: none listed";
+constexpr std::string_view kPipeliningPrefix = "pipelining: ";
 
 }  // namespace
 
@@ -23,6 +24,9 @@ void TerminalHost::progressEvent(ProgressState state, std::string_view text, std
     if (state == ProgressState::Capabilities) {
         printLine(text.empty() ? std::string(kNoCapabilitiesLine)
                                : std::string(kCapabilitiesPrefix) + std::string(text));
+    }
+    if (state == ProgressState::Pipelining) {
+        printLine(std::string(kPipeliningPrefix) + std::string(text));
     }
 }
 

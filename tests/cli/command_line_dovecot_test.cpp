@@ -73,7 +73,8 @@ protected:
                                                                              {"stopper", "st0p"},
                                                                              {"guarded", "g"},
                                                                              {"reader", "r3ad"},
-                                                                             {"rehearsed", "r3h"}});
+                                                                             {"rehearsed", "r3h"},
+                                                                             {"verbose", "v3rb"}});
     }
     static void TearDownTestSuite() { server_.reset(); }
 
@@ -248,6 +249,29 @@ TEST_F(CommandLineDovecotTest, WrongPasswordExitsFourWithoutShowingIt) {
     EXPECT_NE(result.err.find("\n" + sending + " USER lister\n"), std::string::npos) << result.err;
     EXPECT_NE(result.err.find("\n" + sending + " PASS xxxx\n"), std::string::npos) << result.err;
     EXPECT_EQ(result.err.find(sending + "\n"), std::string::npos) << result.err;
+}
+
+// Dovecot lists PIPELINING: --verbose names the capabilities once, says that
+// the listing is pipelined, and still shows each command as its reply is
+// taken, in order.
+TEST_F(CommandLineDovecotTest, VerboseNamesTheCapabilitiesAndThePipelinedListing) {
+    fill("verbose");
+    CliSettings settings({accountFor(server_->address(), "verbose", "v3rb")});
+    CliResult result = runCli(joined(settings.configArguments(), {"--list", "--verbose"}));
+    EXPECT_EQ(result.exitStatus, 0) << result.err;
+    const std::size_t named = result.err.find("\nserver capabilities: ");
+    ASSERT_NE(named, std::string::npos) << result.err;
+    EXPECT_EQ(result.err.find("server capabilities: ", named + 2), std::string::npos);
+    EXPECT_NE(result.err.find("PIPELINING", named), std::string::npos) << result.err;
+    const std::size_t pipelined =
+        result.err.find("\npipelining: LIST and TOP of 4 messages, up to 128 in flight\n");
+    ASSERT_NE(pipelined, std::string::npos) << result.err;
+    const std::string sending = textEntry(Text::Sending);
+    std::size_t at = pipelined;
+    for (const char* command : {"LIST 1", "TOP 1 0", "LIST 2", "TOP 2 0", "TOP 4 0"}) {
+        at = result.err.find("\n" + sending + " " + command + "\n", at);
+        EXPECT_NE(at, std::string::npos) << command << "\n" << result.err;
+    }
 }
 
 TEST_F(CommandLineDovecotTest, CtrlCBeforeQuitCommitsNoDeletion) {

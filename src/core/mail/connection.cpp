@@ -22,8 +22,10 @@ Connection::Connection(Connection&& other) noexcept
     : descriptor_(std::exchange(other.descriptor_, -1)),
       tls_(std::move(other.tls_)),
       readAhead_(std::move(other.readAhead_)),
+      outgoing_(std::move(other.outgoing_)),
       replyEnd_(std::exchange(other.replyEnd_, std::nullopt)) {
     other.readAhead_.clear();
+    other.outgoing_.clear();
 }
 
 Connection& Connection::operator=(Connection&& other) noexcept {
@@ -38,6 +40,7 @@ void Connection::swap(Connection& other) noexcept {
     std::swap(descriptor_, other.descriptor_);
     std::swap(tls_, other.tls_);
     std::swap(readAhead_, other.readAhead_);
+    std::swap(outgoing_, other.outgoing_);
     std::swap(replyEnd_, other.replyEnd_);
 }
 
@@ -47,18 +50,51 @@ Transfer Connection::receive(char* buffer, std::size_t size) {
         if (!stillWanted()) return {0, NetFailure::Cancelled};
         return {takeReadAhead(buffer, size), NetFailure::None};
     }
+    if (!outgoing_.empty()) return exchange(buffer, size);
     if (tls_) return tls_->receive(buffer, size, replyEnd_);
     return receiveFrom(descriptor_, buffer, size, false, replyEnd_);
+}
+
+// A receive that sends what is queued meanwhile.
+Transfer Connection::exchange(char* buffer, std::size_t size) {
+    if (tls_) return tls_->exchange(buffer, size, outgoing_, replyEnd_);
+    return exchangeWith(descriptor_, buffer, size, outgoing_, replyEnd_);
 }
 
 // A reply has only just been asked for and is rarely there yet: a plain
 // socket is polled before it is read.
 Transfer Connection::receiveForReply(char* buffer, std::size_t size) {
+    if (!outgoing_.empty()) return exchange(buffer, size);
     if (tls_) return tls_->receive(buffer, size, replyEnd_);
     return receiveFrom(descriptor_, buffer, size, true, replyEnd_);
 }
 
+void Connection::sendQueuedNow() {
+    if (!isOpen() || outgoing_.empty()) return;
+    if (tls_) {
+        tls_->sendWhatGoes(outgoing_);
+        return;
+    }
+    sendWhatGoes(descriptor_, outgoing_);
+}
+
+NetFailure Connection::flushQueued() {
+    if (!isOpen()) return NetFailure::SocketError;
+    if (tls_) return tls_->flush(outgoing_, replyEnd_);
+    while (!outgoing_.empty()) {
+        if (cancelRequested()) return NetFailure::Cancelled;
+        const Transfer done = sendTo(descriptor_, outgoing_.data(), outgoing_.size(), replyEnd_);
+        if (done.failure != NetFailure::None) return done.failure;
+        outgoing_.erase(0, done.count);
+    }
+    return NetFailure::None;
+}
+
 NetFailure Connection::sendAll(std::string_view data, std::size_t chunk) {
+    if (!outgoing_.empty()) {
+        const NetFailure queued = flushQueued();
+        if (queued != NetFailure::None) return queued;
+    }
     if (chunk == 0) chunk = kSendChunk;
     std::size_t sent = 0;
     while (sent < data.size()) {
@@ -138,7 +174,7 @@ NetFailure Connection::startTls(std::string_view hostName, ProgressSink& sink) {
     // Bytes that came in the clear after the reply that starts the handshake
     // are no handshake: someone on the path may have put them there to have
     // them read as the secured peer's words. The connection is not secured.
-    if (!readAhead_.empty()) return NetFailure::TlsHandshakeFailed;
+    if (!readAhead_.empty() || !outgoing_.empty()) return NetFailure::TlsHandshakeFailed;
     tls_.reset();
     TlsStart started = startTlsSession(descriptor_, hostName, sink, replyEnd_);
     tls_ = std::move(started.session);

@@ -75,6 +75,19 @@ public:
     // Never raises SIGPIPE.
     NetFailure sendAll(std::string_view data, std::size_t chunk = kSendChunk);
 
+    // Queues `data` to be sent while the connection reads: every receive
+    // sends what the peer takes of the queue meanwhile, without ever waiting
+    // on the send alone (commands sent ahead of their replies, RFC 2449
+    // PIPELINING). sendAll sends what is queued first, so the order holds.
+    void queueSend(std::string_view data) { outgoing_.append(data); }
+    // Bytes queued and not yet handed to the system.
+    std::size_t queuedBytes() const { return outgoing_.size(); }
+    // Hands what the system takes now of the queue to it, without waiting;
+    // the rest goes with the next read. A failure shows in that read.
+    void sendQueuedNow();
+    // Sends what is queued, with the waits of sendAll; fails as sendAll.
+    NetFailure flushQueued();
+
     // Reads one reply into `buffer` until `test` reports its end. Whatever
     // the peer sent after it stays in the connection for the next read. One
     // byte of the buffer is kept for the terminating zero; the reply must end
@@ -110,6 +123,7 @@ private:
     explicit Connection(int descriptor) : descriptor_(descriptor) {}
     void swap(Connection& other) noexcept;
     Transfer receiveForReply(char* buffer, std::size_t size);
+    Transfer exchange(char* buffer, std::size_t size);
     std::size_t takeReadAhead(char* data, std::size_t usable);
     ReadResult readRest(char* data, std::size_t usable, std::size_t fill, ReplyTest test,
                         void* context);
@@ -117,6 +131,7 @@ private:
     int descriptor_ = -1;
     std::unique_ptr<TlsSession> tls_;  // none until STLS or pop3s
     std::string readAhead_;            // bytes after the last reply
+    std::string outgoing_;             // bytes queued to go out while we read
     ReplyEnd replyEnd_;                // the open reply window's end, if any
 };
 

@@ -113,6 +113,88 @@ NetFailure Pop3Client::sendCommand(std::string_view commandLine, ProgressSink& s
     return connection_.sendAll(commandLine, kSendChunk);
 }
 
+void Pop3Client::queueCommand(std::string_view commandLine) {
+    unsent_.emplace_back(commandLine);
+}
+
+void Pop3Client::queueList(long number) {
+    queueCommand(NumberedLine("LIST", number).text());
+}
+
+void Pop3Client::queueTop(long number, int lines) {
+    queueCommand(NumberedLine("TOP", number, lines).text());
+}
+
+void Pop3Client::queueDele(long number) {
+    queueCommand(NumberedLine("DELE", number).text());
+}
+
+// Once half the window has been answered, moves queued commands into the
+// connection's send queue while the window has room, and hands them to the
+// system at once (what it does not take goes with the next read); nothing
+// after a Cancel.
+void Pop3Client::topUpWindow() {
+    if (unsent_.empty() || inFlight_.size() > kWindowRefillAt || cancelRequested()) return;
+    while (!unsent_.empty() && inFlight_.size() < kMaxCommandsInFlight) {
+        const std::string& next = unsent_.front();
+        if (!inFlight_.empty() && bytesInFlight_ + next.size() > kMaxBytesInFlight) break;
+        connection_.queueSend(next);
+        bytesInFlight_ += next.size();
+        inFlight_.push_back(std::move(unsent_.front()));
+        unsent_.pop_front();
+    }
+    connection_.sendQueuedNow();
+}
+
+// Sends `commandLine`, or, when commands are queued, takes the oldest one's
+// place for its reply (`pipelined` set): it must be the same line.
+NetFailure Pop3Client::sendOrTake(std::string_view commandLine, ProgressSink& sink,
+                                  bool& pipelined) {
+    pipelined = false;
+    if (queuedCommands() == 0) return sendCommand(commandLine, sink);
+    if (!connected()) return NetFailure::SocketError;
+    if (cancelRequested()) return NetFailure::Cancelled;
+    topUpWindow();
+    if (inFlight_.empty() || inFlight_.front() != commandLine) {
+        unsent_.clear();
+        inFlight_.clear();
+        bytesInFlight_ = 0;
+        return NetFailure::BadReply;
+    }
+    pipelined = true;
+    notifyProgress(sink, ProgressState::Sending, commandProgressText(commandLine));
+    bytesInFlight_ -= inFlight_.front().size();
+    inFlight_.pop_front();
+    // The next ones go out while this reply is read.
+    topUpWindow();
+    return NetFailure::None;
+}
+
+NetFailure Pop3Client::discardQueued() {
+    unsent_.clear();
+    ProgressSink quiet;
+    std::vector<char> buffer(kTopBufferSize);
+    while (!inFlight_.empty()) {
+        const std::string line = inFlight_.front();
+        bool pipelined = false;
+        ReplyWindow window(connection_);
+        NetFailure failure = sendOrTake(line, quiet, pipelined);
+        if (failure == NetFailure::None) {
+            failure = line.starts_with("TOP ")
+                          ? connection_
+                                .readUntilThen(buffer, statusLineTest, dataBlockFollows,
+                                               dataBlockTest, nullptr)
+                                .failure
+                          : readStatus(buffer).failure;
+        }
+        if (failure != NetFailure::None) {
+            close();
+            return failure;
+        }
+    }
+    return NetFailure::None;
+}
+
 Pop3Client::Status Pop3Client::readStatus(std::span<char> buffer) {
     const ReadResult read = connection_.readUntil(buffer, statusLineTest, nullptr);
     return {read.reply, read.ok() && statusIsOk(read.reply), read.failure};
@@ -121,9 +203,12 @@ Pop3Client::Status Pop3Client::readStatus(std::span<char> buffer) {
 Pop3Client::Status Pop3Client::command(std::string_view commandLine, std::span<char> buffer,
                                        ProgressSink& sink) {
     ReplyWindow window(connection_);
-    const NetFailure sent = sendCommand(commandLine, sink);
-    if (sent != NetFailure::None) return {{}, false, sent};
-    return readStatus(buffer);
+    bool pipelined = false;
+    const NetFailure sent = sendOrTake(commandLine, sink, pipelined);
+    if (sent != NetFailure::None) return {{}, false, sent, pipelined};
+    Status status = readStatus(buffer);
+    status.pipelined = pipelined;
+    return status;
 }
 
 Pop3Client::Status Pop3Client::login(std::string_view greeting, std::string_view userName,
@@ -259,18 +344,27 @@ CommandValue<long> Pop3Client::list(long number, ProgressSink& sink) {
     char buffer[kStatusBufferSize];
     const Status status = command(NumberedLine("LIST", number).text(), statusSpan(buffer), sink);
     if (!status.ok) return {std::nullopt, status.failure};
-    return {parseTwoNumbers(status.text).second, NetFailure::None};
+    const TwoNumbers numbers = parseTwoNumbers(status.text);
+    // Only a reply that gives numbers can show it belongs to another message.
+    if (status.pipelined && statusWord(status.text) == kStatusOk && numbers.first != number) {
+        return {std::nullopt, NetFailure::BadReply};
+    }
+    return {numbers.second, NetFailure::None};
 }
 
 CommandValue<std::string_view> Pop3Client::top(long number, int lines, std::span<char> buffer,
                                                ProgressSink& sink) {
     ReplyWindow window(connection_);
-    const NetFailure sent = sendCommand(NumberedLine("TOP", number, lines).text(), sink);
+    bool pipelined = false;
+    const NetFailure sent = sendOrTake(NumberedLine("TOP", number, lines).text(), sink, pipelined);
     if (sent != NetFailure::None) return {std::nullopt, sent};
     // The status line and the data block, in one receive when both are there.
     const TwoPartResult read =
         connection_.readUntilThen(buffer, statusLineTest, dataBlockFollows, dataBlockTest, nullptr);
     if (read.part != TwoPartRead::HeadAndBody) return {std::nullopt, read.failure};
+    // A block that opens with a status line is the next reply taken for this
+    // one: the server answers out of step.
+    if (pipelined && startsWithStatusWord(read.reply)) return {std::nullopt, NetFailure::BadReply};
     return {read.reply, NetFailure::None};
 }
 

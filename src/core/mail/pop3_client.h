@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstddef>
+#include <deque>
 #include <optional>
 #include <span>
 #include <string>
@@ -29,6 +30,15 @@ inline constexpr std::size_t kTopBufferSize = 20000;
 inline constexpr std::string_view kStlsCommand = "STLS\r\n";
 // What the progress shows for any command line that contains "PASS".
 inline constexpr std::string_view kMaskedPasswordText = "PASS xxxx";
+
+// The window of pipelined commands: at most this many commands, and this
+// many bytes of them, are sent ahead of the reply being read. The window is
+// topped up once half of it has been answered, so that commands go out in
+// batches (one send for many) and the server never runs out of work while
+// the next batch travels.
+inline constexpr std::size_t kMaxCommandsInFlight = 128;
+inline constexpr std::size_t kMaxBytesInFlight = 16384;
+inline constexpr std::size_t kWindowRefillAt = kMaxCommandsInFlight / 2;
 
 // Every command's reply, and the greeting (the TLS handshake of "pop3s://"
 // included), must complete within a ReplyWindow (connection.h).
@@ -131,6 +141,31 @@ public:
     // (RFC 1939), so that QUIT removes none of them.
     CommandOutcome rset(ProgressSink& sink);
 
+    // Pipelining (for a server that lists PIPELINING): the queue calls put a
+    // command (LIST n, TOP n lines, DELE n) in a queue, and the client sends queued commands ahead
+    // of their replies, at most kMaxCommandsInFlight commands and kMaxBytesInFlight bytes beyond
+    // the reply it reads, while it reads (never waiting on a send while replies wait unread). A
+    // command call then takes the reply of the oldest queued command, which must be the same
+    // command with the same numbers: it reports Sending as the reply is taken, and judges the reply
+    // exactly as when it sends the command itself. A call for any other command fails with BadReply
+    // and clears the queue (the connection is then out of step: drop it). With nothing queued every
+    // call sends its own command, as always. After a Cancel nothing more is
+    // sent. In a pipelined LIST n the reply must also name message n: a
+    // server that answers out of step fails it with BadReply rather than
+    // have a reply taken for another message's (a "+OK" reply whose first
+    // number is not n; a lower-case "+ok" gives no numbers, as always), and
+    // so does a pipelined TOP whose block opens with a status line (the
+    // reply of another command).
+    void queueList(long number);
+    void queueTop(long number, int lines);
+    void queueDele(long number);
+    // Commands queued whose replies have not been taken.
+    std::size_t queuedCommands() const { return unsent_.size() + inFlight_.size(); }
+    // Forgets the queued commands not yet sent, and reads and drops the
+    // replies of those already sent, so that the connection is in step for
+    // the next command. The first failure returns.
+    NetFailure discardQueued();
+
     bool connected() const { return connection_.isOpen(); }
     // What the server listed in its answer to the last CAPA of the login;
     // nothing listed when it refused CAPA, did not answer it within the wait,
@@ -145,6 +180,9 @@ public:
     void close() {
         connection_ = Connection();
         capabilities_ = Capabilities();
+        unsent_.clear();
+        inFlight_.clear();
+        bytesInFlight_ = 0;
     }
 
 private:
@@ -154,8 +192,12 @@ private:
         std::string_view text;
         bool ok = false;
         NetFailure failure = NetFailure::None;
+        bool pipelined = false;  // the reply of a queued command
     };
     NetFailure sendCommand(std::string_view commandLine, ProgressSink& sink);
+    NetFailure sendOrTake(std::string_view commandLine, ProgressSink& sink, bool& pipelined);
+    void topUpWindow();
+    void queueCommand(std::string_view commandLine);
     Status readStatus(std::span<char> buffer);
     Status command(std::string_view commandLine, std::span<char> buffer, ProgressSink& sink);
     Status login(std::string_view greeting, std::string_view userName, std::string_view password,
@@ -167,6 +209,9 @@ private:
 
     Connection connection_;
     Capabilities capabilities_;
+    std::deque<std::string> unsent_;    // queued, not yet sent
+    std::deque<std::string> inFlight_;  // sent (or queued in the connection), no reply taken
+    std::size_t bytesInFlight_ = 0;
 };
 
 }  // namespace postvane

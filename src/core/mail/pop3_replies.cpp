@@ -65,6 +65,11 @@ bool statusIsOk(std::string_view reply) {
     return equalsIgnoringCase(statusWord(reply), kStatusOk);
 }
 
+bool startsWithStatusWord(std::string_view reply) {
+    const std::string_view word = statusWord(reply);
+    return equalsIgnoringCase(word, kStatusOk) || equalsIgnoringCase(word, kStatusErr);
+}
+
 std::size_t statusLineTest(const char* data, std::size_t length, void* /*context*/) {
     if (length < kMinStatusBytes) return 0;
     std::string_view reply(data, length);

@@ -20,6 +20,10 @@ std::string_view statusWord(std::string_view reply);
 // True when statusWord(reply) is "+OK", compared without regard to case.
 bool statusIsOk(std::string_view reply);
 
+// True when the reply's first word is "+OK" or "-ERR", in any case: the
+// start of a status line.
+bool startsWithStatusWord(std::string_view reply);
+
 // ReplyTest for a status line: 0 (incomplete) below kMinStatusBytes; when the
 // reply starts with "+OK" or "-ERR" (any case), its length up to and
 // including the first CR LF after the status word, else the first LF, else 0;

@@ -12,11 +12,16 @@ enum class ProgressState : std::int32_t {
     Resolving = 1,   // text: the host name
     Connecting = 2,  // carries nothing
     Connected = 3,   // text: the peer's address (dotted IPv4, "[...]" IPv6); port: its port
-    Sending = 7,     // text: the command being sent, the password masked
+    Sending = 7,     // text: the command being sent (or, pipelined, whose reply is
+                     // taken), the password masked
     Secured = 8,     // text: "<protocol>, <cipher>", e.g. "TLSv1.3, TLS_AES_256_GCM_SHA384"
     // Once per login, before the first login command: the capabilities the
     // server listed (Capabilities::summary), empty when it listed none.
     Capabilities = 9,
+    // Commands go out ahead of their replies from here on; text: which, and
+    // the window ("LIST and TOP of 1000 messages, up to 128 in flight"). Each
+    // command's Sending comes as its reply is taken.
+    Pipelining = 10,
 };
 
 // Where an operation wants its progress events. The operation creates one on

@@ -95,7 +95,22 @@ NetFailure transferFailure(int error) {
     return reset ? NetFailure::PeerClosed : NetFailure::SocketError;
 }
 
+// Sends what the socket takes now of `outgoing` and erases it; the failure
+// when the socket refused for another reason than being full.
+NetFailure sendWithoutWaiting(int descriptor, std::string& outgoing) {
+    while (!outgoing.empty()) {
+        const ssize_t sent = ::send(descriptor, outgoing.data(), outgoing.size(), MSG_NOSIGNAL);
+        if (sent < 0) return wouldBlock(errno) ? NetFailure::None : transferFailure(errno);
+        outgoing.erase(0, static_cast<std::size_t>(sent));
+    }
+    return NetFailure::None;
+}
+
 }  // namespace
+
+void sendWhatGoes(int descriptor, std::string& outgoing) {
+    sendWithoutWaiting(descriptor, outgoing);
+}
 
 SocketObserver* setSocketObserver(SocketObserver* observer) {
     return std::exchange(gObserver, observer);
@@ -153,6 +168,26 @@ Transfer receiveFrom(int descriptor, char* buffer, std::size_t size, bool pollFi
         if (!wouldBlock(errno)) return {0, transferFailure(errno)};
         NetFailure failure = waitUntilReady(descriptor, POLLIN, deadline);
         if (failure != NetFailure::None) return {0, failure};
+    }
+}
+
+Transfer exchangeWith(int descriptor, char* buffer, std::size_t size, std::string& outgoing,
+                      ReplyEnd replyEnd) {
+    WaitDeadline deadline(replyEnd);
+    for (;;) {
+        if (!stillWanted()) return {0, NetFailure::Cancelled};
+        if (!outgoing.empty()) {
+            const NetFailure failure = sendWithoutWaiting(descriptor, outgoing);
+            if (failure != NetFailure::None) return {0, failure};
+        }
+        const ssize_t got = ::recv(descriptor, buffer, size, 0);
+        if (got >= 0) return {static_cast<std::size_t>(got), NetFailure::None};
+        if (!wouldBlock(errno)) return {0, transferFailure(errno)};
+        const short events = outgoing.empty() ? POLLIN : static_cast<short>(POLLIN | POLLOUT);
+        NetFailure failure = NetFailure::None;
+        if (pollSlice(descriptor, events, deadline, failure) == PollSlice::Failed) {
+            return {0, failure};
+        }
     }
 }
 

@@ -2,6 +2,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <string>
 
 #include "core/mail/peer_address.h"
 #include "core/mail/progress_sink.h"
@@ -77,6 +78,21 @@ void closeDescriptor(int descriptor);
 // Cancelled, TimedOut or ReplyTimedOut.
 Transfer receiveFrom(int descriptor, char* buffer, std::size_t size, bool pollFirst,
                      ReplyEnd replyEnd = std::nullopt);
+
+// Receives once, as receiveFrom, and meanwhile sends what the socket takes
+// of `outgoing` (what went is erased from it): while bytes remain to be sent
+// each wait polls for both directions, so a peer that reads nothing until
+// its replies have been read cannot hold us in a send. Returns as soon as
+// bytes have arrived, with the rest of `outgoing` still to go. Failures as
+// receiveFrom; a peer that reset the connection while we sent is
+// PeerClosed.
+Transfer exchangeWith(int descriptor, char* buffer, std::size_t size, std::string& outgoing,
+                      ReplyEnd replyEnd = std::nullopt);
+
+// Sends from the front of `outgoing` what the socket takes now, without
+// waiting, and erases what went. A failure is left for the next transfer to
+// find.
+void sendWhatGoes(int descriptor, std::string& outgoing);
 
 // Sends once at most `length` bytes, waiting when the socket cannot take any
 // now; waits and failures as receiveFrom. Never raises SIGPIPE.

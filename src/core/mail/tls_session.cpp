@@ -211,6 +211,9 @@ struct TlsSession::Channel {
     std::unique_ptr<SSL, SslFree> ssl;
     int descriptor = -1;
     bool failed = false;
+    // The length of a write OpenSSL asked to have repeated (it must be
+    // repeated with the same bytes); 0 when none is unfinished.
+    std::size_t unfinishedWrite = 0;
 };
 
 TlsSession::TlsSession(std::unique_ptr<Channel> channel) : channel_(std::move(channel)) {}
@@ -289,6 +292,90 @@ Transfer TlsSession::transfer(bool writing, char* buffer, const char* data, std:
         if (!pollOnce(channel_->descriptor, events, deadline, replyEnd, failure)) {
             return {0, failure};
         }
+    }
+}
+
+// Writes from the front of `outgoing` until the channel takes no more: None
+// with `events` set to what the unfinished write waits for (0 when all went),
+// or the failure.
+NetFailure TlsSession::writeWhatGoes(std::string& outgoing, short& events) {
+    SSL* ssl = channel_->ssl.get();
+    events = 0;
+    while (!outgoing.empty()) {
+        const std::size_t length =
+            channel_->unfinishedWrite != 0 ? channel_->unfinishedWrite : outgoing.size();
+        ERR_clear_error();
+        errno = 0;
+        std::size_t done = 0;
+        const int result = SSL_write_ex(ssl, outgoing.data(), length, &done);
+        const int savedErrno = errno;
+        if (result == 1) {
+            channel_->unfinishedWrite = 0;
+            outgoing.erase(0, done);
+            continue;
+        }
+        NetFailure failure = NetFailure::None;
+        const Step step = classify(ssl, result, savedErrno, events, failure);
+        if (step == Step::Wait) {
+            channel_->unfinishedWrite = length;
+            return NetFailure::None;
+        }
+        channel_->failed = true;
+        ERR_clear_error();
+        return step == Step::Closed ? NetFailure::PeerClosed : failure;
+    }
+    return NetFailure::None;
+}
+
+Transfer TlsSession::exchange(char* buffer, std::size_t size, std::string& outgoing,
+                              ReplyEnd replyEnd) {
+    SSL* ssl = channel_->ssl.get();
+    WaitDeadline deadline(replyEnd);
+    for (;;) {
+        if (!stillWanted()) return {0, NetFailure::Cancelled};
+        short writeEvents = 0;
+        const NetFailure written = writeWhatGoes(outgoing, writeEvents);
+        if (written != NetFailure::None) return {0, written};
+        ERR_clear_error();
+        errno = 0;
+        std::size_t done = 0;
+        const int result = SSL_read_ex(ssl, buffer, size, &done);
+        const int savedErrno = errno;
+        if (result == 1) return {done, NetFailure::None};
+        short readEvents = 0;
+        NetFailure failure = NetFailure::None;
+        const Step step = classify(ssl, result, savedErrno, readEvents, failure);
+        if (step == Step::Closed) {
+            channel_->failed = true;
+            ERR_clear_error();
+            return {0, NetFailure::None};
+        }
+        if (step == Step::Failed) {
+            channel_->failed = true;
+            ERR_clear_error();
+            return {0, failure};
+        }
+        const short events = static_cast<short>(readEvents | writeEvents);
+        if (!pollOnce(channel_->descriptor, events, deadline, replyEnd, failure)) {
+            return {0, failure};
+        }
+    }
+}
+
+void TlsSession::sendWhatGoes(std::string& outgoing) {
+    short events = 0;
+    writeWhatGoes(outgoing, events);
+}
+
+NetFailure TlsSession::flush(std::string& outgoing, ReplyEnd replyEnd) {
+    WaitDeadline deadline(replyEnd);
+    for (;;) {
+        if (!stillWanted()) return NetFailure::Cancelled;
+        short events = 0;
+        const NetFailure written = writeWhatGoes(outgoing, events);
+        if (written != NetFailure::None || outgoing.empty()) return written;
+        NetFailure failure = NetFailure::None;
+        if (!pollOnce(channel_->descriptor, events, deadline, replyEnd, failure)) return failure;
     }
 }
 

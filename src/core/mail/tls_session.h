@@ -56,6 +56,20 @@ public:
     // One write of at most `length` bytes, waits and failures as receive; a
     // peer that has closed fails with PeerClosed. Never raises SIGPIPE.
     Transfer send(const char* data, std::size_t length, ReplyEnd replyEnd = std::nullopt);
+    // One read as receive, sending meanwhile what the channel takes of
+    // `outgoing` (what went is erased from it); each wait polls for what the
+    // read and the unfinished write want, so a peer that reads nothing until
+    // its replies have been read cannot hold us in a write. A write that
+    // could not finish is taken up again, with the same bytes, by the next
+    // exchange or send. Failures as send and receive.
+    Transfer exchange(char* buffer, std::size_t size, std::string& outgoing,
+                      ReplyEnd replyEnd = std::nullopt);
+    // Writes what the channel takes now of `outgoing` without waiting; a
+    // failure is left for the next exchange or flush to find.
+    void sendWhatGoes(std::string& outgoing);
+    // Sends all of `outgoing` (an unfinished write of exchange first), with
+    // the waits of send; what went is erased. Failures as send.
+    NetFailure flush(std::string& outgoing, ReplyEnd replyEnd = std::nullopt);
     // Offers a close_notify without waiting, unless the channel already
     // failed (OpenSSL forbids a shutdown then).
     void notifyClose();
@@ -68,6 +82,7 @@ private:
     explicit TlsSession(std::unique_ptr<Channel> channel);
     Transfer transfer(bool writing, char* buffer, const char* data, std::size_t size,
                       ReplyEnd replyEnd);
+    NetFailure writeWhatGoes(std::string& outgoing, short& events);
 
     std::unique_ptr<Channel> channel_;
 };

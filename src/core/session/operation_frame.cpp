@@ -1,7 +1,9 @@
 #include "core/session/operation_frame.h"
 
 #include <algorithm>
+#include <cstdlib>
 #include <limits>
+#include <string_view>
 #include <utility>
 
 #include "core/mail/wait_control.h"
@@ -48,6 +50,12 @@ LoginOutcome logInShowingFailure(OperationHost& host, Pop3Client& client, const 
                              textEntry(Text::Title));
     }
     return login;
+}
+
+bool pipelinesCommands(const Pop3Client& client) {
+    if (!client.capabilities().pipelining) return false;
+    const char* setting = std::getenv(kPipeliningVariable);
+    return setting == nullptr || std::string_view(setting) != "0";
 }
 
 std::int32_t clampToInt32(long value) {

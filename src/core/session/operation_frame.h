@@ -43,6 +43,14 @@ bool logInOrRecordFailure(OperationHost& host, Pop3Client& client, const Account
     return false;
 }
 
+// The environment variable that, set to "0", keeps every session one command
+// at a time (to measure what pipelining gains).
+inline constexpr const char* kPipeliningVariable = "POSTVANE_PIPELINING";
+
+// Whether the listing and the deletion pipeline their commands on `client`:
+// when the server listed PIPELINING, unless kPipeliningVariable is "0".
+bool pipelinesCommands(const Pop3Client& client);
+
 // `value` within the range of a summary's number and size fields.
 std::int32_t clampToInt32(long value);
 

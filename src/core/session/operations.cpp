@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <memory>
 #include <optional>
+#include <string>
 #include <utility>
 #include <vector>
 
@@ -17,6 +18,35 @@
 
 namespace postvane {
 namespace {
+
+// Queues LIST n and TOP n 0 for every message the listing will fetch (no
+// more than the list can keep) and says so.
+void queueListing(Pop3Client& client, ProgressSink& sink, long last, int listed) {
+    const long fetched = std::min<long>(last, kMaxListItems - listed);
+    if (fetched <= 0) return;
+    for (long number = 1; number <= fetched; ++number) {
+        client.queueList(number);
+        client.queueTop(number, 0);
+    }
+    notifyProgress(sink, ProgressState::Pipelining,
+                   "LIST and TOP of " + std::to_string(fetched) + " messages, up to " +
+                       std::to_string(kMaxCommandsInFlight) + " in flight");
+}
+
+// Queues DELE for every message marked for deletion, in the list's order.
+void queueDeletions(Pop3Client& client, ProgressSink& sink, MessageList& messages) {
+    long queued = 0;
+    for (int index = 0; index < messages.itemCount(); ++index) {
+        const MessageSummary* summary = messages.itemAt(index);
+        if (summary == nullptr || summary->mark != DeletionMark::MarkedForDeletion) continue;
+        client.queueDele(summary->number);
+        ++queued;
+    }
+    if (queued == 0) return;
+    notifyProgress(sink, ProgressState::Pipelining,
+                   "DELE of " + std::to_string(queued) + " messages, up to " +
+                       std::to_string(kMaxCommandsInFlight) + " in flight");
+}
 
 // Lists 1 up to the smaller of the server's count and settings.maxMessages
 // on the logged-in `client`, as listOperation says. On a failing command the
@@ -33,6 +63,7 @@ void listMessages(OperationHost& host, Pop3Client& client, const Account& accoun
     }
     outcome.messageCount = status.value->messageCount;
     const long last = std::min<long>(status.value->messageCount, settings.maxMessages);
+    if (pipelinesCommands(client)) queueListing(client, sink, last, messages.itemCount());
     for (long number = 1; number <= last && host.stillRunning(); ++number) {
         // Nothing is fetched that the list could not keep.
         if (messages.itemCount() >= kMaxListItems) {
@@ -63,6 +94,15 @@ void listMessages(OperationHost& host, Pop3Client& client, const Account& accoun
             break;
         }
     }
+    // A listing that stopped early leaves replies on the way; they are read
+    // so that the connection is in step for what comes next.
+    if (client.queuedCommands() > 0 && host.stillRunning()) {
+        const NetFailure discarded = client.discardQueued();
+        if (discarded != NetFailure::None) {
+            outcome.failure = discarded;
+            return;
+        }
+    }
     outcome.result = ListResult::Listed;
 }
 
@@ -82,6 +122,7 @@ void deleteWorker(OperationHost& host, Pop3Client& client, MessageList& messages
                   const DeletionAccepted& accepted, OperationOutcome& outcome) {
     host.setTitle(formatProgressLine(textEntry(Text::DeleteTitle)));
     ProgressSink sink = progressSinkFor(host);
+    if (pipelinesCommands(client)) queueDeletions(client, sink, messages);
     int index = 0;
     while (index < messages.itemCount() && host.stillRunning()) {
         host.processPendingEvents();

@@ -152,6 +152,32 @@ TEST_F(ReadTest, TerminatorStraddlingTwoReadsIsFound) {
     EXPECT_TRUE(peer.playedToTheEnd()) << peer.failure();
 }
 
+// Queued bytes go out while the connection reads: a peer that writes a reply
+// far larger than the socket buffers before it reads a byte, while we have
+// as much queued for it, is served in both directions without a deadlock
+// (a send that waited first would wait for ever). Then a flush sends the
+// rest, and sendAll keeps the order behind what was queued.
+TEST_F(ReadTest, QueuedBytesGoOutWhileAReplyIsReadWithoutADeadlock) {
+    setWaitTimeoutSeconds(10);  // a deadlock fails rather than hangs
+    constexpr std::size_t kBig = 4 * 1024 * 1024;
+    const std::string reply = "+OK\r\n" + std::string(kBig, 'r') + "\r\n.\r\n";
+    const std::string queued(kBig, 'q');
+    ScriptedPeer peer({S(reply), C(queued + "QUIT\r\n"), S("+OK bye\r\n")});
+    Connection socket = connect(peer);
+    socket.queueSend(queued);
+    std::vector<char> buffer(reply.size() + 1);
+    const ReadResult read = socket.readUntil(buffer, dataBlockTest, nullptr);
+    ASSERT_TRUE(read.ok()) << netFailureText(read.failure);
+    EXPECT_EQ(read.reply.size(), reply.size());
+    EXPECT_LT(socket.queuedBytes(), kBig);  // some went while we read
+    EXPECT_EQ(socket.sendAll("QUIT\r\n"), NetFailure::None);
+    EXPECT_EQ(socket.queuedBytes(), 0u);
+    char status[64];
+    EXPECT_EQ(socket.readUntil(status, statusLineTest, nullptr).reply, "+OK bye\r\n");
+    socket = Connection();
+    EXPECT_TRUE(peer.playedToTheEnd()) << peer.failure();
+}
+
 TEST_F(ReadTest, DataAfterTheReplyInTheSamePacketStaysQueued) {
     ScriptedPeer peer({S("+OK first\r\n+OK second\r\n")});
     Connection socket = connect(peer);

@@ -1,10 +1,17 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <map>
 #include <memory>
 #include <string>
 #include <vector>
 
+#include "core/session/operation_frame.h"
 #include "core/session/operations.h"
+#include "support/delay_proxy.h"
 #include "support/dovecot_server.h"
 #include "support/net_test_state.h"
 #include "support/scripted_host.h"
@@ -135,6 +142,155 @@ TEST_F(OperationsDovecotTest, DeletionsTakeEffectOnlyWithQuit) {
             client_.reset();
             EXPECT_EQ(server_->messageNames("carol"), names_);
         }
+    }
+}
+
+// The environment switch that keeps the session one command at a time, for
+// the length of a scope.
+class OneAtATime {
+public:
+    explicit OneAtATime(bool on) : on_(on) {
+        if (on_) ::setenv(kPipeliningVariable, "0", 1);
+    }
+    ~OneAtATime() {
+        if (on_) ::unsetenv(kPipeliningVariable);
+    }
+    OneAtATime(const OneAtATime&) = delete;
+    OneAtATime& operator=(const OneAtATime&) = delete;
+
+private:
+    bool on_;
+};
+
+// What a listing shows of one message, for comparing two listings.
+std::string shown(const MessageSummary& summary) {
+    return std::to_string(summary.number) + "|" + std::to_string(summary.size) + "|" +
+           summary.sender.value_or("-") + "|" + summary.subject.value_or("-") + "|" +
+           std::to_string(static_cast<int>(summary.mark)) + "|" + summary.headerText.value_or("-");
+}
+
+// A mailbox several windows long, with every seventh message caught by a rule.
+class PipelinedDovecotTest : public test::NetTest {
+protected:
+    static constexpr int kMessages = 150;
+
+    void SetUp() override {
+        NetTest::SetUp();
+        if (!DovecotServer::available()) GTEST_SKIP() << "dovecot is not installed";
+        server_ = std::make_unique<DovecotServer>(
+            std::vector<DovecotServer::User>{{"piped", "pw"}, {"single", "pw"}});
+        ASSERT_TRUE(server_->running()) << server_->startError();
+        for (const char* user : {"piped", "single"}) {
+            for (int n = 1; n <= kMessages; ++n) {
+                const std::string subject =
+                    n % 7 == 0 ? "WIN big " + std::to_string(n) : "Report " + std::to_string(n);
+                std::string text =
+                    message(n % 10, "sender" + std::to_string(n) + "@example.org", subject);
+                text += std::string(static_cast<std::size_t>(n * 37 % 3000), 'x') + "\r\n";
+                names_[user].push_back(server_->addMessage(user, text));
+            }
+        }
+        auto rule = newRule();
+        rule->kind = RuleKind::SubjectIncludes;
+        rule->subjectText = "WIN";
+        filters_.rules.append(std::move(rule));
+        filters_.rulesEnabled = true;
+        settings_.maxMessages = kMessages + 10;
+    }
+
+    void TearDown() override {
+        server_.reset();
+        NetTest::TearDown();
+    }
+
+    Account account(const std::string& user, const std::string& host) const {
+        Account made;
+        made.id = 1;
+        made.host = host;
+        made.userName = user;
+        made.password = "pw";
+        return made;
+    }
+
+    // Lists `user`'s mailbox, deletes what the rule marked and quits; returns
+    // what the listing showed, and the indexes of the messages left.
+    struct Run {
+        std::vector<std::string> listed;
+        std::vector<std::size_t> left;
+        bool pipelined = false;
+    };
+    Run listDeleteAndQuit(const std::string& user) {
+        Run run;
+        ScriptedHost host;
+        MessageList messages = newMessageList();
+        ListOutcome listing =
+            listOperation(host, account(user, server_->address()), messages, settings_, filters_);
+        EXPECT_EQ(listing.result, ListResult::Listed) << netFailureText(listing.failure);
+        if (!listing.client) return run;
+        for (int i = 0; i < messages.itemCount(); ++i)
+            run.listed.push_back(shown(*messages.itemAt(i)));
+        const OperationOutcome deleted = deleteOperation(host, *listing.client, messages);
+        EXPECT_FALSE(deleted.cancelled);
+        EXPECT_EQ(deleted.failure, NetFailure::None);
+        EXPECT_EQ(countMarked(messages), 0);
+        EXPECT_TRUE(quitOperation(host, std::move(*listing.client)).accepted);
+        for (const std::string& name : server_->messageNames(user)) {
+            const auto& all = names_[user];
+            run.left.push_back(
+                static_cast<std::size_t>(std::find(all.begin(), all.end(), name) - all.begin()));
+        }
+        run.pipelined = std::any_of(host.events.begin(), host.events.end(),
+                                    [](const std::string& e) { return e.starts_with("10:"); });
+        return run;
+    }
+
+    std::unique_ptr<DovecotServer> server_;
+    std::map<std::string, std::vector<std::string>> names_;
+    Settings settings_ = newSettings();
+    FilterSet filters_ = newFilterSet();
+};
+
+TEST_F(PipelinedDovecotTest, PipelinedListingAndDeletionMatchTheOneAtATimeSession) {
+    const Run piped = listDeleteAndQuit("piped");
+    Run single;
+    {
+        OneAtATime switchedOff(true);
+        single = listDeleteAndQuit("single");
+    }
+    EXPECT_TRUE(piped.pipelined);
+    EXPECT_FALSE(single.pipelined);
+    ASSERT_EQ(piped.listed.size(), static_cast<std::size_t>(kMessages));
+    EXPECT_EQ(piped.listed, single.listed);
+    EXPECT_EQ(piped.left, single.left);
+    EXPECT_EQ(piped.left.size(), static_cast<std::size_t>(kMessages - kMessages / 7));
+}
+
+// Through a relay that adds a 20 ms round trip, counted by the relay itself:
+// the pipelined listing waits for a handful, the one-at-a-time one for two a
+// message.
+TEST_F(PipelinedDovecotTest, PipelinedListingWaitsForFewRoundTripsOnASlowLink) {
+    test::DelayProxy proxy(server_->port(), std::chrono::milliseconds(20));
+    const std::string host = "127.0.0.1:" + std::to_string(proxy.port());
+    for (bool oneAtATime : {false, true}) {
+        SCOPED_TRACE(oneAtATime ? "one at a time" : "pipelined");
+        OneAtATime switchedOff(oneAtATime);
+        settings_.maxMessages = oneAtATime ? 40 : kMessages;
+        proxy.resetRoundTrips();
+        ScriptedHost host2;
+        MessageList messages = newMessageList();
+        ListOutcome listing =
+            listOperation(host2, account("piped", host), messages, settings_, filters_);
+        ASSERT_EQ(listing.result, ListResult::Listed) << netFailureText(listing.failure);
+        EXPECT_EQ(messages.itemCount(), settings_.maxMessages);
+        listing.client.reset();
+        if (oneAtATime) {
+            EXPECT_GE(proxy.roundTrips(), 2L * settings_.maxMessages);
+        } else {
+            EXPECT_LT(proxy.roundTrips(), 100);
+        }
+        std::printf("%s: %ld round trips for %d messages\n",
+                    oneAtATime ? "one at a time" : "pipelined", proxy.roundTrips(),
+                    settings_.maxMessages);
     }
 }
 

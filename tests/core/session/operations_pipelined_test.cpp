@@ -1,0 +1,290 @@
+// The listing and the deletion on a server that lists PIPELINING: commands
+// go out ahead of their replies, and every reply is judged as it would be one
+// at a time.
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "core/mail/pop3_client.h"
+#include "core/session/operations.h"
+#include "support/net_test_state.h"
+#include "support/scripted_host.h"
+
+namespace postvane {
+namespace {
+
+using test::C;
+using test::Hangup;
+using test::PeerStep;
+using test::S;
+using test::ScriptedHost;
+using test::ScriptedPeer;
+using test::Stall;
+
+constexpr std::string_view kPipelinedCapabilities = "+OK\r\nTOP\r\nUSER\r\nPIPELINING\r\n.\r\n";
+
+std::string header(int n) {
+    return "From: sender" + std::to_string(n) + "@example.org\r\nSubject: Note " +
+           std::to_string(n) + "\r\n\r\n.\r\n";
+}
+
+std::string listReply(int n) {
+    return "+OK " + std::to_string(n) + " " + std::to_string(1000 + n) + "\r\n";
+}
+
+std::string topReply(int n) {
+    return "+OK\r\n" + header(n);
+}
+
+// The commands of listing messages first..last, as the client sends them.
+std::string listingCommands(int first, int last) {
+    std::string commands;
+    for (int n = first; n <= last; ++n) {
+        commands += "LIST " + std::to_string(n) + "\r\nTOP " + std::to_string(n) + " 0\r\n";
+    }
+    return commands;
+}
+
+// The replies to listing messages first..last, in order.
+std::string listingReplies(int first, int last) {
+    std::string replies;
+    for (int n = first; n <= last; ++n) replies += listReply(n) + topReply(n);
+    return replies;
+}
+
+// Logs "bob" in on a server that pipelines and answers STAT with `count`.
+std::vector<PeerStep> loggedInWith(int count, std::vector<PeerStep> rest) {
+    std::vector<PeerStep> script = {
+        S("+OK ready\r\n"), C("CAPA\r\n"), S(std::string(kPipelinedCapabilities)),
+        C("USER bob\r\n"),  S("+OK\r\n"),  C("PASS secret\r\n"),
+        S("+OK\r\n"),       C("STAT\r\n"), S("+OK " + std::to_string(count) + " 4096\r\n")};
+    script.insert(script.end(), rest.begin(), rest.end());
+    return script;
+}
+
+class PipelinedOperationsTest : public test::NetTest {
+protected:
+    void TearDown() override {
+        client_.reset();
+        NetTest::TearDown();
+    }
+
+    bool list(ScriptedPeer& peer) {
+        account_.host = peer.address();
+        ListOutcome outcome = listOperation(host_, account_, messages_, settings_, filters_);
+        client_ = std::move(outcome.client);
+        result_ = outcome.result;
+        failure_ = outcome.failure;
+        return client_.has_value();
+    }
+
+    std::vector<std::string> listedSubjects() const {
+        std::vector<std::string> subjects;
+        for (const MessageSummary& summary : messages_) subjects.push_back(*summary.subject);
+        return subjects;
+    }
+
+    static std::vector<std::string> subjects(int count) {
+        std::vector<std::string> all;
+        for (int n = 1; n <= count; ++n) all.push_back("Note " + std::to_string(n));
+        return all;
+    }
+
+    std::vector<std::string> eventsFrom(std::string_view prefix) const {
+        std::vector<std::string> found;
+        for (const std::string& event : host_.events) {
+            if (event.starts_with(prefix)) found.push_back(event);
+        }
+        return found;
+    }
+
+    ScriptedHost host_;
+    Account account_ = [] {
+        Account account;
+        account.userName = "bob";
+        account.password = "secret";
+        return account;
+    }();
+    Settings settings_ = newSettings();
+    FilterSet filters_ = newFilterSet();
+    MessageList messages_ = newMessageList();
+    std::optional<Pop3Client> client_;
+    ListResult result_ = ListResult::ConnectFailed;
+    NetFailure failure_ = NetFailure::None;
+};
+
+// The whole window goes out before the first reply, the replies come in one
+// packet, and each command is shown as its reply is taken.
+TEST_F(PipelinedOperationsTest, ListingSendsTheWindowAheadAndTakesTheRepliesInOrder) {
+    ScriptedPeer peer(loggedInWith(
+        3, {C(listingCommands(1, 3)), S(listingReplies(1, 3)), C("QUIT\r\n"), S("+OK bye\r\n")}));
+    ASSERT_TRUE(list(peer));
+    EXPECT_EQ(listedSubjects(), subjects(3));
+    EXPECT_EQ(messages_.itemAt(2)->size, 1003);
+    EXPECT_EQ(eventsFrom("10:"),
+              std::vector<std::string>{"10:LIST and TOP of 3 messages, up to 128 in flight:0"});
+    EXPECT_EQ(eventsFrom("7:"),
+              (std::vector<std::string>{"7:CAPA\r\n:0", "7:USER bob\r\n:0", "7:PASS xxxx:0",
+                                        "7:STAT\r\n:0", "7:LIST 1\r\n:0", "7:TOP 1 0\r\n:0",
+                                        "7:LIST 2\r\n:0", "7:TOP 2 0\r\n:0", "7:LIST 3\r\n:0",
+                                        "7:TOP 3 0\r\n:0"}));
+    EXPECT_TRUE(quitOperation(host_, std::move(*client_)).accepted);
+    client_.reset();
+    EXPECT_TRUE(peer.playedToTheEnd()) << peer.failure();
+}
+
+// The replies cut in two at every byte: inside and between status lines,
+// inside a CR LF, inside a header block and inside its terminator.
+TEST_F(PipelinedOperationsTest, RepliesCutAtAnyByteGiveTheSameListing) {
+    const std::string replies = listingReplies(1, 2);
+    for (std::size_t cut = 1; cut < replies.size(); ++cut) {
+        SCOPED_TRACE(cut);
+        messages_.clearList();
+        ScriptedPeer peer(loggedInWith(2, {C(listingCommands(1, 2)), S(replies, {cut})}));
+        ASSERT_TRUE(list(peer));
+        EXPECT_EQ(listedSubjects(), subjects(2));
+        EXPECT_EQ(*messages_.itemAt(1)->headerText, header(2));
+        client_.reset();
+        EXPECT_TRUE(peer.playedToTheEnd()) << peer.failure();
+    }
+}
+
+// More messages than one window: the next commands go out in a batch once
+// half the window is answered, and only then.
+TEST_F(PipelinedOperationsTest, TheWindowIsToppedUpOnceHalfOfItIsAnswered) {
+    const int window = static_cast<int>(kMaxCommandsInFlight / 2);  // messages
+    const int half = window / 2;
+    const int count = window + 10;
+    ScriptedPeer peer(loggedInWith(
+        count,
+        {C(listingCommands(1, window)),
+         // Half the window answered, and the reply to LIST of the next:
+         // taking it refills the window with every message left.
+         S(listingReplies(1, half) + listReply(half + 1)), C(listingCommands(window + 1, count)),
+         S(topReply(half + 1) + listingReplies(half + 2, count))}));
+    ASSERT_TRUE(list(peer));
+    EXPECT_EQ(listedSubjects(), subjects(count));
+    client_.reset();
+    EXPECT_TRUE(peer.playedToTheEnd()) << peer.failure();
+}
+
+// A Cancel while replies are on their way sends nothing more, not even the
+// batch that was due, and ends the listing disconnected.
+TEST_F(PipelinedOperationsTest, CancelInTheMiddleOfAWindowStopsSendingAtOnce) {
+    const int window = static_cast<int>(kMaxCommandsInFlight / 2);
+    ScriptedPeer peer(loggedInWith(
+        window + 20, {C(listingCommands(1, window)), S(listingReplies(1, window - 1)), Stall()}));
+    host_.answer({true});
+    host_.pressCancelWhen([this] { return messages_.itemCount() == 3; });
+    EXPECT_FALSE(list(peer));
+    EXPECT_EQ(result_, ListResult::Cancelled);
+    EXPECT_GE(messages_.itemCount(), 3);
+    EXPECT_LT(messages_.itemCount(), window);
+    EXPECT_TRUE(peer.playedToTheEnd()) << peer.failure();  // nothing sent beyond the window
+}
+
+struct FaultCase {
+    const char* what;
+    std::vector<PeerStep> replies;
+    NetFailure failure;
+    int listedBefore;  // summaries taken before the fault
+};
+
+// A server that answers out of step or breaks off inside a window ends the
+// listing as a broken connection does: ServerFailed, disconnected, no reply
+// taken for another message, every descriptor closed (the fixture checks).
+TEST_F(PipelinedOperationsTest, OutOfStepOrBrokenWindowFailsTheListingCleanly) {
+    const FaultCase cases[] = {
+        {"an extra reply",
+         {S(listReply(1) + topReply(1) + topReply(1) + listingReplies(2, 3)), Stall()},
+         NetFailure::BadReply,
+         1},
+        {"a reply left out",
+         {S(listReply(1) + listingReplies(2, 3)), Stall()},
+         NetFailure::BadReply,
+         0},
+        {"replies swapped",
+         {S(listReply(2) + topReply(2) + listingReplies(1, 1)), Stall()},
+         NetFailure::BadReply,
+         0},
+        {"a close inside a block",
+         {S(listingReplies(1, 1) + listReply(2) + "+OK\r\nFrom: cut"), Hangup()},
+         NetFailure::PeerClosed,
+         1},
+        {"a close between replies", {S(listingReplies(1, 2)), Hangup()}, NetFailure::PeerClosed, 2},
+        {"a reset", {S(listingReplies(1, 1)), test::Reset()}, NetFailure::PeerClosed, 1},
+    };
+    for (const FaultCase& fault : cases) {
+        SCOPED_TRACE(fault.what);
+        messages_.clearList();
+        std::vector<PeerStep> rest = {C(listingCommands(1, 3))};
+        rest.insert(rest.end(), fault.replies.begin(), fault.replies.end());
+        ScriptedPeer peer(loggedInWith(3, rest));
+        EXPECT_FALSE(list(peer));
+        EXPECT_EQ(result_, ListResult::ServerFailed);
+        EXPECT_EQ(failure_, fault.failure);
+        EXPECT_EQ(listedSubjects(), subjects(fault.listedBefore));
+        peer.playedToTheEnd();
+        EXPECT_EQ(peer.failure(), "") << "nothing sent beyond the window";
+    }
+}
+
+// A peer that writes all its replies before it reads a single command, more
+// than the socket buffers hold: we must read while we still have commands to
+// send.
+TEST_F(PipelinedOperationsTest, PeerThatReadsNothingUntilItHasWrittenItsRepliesIsServed) {
+    setWaitTimeoutSeconds(10);  // a deadlock fails the test rather than hang it
+    const int count = static_cast<int>(kMaxCommandsInFlight / 2);
+    std::string replies;
+    const std::string filler = "X-Filler: " + std::string(4000, 'f') + "\r\n";
+    for (int n = 1; n <= count; ++n) {
+        replies += listReply(n) + "+OK\r\nSubject: Note " + std::to_string(n) + "\r\n" + filler +
+                   "\r\n.\r\n";
+    }
+    ASSERT_GT(replies.size(), 200000u);
+    ScriptedPeer peer(loggedInWith(count, {S(replies), C(listingCommands(1, count))}));
+    ASSERT_TRUE(list(peer)) << netFailureText(failure_);
+    EXPECT_EQ(listedSubjects(), subjects(count));
+    client_.reset();
+    EXPECT_TRUE(peer.playedToTheEnd()) << peer.failure();
+}
+
+// Deleting: one stream of DELE for every marked message; a refused one
+// leaves its message marked and listed, as one at a time.
+TEST_F(PipelinedOperationsTest, DeletionPipelinesDeleAndJudgesEachReplyInOrder) {
+    ScriptedPeer peer(loggedInWith(
+        4, {C(listingCommands(1, 4)), S(listingReplies(1, 4)), C("DELE 1\r\nDELE 3\r\nDELE 4\r\n"),
+            S("+OK deleted\r\n-ERR locked\r\n+OK deleted\r\n", {5, 20}), C("QUIT\r\n"),
+            S("+OK\r\n")}));
+    ASSERT_TRUE(list(peer));
+    for (int index : {0, 2, 3}) messages_.itemAt(index)->mark = DeletionMark::MarkedForDeletion;
+    const OperationOutcome deleted = deleteOperation(host_, *client_, messages_);
+    EXPECT_FALSE(deleted.cancelled);
+    EXPECT_EQ(deleted.failure, NetFailure::None);
+    EXPECT_EQ(listedSubjects(), (std::vector<std::string>{"Note 2", "Note 3"}));
+    EXPECT_EQ(messages_.itemAt(1)->mark, DeletionMark::MarkedForDeletion);
+    EXPECT_EQ(eventsFrom("10:DELE"),
+              std::vector<std::string>{"10:DELE of 3 messages, up to 128 in flight:0"});
+    EXPECT_TRUE(quitOperation(host_, std::move(*client_)).accepted);
+    client_.reset();
+    EXPECT_TRUE(peer.playedToTheEnd()) << peer.failure();
+}
+
+// Without PIPELINING in the list the session is the one-at-a-time one.
+TEST_F(PipelinedOperationsTest, ServerWithoutPipeliningIsAskedOneCommandAtATime) {
+    ScriptedPeer peer({S("+OK ready\r\n"), C("CAPA\r\n"), S("+OK\r\nTOP\r\nUSER\r\n.\r\n"),
+                       C("USER bob\r\n"), S("+OK\r\n"), C("PASS secret\r\n"), S("+OK\r\n"),
+                       C("STAT\r\n"), S("+OK 2 4096\r\n"), C("LIST 1\r\n"), S(listReply(1)),
+                       C("TOP 1 0\r\n"), S(topReply(1)), C("LIST 2\r\n"), S(listReply(2)),
+                       C("TOP 2 0\r\n"), S(topReply(2))});
+    ASSERT_TRUE(list(peer));
+    EXPECT_EQ(listedSubjects(), subjects(2));
+    EXPECT_TRUE(eventsFrom("10:").empty());
+    client_.reset();
+    EXPECT_TRUE(peer.playedToTheEnd()) << peer.failure();
+}
+
+}  // namespace
+}  // namespace postvane
