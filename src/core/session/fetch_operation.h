@@ -2,12 +2,14 @@
 
 #include <memory>
 #include <optional>
+#include <string>
 
 #include "core/filters/filter_set.h"
 #include "core/headers/message_summary.h"
 #include "core/mail/pop3_client.h"
 #include "core/session/operation_host.h"
 #include "core/settings/accounts_file.h"
+#include "core/settings/secret_source.h"
 
 namespace postvane {
 
@@ -20,6 +22,7 @@ enum class MessagePart {
 // How fetching one message ended.
 enum class FetchResult {
     Fetched,        // logged in and fetched; the connection is kept
+    SecretUnavailable,  // the account's password could not be had; nothing was connected
     ConnectFailed,  // the server could not be reached or the connection secured
     LoginFailed,    // the greeting or the login was refused, or broke
     NoSuchMessage,  // the server holds fewer messages than the number
@@ -41,16 +44,20 @@ struct FetchOutcome {
     // after the header/body separator, the terminating dot line included;
     // empty when there is no blank line), no header fields.
     std::unique_ptr<MessageSummary> summary;
+    // For SecretUnavailable: why (it never holds the secret).
+    std::string secretFailure;
 };
 
-// Connects to the account's server and logs in as listOperation does (with
-// its boxes for a failed connection or login), sends STAT and, only when
+// Obtains the account's secret, connects to the account's server and logs
+// in as listOperation does (with its boxes for a missing secret, a failed
+// connection or login), sends STAT and, only when
 // the server counts at least `number` messages, LIST number and then
 // TOP number 0 (Headers) or TOP number settings.displayLines (Preview).
 // Nothing before or after the message is listed. Every failure and
 // NoSuchMessage closes the connection without QUIT; so does a confirmed
 // Cancel (Cancelled, unless the connection or login had failed already).
 FetchOutcome fetchOperation(OperationHost& host, const Account& account, long number,
-                            MessagePart part, const Settings& settings, const FilterSet& filters);
+                            MessagePart part, const Settings& settings, const FilterSet& filters,
+                            const SecretSettings& secretSettings = {});
 
 }  // namespace postvane

@@ -50,6 +50,15 @@ LoginOutcome logInShowingFailure(OperationHost& host, Pop3Client& client, const 
     return login;
 }
 
+ObtainedSecret obtainSecretShowingFailure(OperationHost& host, const Account& account,
+                                          const SecretSettings& secretSettings) {
+    ObtainedSecret secret = obtainAccountSecret(account, secretSettings);
+    if (!secret.secret && !secret.cancelled) {
+        host.showInformation(secretFailureMessage(secret.failure), textEntry(Text::Title));
+    }
+    return secret;
+}
+
 std::int32_t clampToInt32(long value) {
     return static_cast<std::int32_t>(std::clamp<long>(
         value, std::numeric_limits<std::int32_t>::min(), std::numeric_limits<std::int32_t>::max()));

@@ -12,6 +12,7 @@
 #include "core/mail/wait_control.h"
 #include "core/session/operation_host.h"
 #include "core/settings/accounts_file.h"
+#include "core/settings/secret_source.h"
 #include "core/text/text_entries.h"
 
 namespace postvane {
@@ -47,6 +48,7 @@ std::string connectionFailureMessage(Text entry, NetFailure failure);
 // How a listing ended.
 enum class ListResult {
     Listed,         // logged in and listed; the connection is kept
+    SecretUnavailable,  // the account's password could not be had; nothing was connected
     ConnectFailed,  // the server could not be reached or the connection secured
     LoginFailed,    // the greeting or the login was refused, or broke
     ServerFailed,   // STAT, LIST or TOP failed after the login
@@ -64,10 +66,14 @@ struct ListOutcome {
     // The listing stopped at kMaxListItems because the list holds no more;
     // the messages after it were neither fetched nor judged.
     bool listFull = false;
+    // For SecretUnavailable: why (it never holds the secret).
+    std::string secretFailure;
 };
 
-// Connects to the account's server (its host text may end in ":port"), logs
-// in, and appends one summary per message, 1 up to the smaller of the
+// Obtains the account's secret from where `secretSettings` says (a failure
+// shows secretFailureMessage and ends it as SecretUnavailable, before any
+// connection), connects to the account's server (its host text may end in
+// ":port"), logs in with that secret, and appends one summary per message, 1 up to the smaller of the
 // server's count and settings.maxMessages, each judged by `filters` before
 // it is appended. Shows entry 125 when the connection cannot be made or
 // secured (a Cancel while connecting included; ConnectFailed) and entry 126
@@ -81,7 +87,8 @@ struct ListOutcome {
 // (Cancelled, unless the connection or login had failed already). Summaries
 // appended before a failure stay in `messages`.
 ListOutcome listOperation(OperationHost& host, const Account& account, MessageList& messages,
-                          const Settings& settings, const FilterSet& filters);
+                          const Settings& settings, const FilterSet& filters,
+                          const SecretSettings& secretSettings = {});
 
 // What deleteOperation and retrieveOperation did: whether the user
 // cancelled, and the connection's last failure (None when every command got
