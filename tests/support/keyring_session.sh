@@ -22,6 +22,8 @@ export HOME="$home" XDG_RUNTIME_DIR="$home/run" XDG_DATA_HOME="$home/data" \
   XDG_CONFIG_HOME="$home/config" XDG_CACHE_HOME="$home/cache"
 # No display: nothing may fall back on a desktop's bus or show a prompt.
 unset DISPLAY WAYLAND_DISPLAY DBUS_SESSION_BUS_ADDRESS
+# What tells the tests that the keyring they change is a throw-away one.
+export POSTVANE_KEYRING_SESSION=1
 # (The bus daemon may say that it cannot raise its file limit: harmless.)
 dbus-run-session -- sh -c '
   printf %s keyring-session-password |

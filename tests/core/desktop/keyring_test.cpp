@@ -50,7 +50,7 @@ void storeWithSecretTool(std::string_view host, std::string_view user, std::stri
 class KeyringSession : public ::testing::Test {
 protected:
     void SetUp() override {
-        if (getenv("DBUS_SESSION_BUS_ADDRESS") == nullptr) {
+        if (getenv("POSTVANE_KEYRING_SESSION") == nullptr) {
             GTEST_SKIP() << "needs the session of tests/support/keyring_session.sh";
         }
     }
