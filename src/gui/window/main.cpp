@@ -510,6 +510,12 @@ void TFMain::saveAccountsAfterDialog() {
     if (session_->saveAccounts(&error) != 1) showSaveFailure(state().AccountsPath, error);
 }
 
+void TFMain::saveExtensionsAfterDialog(const std::string& before) {
+    if (state().Extensions.serialized() == before) return;
+    const StoreSave saved = saveExtensions(state());
+    if (!saved.saved) showMessage(kStyleExclamation, textEntry(Text::Title), saved.error);
+}
+
 void TFMain::saveFiltersAfterDialog() {
     int error = 0;
     if (session_->saveFilters(&error) != 1) {

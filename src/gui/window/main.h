@@ -280,6 +280,9 @@ private:
     // Saves the accounts file after a dialog's OK; a failure is shown.
     void saveAccountsAfterDialog();
     void saveFiltersAfterDialog();
+    // Saves postvane.ini after a dialog's OK when its text differs from
+    // `before` (what it was when the dialog opened); a failure is shown.
+    void saveExtensionsAfterDialog(const std::string& before);
     // The message box of a save that failed with `error` (an errno value).
     static void showSaveFailure(const std::string& path, int error);
     // The save at the end of the run (see the class comment), once.
