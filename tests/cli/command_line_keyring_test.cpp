@@ -25,9 +25,9 @@ using test::contains;
 using test::emptyListingWith;
 using test::joined;
 using test::runCli;
-using test::writeSecretKeys;
 using test::ScriptedPeer;
 using test::Stall;
+using test::writeSecretKeys;
 
 constexpr int kSecretUnavailableStatus = 6;
 
@@ -57,8 +57,7 @@ TEST_F(KeyringSecret, ListingSignsInWithWhatSecretToolStored) {
                               "' | secret-tool store --label=test service pop3 host 127.0.0.1 "
                               "user bob";
     ASSERT_EQ(system(store.c_str()), 0);
-    const CliResult result =
-        runCli(joined(settings.configArguments(), {"--list", "--verbose"}));
+    const CliResult result = runCli(joined(settings.configArguments(), {"--list", "--verbose"}));
     EXPECT_EQ(result.exitStatus, 0) << result.err;
     EXPECT_TRUE(peer.playedToTheEnd()) << peer.failure() << peer.received();
     expectSecretAbsent(result, secret);

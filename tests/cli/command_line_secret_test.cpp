@@ -16,17 +16,17 @@ namespace postvane {
 namespace {
 
 using test::accountFor;
+using test::C;
 using test::CliResult;
 using test::CliSettings;
-using test::C;
 using test::contains;
 using test::emptyListingWith;
 using test::joined;
 using test::runCli;
 using test::S;
-using test::writeSecretKeys;
 using test::ScriptedPeer;
 using test::Stall;
+using test::writeSecretKeys;
 
 constexpr int kSecretUnavailableStatus = 6;
 constexpr int kLoginRefusedStatus = 4;
@@ -44,8 +44,7 @@ TEST(CommandSecret, ListingSignsInWithTheCommandsFirstLineAndNeverShowsIt) {
     CliSettings settings({account});
     writeSecretKeys(settings, account, "command",
                     "echo 'helper: refreshed' >&2; printf '%s\\\\nsecond\\\\n' '" + token + "'");
-    const CliResult result =
-        runCli(joined(settings.configArguments(), {"--list", "--verbose"}));
+    const CliResult result = runCli(joined(settings.configArguments(), {"--list", "--verbose"}));
     EXPECT_EQ(result.exitStatus, 0) << result.err;
     EXPECT_TRUE(peer.playedToTheEnd()) << peer.failure() << peer.received();
     EXPECT_TRUE(contains(result.err, "PASS xxxx")) << result.err;
@@ -81,8 +80,7 @@ TEST(CommandSecret, FailingOrSilentCommandExitsSixWithItsReasonAndConnectsNowher
             expectSecretAbsent(result, "half-secret");
             EXPECT_EQ(result.out, "");
         }
-        const CliResult headers =
-            runCli(joined(settings.configArguments(), {"--headers", "1"}));
+        const CliResult headers = runCli(joined(settings.configArguments(), {"--headers", "1"}));
         EXPECT_EQ(headers.exitStatus, kSecretUnavailableStatus) << headers.err;
         EXPECT_FALSE(peer.accepted()) << c.command;
     }

@@ -163,8 +163,9 @@ ObtainedSecret secretOfFirstItem(GList* items, std::string_view host, std::strin
     ObtainedSecret result;
     SecretValue* value = secret_item_get_locked(item) ? nullptr : secret_item_get_secret(item);
     if (value == nullptr) {
-        result.failure = "the keyring is locked; unlock it (for example by logging in to the "
-                         "desktop) and try again";
+        result.failure =
+            "the keyring is locked; unlock it (for example by logging in to the "
+            "desktop) and try again";
     } else {
         gsize length = 0;
         const gchar* bytes = secret_value_get(value, &length);
@@ -183,22 +184,24 @@ ObtainedSecret secretOfFirstItem(GList* items, std::string_view host, std::strin
 }  // namespace
 
 std::string keyringHost(std::string_view hostText) {
-    if (const std::optional<HostForm> form = parseHostForm(hostText)) return std::string(form->name);
+    if (const std::optional<HostForm> form = parseHostForm(hostText))
+        return std::string(form->name);
     return std::string(hostText);
 }
 
 ObtainedSecret lookUpKeyringSecret(std::string_view host, std::string_view userName,
                                    std::chrono::milliseconds timeLimit) {
     const Attributes attributes(host, userName);
-    const auto flags = static_cast<SecretSearchFlags>(SECRET_SEARCH_UNLOCK |
-                                                      SECRET_SEARCH_LOAD_SECRETS);
+    const auto flags =
+        static_cast<SecretSearchFlags>(SECRET_SEARCH_UNLOCK | SECRET_SEARCH_LOAD_SECRETS);
     const CallOutcome outcome = runCall(
         [&](GCancellable* cancellable, GAsyncReadyCallback callback, gpointer data) {
             secret_service_search(nullptr, passwordSchema(), attributes.table(), flags, cancellable,
                                   callback, data);
         },
         timeLimit);
-    if (outcome.end == CallEnd::Cancelled) return lookupFailure("the keyring lookup was cancelled", true);
+    if (outcome.end == CallEnd::Cancelled)
+        return lookupFailure("the keyring lookup was cancelled", true);
     if (outcome.end == CallEnd::TimedOut) {
         return lookupFailure("the keyring did not answer within " + timeLimitText(timeLimit));
     }
@@ -233,8 +236,10 @@ KeyringStore storeKeyringSecret(std::string_view host, std::string_view userName
         GError* error = nullptr;
         result.stored = secret_password_store_finish(outcome.result, &error) != FALSE;
         g_object_unref(outcome.result);
-        if (!result.stored) result.failure = "the keyring refused the password: " + errorText(error);
-        else if (error != nullptr) g_error_free(error);
+        if (!result.stored)
+            result.failure = "the keyring refused the password: " + errorText(error);
+        else if (error != nullptr)
+            g_error_free(error);
     }
     return result;
 }

@@ -140,8 +140,8 @@ std::optional<pid_t> spawnShell(const std::string& commandLine, int outWrite, in
     sigfillset(&all);
     posix_spawnattr_setsigmask(&attributes, &none);
     posix_spawnattr_setsigdefault(&attributes, &all);
-    posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETSID | POSIX_SPAWN_SETSIGMASK |
-                                              POSIX_SPAWN_SETSIGDEF);
+    posix_spawnattr_setflags(&attributes,
+                             POSIX_SPAWN_SETSID | POSIX_SPAWN_SETSIGMASK | POSIX_SPAWN_SETSIGDEF);
     std::string shell = kShell;
     std::string option = "-c";
     std::string command = commandLine;
@@ -215,7 +215,8 @@ ObtainedSecret failed(std::string text) {
 // printed one.
 ObtainedSecret judgeEnd(int status, const OutputPipe& output, const OutputPipe& errors) {
     const std::string prefix = std::string(kCommandName) + ' ' + endText(status);
-    if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) return failed(withErrorLine(prefix, errors));
+    if (!WIFEXITED(status) || WEXITSTATUS(status) != 0)
+        return failed(withErrorLine(prefix, errors));
     if (output.line.longerThanLimit()) {
         return failed(std::string(kCommandName) + " printed a first line longer than " +
                       std::to_string(kMaxSecretLength) + " bytes");
@@ -237,8 +238,7 @@ ObtainedSecret runSecretCommand(const std::string& commandLine,
     OutputPipe output(kMaxSecretLength);
     OutputPipe errors(kMaxCommandErrorLength);
     if (!output.create() || !errors.create()) {
-        return failed(std::string(kCommandName) +
-                      " could not be started: " + std::strerror(errno));
+        return failed(std::string(kCommandName) + " could not be started: " + std::strerror(errno));
     }
     int error = 0;
     const std::optional<pid_t> pid =

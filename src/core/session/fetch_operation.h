@@ -22,13 +22,14 @@ enum class MessagePart {
 // How fetching one message ended.
 enum class FetchResult {
     Fetched,        // logged in and fetched; the connection is kept
-    SecretUnavailable,  // the account's password could not be had; nothing was connected
     ConnectFailed,  // the server could not be reached or the connection secured
     LoginFailed,    // the greeting or the login was refused, or broke
     NoSuchMessage,  // the server holds fewer messages than the number
     ServerFailed,   // STAT, LIST or the header's TOP failed
     PreviewFailed,  // the TOP of the preview failed
     Cancelled,      // the user confirmed a Cancel
+    // The account's password could not be had; nothing was connected.
+    SecretUnavailable,
 };
 
 // What fetchOperation did: the logged-in client and the summary when it
@@ -48,9 +49,9 @@ struct FetchOutcome {
     std::string secretFailure;
 };
 
-// Obtains the account's secret, connects to the account's server and logs
-// in as listOperation does (with its boxes for a missing secret, a failed
-// connection or login), sends STAT and, only when
+// Obtains the account's password first, as listOperation does.
+// Connects to the account's server and logs in as listOperation does (with
+// its boxes for a failed connection or login), sends STAT and, only when
 // the server counts at least `number` messages, LIST number and then
 // TOP number 0 (Headers) or TOP number settings.displayLines (Preview).
 // Nothing before or after the message is listed. Every failure and

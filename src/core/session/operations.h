@@ -48,11 +48,12 @@ std::string connectionFailureMessage(Text entry, NetFailure failure);
 // How a listing ended.
 enum class ListResult {
     Listed,         // logged in and listed; the connection is kept
-    SecretUnavailable,  // the account's password could not be had; nothing was connected
     ConnectFailed,  // the server could not be reached or the connection secured
     LoginFailed,    // the greeting or the login was refused, or broke
     ServerFailed,   // STAT, LIST or TOP failed after the login
     Cancelled,      // the user confirmed a Cancel
+    // The account's password could not be had; nothing was connected.
+    SecretUnavailable,
 };
 
 // What listOperation did: the logged-in client when the listing ended with
@@ -70,10 +71,11 @@ struct ListOutcome {
     std::string secretFailure;
 };
 
-// Obtains the account's secret from where `secretSettings` says (a failure
-// shows secretFailureMessage and ends it as SecretUnavailable, before any
-// connection), connects to the account's server (its host text may end in
-// ":port"), logs in with that secret, and appends one summary per message, 1 up to the smaller of the
+// First obtains the account's password from where `secretSettings` says; a
+// failure shows secretFailureMessage and ends it as SecretUnavailable before
+// any connection is made.
+// Connects to the account's server (its host text may end in ":port"), logs
+// in, and appends one summary per message, 1 up to the smaller of the
 // server's count and settings.maxMessages, each judged by `filters` before
 // it is appended. Shows entry 125 when the connection cannot be made or
 // secured (a Cancel while connecting included; ConnectFailed) and entry 126

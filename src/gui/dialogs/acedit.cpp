@@ -61,8 +61,7 @@ int secretSourceIndex(SecretSource source) {
 class KeyringWait {
 public:
     KeyringWait() {
-        setIdleRoutine(
-            [] { QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents); });
+        setIdleRoutine([] { QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents); });
     }
     ~KeyringWait() { setIdleRoutine({}); }
     KeyringWait(const KeyringWait&) = delete;
@@ -127,8 +126,7 @@ TFAEdit::TFAEdit(QWidget* owner) : QDialog(owner) {
     ++row;
     fields->addWidget(LabelSecretCommand, row, 0);
     fields->addWidget(EdSecretCommand, row, 1);
-    connect(CBSecretSource, &QComboBox::currentIndexChanged, this,
-            &TFAEdit::secretSourceChanged);
+    connect(CBSecretSource, &QComboBox::currentIndexChanged, this, &TFAEdit::secretSourceChanged);
     secretSourceChanged();
     auto* buttons = new QHBoxLayout;
     buttons->addStretch();
@@ -203,8 +201,7 @@ void TFAEdit::okClicked() {
         }
         if (!stored.stored) {
             showMessage(kStyleExclamation, textEntry(Text::Title),
-                        "The password could not be stored in the keyring:\n\n" +
-                            stored.failure);
+                        "The password could not be stored in the keyring:\n\n" + stored.failure);
             return;
         }
         // The keyring has it now; the accounts file keeps none.

@@ -317,8 +317,8 @@ void TFOptions::BEditClick() {
     std::unique_ptr<Account> scratch = newAccount();
     assignAccount(*scratch, *current);
     const std::unique_ptr<Account> before = duplicateAccount(*current);
-    SecretSettings secret = extensions_ != nullptr ? secretSettingsFor(*extensions_, *current)
-                                                   : SecretSettings{};
+    SecretSettings secret =
+        extensions_ != nullptr ? secretSettingsFor(*extensions_, *current) : SecretSettings{};
     TFAEdit form(this);
     if (!form.editAccount(*scratch, secret, textEntry(Text::EditAccountCaption),
                           kHelpContextSettings))
@@ -334,8 +334,8 @@ void TFOptions::BEditClick() {
 void TFOptions::keepSecretSettings(const Account* before, const Account& edited,
                                    const SecretSettings& secret) {
     if (extensions_ == nullptr) return;
-    const bool moved = before != nullptr &&
-                       (before->userName != edited.userName || before->host != edited.host);
+    const bool moved =
+        before != nullptr && (before->userName != edited.userName || before->host != edited.host);
     if (moved) setSecretSettings(*extensions_, before->userName, before->host, {});
     // Writing only what changed leaves a value a newer program wrote alone.
     if (moved || secretSettingsFor(*extensions_, edited) != secret) {

@@ -177,8 +177,9 @@ TEST_F(SecretCommandTest, RunsInItsOwnSessionWithNothingOfOursOpen) {
         "s=$(cut -d' ' -f6 /proc/$$/stat); "
         "[ \"$s\" = \"$$\" ] && printf own-session || printf shared-session; "
         "printf ' stdin=%s' \"$(readlink /proc/$$/fd/0)\"; "
-        "printf ' fd" + std::to_string(ours) + "=%s\\n' \"$(test -e /proc/$$/fd/" +
-        std::to_string(ours) + " && echo open || echo closed)\"";
+        "printf ' fd" +
+        std::to_string(ours) + "=%s\\n' \"$(test -e /proc/$$/fd/" + std::to_string(ours) +
+        " && echo open || echo closed)\"";
     const ObtainedSecret result = runSecretCommand(probe);
     close(ours);
     ASSERT_TRUE(result.secret.has_value()) << result.failure;

@@ -1,22 +1,21 @@
 #include "gui/dialogs/acedit.h"
 
 #include <gtest/gtest.h>
+#include <stdlib.h>
 
 #include <QComboBox>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QTest>
-#include <stdlib.h>
-
 #include <string>
 
 #include "core/desktop/help_topics.h"
 #include "core/desktop/keyring.h"
-#include "support/temp_dir.h"
 #include "gui/dialogs/dialog_typing.h"
 #include "gui/support/dialog_script.h"
 #include "gui/support/screenshot.h"
+#include "support/temp_dir.h"
 
 namespace postvane {
 namespace {
@@ -229,8 +228,8 @@ TEST(EditAccount, KeyringThatCannotBeReachedKeepsTheDialogOpenAndThePassword) {
         form.BOk->click();
     });
     script.expectMessageBox(
-        kStyleExclamation,
-        "The password could not be stored in the keyring:\n\n" + refused.failure, kAnswerOk);
+        kStyleExclamation, "The password could not be stored in the keyring:\n\n" + refused.failure,
+        kAnswerOk);
     Account account = sampleAccount();
     SecretSettings secret;
     EXPECT_TRUE(form.editAccount(account, secret, "Edit Account", kHelpContextSettings));

@@ -1,7 +1,5 @@
 // The start and the end of a run, the settings files, the filter, preferences, help and About
 // commands.
-#include "gui/window/main_window_fixture.h"
-
 #include <QComboBox>
 #include <functional>
 
@@ -9,6 +7,7 @@
 #include "core/settings/secret_source.h"
 #include "gui/dialogs/acedit.h"
 #include "gui/dialogs/dialog_typing.h"
+#include "gui/window/main_window_fixture.h"
 
 namespace postvane::window_test {
 namespace {
