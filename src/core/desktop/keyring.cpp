@@ -102,9 +102,10 @@ CallOutcome runCall(Start start, std::chrono::milliseconds timeLimit) {
     GMainContext* context = keyringContext();
     GCancellable* cancellable = g_cancellable_new();
     auto* call = new PendingCall;
+    // The context stays the thread's default for the whole wait, so that
+    // the calls the library makes from its own callbacks answer on it too.
     g_main_context_push_thread_default(context);
     start(cancellable, &keepResult, call);
-    g_main_context_pop_thread_default(context);
     // The tick bounds each round, so that the idle routine and the cancel
     // check run while the keyring is silent.
     GSource* tick = g_timeout_source_new(static_cast<guint>(kPollSliceMs));
@@ -125,6 +126,7 @@ CallOutcome runCall(Start start, std::chrono::milliseconds timeLimit) {
     }
     g_source_destroy(tick);
     g_source_unref(tick);
+    g_main_context_pop_thread_default(context);
     if (call->result != nullptr) {
         outcome.result = call->result;
         call->result = nullptr;
