@@ -1,12 +1,18 @@
 #!/bin/sh
-# keyring_session.sh PROGRAM [ARGUMENT...]
+# keyring_session.sh [--bus-only] PROGRAM [ARGUMENT...]
 #
 # Runs PROGRAM on a private D-Bus session bus of its own with a real Secret
 # Service on it (GNOME Keyring, its login collection created and unlocked),
 # in a throw-away home, so that no keyring of the user's is read or changed.
+# With --bus-only the keyring is not started (PROGRAM may stand in for it).
 # Bus and keyring end with the session. Exits with 77, which CTest counts as
 # skipped, when dbus-run-session or gnome-keyring-daemon is not installed.
 set -u
+keyring=1
+if [ "${1:-}" = "--bus-only" ]; then
+  keyring=0
+  shift
+fi
 skipped=77
 for tool in dbus-run-session gnome-keyring-daemon secret-tool; do
   if ! command -v "$tool" >/dev/null 2>&1; then
@@ -26,6 +32,8 @@ unset DISPLAY WAYLAND_DISPLAY DBUS_SESSION_BUS_ADDRESS
 export POSTVANE_KEYRING_SESSION=1
 # (The bus daemon may say that it cannot raise its file limit: harmless.)
 dbus-run-session -- sh -c '
-  printf %s keyring-session-password |
-    gnome-keyring-daemon --unlock --components=secrets >/dev/null || exit 1
-  exec "$@"' keyring_session "$@"
+  if [ "$0" = 1 ]; then
+    printf %s keyring-session-password |
+      gnome-keyring-daemon --unlock --components=secrets >/dev/null || exit 1
+  fi
+  exec "$@"' "$keyring" "$@"
