@@ -154,7 +154,11 @@ std::optional<pid_t> spawnShell(const std::string& commandLine, int outWrite, in
     return pid;
 }
 
-// The command's wait status once it has ended, else none. Never blocks.
+// Stands for the wait status of a command that ended unseen by us.
+constexpr int kStatusUnknown = -1;
+
+// The command's wait status once it has ended (kStatusUnknown when another
+// waiter took it), else none. Never blocks.
 std::optional<int> endedStatus(pid_t pid) {
     int status = 0;
     pid_t reaped = 0;
@@ -164,7 +168,7 @@ std::optional<int> endedStatus(pid_t pid) {
     if (reaped == pid) return status;
     // Someone else reaped it (a SIGCHLD handler that waits for any child):
     // it has ended, how is unknown.
-    if (reaped < 0) return 0;
+    if (reaped < 0) return kStatusUnknown;
     return std::nullopt;
 }
 
@@ -214,9 +218,13 @@ ObtainedSecret failed(std::string text) {
 // What the ended command gave: its first line when it exited with 0 and
 // printed one.
 ObtainedSecret judgeEnd(int status, const OutputPipe& output, const OutputPipe& errors) {
+    if (status == kStatusUnknown) {
+        return failed(std::string(kCommandName) + " ended, but how is unknown");
+    }
     const std::string prefix = std::string(kCommandName) + ' ' + endText(status);
-    if (!WIFEXITED(status) || WEXITSTATUS(status) != 0)
+    if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) {
         return failed(withErrorLine(prefix, errors));
+    }
     if (output.line.longerThanLimit()) {
         return failed(std::string(kCommandName) + " printed a first line longer than " +
                       std::to_string(kMaxSecretLength) + " bytes");
