@@ -43,8 +43,7 @@ TEST(SecretSource, ReadsOnlyTheExactNamesAndTakesAnythingElseAsStored) {
     }
     ExtensionStore store;
     store.setText(accountGroup("bob", "other.example"), kSecretSourceKey, "keyring");
-    EXPECT_EQ(secretSettingsFor(store, "bob", "pop.example.com:995").source,
-              SecretSource::Stored);
+    EXPECT_EQ(secretSettingsFor(store, "bob", "pop.example.com:995").source, SecretSource::Stored);
     for (SecretSource source :
          {SecretSource::Stored, SecretSource::Keyring, SecretSource::Command}) {
         EXPECT_EQ(parseSecretSource(secretSourceName(source)), source);
