@@ -13,6 +13,7 @@
 #include "cli/output_check.h"
 #include "cli/terminal_host.h"
 #include "cli/tsv_fields.h"
+#include "core/headers/message_summary.h"
 #include "core/mail/host_cache.h"
 #include "core/mail/wait_control.h"
 #include "core/session/mail_session.h"
@@ -264,7 +265,8 @@ ExitStatus runMessage(CommandRun& run, MessagePart part) {
     return run.checkedOutput(ExitStatus::Success);
 }
 
-// What is printed of a message that was deleted.
+// What is printed of a message that was deleted: its sender and subject as
+// the table shows them, decoded.
 struct DeletedLine {
     std::int32_t number;
     std::string sender;
@@ -276,8 +278,7 @@ ExitStatus runDeleteMarked(CommandRun& run) {
     std::vector<DeletedLine> marked;
     for (const MessageSummary& summary : run.messages()) {
         if (summary.mark == DeletionMark::MarkedForDeletion) {
-            marked.push_back(
-                {summary.number, summary.sender.value_or(""), summary.subject.value_or("")});
+            marked.push_back({summary.number, shownSender(summary), shownSubject(summary)});
         }
     }
     DeletionOutcome deletion;

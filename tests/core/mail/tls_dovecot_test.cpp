@@ -134,6 +134,17 @@ TEST_F(TlsDovecotTest, WholeSessionRunsSecuredOverBothForms) {
         if (session.startTls) {
             EXPECT_LT(eventIndex("7:STLS"), secured);
         }
+        // CAPA once on a pop3s connection, and once more after STLS, whose
+        // secured list (no STLS in it now) is the one kept and reported.
+        const auto capas = std::count(events_.begin(), events_.end(), "7:CAPA\r\n:0");
+        EXPECT_EQ(capas, session.startTls ? 2 : 1);
+        EXPECT_TRUE(client_.capabilities().pipelining);
+        EXPECT_FALSE(client_.capabilities().has("STLS"));
+        EXPECT_EQ(std::count_if(events_.begin(), events_.end(),
+                                [](const std::string& event) { return event.starts_with("9:"); }),
+                  1);
+        EXPECT_GT(eventIndex("9:"), secured);
+        EXPECT_LT(eventIndex("9:"), login);
 
         auto status = client_.stat(sink_).value;
         ASSERT_TRUE(status);
