@@ -87,7 +87,8 @@ TEST(CommandSecret, FailingOrSilentCommandExitsSixWithItsReasonAndConnectsNowher
 }
 
 TEST(CommandSecret, ServerRefusingTheCommandsPasswordIsStillARefusedLogin) {
-    ScriptedPeer peer({S("+OK ready\r\n"), C("USER bob\r\n"), S("+OK\r\n"), C("PASS wrong\r\n"),
+    ScriptedPeer peer({S("+OK ready\r\n"), C("CAPA\r\n"), S("-ERR unknown command\r\n"),
+                       C("USER bob\r\n"), S("+OK\r\n"), C("PASS wrong\r\n"),
                        S("-ERR [AUTH] invalid password\r\n"), C("QUIT\r\n"), S("+OK\r\n")});
     const Account account = accountFor(peer.address(), "bob", "");
     CliSettings settings({account});

@@ -203,7 +203,9 @@ TEST_F(OperationsTest, MaxMessagesBoundsTheListing) {
 
 TEST_F(OperationsTest, ThePasswordCommandsLineSignsInInPlaceOfTheStoredPassword) {
     std::vector<PeerStep> script = listing(0);
-    script[3] = C("PASS from-command\r\n");
+    for (PeerStep& step : script) {
+        if (step.bytes == "PASS secret\r\n") step = C("PASS from-command\r\n");
+    }
     script.insert(script.end(), {C("QUIT\r\n"), S("+OK bye\r\n")});
     ScriptedPeer peer(script);
     secretSettings_ = {SecretSource::Command, "echo from-command"};
