@@ -13,6 +13,7 @@
 #include "cli/output_check.h"
 #include "cli/terminal_host.h"
 #include "cli/tsv_fields.h"
+#include "core/filters/reason_text.h"
 #include "core/headers/message_summary.h"
 #include "core/mail/host_cache.h"
 #include "core/mail/wait_control.h"
@@ -220,11 +221,17 @@ ExitStatus runList(CommandRun& run) {
     if (std::optional<ExitStatus> failed = listMessages(run)) return *failed;
     if (!quit(run).accepted && interruptRequested()) return interrupted(run);
     if (run.options.tsv) {
-        for (const MessageSummary& summary : run.messages()) run.out << tsvLine(summary);
+        for (const MessageSummary& summary : run.messages()) {
+            // The eighth field only when asked for: scripts count on seven.
+            run.out << (run.options.explain ? withTsvField(tsvLine(summary), reasonText(summary))
+                                            : tsvLine(summary));
+        }
     } else if (run.messages().itemCount() == 0) {
         run.out << textEntry(Text::NoMessages) << '\n';
     } else {
-        run.out << messageTable(run.messages()) << unjudgedLine(run);
+        const ReasonColumn reasons =
+            run.options.explain ? ReasonColumn::With : ReasonColumn::Without;
+        run.out << messageTable(run.messages(), reasons) << unjudgedLine(run);
     }
     return run.checkedOutput(ExitStatus::Success);
 }

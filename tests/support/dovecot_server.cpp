@@ -16,6 +16,7 @@
 #include <chrono>
 #include <cstdlib>
 #include <sstream>
+#include <stdexcept>
 #include <thread>
 
 extern char** environ;
@@ -38,30 +39,41 @@ std::string findDovecot() {
 }
 
 // A loopback port that was free a moment ago.
-int freeLoopbackPort() {
-    int probe = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-    sockaddr_in address{};
-    address.sin_family = AF_INET;
-    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    socklen_t length = sizeof address;
+int freeLoopbackPort(Loopback family) {
     int port = 0;
-    if (::bind(probe, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0 &&
-        ::getsockname(probe, reinterpret_cast<sockaddr*>(&address), &length) == 0) {
-        port = ntohs(address.sin_port);
+    try {
+        ::close(openLoopbackListener(1, port, family));
+    } catch (const std::runtime_error&) {
+        return 0;
     }
-    ::close(probe);
     return port;
 }
 
-// Reads a "+OK" greeting from 127.0.0.1:port; false when none comes.
-bool greets(int port) {
-    int socket = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-    sockaddr_in address{};
-    address.sin_family = AF_INET;
-    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    address.sin_port = htons(static_cast<std::uint16_t>(port));
+// The socket address of `port` on the loopback of `family`.
+socklen_t loopbackAddress(Loopback family, int port, sockaddr_storage& storage) {
+    storage = {};
+    const auto networkPort = htons(static_cast<std::uint16_t>(port));
+    if (family == Loopback::Ipv4) {
+        auto* address = reinterpret_cast<sockaddr_in*>(&storage);
+        address->sin_family = AF_INET;
+        address->sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        address->sin_port = networkPort;
+        return sizeof(sockaddr_in);
+    }
+    auto* address = reinterpret_cast<sockaddr_in6*>(&storage);
+    address->sin6_family = AF_INET6;
+    address->sin6_addr = in6addr_loopback;
+    address->sin6_port = networkPort;
+    return sizeof(sockaddr_in6);
+}
+
+// Reads a "+OK" greeting from the loopback at `port`; false when none comes.
+bool greets(Loopback family, int port) {
+    sockaddr_storage address{};
+    const socklen_t length = loopbackAddress(family, port, address);
+    int socket = ::socket(address.ss_family, SOCK_STREAM | SOCK_CLOEXEC, 0);
     bool ok = false;
-    if (::connect(socket, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0) {
+    if (::connect(socket, reinterpret_cast<sockaddr*>(&address), length) == 0) {
         std::string reply;
         char chunk[512];
         pollfd fd{socket, POLLIN, 0};
@@ -88,8 +100,10 @@ std::string sslSettings(const std::optional<DovecotServer::TlsFiles>& tls) {
            "\nssl_min_protocol = TLSv1.2\n";
 }
 
-std::string configText(const fs::path& root, int port, uid_t mailUid, gid_t mailGid,
-                       const std::optional<DovecotServer::TlsFiles>& tls, int tlsPort) {
+std::string configText(const fs::path& root, Loopback family, int port, uid_t mailUid,
+                       gid_t mailGid, const std::optional<DovecotServer::TlsFiles>& tls,
+                       int tlsPort) {
+    const std::string host = loopbackText(family);
     bool asRoot = ::geteuid() == 0;
     std::string uid = std::to_string(mailUid);
     std::string gid = std::to_string(mailGid);
@@ -103,7 +117,7 @@ std::string configText(const fs::path& root, int port, uid_t mailUid, gid_t mail
     }
     std::ostringstream text;
     text << "protocols = pop3\n"
-         << "listen = 127.0.0.1\n"
+         << "listen = " << host << "\n"
          << "base_dir = " << (root / "run").string() << "\n"
          << "state_dir = " << (root / "state").string() << "\n"
          << "log_path = " << (root / "dovecot.log").string() << "\n"
@@ -129,10 +143,10 @@ std::string configText(const fs::path& root, int port, uid_t mailUid, gid_t mail
          << (asRoot ? "" : "  chroot =\n")
          << "  unix_listener anvil-auth-penalty {\n    mode = 0\n  }\n}\n";
     text << "service pop3-login {\n"
-         << (asRoot ? "" : "  chroot =\n")
-         << "  inet_listener pop3 {\n    address = 127.0.0.1\n    port = " << port << "\n  }\n"
+         << (asRoot ? "" : "  chroot =\n") << "  inet_listener pop3 {\n    address = " << host
+         << "\n    port = " << port << "\n  }\n"
          << "  inet_listener pop3s {\n"
-         << (tls ? "    address = 127.0.0.1\n    port = " + std::to_string(tlsPort) +
+         << (tls ? "    address = " + host + "\n    port = " + std::to_string(tlsPort) +
                        "\n    ssl = yes\n"
                  : std::string("    port = 0\n"))
          << "  }\n"
@@ -148,7 +162,11 @@ bool DovecotServer::available() {
 
 DovecotServer::DovecotServer(std::vector<User> users) : DovecotServer(std::move(users), {}) {}
 
-DovecotServer::DovecotServer(std::vector<User> users, TlsFiles tls) {
+DovecotServer::DovecotServer(std::vector<User> users, TlsFiles tls)
+    : DovecotServer(std::move(users), std::move(tls), Loopback::Ipv4) {}
+
+DovecotServer::DovecotServer(std::vector<User> users, TlsFiles tls, Loopback family)
+    : family_(family) {
     if (!tls.certificate.empty()) tls_ = std::move(tls);
     // Dovecot never opens mail as root: as root, the mail belongs to "nobody".
     mailUid_ = ::geteuid();
@@ -173,11 +191,11 @@ DovecotServer::~DovecotServer() {
 }
 
 std::string DovecotServer::address() const {
-    return "127.0.0.1:" + std::to_string(port_);
+    return loopbackHost(family_, port_);
 }
 
 std::string DovecotServer::tlsAddress() const {
-    return "127.0.0.1:" + std::to_string(tlsPort_);
+    return loopbackHost(family_, tlsPort_);
 }
 
 fs::path DovecotServer::maildir(const std::string& user) const {
@@ -201,10 +219,11 @@ bool DovecotServer::start(const std::vector<User>& users) {
     giveToMailUser(dir_.path() / "home");
     writeFileBytes(dir_.file("passwd"), passwd);
     fs::create_directories(dir_.path() / "state");
-    port_ = freeLoopbackPort();
-    tlsPort_ = tls_ ? freeLoopbackPort() : 0;
+    port_ = freeLoopbackPort(family_);
+    tlsPort_ = tls_ ? freeLoopbackPort(family_) : 0;
     std::string config = dir_.file("dovecot.conf");
-    writeFileBytes(config, configText(dir_.path(), port_, mailUid_, mailGid_, tls_, tlsPort_));
+    writeFileBytes(config,
+                   configText(dir_.path(), family_, port_, mailUid_, mailGid_, tls_, tlsPort_));
 
     std::string output = dir_.file("dovecot.out");
     posix_spawn_file_actions_t actions;
@@ -239,7 +258,7 @@ bool DovecotServer::waitForGreeting() {
             pid_ = -1;
             return false;
         }
-        if (greets(port_)) return true;
+        if (greets(family_, port_)) return true;
         std::this_thread::sleep_for(kRetryPause);
     }
     return false;

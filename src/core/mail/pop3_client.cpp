@@ -195,7 +195,7 @@ LoginOutcome Pop3Client::connectAndLogin(std::string_view host, std::string_view
                                          ProgressSink& sink) {
     close();
     std::optional<HostForm> target = parseHostForm(host);
-    if (!target) return {LoginResult::ConnectFailed, NetFailure::UnsupportedHostForm};
+    if (!target) return {LoginResult::ConnectFailed, hostFormFailure(host)};
     int port = 0;
     if (target->port) {
         port = *target->port;

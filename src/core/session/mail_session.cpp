@@ -90,6 +90,9 @@ int MailSession::saveFilters(int* error) {
 StoreLoad MailSession::loadExtensions() {
     StoreLoad outcome = StoreLoad::Missing;
     state_.Extensions = ExtensionStore::load(state_.ExtensionsPath, &outcome);
+    // The filters judge by the store's options from here on, whichever file
+    // was read first.
+    state_.FilterSet.options = readFilterOptions(state_.Extensions);
     return outcome;
 }
 

@@ -24,8 +24,10 @@
 #include <cstdio>
 #include <utility>
 
+#include "core/filters/reason_text.h"
 #include "core/mail/host_cache.h"
 #include "core/session/display_texts.h"
+#include "core/text/message_text.h"
 #include "core/text/text_table.h"
 #include "gui/platform/control_helpers.h"
 #include "gui/platform/help.h"
@@ -52,7 +54,7 @@ constexpr int kAccountSelectorWidth = 145;
 constexpr int kAccountSelectorRows = 4;
 constexpr int kFilterLabelGap = 15;
 constexpr int kGlyphSize = 16;
-constexpr int kColumnWidths[] = {43, 160, 70, 100, 500};
+constexpr int kColumnWidths[] = {43, 160, 70, 100, 500, 300};
 
 // The key code of a key press, or 0 for the keys the list leaves alone.
 int keyCodeOf(const QKeyEvent& event) {
@@ -177,8 +179,8 @@ void TFMain::buildMessageList() {
     LVMsg->setSelectionMode(QAbstractItemView::ExtendedSelection);
     LVMsg->setEditTriggers(QAbstractItemView::NoEditTriggers);
     LVMsg->setContextMenuPolicy(Qt::CustomContextMenu);
-    LVMsg->setHeaderLabels({"Delete", "From:", "Size", "Date", "Subject"});
-    for (int column = kColumnDelete; column <= kColumnSubject; ++column) {
+    LVMsg->setHeaderLabels({"Delete", "From:", "Size", "Date", "Subject", "Why"});
+    for (int column = kColumnDelete; column <= kColumnWhy; ++column) {
         LVMsg->setColumnWidth(column, kColumnWidths[column]);
     }
     LVMsg->header()->setStretchLastSection(false);
@@ -244,6 +246,11 @@ void TFMain::buildMenus() {
     separator(Help1, N4, "N4");
     item(Help1, About1, "About1", "&About ...", Qt::CTRL | Qt::Key_A);
 
+    // After the seed's menus, so that theirs keep their places.
+    menu(View1, "View1", "&View");
+    item(View1, ViewWhyColumn1, "ViewWhyColumn1", "&Why Column");
+    ViewWhyColumn1->setCheckable(true);
+
     // The pop-up menus show the same shortcuts; the main menu's items own them.
     auto popupItem = [](QMenu* popup, QAction*& action, const char* name, const char* caption,
                         const QKeySequence& shortcut = {}) {
@@ -306,6 +313,7 @@ void TFMain::connectHandlers() {
     };
     onToggle(ViewToolbar1, &TFMain::ViewToolbar1Click);
     onToggle(ViewStatusbar1, &TFMain::ViewStatusbar1Click);
+    onToggle(ViewWhyColumn1, &TFMain::ViewWhyColumn1Click);
     on(Contents1, &TFMain::Contents1Click);
     on(HelponHelp1, &TFMain::HelponHelp1Click);
     on(ProgramHomepage1, &TFMain::ProgramHomepage1Click);
@@ -423,6 +431,7 @@ void TFMain::FormCreate() {
     StatusbarHeight = std::max(kStatusBarHeight, StatusBar1->sizeHint().height());
     ShowToolbar(true);
     ShowStatusbar(true);
+    ShowWhyColumn(true);
     SetFullRowSelect(LVMsg);
     SetMenuHelpContext(MainMenu1, kHelpContextMain);
     SetMenuHelpContext(PopupMenu1, kHelpContextMain);
@@ -447,6 +456,7 @@ void TFMain::FormActivate() {
     FillAccountSelector();
     session_->loadFilters();
     session_->loadExtensions();
+    ShowWhyColumn(state().Extensions.flag(kWindowGroup, kWhyColumnKey, true));
     UpdateFilterLabel();
     if (state().Settings.showAboutAtStart) About1Click();
     FirstActivation = false;
@@ -511,9 +521,7 @@ void TFMain::saveAccountsAfterDialog() {
 }
 
 void TFMain::saveExtensionsAfterDialog(const std::string& before) {
-    if (state().Extensions.serialized() == before) return;
-    const StoreSave saved = saveExtensions(state());
-    if (!saved.saved) showMessage(kStyleExclamation, textEntry(Text::Title), saved.error);
+    if (state().Extensions.serialized() != before) saveExtensionsAfterChange();
 }
 
 void TFMain::saveFiltersAfterDialog() {
@@ -521,6 +529,20 @@ void TFMain::saveFiltersAfterDialog() {
     if (session_->saveFilters(&error) != 1) {
         showSaveFailure(state().FiltersPath, error);
     }
+}
+
+void TFMain::saveFilterOptionsIfChanged(const FilterOptions& before) {
+    if (state().FilterSet.options == before) return;
+    writeFilterOptions(state().Extensions, state().FilterSet.options);
+    saveExtensionsAfterChange();
+}
+
+void TFMain::saveExtensionsAfterChange() {
+    const StoreSave saved = saveExtensions(state());
+    if (saved.saved) return;
+    showMessage(kStyleExclamation, textEntry(Text::Title),
+                formatMessageTextF(textEntry(Text::SaveFailedFormat),
+                                   state().ExtensionsPath.c_str(), saved.error.c_str()));
 }
 
 // ---------------------------------------------------------------- display routines
@@ -595,12 +617,22 @@ void TFMain::ShowSummaryRow(const MessageSummary& summary, QTreeWidgetItem* row)
     row->setText(kColumnSize, decodeText(sizeCellText(summary.size)));
     row->setText(kColumnDate, decodeText(dateCellText(summary.date)));
     row->setText(kColumnSubject, decodeText(shownSubject(summary)));
+    // The reason in its column and, for a hidden column or a narrow window,
+    // over the whole row.
+    const QString why = decodeText(reasonText(summary));
+    row->setText(kColumnWhy, why);
+    for (int column = kColumnDelete; column <= kColumnWhy; ++column) row->setToolTip(column, why);
 }
 
 void TFMain::ShowToolbar(bool show) {
     ViewToolbar1->setChecked(show);
     BB->setFixedHeight(show ? ToolbarHeight : 0);
     BB->setVisible(show);
+}
+
+void TFMain::ShowWhyColumn(bool show) {
+    ViewWhyColumn1->setChecked(show);
+    LVMsg->setColumnHidden(kColumnWhy, !show);
 }
 
 void TFMain::ShowStatusbar(bool show) {
