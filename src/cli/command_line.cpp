@@ -128,6 +128,13 @@ ExitStatus loginFailure(CommandRun& run, bool unreachable, NetFailure failure) {
     return run.fail(ExitStatus::LoginRefused, textEntry(Text::LoginFailed) + reasonSuffix(failure));
 }
 
+// The line for a secret that could not be had: not a refused login, since
+// the server was never asked.
+ExitStatus secretFailure(CommandRun& run, const std::string& failure) {
+    return run.fail(ExitStatus::SecretUnavailable,
+                    "the password could not be obtained: " + failure);
+}
+
 // The line for a failure after login while doing `what`; `failure` is the
 // connection's (None when the server refused a command).
 ExitStatus serverFailure(CommandRun& run, std::string_view what, NetFailure failure) {
@@ -196,6 +203,8 @@ std::optional<ExitStatus> listMessages(CommandRun& run) {
         case ListResult::Listed:
             noteListLimit(run);
             return std::nullopt;
+        case ListResult::SecretUnavailable:
+            return secretFailure(run, run.listing.secretFailure);
         case ListResult::ConnectFailed:
         case ListResult::LoginFailed:
             return loginFailure(run, run.listing.result == ListResult::ConnectFailed,
@@ -259,6 +268,8 @@ ExitStatus runMessage(CommandRun& run, MessagePart part) {
     switch (fetched->result) {
         case FetchResult::Fetched:
             break;
+        case FetchResult::SecretUnavailable:
+            return secretFailure(run, fetched->secretFailure);
         case FetchResult::ConnectFailed:
         case FetchResult::LoginFailed:
             return loginFailure(run, fetched->result == FetchResult::ConnectFailed,

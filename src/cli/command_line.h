@@ -14,6 +14,8 @@ enum class ExitStatus : int {
     ServerUnreachable = 3,  // the connection could not be made
     LoginRefused = 4,       // the server refused the greeting or the login
     ServerFailed = 5,       // a command failed or the connection broke after login
+    SecretUnavailable = 6,  // the account's password could not be had from its keyring or
+                            // command; nothing was sent to the server
     Interrupted = 130,      // Ctrl-C: the connection was dropped without QUIT
 };
 

@@ -3,6 +3,8 @@
 #include <memory>
 
 #include "core/filters/filters_file.h"
+#include "core/settings/extension_store.h"
+#include "core/settings/secret_source.h"
 #include "core/text/text_table.h"
 
 namespace postvane::test {
@@ -34,6 +36,23 @@ Account accountFor(std::string host, std::string userName, std::string password,
     account.userName = std::move(userName);
     account.password = std::move(password);
     return account;
+}
+
+void writeSecretKeys(const CliSettings& settings, const Account& account, std::string_view source,
+                     std::string_view command) {
+    std::string text = "[" + accountGroup(account.userName, account.host) + "]\n" +
+                       std::string(kSecretSourceKey) + "=" + std::string(source) + "\n";
+    if (!command.empty()) {
+        text += std::string(kSecretCommandKey) + "=" + std::string(command) + "\n";
+    }
+    writeFileBytes(settings.directory() + "/" + std::string(kExtensionStoreFileName), text);
+}
+
+std::vector<PeerStep> emptyListingWith(const std::string& password) {
+    return {S("+OK ready\r\n"),     C("CAPA\r\n"),   S("-ERR unknown command\r\n"),
+            C("USER bob\r\n"),      S("+OK\r\n"),    C("PASS " + password + "\r\n"),
+            S("+OK logged in\r\n"), C("STAT\r\n"),   S("+OK 0 0\r\n"),
+            C("QUIT\r\n"),          S("+OK bye\r\n")};
 }
 
 std::vector<std::string> joined(std::vector<std::string> first,

@@ -7,6 +7,7 @@
 #include "core/filters/filter_set.h"
 #include "core/settings/accounts_file.h"
 #include "core/text/text_entries.h"
+#include "support/scripted_peer.h"
 #include "support/temp_dir.h"
 
 namespace postvane::test {
@@ -35,6 +36,16 @@ private:
 // An account for `host` ("address:port") with the given login.
 Account accountFor(std::string host, std::string userName, std::string password,
                    std::string description = "test");
+
+// Writes the extension store of `settings` holding only the secret keys of
+// `account`: the source's name and, when given, the command, written as the
+// store keeps a value (`\\` stands for one backslash).
+void writeSecretKeys(const CliSettings& settings, const Account& account, std::string_view source,
+                     std::string_view command = {});
+
+// The conversation of user bob listing an empty mailbox with `password`,
+// up to QUIT.
+std::vector<PeerStep> emptyListingWith(const std::string& password);
 
 // `first` followed by `rest`.
 std::vector<std::string> joined(std::vector<std::string> first,

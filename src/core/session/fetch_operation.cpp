@@ -23,11 +23,14 @@ std::unique_ptr<MessageSummary> previewSummary(std::string_view block) {
 }
 
 void fetchWorker(OperationHost& host, const Account& account, long number, MessagePart part,
-                 const Settings& settings, const FilterSet& filters, FetchOutcome& outcome) {
+                 const Settings& settings, const FilterSet& filters,
+                 const SecretSettings& secretSettings, FetchOutcome& outcome) {
     host.setTitle(formatProgressLine(textEntry(Text::RetrieveTitle)));
     ProgressSink sink = progressSinkFor(host);
     Pop3Client client;
-    if (!logInOrRecordFailure(host, client, account, settings, sink, outcome)) return;
+    if (!logInOrRecordFailure(host, client, account, settings, secretSettings, sink, outcome)) {
+        return;
+    }
     // A failing command below ends the fetch; the client then closes its
     // connection without QUIT.
     outcome.result = FetchResult::ServerFailed;
@@ -76,17 +79,20 @@ void fetchWorker(OperationHost& host, const Account& account, long number, Messa
 }  // namespace
 
 FetchOutcome fetchOperation(OperationHost& host, const Account& account, long number,
-                            MessagePart part, const Settings& settings, const FilterSet& filters) {
+                            MessagePart part, const Settings& settings, const FilterSet& filters,
+                            const SecretSettings& secretSettings) {
     FetchOutcome outcome;
-    const bool cancelled = runFramed(
-        host, [&] { fetchWorker(host, account, number, part, settings, filters, outcome); });
+    const bool cancelled = runFramed(host, [&] {
+        fetchWorker(host, account, number, part, settings, filters, secretSettings, outcome);
+    });
     if (cancelled) {
         outcome.client.reset();
         outcome.summary.reset();
         // A failed connection or login was shown as such; anything later ends
         // as the Cancel.
         if (outcome.result != FetchResult::ConnectFailed &&
-            outcome.result != FetchResult::LoginFailed) {
+            outcome.result != FetchResult::LoginFailed &&
+            outcome.result != FetchResult::SecretUnavailable) {
             outcome.result = FetchResult::Cancelled;
         }
     }

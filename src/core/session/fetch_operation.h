@@ -2,12 +2,14 @@
 
 #include <memory>
 #include <optional>
+#include <string>
 
 #include "core/filters/filter_set.h"
 #include "core/headers/message_summary.h"
 #include "core/mail/pop3_client.h"
 #include "core/session/operation_host.h"
 #include "core/settings/accounts_file.h"
+#include "core/settings/secret_source.h"
 
 namespace postvane {
 
@@ -26,6 +28,8 @@ enum class FetchResult {
     ServerFailed,   // STAT, LIST or the header's TOP failed
     PreviewFailed,  // the TOP of the preview failed
     Cancelled,      // the user confirmed a Cancel
+    // The account's password could not be had; nothing was connected.
+    SecretUnavailable,
 };
 
 // What fetchOperation did: the logged-in client and the summary when it
@@ -45,8 +49,11 @@ struct FetchOutcome {
     // empty line that ends it (all of the reply when it has none), for
     // reading how the body is encoded. Empty for Headers.
     std::string previewHeaders;
+    // For SecretUnavailable: why (it never holds the secret).
+    std::string secretFailure;
 };
 
+// Obtains the account's password first, as listOperation does.
 // Connects to the account's server and logs in as listOperation does (with
 // its boxes for a failed connection or login), sends STAT and, only when
 // the server counts at least `number` messages, LIST number and then
@@ -55,6 +62,7 @@ struct FetchOutcome {
 // NoSuchMessage closes the connection without QUIT; so does a confirmed
 // Cancel (Cancelled, unless the connection or login had failed already).
 FetchOutcome fetchOperation(OperationHost& host, const Account& account, long number,
-                            MessagePart part, const Settings& settings, const FilterSet& filters);
+                            MessagePart part, const Settings& settings, const FilterSet& filters,
+                            const SecretSettings& secretSettings = {});
 
 }  // namespace postvane

@@ -10,6 +10,7 @@
 #include <utility>
 
 #include "core/filters/filters_file.h"
+#include "core/settings/secret_source.h"
 #include "core/settings/settings_directory.h"
 #include "core/text/text_table.h"
 
@@ -129,7 +130,8 @@ std::optional<ListOutcome> MailSession::connectAndList(OperationHost& host) {
     deletionsPending_ = false;
     acceptedDeletions_.clear();
     ListOutcome listing =
-        listOperation(host, *current, state_.MessageList, state_.Settings, state_.FilterSet);
+        listOperation(host, *current, state_.MessageList, state_.Settings, state_.FilterSet,
+                      secretSettingsFor(state_.Extensions, *current));
     state_.Client = std::exchange(listing.client, std::nullopt);
     if (!state_.Client) {
         StopWinsock(state_);
@@ -147,7 +149,8 @@ std::optional<FetchOutcome> MailSession::fetchMessage(OperationHost& host, long 
     deletionsPending_ = false;
     acceptedDeletions_.clear();
     FetchOutcome fetched =
-        fetchOperation(host, *current, number, part, state_.Settings, state_.FilterSet);
+        fetchOperation(host, *current, number, part, state_.Settings, state_.FilterSet,
+                       secretSettingsFor(state_.Extensions, *current));
     state_.Client = std::exchange(fetched.client, std::nullopt);
     if (!state_.Client) StopWinsock(state_);
     return fetched;

@@ -95,7 +95,8 @@ public:
     std::string deletionLogPath() const;
 
     // Starts the socket layer, forgets the listed messages, and lists the
-    // current account's mailbox (listOperation). On Listed the connection is
+    // current account's mailbox (listOperation), its password taken from
+    // where Extensions says (secretSettingsFor). On Listed the connection is
     // kept (IsConnected when something was listed); otherwise the socket
     // layer is stopped. Nothing is tried, and std::nullopt returned, when
     // there is no current account or the socket layer does not start. The

@@ -58,6 +58,15 @@ bool pipelinesCommands(const Pop3Client& client) {
     return setting == nullptr || std::string_view(setting) != "0";
 }
 
+ObtainedSecret obtainSecretShowingFailure(OperationHost& host, const Account& account,
+                                          const SecretSettings& secretSettings) {
+    ObtainedSecret secret = obtainAccountSecret(account, secretSettings);
+    if (!secret.secret && !secret.cancelled) {
+        host.showInformation(secretFailureMessage(secret.failure), textEntry(Text::Title));
+    }
+    return secret;
+}
+
 std::int32_t clampToInt32(long value) {
     return static_cast<std::int32_t>(std::clamp<long>(
         value, std::numeric_limits<std::int32_t>::min(), std::numeric_limits<std::int32_t>::max()));

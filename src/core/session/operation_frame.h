@@ -1,11 +1,14 @@
 #pragma once
 
 #include <cstdint>
+#include <utility>
 
 #include "core/mail/pop3_client.h"
 #include "core/mail/progress_sink.h"
+#include "core/session/account_secret.h"
 #include "core/session/operation_host.h"
 #include "core/settings/accounts_file.h"
+#include "core/settings/secret_source.h"
 
 namespace postvane {
 
@@ -28,15 +31,31 @@ ProgressSink progressSinkFor(OperationHost& host);
 LoginOutcome logInShowingFailure(OperationHost& host, Pop3Client& client, const Account& account,
                                  const Settings& settings, ProgressSink& sink);
 
-// logInShowingFailure for an operation whose outcome has a `result` with
-// ConnectFailed and LoginFailed values and a `failure`: true when logged in;
-// otherwise the outcome says which way the login failed, and why.
+// The account's secret from where `secretSettings` says. When it cannot be
+// had, shows why (secretFailureMessage) unless the user cancelled.
+ObtainedSecret obtainSecretShowingFailure(OperationHost& host, const Account& account,
+                                          const SecretSettings& secretSettings);
+
+// obtainSecretShowingFailure, then logInShowingFailure with that secret, for
+// an operation whose outcome has a `result` with SecretUnavailable,
+// Cancelled, ConnectFailed and LoginFailed values, a `failure` and a
+// `secretFailure`: true when logged in; otherwise the outcome says which way
+// the login failed, and why. Without the secret nothing is connected.
 template <typename Outcome>
 bool logInOrRecordFailure(OperationHost& host, Pop3Client& client, const Account& account,
-                          const Settings& settings, ProgressSink& sink, Outcome& outcome) {
-    const LoginOutcome login = logInShowingFailure(host, client, account, settings, sink);
-    if (login.result == LoginResult::LoggedIn) return true;
+                          const Settings& settings, const SecretSettings& secretSettings,
+                          ProgressSink& sink, Outcome& outcome) {
     using Result = decltype(outcome.result);
+    ObtainedSecret secret = obtainSecretShowingFailure(host, account, secretSettings);
+    if (!secret.secret) {
+        outcome.result = secret.cancelled ? Result::Cancelled : Result::SecretUnavailable;
+        outcome.secretFailure = std::move(secret.failure);
+        return false;
+    }
+    Account signingIn = account;
+    signingIn.password = std::move(*secret.secret);
+    const LoginOutcome login = logInShowingFailure(host, client, signingIn, settings, sink);
+    if (login.result == LoginResult::LoggedIn) return true;
     outcome.result =
         login.result == LoginResult::ConnectFailed ? Result::ConnectFailed : Result::LoginFailed;
     outcome.failure = login.failure;

@@ -107,11 +107,14 @@ void listMessages(OperationHost& host, Pop3Client& client, const Account& accoun
 }
 
 void listWorker(OperationHost& host, const Account& account, MessageList& messages,
-                const Settings& settings, const FilterSet& filters, ListOutcome& outcome) {
+                const Settings& settings, const FilterSet& filters,
+                const SecretSettings& secretSettings, ListOutcome& outcome) {
     host.setTitle(formatProgressLine(textEntry(Text::ListTitle)));
     ProgressSink sink = progressSinkFor(host);
     Pop3Client client;
-    if (!logInOrRecordFailure(host, client, account, settings, sink, outcome)) return;
+    if (!logInOrRecordFailure(host, client, account, settings, secretSettings, sink, outcome)) {
+        return;
+    }
     // A failing command ends the listing; the client then closes its
     // connection without QUIT.
     listMessages(host, client, account, messages, settings, filters, sink, outcome);
@@ -263,10 +266,12 @@ std::string connectionFailureMessage(Text entry, NetFailure failure) {
 }
 
 ListOutcome listOperation(OperationHost& host, const Account& account, MessageList& messages,
-                          const Settings& settings, const FilterSet& filters) {
+                          const Settings& settings, const FilterSet& filters,
+                          const SecretSettings& secretSettings) {
     ListOutcome outcome;
-    const bool cancelled =
-        runFramed(host, [&] { listWorker(host, account, messages, settings, filters, outcome); });
+    const bool cancelled = runFramed(host, [&] {
+        listWorker(host, account, messages, settings, filters, secretSettings, outcome);
+    });
     if (cancelled) {
         outcome.client.reset();
         outcome.listFull = false;

@@ -13,6 +13,7 @@
 #include "core/mail/wait_control.h"
 #include "core/session/operation_host.h"
 #include "core/settings/accounts_file.h"
+#include "core/settings/secret_source.h"
 #include "core/text/text_entries.h"
 
 namespace postvane {
@@ -52,6 +53,8 @@ enum class ListResult {
     LoginFailed,    // the greeting or the login was refused, or broke
     ServerFailed,   // STAT, LIST or TOP failed after the login
     Cancelled,      // the user confirmed a Cancel
+    // The account's password could not be had; nothing was connected.
+    SecretUnavailable,
 };
 
 // What listOperation did: the logged-in client when the listing ended with
@@ -65,8 +68,13 @@ struct ListOutcome {
     // The listing stopped at kMaxListItems because the list holds no more;
     // the messages after it were neither fetched nor judged.
     bool listFull = false;
+    // For SecretUnavailable: why (it never holds the secret).
+    std::string secretFailure;
 };
 
+// First obtains the account's password from where `secretSettings` says; a
+// failure shows secretFailureMessage and ends it as SecretUnavailable before
+// any connection is made.
 // Connects to the account's server (its host text may end in ":port"), logs
 // in, and appends one summary per message, 1 up to the smaller of the
 // server's count and settings.maxMessages, each judged by `filters` before
@@ -82,7 +90,8 @@ struct ListOutcome {
 // (Cancelled, unless the connection or login had failed already). Summaries
 // appended before a failure stay in `messages`.
 ListOutcome listOperation(OperationHost& host, const Account& account, MessageList& messages,
-                          const Settings& settings, const FilterSet& filters);
+                          const Settings& settings, const FilterSet& filters,
+                          const SecretSettings& secretSettings = {});
 
 // What deleteOperation and retrieveOperation did: whether the user
 // cancelled, and the connection's last failure (None when every command got

@@ -1,5 +1,7 @@
 #include "gui/dialogs/acedit.h"
 
+#include <QComboBox>
+#include <QCoreApplication>
 #include <QGridLayout>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -7,7 +9,11 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
+#include "core/desktop/keyring.h"
+#include "core/mail/wait_control.h"
+#include "core/text/text_table.h"
 #include "gui/platform/help.h"
+#include "gui/platform/message_box.h"
 #include "gui/platform/modal.h"
 #include "gui/platform/qt_text.h"
 
@@ -39,6 +45,29 @@ QLineEdit* newEdit(const char* name, QWidget* parent) {
     return edit;
 }
 
+// The entries of CBSecretSource, in the order of their index.
+constexpr SecretSource kSecretSources[] = {SecretSource::Stored, SecretSource::Keyring,
+                                           SecretSource::Command};
+
+int secretSourceIndex(SecretSource source) {
+    for (int index = 0; index < static_cast<int>(std::size(kSecretSources)); ++index) {
+        if (kSecretSources[index] == source) return index;
+    }
+    return 0;
+}
+
+// While the keyring is asked, the window keeps painting, but takes no input
+// that could start something else.
+class KeyringWait {
+public:
+    KeyringWait() {
+        setIdleRoutine([] { QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents); });
+    }
+    ~KeyringWait() { setIdleRoutine({}); }
+    KeyringWait(const KeyringWait&) = delete;
+    KeyringWait& operator=(const KeyringWait&) = delete;
+};
+
 }  // namespace
 
 TFAEdit::TFAEdit(QWidget* owner) : QDialog(owner) {
@@ -65,7 +94,7 @@ TFAEdit::TFAEdit(QWidget* owner) : QDialog(owner) {
     BCancel = new QPushButton(tr("&Cancel"), this);
     BCancel->setObjectName("BCancel");
     for (QPushButton* button : {BOk, BCancel}) button->setMinimumSize(kButtonWidth, kButtonHeight);
-    connect(BOk, &QPushButton::clicked, this, &QDialog::accept);
+    connect(BOk, &QPushButton::clicked, this, &TFAEdit::okClicked);
     connect(BCancel, &QPushButton::clicked, this, &QDialog::reject);
 
     auto* fields = new QGridLayout;
@@ -78,6 +107,27 @@ TFAEdit::TFAEdit(QWidget* owner) : QDialog(owner) {
         fields->addWidget(edit, row, 1);
         ++row;
     }
+    LabelSecretSource = newLabel(tr("Password from:"), "LabelSecretSource", this);
+    CBSecretSource = new QComboBox(this);
+    CBSecretSource->setObjectName("CBSecretSource");
+    CBSecretSource->addItems({tr("Stored"), tr("Keyring"), tr("Command")});
+    CBSecretSource->setToolTip(
+        tr("Stored: the password above, kept in the accounts file.\n"
+           "Keyring: the desktop keyring's password for this user and host; a password "
+           "typed above is moved there on OK.\n"
+           "Command: the first line the command below prints."));
+    LabelSecretCommand = newLabel(tr("Command:"), "LabelSecretCommand", this);
+    EdSecretCommand = newEdit("EdSecretCommand", this);
+    EdSecretCommand->setPlaceholderText(tr("pass show mail/pop"));
+    LabelSecretSource->setBuddy(CBSecretSource);
+    LabelSecretCommand->setBuddy(EdSecretCommand);
+    fields->addWidget(LabelSecretSource, row, 0);
+    fields->addWidget(CBSecretSource, row, 1);
+    ++row;
+    fields->addWidget(LabelSecretCommand, row, 0);
+    fields->addWidget(EdSecretCommand, row, 1);
+    connect(CBSecretSource, &QComboBox::currentIndexChanged, this, &TFAEdit::secretSourceChanged);
+    secretSourceChanged();
     auto* buttons = new QHBoxLayout;
     buttons->addStretch();
     buttons->addWidget(BOk);
@@ -94,12 +144,22 @@ TFAEdit::TFAEdit(QWidget* owner) : QDialog(owner) {
     setTabOrder(EdUser, EdPass);
     setTabOrder(EdPass, BOk);
     setTabOrder(BOk, BCancel);
+    setTabOrder(BCancel, CBSecretSource);
+    setTabOrder(CBSecretSource, EdSecretCommand);
     resize(kClientWidth, kClientHeight);
     EdDesc->setFocus();
     enableHelpKey(this);
 }
 
 bool TFAEdit::editAccount(Account& account, std::string_view caption, int helpContext) {
+    SecretSettings unused;
+    return editAccount(account, unused, caption, helpContext);
+}
+
+bool TFAEdit::editAccount(Account& account, SecretSettings& secret, std::string_view caption,
+                          int helpContext) {
+    CBSecretSource->setCurrentIndex(secretSourceIndex(secret.source));
+    EdSecretCommand->setText(decodeText(secret.command));
     EdDesc->setText(decodeText(account.description));
     EdHost->setText(decodeText(account.host));
     EdUser->setText(decodeText(account.userName));
@@ -111,7 +171,43 @@ bool TFAEdit::editAccount(Account& account, std::string_view caption, int helpCo
     account.host = encodeText(EdHost->text(), kMaxAccountText);
     account.userName = encodeText(EdUser->text(), kMaxAccountText);
     account.password = encodeText(EdPass->text(), kMaxAccountText);
+    secret.source = chosenSource();
+    secret.command = encodeText(EdSecretCommand->text());
     return true;
+}
+
+SecretSource TFAEdit::chosenSource() const {
+    const int index = CBSecretSource->currentIndex();
+    if (index < 0 || index >= static_cast<int>(std::size(kSecretSources))) {
+        return SecretSource::Stored;
+    }
+    return kSecretSources[index];
+}
+
+void TFAEdit::secretSourceChanged() {
+    const bool command = chosenSource() == SecretSource::Command;
+    EdSecretCommand->setEnabled(command);
+    LabelSecretCommand->setEnabled(command);
+}
+
+void TFAEdit::okClicked() {
+    if (chosenSource() == SecretSource::Keyring && !EdPass->text().isEmpty()) {
+        KeyringStore stored;
+        {
+            const KeyringWait wait;
+            stored = storeKeyringSecret(keyringHost(encodeText(EdHost->text(), kMaxAccountText)),
+                                        encodeText(EdUser->text(), kMaxAccountText),
+                                        encodeText(EdPass->text(), kMaxAccountText));
+        }
+        if (!stored.stored) {
+            showMessage(kStyleExclamation, textEntry(Text::Title),
+                        "The password could not be stored in the keyring:\n\n" + stored.failure);
+            return;
+        }
+        // The keyring has it now; the accounts file keeps none.
+        EdPass->clear();
+    }
+    accept();
 }
 
 }  // namespace postvane

@@ -4,7 +4,9 @@
 #include <string_view>
 
 #include "core/settings/accounts_file.h"
+#include "core/settings/secret_source.h"
 
+class QComboBox;
 class QLabel;
 class QLineEdit;
 class QPushButton;
@@ -13,7 +15,8 @@ class QWidget;
 namespace postvane {
 
 // The account dialog: the description, host, user name and password of one
-// account. Its caption and help context are set by each caller.
+// account, and where its password comes from. Its caption and help context
+// are set by each caller.
 class TFAEdit : public QDialog {
     Q_OBJECT
 public:
@@ -28,6 +31,17 @@ public:
     // false. The id and the port are neither shown nor changed.
     bool editAccount(Account& account, std::string_view caption, int helpContext);
 
+    // editAccount that also shows and edits where the password comes from:
+    // `secret` chooses the entry of CBSecretSource and fills EdSecretCommand
+    // (which only Command enables). On OK `secret` takes the choice and the
+    // command as typed (kept for a later Command even when another source
+    // is chosen). With Keyring chosen and a password typed, OK first stores
+    // the password in the keyring under the typed host and user name; the
+    // account then keeps an empty password. When the keyring refuses, a box
+    // says why and the dialog stays open with everything as typed.
+    bool editAccount(Account& account, SecretSettings& secret, std::string_view caption,
+                     int helpContext);
+
     QLabel* Label1;
     QLabel* Label2;
     QLabel* Label3;
@@ -38,6 +52,20 @@ public:
     QLineEdit* EdPass;
     QPushButton* BOk;
     QPushButton* BCancel;
+    // Where the password comes from, below the seed's fields and after its
+    // buttons in the tab order.
+    QLabel* LabelSecretSource;
+    QComboBox* CBSecretSource;
+    QLabel* LabelSecretCommand;
+    QLineEdit* EdSecretCommand;
+
+private:
+    // OK: stores a typed password in the keyring when Keyring is chosen,
+    // and accepts unless that failed.
+    void okClicked();
+    // Enables the command's edit for Command only.
+    void secretSourceChanged();
+    SecretSource chosenSource() const;
 };
 
 }  // namespace postvane

@@ -20,6 +20,7 @@
 #include <type_traits>
 
 #include "core/desktop/help_topics.h"
+#include "core/settings/secret_source.h"
 #include "core/text/text_table.h"
 #include "core/text/text_to_int.h"
 #include "gui/dialogs/acedit.h"
@@ -145,7 +146,8 @@ void UpDown::keyPressEvent(QKeyEvent* event) {
     }
 }
 
-TFOptions::TFOptions(Settings& settings, QWidget* owner) : QDialog(owner), settings_(settings) {
+TFOptions::TFOptions(Settings& settings, QWidget* owner, ExtensionStore* extensions)
+    : QDialog(owner), settings_(settings), extensions_(extensions) {
     setObjectName("FOptions");
     setWindowTitle(tr("Options"));
 
@@ -288,14 +290,17 @@ void TFOptions::selectRow(int index) {
 void TFOptions::BAddClick() {
     settings_.currentAccount = static_cast<std::int16_t>(selectedIndex());
     std::unique_ptr<Account> scratch = newAccount();
+    SecretSettings secret;
     TFAEdit form(this);
-    if (!form.editAccount(*scratch, textEntry(Text::AddAccountCaption), kHelpContextSettings))
+    if (!form.editAccount(*scratch, secret, textEntry(Text::AddAccountCaption),
+                          kHelpContextSettings))
         return;
     ItemList<Account>& accounts = settings_.accounts;
     const bool wasEmpty = accounts.itemCount() == 0;
     const int index = wasEmpty ? settings_.currentAccount : settings_.currentAccount + 1;
     // A full list refuses the account; list and view then stay as they were.
     if (accounts.insertAt(index, duplicateAccount(*scratch)) < 0) return;
+    keepSecretSettings(nullptr, *scratch, secret);
     settings_.currentAccount = static_cast<std::int16_t>(index);
     auto* item = new QTreeWidgetItem;
     item->setText(0, decodeText(accounts.itemAt(index)->description));
@@ -311,14 +316,31 @@ void TFOptions::BEditClick() {
     if (current == nullptr) return;
     std::unique_ptr<Account> scratch = newAccount();
     assignAccount(*scratch, *current);
+    const std::unique_ptr<Account> before = duplicateAccount(*current);
+    SecretSettings secret =
+        extensions_ != nullptr ? secretSettingsFor(*extensions_, *current) : SecretSettings{};
     TFAEdit form(this);
-    if (!form.editAccount(*scratch, textEntry(Text::EditAccountCaption), kHelpContextSettings))
+    if (!form.editAccount(*scratch, secret, textEntry(Text::EditAccountCaption),
+                          kHelpContextSettings))
         return;
     accounts.replaceAt(index, duplicateAccount(*scratch));
+    keepSecretSettings(before.get(), *scratch, secret);
     if (QTreeWidgetItem* item = LVAcc->topLevelItem(index)) {
         item->setText(0, decodeText(accounts.itemAt(index)->description));
     }
     selectRow(index);
+}
+
+void TFOptions::keepSecretSettings(const Account* before, const Account& edited,
+                                   const SecretSettings& secret) {
+    if (extensions_ == nullptr) return;
+    const bool moved =
+        before != nullptr && (before->userName != edited.userName || before->host != edited.host);
+    if (moved) setSecretSettings(*extensions_, before->userName, before->host, {});
+    // Writing only what changed leaves a value a newer program wrote alone.
+    if (moved || secretSettingsFor(*extensions_, edited) != secret) {
+        setSecretSettings(*extensions_, edited.userName, edited.host, secret);
+    }
 }
 
 void TFOptions::BDeleteClick() {

@@ -4,6 +4,8 @@
 #include <QWidget>
 
 #include "core/settings/accounts_file.h"
+#include "core/settings/extension_store.h"
+#include "core/settings/secret_source.h"
 
 class QCheckBox;
 class QGroupBox;
@@ -64,8 +66,12 @@ class TFOptions : public QDialog {
     Q_OBJECT
 public:
     // Works on `settings`, which must outlive the dialog. Fills the account
-    // list (FormCreate).
-    explicit TFOptions(Settings& settings, QWidget* owner = nullptr);
+    // list (FormCreate). With `extensions` (which must outlive it too), Add
+    // and Edit also keep where each account's password comes from there, at
+    // once like the accounts themselves; an account that stays with the
+    // stored password adds nothing to it.
+    explicit TFOptions(Settings& settings, QWidget* owner = nullptr,
+                       ExtensionStore* extensions = nullptr);
 
     // Shows the options of the settings, modally, with F1 opening the topic
     // of help context 1300. On OK copies the two check boxes and the two
@@ -122,7 +128,13 @@ private:
     // Selects the row at `index` and gives LVAcc the focus.
     void selectRow(int index);
 
+    // Keeps `secret` as the secret settings of `edited`, and takes the keys
+    // away from the group of `before` when the user name or host changed.
+    void keepSecretSettings(const Account* before, const Account& edited,
+                            const SecretSettings& secret);
+
     Settings& settings_;
+    ExtensionStore* extensions_;
 };
 
 }  // namespace postvane

@@ -531,6 +531,10 @@ void TFMain::saveAccountsAfterDialog() {
     if (session_->saveAccounts(&error) != 1) showSaveFailure(state().AccountsPath, error);
 }
 
+void TFMain::saveExtensionsAfterDialog(const std::string& before) {
+    if (state().Extensions.serialized() != before) saveExtensionsAfterChange();
+}
+
 void TFMain::saveFiltersAfterDialog() {
     int error = 0;
     if (session_->saveFilters(&error) != 1) {

@@ -313,6 +313,9 @@ private:
     // Saves the accounts file after a dialog's OK; a failure is shown.
     void saveAccountsAfterDialog();
     void saveFiltersAfterDialog();
+    // Saves postvane.ini after a dialog's OK when its text differs from
+    // `before` (what it was when the dialog opened); a failure is shown.
+    void saveExtensionsAfterDialog(const std::string& before);
     // Writes the filter options into the extension store and saves it when
     // they differ from `before`; a failure is shown.
     void saveFilterOptionsIfChanged(const FilterOptions& before);

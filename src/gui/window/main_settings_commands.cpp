@@ -117,8 +117,14 @@ void TFMain::PopupRulesClick() {
 
 void TFMain::Options1Click() {
     {
-        TFOptions options(state().Settings, this);
-        if (options.runOptionsDialog()) saveAccountsAfterDialog();
+        // Add and Edit keep where each password comes from in the extension
+        // store; it is saved with the accounts file.
+        const std::string extensionsBefore = state().Extensions.serialized();
+        TFOptions options(state().Settings, this, &state().Extensions);
+        if (options.runOptionsDialog()) {
+            saveAccountsAfterDialog();
+            saveExtensionsAfterDialog(extensionsBefore);
+        }
     }
     FillAccountSelector();
 }

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "core/mail/pop3_client.h"
+#include "core/session/account_secret.h"
 #include "core/session/removal_texts.h"
 #include "core/text/text_table.h"
 #include "support/net_test_state.h"
@@ -66,12 +67,14 @@ protected:
     // Lists the account's mailbox; true when the client came back logged in.
     // The outcome's result and failure stay in result_ and failure_.
     bool listAccount() {
-        ListOutcome outcome = listOperation(host_, account_, messages_, settings_, filters_);
+        ListOutcome outcome =
+            listOperation(host_, account_, messages_, settings_, filters_, secretSettings_);
         client_ = std::move(outcome.client);
         result_ = outcome.result;
         failure_ = outcome.failure;
         messageCount_ = outcome.messageCount;
         listFull_ = outcome.listFull;
+        secretFailure_ = outcome.secretFailure;
         return client_.has_value();
     }
     bool list(ScriptedPeer& peer) {
@@ -127,6 +130,8 @@ protected:
     NetFailure failure_ = NetFailure::None;
     long messageCount_ = 0;
     bool listFull_ = false;
+    SecretSettings secretSettings_;
+    std::string secretFailure_;
 };
 
 TEST_F(OperationsTest, ListingBuildsJudgedSummariesAndShowsEachStep) {
@@ -195,6 +200,47 @@ TEST_F(OperationsTest, MaxMessagesBoundsTheListing) {
         client_.reset();
         EXPECT_TRUE(peer.playedToTheEnd()) << peer.failure();  // no LIST/TOP beyond them
     }
+}
+
+TEST_F(OperationsTest, ThePasswordCommandsLineSignsInInPlaceOfTheStoredPassword) {
+    std::vector<PeerStep> script = listing(0);
+    for (PeerStep& step : script) {
+        if (step.bytes == "PASS secret\r\n") step = C("PASS from-command\r\n");
+    }
+    script.insert(script.end(), {C("QUIT\r\n"), S("+OK bye\r\n")});
+    ScriptedPeer peer(script);
+    secretSettings_ = {SecretSource::Command, "echo from-command"};
+
+    ASSERT_TRUE(list(peer));
+    EXPECT_TRUE(quit().accepted);
+    EXPECT_TRUE(peer.playedToTheEnd()) << peer.failure() << peer.received();
+    EXPECT_TRUE(host_.messages.empty());
+}
+
+TEST_F(OperationsTest, APasswordThatCannotBeHadIsShownAndNothingIsConnected) {
+    ScriptedPeer peer({Stall()});
+    secretSettings_ = {SecretSource::Command, "echo 'no token' >&2; exit 4"};
+
+    EXPECT_FALSE(list(peer));
+    EXPECT_EQ(result_, ListResult::SecretUnavailable);
+    EXPECT_EQ(secretFailure_, "the password command exited with status 4: no token");
+    ASSERT_EQ(host_.messages.size(), 1u);
+    EXPECT_EQ(host_.messages[0].text, secretFailureMessage(secretFailure_));
+    EXPECT_EQ(host_.messages[0].caption, text(Text::Title));
+    EXPECT_FALSE(peer.accepted());
+}
+
+TEST_F(OperationsTest, CancelWhileThePasswordCommandRunsStopsItWithoutABox) {
+    ScriptedPeer peer({Stall()});
+    secretSettings_ = {SecretSource::Command, "sleep 30"};
+    int pumps = 0;
+    host_.pressCancelWhen([&pumps] { return ++pumps == 3; });
+    host_.answer({true});
+
+    EXPECT_FALSE(list(peer));
+    EXPECT_EQ(result_, ListResult::Cancelled);
+    EXPECT_TRUE(host_.messages.empty());
+    EXPECT_FALSE(peer.accepted());
 }
 
 TEST_F(OperationsTest, CancelAnsweredNoLetsTheListingGoOn) {

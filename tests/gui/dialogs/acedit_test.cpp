@@ -1,7 +1,9 @@
 #include "gui/dialogs/acedit.h"
 
 #include <gtest/gtest.h>
+#include <stdlib.h>
 
+#include <QComboBox>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
@@ -9,9 +11,11 @@
 #include <string>
 
 #include "core/desktop/help_topics.h"
+#include "core/desktop/keyring.h"
 #include "gui/dialogs/dialog_typing.h"
 #include "gui/support/dialog_script.h"
 #include "gui/support/screenshot.h"
+#include "support/temp_dir.h"
 
 namespace postvane {
 namespace {
@@ -148,6 +152,90 @@ TEST(EditAccount, F1OpensTheTopicOfTheGivenHelpContext) {
     Account account;
     form.editAccount(account, "Add Account", kHelpContextSettings);
     EXPECT_EQ(script.helpTopics(), std::vector<std::string>{"context-1300"});
+}
+
+TEST(EditAccount, PasswordSourceFollowsTheSeedsControlsAndOnlyCommandEnablesItsEdit) {
+    TFAEdit form;
+    EXPECT_EQ(form.LabelSecretSource->text(), QString("Password from:"));
+    EXPECT_EQ(form.LabelSecretCommand->text(), QString("Command:"));
+    ASSERT_EQ(form.CBSecretSource->count(), 3);
+    EXPECT_EQ(form.CBSecretSource->itemText(0), QString("Stored"));
+    EXPECT_EQ(form.CBSecretSource->itemText(1), QString("Keyring"));
+    EXPECT_EQ(form.CBSecretSource->itemText(2), QString("Command"));
+    EXPECT_EQ(form.findChild<QComboBox*>("CBSecretSource"), form.CBSecretSource);
+    EXPECT_EQ(form.findChild<QLineEdit*>("EdSecretCommand"), form.EdSecretCommand);
+    // After the seed's controls in the tab order, OK and Cancel included.
+    EXPECT_EQ(nextTabStop(form.BCancel), form.CBSecretSource);
+    EXPECT_EQ(nextTabStop(form.CBSecretSource), form.EdSecretCommand);
+    EXPECT_EQ(nextTabStop(form.EdSecretCommand), form.EdDesc);
+
+    DialogScript script;
+    script.onNextDialog([&](QDialog&) {
+        EXPECT_EQ(form.CBSecretSource->currentIndex(), 1);
+        EXPECT_FALSE(form.EdSecretCommand->isEnabled());
+        EXPECT_EQ(form.EdSecretCommand->text(), QString("pass show old"));
+        form.CBSecretSource->setCurrentIndex(2);
+        EXPECT_TRUE(form.EdSecretCommand->isEnabled());
+        form.CBSecretSource->setCurrentIndex(0);
+        EXPECT_FALSE(form.EdSecretCommand->isEnabled());
+        form.BCancel->click();
+    });
+    Account account = sampleAccount();
+    SecretSettings secret{SecretSource::Keyring, "pass show old"};
+    EXPECT_FALSE(form.editAccount(account, secret, "Edit Account", kHelpContextSettings));
+    EXPECT_EQ(secret, (SecretSettings{SecretSource::Keyring, "pass show old"}));
+    EXPECT_EQ(account, sampleAccount());
+}
+
+TEST(EditAccount, OkGivesTheChosenCommandAndKeepsThePasswordAsTyped) {
+    TFAEdit form;
+    DialogScript script;
+    script.onNextDialog([&](QDialog&) {
+        EXPECT_EQ(form.CBSecretSource->currentIndex(), 0);
+        EXPECT_FALSE(form.EdSecretCommand->isEnabled());
+        form.CBSecretSource->setCurrentIndex(2);
+        typeOver(form.EdSecretCommand, "pass show mail/work");
+        form.BOk->click();
+    });
+    Account account = sampleAccount();
+    account.password = "plain pass";
+    const Account before = account;
+    SecretSettings secret;
+    EXPECT_TRUE(form.editAccount(account, secret, "Edit Account", kHelpContextSettings));
+    EXPECT_EQ(secret, (SecretSettings{SecretSource::Command, "pass show mail/work"}));
+    EXPECT_EQ(account, before);
+}
+
+// A typed password cannot be moved into a keyring that cannot be reached:
+// the box says why, and the dialog stays open with everything as typed.
+TEST(EditAccount, KeyringThatCannotBeReachedKeepsTheDialogOpenAndThePassword) {
+    test::TempDir runtime;
+    unsetenv("DBUS_SESSION_BUS_ADDRESS");
+    unsetenv("DISPLAY");
+    setenv("XDG_RUNTIME_DIR", runtime.path().c_str(), 1);
+    const KeyringStore refused = storeKeyringSecret("pop.example.com", "bob", "typed pass");
+    ASSERT_FALSE(refused.stored);
+
+    TFAEdit form;
+    DialogScript script;
+    script.onNextDialog([&](QDialog&) {
+        form.CBSecretSource->setCurrentIndex(1);
+        typeOver(form.EdPass, "typed pass");
+        form.BOk->click();
+        EXPECT_TRUE(form.isVisible());
+        EXPECT_EQ(form.EdPass->text(), QString("typed pass"));
+        form.CBSecretSource->setCurrentIndex(0);
+        form.BOk->click();
+    });
+    script.expectMessageBox(
+        kStyleExclamation, "The password could not be stored in the keyring:\n\n" + refused.failure,
+        kAnswerOk);
+    Account account = sampleAccount();
+    SecretSettings secret;
+    EXPECT_TRUE(form.editAccount(account, secret, "Edit Account", kHelpContextSettings));
+    EXPECT_EQ(secret.source, SecretSource::Stored);
+    EXPECT_EQ(account.password, "typed pass");
+    EXPECT_TRUE(script.finished());
 }
 
 }  // namespace

@@ -1,5 +1,12 @@
 // The start and the end of a run, the settings files, the filter, preferences, help and About
 // commands.
+#include <QComboBox>
+#include <functional>
+
+#include "core/settings/extension_store.h"
+#include "core/settings/secret_source.h"
+#include "gui/dialogs/acedit.h"
+#include "gui/dialogs/dialog_typing.h"
 #include "gui/window/main_window_fixture.h"
 
 namespace postvane::window_test {
@@ -206,6 +213,65 @@ TEST_F(MainWindowTest, AFailedSaveIsShownAndKeepsTheOldFileAndExitThenEndsWithSt
     EXPECT_EQ(test::readFileBytes(accounts), before);
     EXPECT_EQ(test::directoryEntries(config.path()),
               std::vector<std::string>{text(Text::AccountsFileName)});
+}
+
+}  // namespace
+}  // namespace postvane::window_test
+
+namespace postvane::window_test {
+namespace {
+
+// Edits account `row` in the preferences through the account dialog, where
+// `act` plays the user, and confirms the preferences with OK.
+void editAccountInPreferences(TFMain& window, int row, std::function<void(TFAEdit&)> act) {
+    DialogScript script;
+    script.onNextDialog([row](QDialog& dialog) {
+        auto& options = static_cast<TFOptions&>(dialog);
+        QTreeWidgetItem* item = options.LVAcc->topLevelItem(row);
+        options.LVAcc->setCurrentItem(item);
+        item->setSelected(true);
+        options.BEditClick();
+        options.BOk->click();
+    });
+    script.onNextDialog([act](QDialog& dialog) { act(static_cast<TFAEdit&>(dialog)); });
+    window.Options1->trigger();
+    EXPECT_TRUE(script.finished());
+}
+
+TEST_F(MainWindowTest, ChoosingACommandSavesItsKeysAndTheAccountsFileStaysAsItWas) {
+    writeAccounts({"a.example", "b.example"});
+    const std::string accountsPath = config.file(text(Text::AccountsFileName));
+    const std::string extensionsPath = config.file(kExtensionStoreFileName);
+    auto window = start();
+
+    // An account that stays with its stored password adds nothing. (Editing
+    // makes it the current account, which the accounts file records.)
+    editAccountInPreferences(*window, 1, [](TFAEdit& form) { form.BOk->click(); });
+    const std::string accounts = test::readFileBytes(accountsPath);
+    EXPECT_FALSE(std::filesystem::exists(extensionsPath));
+
+    editAccountInPreferences(*window, 1, [](TFAEdit& form) {
+        form.CBSecretSource->setCurrentIndex(2);
+        test::typeOver(form.EdSecretCommand, "pass show mail/b");
+        form.BOk->click();
+    });
+    EXPECT_EQ(test::readFileBytes(accountsPath), accounts);
+    const ExtensionStore saved = ExtensionStore::load(extensionsPath);
+    EXPECT_EQ(secretSettingsFor(saved, "bob", "b.example"),
+              (SecretSettings{SecretSource::Command, "pass show mail/b"}));
+    EXPECT_EQ(saved.text(accountGroup("bob", "a.example"), kSecretSourceKey), std::nullopt);
+    EXPECT_EQ(secretSettingsFor(window->state().Extensions, "bob", "b.example").source,
+              SecretSource::Command);
+
+    // Renaming the host takes the keys along to the account's new group.
+    editAccountInPreferences(*window, 1, [](TFAEdit& form) {
+        test::typeOver(form.EdHost, "c.example");
+        form.BOk->click();
+    });
+    const ExtensionStore moved = ExtensionStore::load(extensionsPath);
+    EXPECT_EQ(secretSettingsFor(moved, "bob", "c.example"),
+              (SecretSettings{SecretSource::Command, "pass show mail/b"}));
+    EXPECT_EQ(moved.text(accountGroup("bob", "b.example"), kSecretSourceKey), std::nullopt);
 }
 
 }  // namespace

@@ -1,0 +1,249 @@
+#include "core/desktop/keyring.h"
+
+#include <libsecret/secret.h>
+
+#include <optional>
+#include <string>
+
+#include "core/mail/tls_host_form.h"
+#include "core/mail/wait_control.h"
+
+namespace postvane {
+namespace {
+
+// The items this program stores carry this schema name; lookups match any
+// item with the three attributes, whoever stored it.
+constexpr const char* kSchemaName = "org.postvane.Password";
+constexpr const char* kItemLabelPrefix = "Postvane: ";
+
+const SecretSchema* passwordSchema() {
+    static const SecretSchema schema = [] {
+        SecretSchema made{};
+        made.name = kSchemaName;
+        made.flags = SECRET_SCHEMA_DONT_MATCH_NAME;
+        made.attributes[0] = {kKeyringServiceAttribute.data(), SECRET_SCHEMA_ATTRIBUTE_STRING};
+        made.attributes[1] = {kKeyringHostAttribute.data(), SECRET_SCHEMA_ATTRIBUTE_STRING};
+        made.attributes[2] = {kKeyringUserAttribute.data(), SECRET_SCHEMA_ATTRIBUTE_STRING};
+        return made;
+    }();
+    return &schema;
+}
+
+// The attribute table of one account's item; freed with it.
+class Attributes {
+public:
+    Attributes(std::string_view host, std::string_view userName)
+        : table_(g_hash_table_new_full(g_str_hash, g_str_equal, g_free, g_free)) {
+        add(kKeyringServiceAttribute, kKeyringServiceValue);
+        add(kKeyringHostAttribute, host);
+        add(kKeyringUserAttribute, userName);
+    }
+    ~Attributes() { g_hash_table_unref(table_); }
+    Attributes(const Attributes&) = delete;
+    Attributes& operator=(const Attributes&) = delete;
+
+    GHashTable* table() const { return table_; }
+
+private:
+    void add(std::string_view name, std::string_view value) {
+        g_hash_table_insert(table_, g_strndup(name.data(), name.size()),
+                            g_strndup(value.data(), value.size()));
+    }
+    GHashTable* table_;
+};
+
+// Every keyring call runs on this context of ours, never on the one the
+// desktop's event loop runs, so that waiting for the keyring dispatches
+// nothing else of the program. Created once, kept for the process.
+GMainContext* keyringContext() {
+    static GMainContext* context = g_main_context_new();
+    return context;
+}
+
+// One asynchronous call in flight. Its callback may come after we stopped
+// waiting (a time-out whose cancellation the keyring answers late); the
+// call's state then frees itself when it does.
+struct PendingCall {
+    GAsyncResult* result = nullptr;
+    bool abandoned = false;
+
+    ~PendingCall() {
+        if (result != nullptr) g_object_unref(result);
+    }
+};
+
+void keepResult(GObject* /*source*/, GAsyncResult* result, gpointer data) {
+    auto* call = static_cast<PendingCall*>(data);
+    if (call->abandoned) {
+        delete call;
+        return;
+    }
+    call->result = static_cast<GAsyncResult*>((g_object_ref)(result));
+}
+
+gboolean keepTicking(gpointer /*data*/) {
+    return G_SOURCE_CONTINUE;
+}
+
+enum class CallEnd { Finished, TimedOut, Cancelled };
+
+// The end of one call and, when it finished, its result (owned).
+struct CallOutcome {
+    CallEnd end = CallEnd::Finished;
+    GAsyncResult* result = nullptr;
+};
+
+// Starts one call through `start` (given the cancellable, the callback and
+// its data) on the keyring's context and waits for it: at most `timeLimit`,
+// and only while stillWanted(). A call that did not finish is cancelled and
+// left to free itself.
+template <typename Start>
+CallOutcome runCall(Start start, std::chrono::milliseconds timeLimit) {
+    GMainContext* context = keyringContext();
+    GCancellable* cancellable = g_cancellable_new();
+    auto* call = new PendingCall;
+    // The context stays the thread's default for the whole wait, so that
+    // the calls the library makes from its own callbacks answer on it too.
+    g_main_context_push_thread_default(context);
+    start(cancellable, &keepResult, call);
+    // The tick bounds each round, so that the idle routine and the cancel
+    // check run while the keyring is silent.
+    GSource* tick = g_timeout_source_new(static_cast<guint>(kPollSliceMs));
+    g_source_set_callback(tick, &keepTicking, nullptr, nullptr);
+    g_source_attach(tick, context);
+    const auto deadline = std::chrono::steady_clock::now() + timeLimit;
+    CallOutcome outcome;
+    while (call->result == nullptr) {
+        if (!stillWanted()) {
+            outcome.end = CallEnd::Cancelled;
+            break;
+        }
+        if (std::chrono::steady_clock::now() >= deadline) {
+            outcome.end = CallEnd::TimedOut;
+            break;
+        }
+        g_main_context_iteration(context, TRUE);
+    }
+    g_source_destroy(tick);
+    g_source_unref(tick);
+    g_main_context_pop_thread_default(context);
+    if (call->result != nullptr) {
+        outcome.result = call->result;
+        call->result = nullptr;
+        delete call;
+    } else {
+        call->abandoned = true;
+        g_cancellable_cancel(cancellable);
+    }
+    g_object_unref(cancellable);
+    return outcome;
+}
+
+// The words for an error of the Secret Service or of the bus; frees it.
+std::string errorText(GError* error) {
+    std::string text = error != nullptr && error->message != nullptr ? error->message : "";
+    if (error != nullptr) g_error_free(error);
+    return text.empty() ? std::string("no reason given") : text;
+}
+
+ObtainedSecret lookupFailure(std::string text, bool cancelled = false) {
+    ObtainedSecret result;
+    result.failure = std::move(text);
+    result.cancelled = cancelled;
+    return result;
+}
+
+// What the keyring's answer to a search holds: the first item's secret.
+ObtainedSecret secretOfFirstItem(GList* items, std::string_view host, std::string_view userName) {
+    if (items == nullptr) {
+        return lookupFailure("the keyring holds no password for user " + std::string(userName) +
+                             " at " + std::string(host) + " (store one with: secret-tool store " +
+                             "--label=Postvane service pop3 host " + std::string(host) + " user " +
+                             std::string(userName) + ")");
+    }
+    auto* item = static_cast<SecretItem*>(items->data);
+    ObtainedSecret result;
+    SecretValue* value = secret_item_get_locked(item) ? nullptr : secret_item_get_secret(item);
+    if (value == nullptr) {
+        result.failure =
+            "the keyring is locked; unlock it (for example by logging in to the "
+            "desktop) and try again";
+    } else {
+        gsize length = 0;
+        const gchar* bytes = secret_value_get(value, &length);
+        result.secret = std::string(bytes, length);
+        secret_value_unref(value);
+        if (result.secret->empty()) {
+            result.secret.reset();
+            result.failure = "the keyring's password for user " + std::string(userName) + " at " +
+                             std::string(host) + " is empty";
+        }
+    }
+    g_list_free_full(items, g_object_unref);
+    return result;
+}
+
+}  // namespace
+
+std::string keyringHost(std::string_view hostText) {
+    if (const std::optional<HostForm> form = parseHostForm(hostText))
+        return std::string(form->name);
+    return std::string(hostText);
+}
+
+ObtainedSecret lookUpKeyringSecret(std::string_view host, std::string_view userName,
+                                   std::chrono::milliseconds timeLimit) {
+    const Attributes attributes(host, userName);
+    const auto flags =
+        static_cast<SecretSearchFlags>(SECRET_SEARCH_UNLOCK | SECRET_SEARCH_LOAD_SECRETS);
+    const CallOutcome outcome = runCall(
+        [&](GCancellable* cancellable, GAsyncReadyCallback callback, gpointer data) {
+            secret_service_search(nullptr, passwordSchema(), attributes.table(), flags, cancellable,
+                                  callback, data);
+        },
+        timeLimit);
+    if (outcome.end == CallEnd::Cancelled)
+        return lookupFailure("the keyring lookup was cancelled", true);
+    if (outcome.end == CallEnd::TimedOut) {
+        return lookupFailure("the keyring did not answer within " + timeLimitText(timeLimit));
+    }
+    GError* error = nullptr;
+    GList* items = secret_service_search_finish(nullptr, outcome.result, &error);
+    g_object_unref(outcome.result);
+    if (error != nullptr) {
+        g_list_free_full(items, g_object_unref);
+        return lookupFailure("the keyring could not be reached: " + errorText(error));
+    }
+    return secretOfFirstItem(items, host, userName);
+}
+
+KeyringStore storeKeyringSecret(std::string_view host, std::string_view userName,
+                                std::string_view secret, std::chrono::milliseconds timeLimit) {
+    const Attributes attributes(host, userName);
+    const std::string label =
+        std::string(kItemLabelPrefix) + std::string(userName) + '@' + std::string(host);
+    const std::string text(secret);
+    const CallOutcome outcome = runCall(
+        [&](GCancellable* cancellable, GAsyncReadyCallback callback, gpointer data) {
+            secret_password_storev(passwordSchema(), attributes.table(), SECRET_COLLECTION_DEFAULT,
+                                   label.c_str(), text.c_str(), cancellable, callback, data);
+        },
+        timeLimit);
+    KeyringStore result;
+    if (outcome.end == CallEnd::Cancelled) {
+        result.failure = "storing in the keyring was cancelled";
+    } else if (outcome.end == CallEnd::TimedOut) {
+        result.failure = "the keyring did not answer within " + timeLimitText(timeLimit);
+    } else {
+        GError* error = nullptr;
+        result.stored = secret_password_store_finish(outcome.result, &error) != FALSE;
+        g_object_unref(outcome.result);
+        if (!result.stored)
+            result.failure = "the keyring refused the password: " + errorText(error);
+        else if (error != nullptr)
+            g_error_free(error);
+    }
+    return result;
+}
+
+}  // namespace postvane

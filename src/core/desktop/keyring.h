@@ -1,0 +1,55 @@
+#pragma once
+
+#include <chrono>
+#include <string>
+#include <string_view>
+
+#include "core/desktop/obtained_secret.h"
+
+namespace postvane {
+
+// The desktop keyring, reached over D-Bus as the freedesktop Secret Service
+// (GNOME Keyring, KWallet, KeePassXC). An account's secret is the item with
+// exactly these attributes, so that
+//   secret-tool store --label=... service pop3 host <host> user <user>
+// stores one by hand.
+inline constexpr std::string_view kKeyringServiceAttribute = "service";
+inline constexpr std::string_view kKeyringServiceValue = "pop3";
+inline constexpr std::string_view kKeyringHostAttribute = "host";
+inline constexpr std::string_view kKeyringUserAttribute = "user";
+
+// How long one call may wait for the keyring. The keyring may first ask the
+// user to unlock it, which takes a human a moment.
+inline constexpr std::chrono::milliseconds kKeyringTimeLimit{60000};
+
+// The host attribute of an account whose host text is `hostText`: the
+// server's name alone, without a scheme or a port ("pop3s://mail.example:995"
+// gives "mail.example"); a text that does not read as a host is taken as it
+// stands.
+std::string keyringHost(std::string_view hostText);
+
+// Looks up the secret of `userName` at `host` (the host attribute as
+// keyringHost gives it). A locked keyring is asked to unlock (the desktop may
+// prompt the user). Fails, with `failure` saying which, when no session bus
+// or no Secret Service can be reached, when no item matches, when the item
+// stays locked, or when the keyring has not answered within `timeLimit` (the
+// call is then abandoned). A confirmed Cancel (stillWanted() turning false)
+// abandons it too, with `cancelled` set. The idle routine runs on every
+// round of the wait; nothing else of the program's event loop is involved.
+ObtainedSecret lookUpKeyringSecret(std::string_view host, std::string_view userName,
+                                   std::chrono::milliseconds timeLimit = kKeyringTimeLimit);
+
+// What storeKeyringSecret did; `failure` says why it did not.
+struct KeyringStore {
+    bool stored = false;
+    std::string failure;
+};
+
+// Stores `secret` for `userName` at `host` in the default collection,
+// replacing an item with the same attributes. Fails, bounded the same way, as
+// the lookup does.
+KeyringStore storeKeyringSecret(std::string_view host, std::string_view userName,
+                                std::string_view secret,
+                                std::chrono::milliseconds timeLimit = kKeyringTimeLimit);
+
+}  // namespace postvane

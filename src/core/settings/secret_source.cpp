@@ -1,0 +1,61 @@
+#include "core/settings/secret_source.h"
+
+#include <array>
+#include <utility>
+
+namespace postvane {
+namespace {
+
+constexpr std::array<std::pair<SecretSource, std::string_view>, 3> kSourceNames = {{
+    {SecretSource::Stored, "stored"},
+    {SecretSource::Keyring, "keyring"},
+    {SecretSource::Command, "command"},
+}};
+
+}  // namespace
+
+std::string_view secretSourceName(SecretSource source) {
+    for (const auto& [known, name] : kSourceNames) {
+        if (known == source) return name;
+    }
+    return kSourceNames[0].second;
+}
+
+std::optional<SecretSource> parseSecretSource(std::string_view name) {
+    for (const auto& [source, known] : kSourceNames) {
+        if (known == name) return source;
+    }
+    return std::nullopt;
+}
+
+SecretSettings secretSettingsFor(const ExtensionStore& store, std::string_view userName,
+                                 std::string_view host) {
+    const std::string group = accountGroup(userName, host);
+    SecretSettings settings;
+    if (const std::optional<std::string> name = store.text(group, kSecretSourceKey)) {
+        settings.source = parseSecretSource(*name).value_or(SecretSource::Stored);
+    }
+    settings.command = store.text(group, kSecretCommandKey).value_or("");
+    return settings;
+}
+
+SecretSettings secretSettingsFor(const ExtensionStore& store, const Account& account) {
+    return secretSettingsFor(store, account.userName, account.host);
+}
+
+void setSecretSettings(ExtensionStore& store, std::string_view userName, std::string_view host,
+                       const SecretSettings& settings) {
+    const std::string group = accountGroup(userName, host);
+    if (settings.source == SecretSource::Stored) {
+        store.remove(group, kSecretSourceKey);
+    } else {
+        store.setText(group, kSecretSourceKey, secretSourceName(settings.source));
+    }
+    if (settings.command.empty()) {
+        store.remove(group, kSecretCommandKey);
+    } else {
+        store.setText(group, kSecretCommandKey, settings.command);
+    }
+}
+
+}  // namespace postvane

@@ -1,0 +1,51 @@
+#pragma once
+
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "core/settings/accounts_file.h"
+#include "core/settings/extension_store.h"
+
+namespace postvane {
+
+// Where an account's password (or OAuth access token) comes from.
+enum class SecretSource {
+    Stored,   // the accounts file's enciphered password, as always
+    Keyring,  // the desktop keyring; the accounts file keeps an empty password
+    Command,  // the first line a command of the user's prints
+};
+
+// The keys of an account's group in the extension store. A missing source
+// is Stored, so an account the store knows nothing of signs in as before.
+inline constexpr std::string_view kSecretSourceKey = "secret-source";
+inline constexpr std::string_view kSecretCommandKey = "secret-command";
+
+// Where one account's secret comes from, and the command line for Command.
+struct SecretSettings {
+    SecretSource source = SecretSource::Stored;
+    std::string command;
+
+    bool operator==(const SecretSettings&) const = default;
+};
+
+// The value the store keeps for `source`: "stored", "keyring" or "command".
+std::string_view secretSourceName(SecretSource source);
+// The source a stored value names (exactly as secretSourceName writes it);
+// none for any other text.
+std::optional<SecretSource> parseSecretSource(std::string_view name);
+
+// The secret settings of the account with `userName` at `host`. A source the
+// store does not name, or names in a way this program does not know, is
+// Stored.
+SecretSettings secretSettingsFor(const ExtensionStore& store, std::string_view userName,
+                                 std::string_view host);
+SecretSettings secretSettingsFor(const ExtensionStore& store, const Account& account);
+
+// Keeps `settings` for the account with `userName` at `host`. Stored is kept
+// by removing the source key, and an empty command by removing its key, so
+// that an account that stays with the defaults adds nothing to the store.
+void setSecretSettings(ExtensionStore& store, std::string_view userName, std::string_view host,
+                       const SecretSettings& settings);
+
+}  // namespace postvane

@@ -1,0 +1,54 @@
+#include "core/settings/secret_source.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+namespace postvane {
+namespace {
+
+const std::string kGroup = accountGroup("bob", "pop.example.com:995");
+
+TEST(SecretSource, DefaultsAddNothingAndStoredTakesOnlyTheSourceAway) {
+    ExtensionStore store;
+    setSecretSettings(store, "bob", "pop.example.com:995", {});
+    EXPECT_EQ(store.serialized(), ExtensionStore().serialized());
+
+    setSecretSettings(store, "bob", "pop.example.com:995",
+                      {SecretSource::Command, "pass show mail"});
+    EXPECT_EQ(store.text(kGroup, kSecretSourceKey), "command");
+    EXPECT_EQ(store.text(kGroup, kSecretCommandKey), "pass show mail");
+    EXPECT_EQ(secretSettingsFor(store, "bob", "pop.example.com:995"),
+              (SecretSettings{SecretSource::Command, "pass show mail"}));
+
+    // Back to Stored: the command is kept for a later Command.
+    setSecretSettings(store, "bob", "pop.example.com:995",
+                      {SecretSource::Stored, "pass show mail"});
+    EXPECT_EQ(store.text(kGroup, kSecretSourceKey), std::nullopt);
+    EXPECT_EQ(store.text(kGroup, kSecretCommandKey), "pass show mail");
+    setSecretSettings(store, "bob", "pop.example.com:995", {});
+    EXPECT_EQ(store.serialized(), ExtensionStore().serialized());
+}
+
+TEST(SecretSource, ReadsOnlyTheExactNamesAndTakesAnythingElseAsStored) {
+    const std::pair<const char*, SecretSource> cases[] = {
+        {"stored", SecretSource::Stored},   {"keyring", SecretSource::Keyring},
+        {"command", SecretSource::Command}, {"Keyring", SecretSource::Stored},
+        {"wallet", SecretSource::Stored},   {"", SecretSource::Stored},
+    };
+    for (auto [name, source] : cases) {
+        ExtensionStore store;
+        store.setText(kGroup, kSecretSourceKey, name);
+        EXPECT_EQ(secretSettingsFor(store, "bob", "pop.example.com:995").source, source) << name;
+    }
+    ExtensionStore store;
+    store.setText(accountGroup("bob", "other.example"), kSecretSourceKey, "keyring");
+    EXPECT_EQ(secretSettingsFor(store, "bob", "pop.example.com:995").source, SecretSource::Stored);
+    for (SecretSource source :
+         {SecretSource::Stored, SecretSource::Keyring, SecretSource::Command}) {
+        EXPECT_EQ(parseSecretSource(secretSourceName(source)), source);
+    }
+}
+
+}  // namespace
+}  // namespace postvane
