@@ -1,11 +1,13 @@
 #include "gui/dialogs/acedit.h"
 
+#include <QComboBox>
 #include <QGridLayout>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QVBoxLayout>
+#include <utility>
 
 #include "gui/platform/help.h"
 #include "gui/platform/modal.h"
@@ -23,6 +25,13 @@ constexpr int kButtonHeight = 25;
 
 // Shown in place of each character of the password.
 constexpr char kPasswordCharacter = '*';
+
+// The sign-in choice's entries, in the order of SignInMethod.
+constexpr std::pair<SignInMethod, const char*> kSignInEntries[] = {
+    {SignInMethod::Automatic, "Automatic"},   {SignInMethod::UserPass, "USER/PASS"},
+    {SignInMethod::Apop, "APOP"},             {SignInMethod::SaslPlain, "SASL PLAIN"},
+    {SignInMethod::OAuth2, "OAuth 2"},
+};
 
 QLabel* newLabel(const QString& text, const char* name, QWidget* parent) {
     auto* label = new QLabel(text, parent);
@@ -65,6 +74,16 @@ TFAEdit::TFAEdit(QWidget* owner) : QDialog(owner) {
     BCancel = new QPushButton(tr("&Cancel"), this);
     BCancel->setObjectName("BCancel");
     for (QPushButton* button : {BOk, BCancel}) button->setMinimumSize(kButtonWidth, kButtonHeight);
+    LabelSignIn = newLabel(tr("Sign-in:"), "LabelSignIn", this);
+    CBSignIn = new QComboBox(this);
+    CBSignIn->setObjectName("CBSignIn");
+    for (auto [method, caption] : kSignInEntries) {
+        CBSignIn->addItem(tr(caption), static_cast<int>(method));
+    }
+    CBSignIn->setToolTip(
+        tr("Automatic signs in as before (APOP when the preferences ask for it), with AUTH "
+           "PLAIN instead on a secured connection that offers it. For OAuth 2 the password "
+           "holds the access token."));
     connect(BOk, &QPushButton::clicked, this, &QDialog::accept);
     connect(BCancel, &QPushButton::clicked, this, &QDialog::reject);
 
@@ -78,6 +97,9 @@ TFAEdit::TFAEdit(QWidget* owner) : QDialog(owner) {
         fields->addWidget(edit, row, 1);
         ++row;
     }
+    LabelSignIn->setBuddy(CBSignIn);
+    fields->addWidget(LabelSignIn, row, 0);
+    fields->addWidget(CBSignIn, row, 1);
     auto* buttons = new QHBoxLayout;
     buttons->addStretch();
     buttons->addWidget(BOk);
@@ -94,6 +116,7 @@ TFAEdit::TFAEdit(QWidget* owner) : QDialog(owner) {
     setTabOrder(EdUser, EdPass);
     setTabOrder(EdPass, BOk);
     setTabOrder(BOk, BCancel);
+    setTabOrder(BCancel, CBSignIn);
     resize(kClientWidth, kClientHeight);
     EdDesc->setFocus();
     enableHelpKey(this);
@@ -104,6 +127,7 @@ bool TFAEdit::editAccount(Account& account, std::string_view caption, int helpCo
     EdHost->setText(decodeText(account.host));
     EdUser->setText(decodeText(account.userName));
     EdPass->setText(decodeText(account.password));
+    CBSignIn->setCurrentIndex(CBSignIn->findData(static_cast<int>(account.signInMethod)));
     setHelpContext(this, helpContext);
     setWindowTitle(decodeText(caption));
     if (runModal(*this) != QDialog::Accepted) return false;
@@ -111,6 +135,7 @@ bool TFAEdit::editAccount(Account& account, std::string_view caption, int helpCo
     account.host = encodeText(EdHost->text(), kMaxAccountText);
     account.userName = encodeText(EdUser->text(), kMaxAccountText);
     account.password = encodeText(EdPass->text(), kMaxAccountText);
+    account.signInMethod = static_cast<SignInMethod>(CBSignIn->currentData().toInt());
     return true;
 }
 

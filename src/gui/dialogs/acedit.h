@@ -5,6 +5,7 @@
 
 #include "core/settings/accounts_file.h"
 
+class QComboBox;
 class QLabel;
 class QLineEdit;
 class QPushButton;
@@ -13,7 +14,8 @@ class QWidget;
 namespace postvane {
 
 // The account dialog: the description, host, user name and password of one
-// account. Its caption and help context are set by each caller.
+// account, and below them how it signs in. Its caption and help context are
+// set by each caller.
 class TFAEdit : public QDialog {
     Q_OBJECT
 public:
@@ -25,7 +27,8 @@ public:
     // character boundary to at most kMaxAccountText bytes and otherwise taken
     // as typed (empty texts and blanks included), and the result is true.
     // Cancel, Escape or the close box leave `account` untouched and give
-    // false. The id and the port are neither shown nor changed.
+    // false. The id and the port are neither shown nor changed. The sign-in
+    // choice shows the account's method and, on OK, sets it.
     bool editAccount(Account& account, std::string_view caption, int helpContext);
 
     QLabel* Label1;
@@ -38,6 +41,9 @@ public:
     QLineEdit* EdPass;
     QPushButton* BOk;
     QPushButton* BCancel;
+    // After the seed's controls, and after them in the tab order.
+    QLabel* LabelSignIn;
+    QComboBox* CBSignIn;  // one entry per SignInMethod, in its order
 };
 
 }  // namespace postvane
