@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <QComboBox>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
@@ -135,6 +136,39 @@ TEST(EditAccount, CancelEscapeAndTheCloseBoxLeaveTheAccountUntouched) {
         EXPECT_FALSE(form.editAccount(account, "Edit Account", kHelpContextSettings));
         EXPECT_EQ(account, sampleAccount());
     }
+}
+
+// The sign-in choice comes below the seed's fields and after its buttons in
+// the tab order, so the seed's controls keep theirs.
+TEST(EditAccount, SignInChoiceShowsTheAccountsMethodAndOkSetsIt) {
+    TFAEdit form;
+    EXPECT_EQ(form.LabelSignIn->text(), QString("Sign-in:"));
+    EXPECT_EQ(form.LabelSignIn->buddy(), form.CBSignIn);
+    const QStringList captions = {"Automatic", "USER/PASS", "APOP", "SASL PLAIN", "OAuth 2"};
+    ASSERT_EQ(form.CBSignIn->count(), captions.size());
+    for (int index = 0; index < form.CBSignIn->count(); ++index) {
+        EXPECT_EQ(form.CBSignIn->itemText(index), captions[index]);
+    }
+    EXPECT_EQ(nextTabStop(form.BCancel), form.CBSignIn);
+
+    DialogScript script;
+    script.onNextDialog([&](QDialog&) {
+        EXPECT_EQ(form.CBSignIn->currentText(), QString("SASL PLAIN"));
+        form.CBSignIn->setCurrentIndex(form.CBSignIn->findText("OAuth 2"));
+        form.BOk->click();
+    });
+    Account account = sampleAccount();
+    account.signInMethod = SignInMethod::SaslPlain;
+    ASSERT_TRUE(form.editAccount(account, "Edit Account", kHelpContextSettings));
+    EXPECT_EQ(account.signInMethod, SignInMethod::OAuth2);
+
+    script.onNextDialog([&](QDialog&) {
+        EXPECT_EQ(form.CBSignIn->currentText(), QString("OAuth 2"));
+        form.CBSignIn->setCurrentIndex(0);
+        form.BCancel->click();
+    });
+    EXPECT_FALSE(form.editAccount(account, "Edit Account", kHelpContextSettings));
+    EXPECT_EQ(account.signInMethod, SignInMethod::OAuth2);
 }
 
 TEST(EditAccount, F1OpensTheTopicOfTheGivenHelpContext) {
