@@ -193,8 +193,7 @@ std::optional<ExitStatus> listMessages(CommandRun& run) {
             return std::nullopt;
         case ListResult::ConnectFailed:
         case ListResult::LoginFailed:
-            return loginFailure(run, run.listing.result == ListResult::ConnectFailed,
-                                run.listing);
+            return loginFailure(run, run.listing.result == ListResult::ConnectFailed, run.listing);
         default:
             return serverFailure(run, "listing the messages", run.listing.failure);
     }
@@ -234,8 +233,7 @@ ExitStatus runMessage(CommandRun& run, MessagePart part) {
             break;
         case FetchResult::ConnectFailed:
         case FetchResult::LoginFailed:
-            return loginFailure(run, fetched->result == FetchResult::ConnectFailed,
-                                *fetched);
+            return loginFailure(run, fetched->result == FetchResult::ConnectFailed, *fetched);
         case FetchResult::NoSuchMessage:
             return run.fail(ExitStatus::ServerFailed,
                             "there is no message " + std::to_string(wanted) + " on the server");

@@ -298,14 +298,13 @@ TEST(CommandLineProcess, OneMessageIsFetchedAloneAfterStatShowsItExists) {
 // A login the server cannot take just now is still exit status 4, with a
 // line that does not blame the password.
 TEST(CommandLineProcess, ABusyServerIsTryLaterWithTheServersWords) {
-    ScriptedPeer peer({S("+OK ready\r\n"), C("USER bob\r\n"), S("+OK\r\n"),
-                       C("PASS s3cret!\r\n"), S("-ERR [LOGIN-DELAY] Wait 5 minutes\r\n"),
-                       C("QUIT\r\n"), S("+OK\r\n")});
+    ScriptedPeer peer({S("+OK ready\r\n"), C("USER bob\r\n"), S("+OK\r\n"), C("PASS s3cret!\r\n"),
+                       S("-ERR [LOGIN-DELAY] Wait 5 minutes\r\n"), C("QUIT\r\n"), S("+OK\r\n")});
     CliSettings settings({accountFor(peer.address(), "bob", "s3cret!")});
     CliResult result = runCli(joined(settings.configArguments(), {"--list"}));
     EXPECT_EQ(result.exitStatus, 4) << result.err;
-    EXPECT_EQ(result.err, "postvane: " + entryText(Text::LoginTryLater) +
-                              " ([LOGIN-DELAY] Wait 5 minutes)\n");
+    EXPECT_EQ(result.err,
+              "postvane: " + entryText(Text::LoginTryLater) + " ([LOGIN-DELAY] Wait 5 minutes)\n");
     EXPECT_TRUE(peer.playedToTheEnd()) << peer.failure() << peer.received();
 }
 

@@ -91,8 +91,7 @@ std::string sslSettings(const std::optional<DovecotServer::TlsFiles>& tls) {
 // The sign-in mechanisms and the password databases: plaintext passwords
 // (USER/PASS, APOP, PLAIN), and with OAuth 2 first an introspecting passdb
 // for the two OAuth mechanisms.
-std::string authSettings(const fs::path& root,
-                         const std::optional<DovecotServer::OAuth2>& oauth2) {
+std::string authSettings(const fs::path& root, const std::optional<DovecotServer::OAuth2>& oauth2) {
     std::string text;
     if (oauth2) {
         text += "auth_mechanisms = plain login xoauth2 oauthbearer\n";

@@ -36,8 +36,8 @@ std::size_t contentLength(std::string_view head) {
     const std::string lower = lowerCase(head);
     const std::size_t at = lower.find(kContentLength);
     if (at == std::string::npos) return 0;
-    return static_cast<std::size_t>(std::strtoul(lower.c_str() + at + kContentLength.size(),
-                                                 nullptr, 10));
+    return static_cast<std::size_t>(
+        std::strtoul(lower.c_str() + at + kContentLength.size(), nullptr, 10));
 }
 
 int hexValue(char c) {

@@ -12,8 +12,8 @@ constexpr std::size_t kGroupCharacters = 4;
 constexpr char kPad = '=';
 
 bool inAlphabet(char c) {
-    return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') ||
-           c == '+' || c == '/';
+    return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '+' ||
+           c == '/';
 }
 
 const unsigned char* bytesOf(std::string_view text) {

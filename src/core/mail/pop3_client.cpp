@@ -91,7 +91,8 @@ std::span<char> statusSpan(char (&buffer)[kStatusBufferSize]) {
 
 // The box of a refused USER/PASS or APOP login says all there is unless a
 // response code tells more.
-Pop3Client::SignInResult Pop3Client::refusedLogin(std::string_view reply, bool ok, NetFailure failure) {
+Pop3Client::SignInResult Pop3Client::refusedLogin(std::string_view reply, bool ok,
+                                                  NetFailure failure) {
     if (ok) return {true, NetFailure::None};
     const LoginRefusal refusal = refusalFor(responseCode(reply));
     std::string reason = refusal == LoginRefusal::Credentials ? std::string() : serverReason(reply);
@@ -151,9 +152,8 @@ Pop3Client::Status Pop3Client::command(std::string_view commandLine, std::span<c
     return readStatus(buffer);
 }
 
-Pop3Client::SignInResult Pop3Client::login(const SignInTarget& target,
-                                            const SignInRequest& request, std::span<char> buffer,
-                                            ProgressSink& sink) {
+Pop3Client::SignInResult Pop3Client::login(const SignInTarget& target, const SignInRequest& request,
+                                           std::span<char> buffer, ProgressSink& sink) {
     // The time-stamp is copied out first: the replies overwrite the greeting.
     const std::optional<std::string> timestamp = apopTimestamp(target.greeting);
     const SignInContext context{request.useApop, timestamp.has_value(), secured(), saslOffer()};
@@ -206,8 +206,8 @@ LoginOutcome Pop3Client::refuseInsecure(NetFailure failure) {
 LoginOutcome Pop3Client::connectAndLogin(std::string_view host, std::string_view userName,
                                          std::string_view password, bool tryApop,
                                          ProgressSink& sink) {
-    return connectAndLogin(host, SignInRequest{userName, password, SignInMethod::Automatic, tryApop},
-                           sink);
+    return connectAndLogin(
+        host, SignInRequest{userName, password, SignInMethod::Automatic, tryApop}, sink);
 }
 
 LoginOutcome Pop3Client::connectAndLogin(std::string_view host, const SignInRequest& request,

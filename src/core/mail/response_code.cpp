@@ -8,8 +8,10 @@ namespace postvane {
 namespace {
 
 constexpr std::pair<std::string_view, ResponseCode> kKnownCodes[] = {
-    {"AUTH", ResponseCode::Auth},       {"IN-USE", ResponseCode::InUse},
-    {"LOGIN-DELAY", ResponseCode::LoginDelay}, {"SYS/TEMP", ResponseCode::SysTemp},
+    {"AUTH", ResponseCode::Auth},
+    {"IN-USE", ResponseCode::InUse},
+    {"LOGIN-DELAY", ResponseCode::LoginDelay},
+    {"SYS/TEMP", ResponseCode::SysTemp},
     {"SYS/PERM", ResponseCode::SysPerm},
 };
 

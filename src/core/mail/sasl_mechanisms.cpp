@@ -74,7 +74,8 @@ std::optional<std::string> oauthChallengeStatus(std::string_view challenge) {
     if (name == std::string_view::npos) return std::nullopt;
     rest.remove_prefix(name + kStatusName.size());
     const std::size_t value = rest.find_first_not_of(" \t\r\n:");
-    if (value == std::string_view::npos || rest.substr(0, value).find(':') == std::string_view::npos) {
+    if (value == std::string_view::npos ||
+        rest.substr(0, value).find(':') == std::string_view::npos) {
         return std::nullopt;
     }
     rest.remove_prefix(value);

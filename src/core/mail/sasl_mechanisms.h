@@ -8,8 +8,8 @@ namespace postvane {
 
 // The SASL mechanisms the client speaks, by the names servers list them
 // under (CAPA's SASL line, RFC 5034's AUTH command).
-inline constexpr std::string_view kSaslPlain = "PLAIN";          // RFC 4616
-inline constexpr std::string_view kSaslXoauth2 = "XOAUTH2";      // Google's and Microsoft's
+inline constexpr std::string_view kSaslPlain = "PLAIN";              // RFC 4616
+inline constexpr std::string_view kSaslXoauth2 = "XOAUTH2";          // Google's and Microsoft's
 inline constexpr std::string_view kSaslOauthbearer = "OAUTHBEARER";  // RFC 7628
 
 // What the client answers an OAuth error challenge with, so that the server

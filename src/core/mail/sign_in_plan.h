@@ -24,9 +24,9 @@ enum class LoginCommand {
 
 // What the connection offers a sign-in.
 struct SignInContext {
-    bool useApop = false;        // the preferences' APOP option
-    bool hasTimestamp = false;   // the greeting carries an APOP time-stamp
-    bool secured = false;        // TLS from the first byte, or after STLS
+    bool useApop = false;       // the preferences' APOP option
+    bool hasTimestamp = false;  // the greeting carries an APOP time-stamp
+    bool secured = false;       // TLS from the first byte, or after STLS
     SaslOffer offered;
 };
 

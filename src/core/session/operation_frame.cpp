@@ -43,7 +43,7 @@ LoginOutcome logInShowingFailure(OperationHost& host, Pop3Client& client, const 
     // The one place a secret is taken for a sign-in.
     const std::string_view secret = account.password;
     const SignInRequest request{account.userName, secret, account.signInMethod, settings.useApop};
-    const LoginOutcome login = client.connectAndLogin(account.host, request, sink);
+    LoginOutcome login = client.connectAndLogin(account.host, request, sink);
     if (login.result == LoginResult::ConnectFailed) {
         host.showInformation(connectionFailureMessage(Text::ConnectFailed, login.failure),
                              textEntry(Text::Title));

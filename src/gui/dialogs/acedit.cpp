@@ -28,8 +28,8 @@ constexpr char kPasswordCharacter = '*';
 
 // The sign-in choice's entries, in the order of SignInMethod.
 constexpr std::pair<SignInMethod, const char*> kSignInEntries[] = {
-    {SignInMethod::Automatic, "Automatic"},   {SignInMethod::UserPass, "USER/PASS"},
-    {SignInMethod::Apop, "APOP"},             {SignInMethod::SaslPlain, "SASL PLAIN"},
+    {SignInMethod::Automatic, "Automatic"}, {SignInMethod::UserPass, "USER/PASS"},
+    {SignInMethod::Apop, "APOP"},           {SignInMethod::SaslPlain, "SASL PLAIN"},
     {SignInMethod::OAuth2, "OAuth 2"},
 };
 

@@ -38,7 +38,9 @@ std::vector<PeerStep> greetingListing(const std::string& sasl) {
 // Bob's OAUTHBEARER response for a connection to 127.0.0.1:port.
 std::string oauthbearerLine(int port, const std::string& token) {
     return base64Encode("n,a=bob,\x01host=127.0.0.1\x01port=" + std::to_string(port) +
-                        "\x01" "auth=Bearer " + token + "\x01\x01");
+                        "\x01"
+                        "auth=Bearer " +
+                        token + "\x01\x01");
 }
 
 std::vector<PeerStep> then(std::vector<PeerStep> steps, const std::vector<PeerStep>& more) {
@@ -57,8 +59,8 @@ protected:
 
     LoginOutcome signIn(ScriptedPeer& peer, SignInMethod method, std::string_view secret,
                         bool useApop = false) {
-        return client_.connectAndLogin(peer.address(), SignInRequest{"bob", secret, method, useApop},
-                                       sink_);
+        return client_.connectAndLogin(peer.address(),
+                                       SignInRequest{"bob", secret, method, useApop}, sink_);
     }
 
     void expectTranscriptPlayed(ScriptedPeer& peer) {
@@ -80,9 +82,9 @@ protected:
 
 TEST_F(Pop3SaslTest, AuthPlainSendsItsBase64AfterThePromptAndShowsItMasked) {
     // The prompt arrives in two pieces: the client waits for its line end.
-    ScriptedPeer peer(then(greetingListing("PLAIN LOGIN"),
-                           {C("AUTH PLAIN\r\n"), S("+ \r\n", {1}), C("AGJvYgBzZWNyZXQ=\r\n"),
-                            S("+OK Logged in.\r\n")}));
+    ScriptedPeer peer(
+        then(greetingListing("PLAIN LOGIN"), {C("AUTH PLAIN\r\n"), S("+ \r\n", {1}),
+                                              C("AGJvYgBzZWNyZXQ=\r\n"), S("+OK Logged in.\r\n")}));
     ASSERT_EQ(signIn(peer, SignInMethod::SaslPlain, "secret").result, LoginResult::LoggedIn);
     const std::vector<std::string> sent = sentEvents();
     EXPECT_EQ(sent.back(), "7:" + std::string(kMaskedSaslResponseText) + ":0");
@@ -95,11 +97,13 @@ TEST_F(Pop3SaslTest, AuthPlainSendsItsBase64AfterThePromptAndShowsItMasked) {
 TEST_F(Pop3SaslTest, OAuth2PrefersOauthbearerAndFallsBackToXoauth2) {
     const std::string token = "ya29." + std::string(400, 't');
     {
-        ScriptedPeer peer(then(greetingListing("PLAIN XOAUTH2"),
-                               {C("AUTH XOAUTH2\r\n"), S("+ \r\n"),
-                                C(base64Encode("user=bob\x01" "auth=Bearer " + token + "\x01\x01") +
-                                  "\r\n"),
-                                S("+OK\r\n")}));
+        ScriptedPeer peer(
+            then(greetingListing("PLAIN XOAUTH2"), {C("AUTH XOAUTH2\r\n"), S("+ \r\n"),
+                                                    C(base64Encode("user=bob\x01"
+                                                                   "auth=Bearer " +
+                                                                   token + "\x01\x01") +
+                                                      "\r\n"),
+                                                    S("+OK\r\n")}));
         EXPECT_EQ(signIn(peer, SignInMethod::OAuth2, token).result, LoginResult::LoggedIn);
         expectTranscriptPlayed(peer);
     }
@@ -112,8 +116,8 @@ TEST_F(Pop3SaslTest, OAuth2PrefersOauthbearerAndFallsBackToXoauth2) {
         EXPECT_EQ(signIn(peer, SignInMethod::OAuth2, token).result, LoginResult::LoggedIn);
         client_.close();
         peer.playedToTheEnd();
-        EXPECT_EQ(peer.received(), "CAPA\r\nAUTH OAUTHBEARER\r\n" +
-                                       oauthbearerLine(peer.port(), token) + "\r\n");
+        EXPECT_EQ(peer.received(),
+                  "CAPA\r\nAUTH OAUTHBEARER\r\n" + oauthbearerLine(peer.port(), token) + "\r\n");
     }
 }
 
@@ -122,13 +126,14 @@ TEST_F(Pop3SaslTest, OAuth2PrefersOauthbearerAndFallsBackToXoauth2) {
 TEST_F(Pop3SaslTest, AnErrorChallengeGetsTheDummyAnswerAndTheServersReasonIsKept) {
     const std::string reason = "[AUTH] Authentication failed. (the token's status: 401)";
     {
-        ScriptedPeer peer(then(greetingListing("XOAUTH2"),
-                               then({C("AUTH XOAUTH2\r\n"), S("+ \r\n"),
-                                     C(base64Encode("user=bob\x01" "auth=Bearer old\x01\x01") +
-                                       "\r\n"),
-                                     S(std::string(kErrorChallenge)), C("\r\n"),
-                                     S("-ERR [AUTH] Authentication failed.\r\n")},
-                                    kQuit)));
+        ScriptedPeer peer(
+            then(greetingListing("XOAUTH2"), then({C("AUTH XOAUTH2\r\n"), S("+ \r\n"),
+                                                   C(base64Encode("user=bob\x01"
+                                                                  "auth=Bearer old\x01\x01") +
+                                                     "\r\n"),
+                                                   S(std::string(kErrorChallenge)), C("\r\n"),
+                                                   S("-ERR [AUTH] Authentication failed.\r\n")},
+                                                  kQuit)));
         const LoginOutcome outcome = signIn(peer, SignInMethod::OAuth2, "old");
         EXPECT_EQ(outcome.result, LoginResult::LoginFailed);
         EXPECT_EQ(outcome.refusal, LoginRefusal::Credentials);
@@ -153,12 +158,14 @@ TEST_F(Pop3SaslTest, AnErrorChallengeGetsTheDummyAnswerAndTheServersReasonIsKept
 // A server that challenges again and again is answered "*" once and then
 // left: the exchange cannot hold the sign-in forever.
 TEST_F(Pop3SaslTest, EndlessChallengesEndTheSignIn) {
-    ScriptedPeer peer(then(greetingListing("XOAUTH2"),
-                           then({C("AUTH XOAUTH2\r\n"), S("+ \r\n"),
-                                 C(base64Encode("user=bob\x01" "auth=Bearer t\x01\x01") + "\r\n"),
-                                 S("+ more\r\n"), C("\r\n"), S("+ more\r\n"), C("*\r\n"),
-                                 S("+ more\r\n")},
-                                kQuit)));
+    ScriptedPeer peer(
+        then(greetingListing("XOAUTH2"),
+             then({C("AUTH XOAUTH2\r\n"), S("+ \r\n"),
+                   C(base64Encode("user=bob\x01"
+                                  "auth=Bearer t\x01\x01") +
+                     "\r\n"),
+                   S("+ more\r\n"), C("\r\n"), S("+ more\r\n"), C("*\r\n"), S("+ more\r\n")},
+                  kQuit)));
     const LoginOutcome outcome = signIn(peer, SignInMethod::OAuth2, "t");
     EXPECT_EQ(outcome.result, LoginResult::LoginFailed);
     EXPECT_EQ(outcome.failure, NetFailure::BadReply);
@@ -182,8 +189,8 @@ TEST_F(Pop3SaslTest, AnOverlongChallengeEndsTheSignIn) {
 // signs in as it always did on a plain connection, whatever the server
 // lists: the same commands on the wire.
 TEST_F(Pop3SaslTest, AutomaticOnAPlainConnectionKeepsUserAndPass) {
-    const std::vector<PeerStep> userPass = {C("USER bob\r\n"), S("+OK\r\n"),
-                                            C("PASS secret\r\n"), S("+OK in\r\n")};
+    const std::vector<PeerStep> userPass = {C("USER bob\r\n"), S("+OK\r\n"), C("PASS secret\r\n"),
+                                            S("+OK in\r\n")};
     const std::vector<std::vector<PeerStep>> greetings = {
         greetingListing("PLAIN XOAUTH2 OAUTHBEARER"),
         greetingListing(""),

@@ -28,8 +28,8 @@ protected:
 
     LoginOutcome signIn(ScriptedPeer& peer, SignInMethod method, bool useApop = false,
                         std::string_view secret = "secret") {
-        return client_.connectAndLogin(peer.address(), SignInRequest{"bob", secret, method, useApop},
-                                       sink_);
+        return client_.connectAndLogin(peer.address(),
+                                       SignInRequest{"bob", secret, method, useApop}, sink_);
     }
 
     void expectTranscriptPlayed(ScriptedPeer& peer) {
@@ -44,16 +44,14 @@ protected:
 TEST_F(Pop3SignInTest, ExplicitUserPassIgnoresTheApopOption) {
     ScriptedPeer peer({S(std::string(kApopGreeting)), C("USER bob\r\n"), S("+OK\r\n"),
                        C("PASS secret\r\n"), S("+OK in\r\n")});
-    EXPECT_EQ(signIn(peer, SignInMethod::UserPass, /*useApop=*/true).result,
-              LoginResult::LoggedIn);
+    EXPECT_EQ(signIn(peer, SignInMethod::UserPass, /*useApop=*/true).result, LoginResult::LoggedIn);
     expectTranscriptPlayed(peer);
 }
 
 TEST_F(Pop3SignInTest, ExplicitApopSendsTheDigestWithoutTheOption) {
-    const std::string digest =
-        apopDigest("<1896.697170952@dbc.mtview.ca.us>", "secret");
-    ScriptedPeer peer({S(std::string(kApopGreeting)), C("APOP bob " + digest + "\r\n"),
-                       S("+OK in\r\n")});
+    const std::string digest = apopDigest("<1896.697170952@dbc.mtview.ca.us>", "secret");
+    ScriptedPeer peer(
+        {S(std::string(kApopGreeting)), C("APOP bob " + digest + "\r\n"), S("+OK in\r\n")});
     EXPECT_EQ(signIn(peer, SignInMethod::Apop).result, LoginResult::LoggedIn);
     expectTranscriptPlayed(peer);
 }

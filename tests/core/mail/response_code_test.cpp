@@ -27,8 +27,7 @@ constexpr CodeCase kCodeCases[] = {
     // Unknown codes count as none; a code must follow the status word.
     {"-ERR [XYZZY] something\r\n", ResponseCode::None, LoginRefusal::Credentials},
     {"-ERR [IN-USEFUL] not a sub-code\r\n", ResponseCode::None, LoginRefusal::Credentials},
-    {"-ERR no code [IN-USE] later in the text\r\n", ResponseCode::None,
-     LoginRefusal::Credentials},
+    {"-ERR no code [IN-USE] later in the text\r\n", ResponseCode::None, LoginRefusal::Credentials},
     {"-ERR [IN-USE without its bracket\r\n", ResponseCode::None, LoginRefusal::Credentials},
     {"-ERR\r\n", ResponseCode::None, LoginRefusal::Credentials},
 };

@@ -37,8 +37,7 @@ protected:
             std::map<std::string, std::string>{{kGoodToken, "alice"}});
         server_ = std::make_unique<DovecotServer>(
             std::vector<DovecotServer::User>{{"alice", "unused-password"}, {"bob", "b0b pass"}},
-            DovecotServer::TlsFiles{certificates_->serverCertificate(),
-                                    certificates_->serverKey()},
+            DovecotServer::TlsFiles{certificates_->serverCertificate(), certificates_->serverKey()},
             DovecotServer::OAuth2{introspection_->url()});
     }
     static void TearDownTestSuite() {
@@ -120,7 +119,8 @@ TEST_F(SaslDovecotTest, ABadTokenIsRefusedWithTheServersReasonOverBothSecuredFor
         EXPECT_EQ(outcome.refusal, LoginRefusal::Credentials);
         // The server's -ERR and what its error challenge said of the token.
         EXPECT_NE(outcome.serverReason.find("[AUTH]"), std::string::npos) << outcome.serverReason;
-        EXPECT_NE(outcome.serverReason.find("(the token's status: invalid_token)"), std::string::npos)
+        EXPECT_NE(outcome.serverReason.find("(the token's status: invalid_token)"),
+                  std::string::npos)
             << outcome.serverReason;
         EXPECT_TRUE(sent("AQ==")) << "the error challenge gets the dummy answer";
         EXPECT_FALSE(client_.connected());

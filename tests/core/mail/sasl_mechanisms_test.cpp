@@ -33,8 +33,8 @@ TEST(Base64, EncodesWithPaddingAndDecodesBack) {
 }
 
 TEST(Base64, RefusesWhatIsNotPaddedBase64) {
-    for (const char* text : {"A", "AQ=", "AQ==AQ==", "A=Q=", " AQ=", "AQ\r\n", "AQ?=", "====",
-                             "YWJj YWJj"}) {
+    for (const char* text :
+         {"A", "AQ=", "AQ==AQ==", "A=Q=", " AQ=", "AQ\r\n", "AQ?=", "====", "YWJj YWJj"}) {
         EXPECT_EQ(base64Decode(text), std::nullopt) << text;
     }
 }
@@ -42,10 +42,12 @@ TEST(Base64, RefusesWhatIsNotPaddedBase64) {
 TEST(SaslResponses, CarryTheUserAndTheSecretInEachMechanismsForm) {
     EXPECT_EQ(base64Decode(plainResponse("bob", "secret")), "\0bob\0secret"s);
     EXPECT_EQ(base64Decode(xoauth2Response("bob@example.com", "ya29.tok")),
-              "user=bob@example.com\x01" "auth=Bearer ya29.tok\x01\x01"s);
+              "user=bob@example.com\x01"
+              "auth=Bearer ya29.tok\x01\x01"s);
     // The GS2 header escapes ',' and '=' in the name.
     EXPECT_EQ(base64Decode(oauthbearerResponse("b=ob,", "tok", "pop.example.com", 995)),
-              "n,a=b=3Dob=2C,\x01host=pop.example.com\x01port=995\x01" "auth=Bearer tok\x01\x01"s);
+              "n,a=b=3Dob=2C,\x01host=pop.example.com\x01port=995\x01"
+              "auth=Bearer tok\x01\x01"s);
     EXPECT_EQ(base64Decode(kOauthbearerDummyResponse), "\x01");
 }
 
@@ -58,7 +60,10 @@ TEST(OAuthChallenge, StatusIsReadFromTheJsonOfTheChallenge) {
         {R"({"status":"401","schemes":"bearer","scope":"mail"})", "401"},
         {R"({"schemes":"bearer", "status" : "invalid_token"})", "invalid_token"},
         {R"({"status": 400})", "400"},
-        {R"({"status":"bad)" "\x1b" R"([2J"})", "bad[2J"},  // no terminal controls
+        {R"({"status":"bad)"
+         "\x1b"
+         R"([2J"})",
+         "bad[2J"},  // no terminal controls
         {R"({"scope":"mail"})", std::nullopt},
         {R"({"status":""})", std::nullopt},
         {R"("status")", std::nullopt},

@@ -6,8 +6,8 @@ namespace postvane {
 namespace {
 
 TEST(SignInMethodKey, EveryMethodReadsBackAndOtherTextsNameNone) {
-    for (SignInMethod method : {SignInMethod::Automatic, SignInMethod::UserPass,
-                                SignInMethod::Apop, SignInMethod::SaslPlain, SignInMethod::OAuth2}) {
+    for (SignInMethod method : {SignInMethod::Automatic, SignInMethod::UserPass, SignInMethod::Apop,
+                                SignInMethod::SaslPlain, SignInMethod::OAuth2}) {
         EXPECT_EQ(parseSignInKey(signInKeyText(method)), method) << signInKeyText(method);
     }
     EXPECT_EQ(signInKeyText(SignInMethod::SaslPlain), "sasl-plain");
