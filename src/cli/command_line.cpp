@@ -86,6 +86,7 @@ std::optional<ExitStatus> loadConfiguration(CommandRun& run) {
                         "no accounts in the accounts file " + run.accountsPath());
     }
     run.mail.loadFilters();
+    run.mail.loadExtensions();
     return std::nullopt;
 }
 

@@ -16,6 +16,10 @@ SocketLayerStarter& socketLayerStarter() {
 
 }  // namespace
 
+StoreSave saveExtensions(ApplicationState& state) {
+    return state.Extensions.save(state.ExtensionsPath);
+}
+
 SocketLayerStarter setSocketLayerStarter(SocketLayerStarter starter) {
     return std::exchange(socketLayerStarter(), std::move(starter));
 }

@@ -8,6 +8,7 @@
 #include "core/filters/message_list.h"
 #include "core/mail/pop3_client.h"
 #include "core/settings/accounts_file.h"
+#include "core/settings/extension_store.h"
 
 namespace postvane {
 
@@ -21,6 +22,9 @@ struct ApplicationState {
     std::string AccountsPath;
     postvane::FilterSet FilterSet = newFilterSet();
     std::string FiltersPath;
+    // The settings beyond the accounts and filters files (postvane.ini).
+    ExtensionStore Extensions;
+    std::string ExtensionsPath;
     std::string HelpPath;
     postvane::MessageList MessageList = newMessageList();
     // The logged-in connection between operations; none when not connected.
@@ -28,6 +32,10 @@ struct ApplicationState {
     bool IsConnected = false;
     bool WinsockStarted = false;
 };
+
+// Saves Extensions to ExtensionsPath (ExtensionStore::save). The window
+// calls it when a dialog's OK changed a key; the command line never does.
+StoreSave saveExtensions(ApplicationState& state);
 
 // Starts the socket layer; true when it can be used. POSIX sockets need no
 // start, so the real starter always succeeds; tests install a failing one.

@@ -47,6 +47,7 @@ void MailSession::setPaths(const std::optional<std::string>& directory) {
     const std::array<std::string_view, 2> names = settingsFileNames();
     state_.AccountsPath = pathIn(directory, names[0]);
     state_.FiltersPath = pathIn(directory, names[1]);
+    state_.ExtensionsPath = pathIn(directory, kExtensionStoreFileName);
 }
 
 void MailSession::chooseSettingsPaths(const std::optional<std::string>& chosenDirectory) {
@@ -83,6 +84,12 @@ void MailSession::loadFilters() {
 
 int MailSession::saveFilters(int* error) {
     return postvane::saveFilters(state_.FilterSet, state_.FiltersPath, error);
+}
+
+StoreLoad MailSession::loadExtensions() {
+    StoreLoad outcome = StoreLoad::Missing;
+    state_.Extensions = ExtensionStore::load(state_.ExtensionsPath, &outcome);
+    return outcome;
 }
 
 const Account* MailSession::account() const {

@@ -59,6 +59,9 @@ public:
     void loadFilters();
     // Saves the filters to FiltersPath; on 0, `error` holds the errno value.
     int saveFilters(int* error = nullptr);
+    // The extension store at ExtensionsPath (ExtensionStore::load: a missing
+    // or damaged file reads as every default). Saving is saveExtensions().
+    StoreLoad loadExtensions();
 
     // The current account, or null when there is none at its index.
     const Account* account() const;

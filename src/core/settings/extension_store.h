@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <memory>
 #include <optional>
@@ -15,6 +16,8 @@ namespace postvane {
 inline constexpr std::string_view kExtensionStoreFileName = "postvane.ini";
 // Suffix of the copy kept of a store that could not be read.
 inline constexpr std::string_view kExtensionStoreBackupSuffix = ".bak";
+// A larger file is not one this program wrote: it reads as damaged.
+inline constexpr std::size_t kMaxExtensionStoreBytes = std::size_t{1024} * 1024;
 
 // The groups the program's own keys live in. An account's keys are in the
 // group accountGroup() names.
@@ -22,15 +25,18 @@ inline constexpr std::string_view kFiltersGroup = "filters";
 inline constexpr std::string_view kWindowGroup = "window";
 
 // "account <user>@<host>", with the account's user name and host address as
-// the accounts file stores them.
+// the accounts file stores them. A group name cannot hold brackets, control
+// characters or bytes that are not UTF-8; those are written as %XX (and a
+// '%' as %25), so two accounts never share a group.
 std::string accountGroup(std::string_view userName, std::string_view host);
 
 // What a load found.
 enum class StoreLoad {
     Read,     // the file was read
     Missing,  // no file: every key has its default
-    Damaged,  // not a key file: every key has its default, and the file was
-              // copied to <path>.bak unless such a copy already exists
+    Damaged,  // not a key file (or too large to be one): every key has its
+              // default, and the first save moves the file to <path>.bak
+              // before it writes the new one
 };
 
 // What a save did; `error` says why it failed.
@@ -52,18 +58,23 @@ public:
     ExtensionStore(const ExtensionStore&) = delete;
     ExtensionStore& operator=(const ExtensionStore&) = delete;
 
-    // Reads the store at `path`. Never fails: a missing or damaged file reads
-    // as an empty store, and `outcome` (when given) says which.
+    // Reads the store at `path`. Never fails and never writes: a missing or
+    // damaged file reads as an empty store, and `outcome` (when given) says
+    // which.
     static ExtensionStore load(const std::string& path, StoreLoad* outcome = nullptr);
 
     // Writes every key to `path` atomically (a temporary file renamed over
     // the old one), with permission bits 0600; on failure the old file stays.
-    StoreSave save(const std::string& path) const;
+    // After a load that found the file damaged, the damaged file is first
+    // moved to <path>.bak (replacing an older copy), once.
+    StoreSave save(const std::string& path);
 
     std::optional<std::string> text(std::string_view group, std::string_view key) const;
     bool flag(std::string_view group, std::string_view key, bool fallback) const;
     std::int64_t number(std::string_view group, std::string_view key, std::int64_t fallback) const;
 
+    // A value that is not valid UTF-8 is stored with its bad bytes replaced
+    // (U+FFFD), since a key file holds only UTF-8.
     void setText(std::string_view group, std::string_view key, std::string_view value);
     void setFlag(std::string_view group, std::string_view key, bool value);
     void setNumber(std::string_view group, std::string_view key, std::int64_t value);
@@ -76,6 +87,7 @@ public:
 private:
     struct KeyFile;
     std::unique_ptr<KeyFile> keys_;
+    bool damagedCopyPending_ = false;
 };
 
 }  // namespace postvane

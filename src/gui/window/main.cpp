@@ -446,6 +446,7 @@ void TFMain::FormActivate() {
     if (!loaded) Options1Click();
     FillAccountSelector();
     session_->loadFilters();
+    session_->loadExtensions();
     UpdateFilterLabel();
     if (state().Settings.showAboutAtStart) About1Click();
     FirstActivation = false;

@@ -25,15 +25,30 @@ using test::ScriptedPeer;
 using test::TempDir;
 using test::writeFileBytes;
 
-TEST(SettingsPaths, TheChosenDirectoryHoldsBothSettingsFiles) {
+TEST(SettingsPaths, TheChosenDirectoryHoldsBothSettingsFilesAndTheExtensionStore) {
     TempDir dir;
     MailSession session;
     ApplicationState& state = session.state();
     session.chooseSettingsPaths(dir.path().string());
     EXPECT_EQ(state.AccountsPath, dir.file(textEntry(Text::AccountsFileName)));
     EXPECT_EQ(state.FiltersPath, dir.file(textEntry(Text::FiltersFileName)));
+    EXPECT_EQ(state.ExtensionsPath, dir.file("postvane.ini"));
     setHelpPath(state);
     EXPECT_TRUE(state.HelpPath.ends_with("/postvane-help.html")) << state.HelpPath;
+}
+
+TEST(ExtensionStoreOfTheSession, IsLoadedFromAndSavedToItsPath) {
+    TempDir dir;
+    MailSession session;
+    session.chooseSettingsPaths(dir.path().string());
+    EXPECT_EQ(session.loadExtensions(), StoreLoad::Missing);
+    session.state().Extensions.setFlag(kFiltersGroup, "rules-on-decoded-text", true);
+    ASSERT_TRUE(saveExtensions(session.state()).saved);
+
+    MailSession later;
+    later.chooseSettingsPaths(dir.path().string());
+    EXPECT_EQ(later.loadExtensions(), StoreLoad::Read);
+    EXPECT_TRUE(later.state().Extensions.flag(kFiltersGroup, "rules-on-decoded-text", false));
 }
 
 Account accountNamed(const std::string& description) {
