@@ -8,6 +8,7 @@
 #include <utility>
 
 #include "core/filters/filters_file.h"
+#include "core/session/account_extensions.h"
 #include "core/settings/settings_directory.h"
 #include "core/text/text_table.h"
 
@@ -89,6 +90,7 @@ int MailSession::saveFilters(int* error) {
 StoreLoad MailSession::loadExtensions() {
     StoreLoad outcome = StoreLoad::Missing;
     state_.Extensions = ExtensionStore::load(state_.ExtensionsPath, &outcome);
+    readAccountExtensions(state_.Extensions, state_.Settings.accounts);
     return outcome;
 }
 

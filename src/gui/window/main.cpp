@@ -25,7 +25,9 @@
 #include <utility>
 
 #include "core/mail/host_cache.h"
+#include "core/session/account_extensions.h"
 #include "core/session/display_texts.h"
+#include "core/text/message_text.h"
 #include "core/text/text_table.h"
 #include "gui/platform/control_helpers.h"
 #include "gui/platform/help.h"
@@ -443,10 +445,12 @@ void TFMain::FormActivate() {
     activating_ = true;
     const bool loaded = session_->loadAccounts() == 1;
     settingsLoaded_ = true;
+    // Before the preferences of a first start: what they save of the
+    // accounts in the store must not replace a store that was never read.
+    session_->loadExtensions();
     if (!loaded) Options1Click();
     FillAccountSelector();
     session_->loadFilters();
-    session_->loadExtensions();
     UpdateFilterLabel();
     if (state().Settings.showAboutAtStart) About1Click();
     FirstActivation = false;
@@ -508,6 +512,18 @@ void TFMain::showSaveFailure(const std::string& path, int error) {
 void TFMain::saveAccountsAfterDialog() {
     int error = 0;
     if (session_->saveAccounts(&error) != 1) showSaveFailure(state().AccountsPath, error);
+}
+
+void TFMain::saveAccountExtensionsAfterDialog() {
+    ExtensionStore& store = state().Extensions;
+    const std::string before = store.serialized();
+    writeAccountExtensions(store, state().Settings.accounts);
+    if (store.serialized() == before) return;
+    const StoreSave saved = saveExtensions(state());
+    if (saved.saved) return;
+    showMessage(kStyleExclamation, textEntry(Text::Title),
+                formatMessageTextF(textEntry(Text::SaveFailedFormat),
+                                   state().ExtensionsPath.c_str(), saved.error.c_str()));
 }
 
 void TFMain::saveFiltersAfterDialog() {

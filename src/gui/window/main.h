@@ -279,6 +279,9 @@ private:
 
     // Saves the accounts file after a dialog's OK; a failure is shown.
     void saveAccountsAfterDialog();
+    // Writes the accounts' settings beyond the accounts file (their sign-in
+    // methods) into the extension store, and saves it when that changed it.
+    void saveAccountExtensionsAfterDialog();
     void saveFiltersAfterDialog();
     // The message box of a save that failed with `error` (an errno value).
     static void showSaveFailure(const std::string& path, int error);

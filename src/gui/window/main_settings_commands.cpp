@@ -108,6 +108,9 @@ void TFMain::Options1Click() {
     {
         TFOptions options(state().Settings, this);
         if (options.runOptionsDialog()) saveAccountsAfterDialog();
+        // The account dialog's OK changes an account at once, whatever the
+        // preferences' end: so does its sign-in method in the store.
+        saveAccountExtensionsAfterDialog();
     }
     FillAccountSelector();
 }
