@@ -1,5 +1,8 @@
 #pragma once
 
+#include <string>
+#include <vector>
+
 #include "core/settings/sign_in_method.h"
 
 namespace postvane {
@@ -11,6 +14,10 @@ struct SaslOffer {
     bool xoauth2 = false;
     bool oauthbearer = false;
 };
+
+// Which of the client's mechanisms are among `listed` (the names of CAPA's
+// SASL line, compared without regard to case).
+SaslOffer saslOfferFrom(const std::vector<std::string>& listed);
 
 // The login command a sign-in sends first.
 enum class LoginCommand {

@@ -45,5 +45,14 @@ TEST(SignInPlan, EachMethodInEachContext) {
     }
 }
 
+TEST(SignInPlan, TheOfferIsReadFromTheListedNamesWithoutRegardToCase) {
+    const SaslOffer offer = saslOfferFrom({"login", "Plain", "XOAUTH", "OAUTHBEARER"});
+    EXPECT_TRUE(offer.plain);
+    EXPECT_FALSE(offer.xoauth2);  // XOAUTH is another mechanism
+    EXPECT_TRUE(offer.oauthbearer);
+    const SaslOffer none = saslOfferFrom({});
+    EXPECT_FALSE(none.plain || none.xoauth2 || none.oauthbearer);
+}
+
 }  // namespace
 }  // namespace postvane
