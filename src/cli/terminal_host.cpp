@@ -1,16 +1,29 @@
 #include "cli/terminal_host.h"
 
+#include <string>
+
 #include "cli/interrupt_signal.h"
 #include "cli/message_table.h"
 #include "core/session/operations.h"
 #include "core/text/text_table.h"
 
 namespace postvane {
+namespace {
+
+constexpr std::string_view kCapabilitiesPrefix = "server capabilities: ";
+constexpr std::string_view kNoCapabilitiesLine = "server capabilities: none listed";
+
+}  // namespace
 
 void TerminalHost::setTitle(std::string_view) {}
 
-void TerminalHost::progressEvent(ProgressState state, std::string_view, std::int32_t) {
+void TerminalHost::progressEvent(ProgressState state, std::string_view text, std::int32_t) {
     sendingPending_ = state == ProgressState::Sending;
+    // The Processing dialog has no line for these; the terminal names them.
+    if (state == ProgressState::Capabilities) {
+        printLine(text.empty() ? std::string(kNoCapabilitiesLine)
+                               : std::string(kCapabilitiesPrefix) + std::string(text));
+    }
 }
 
 void TerminalHost::setLine1(std::string_view text) {

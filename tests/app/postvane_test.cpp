@@ -48,6 +48,8 @@ CliResult runWithoutDisplay(std::vector<std::string> arguments) {
 // A mailbox of two messages listed, then QUIT.
 std::vector<PeerStep> twoMessagesListed() {
     return {S("+OK ready\r\n"),
+            C("CAPA\r\n"),
+            S("-ERR unknown command\r\n"),
             C("USER bob\r\n"),
             S("+OK\r\n"),
             C("PASS s3cret!\r\n"),

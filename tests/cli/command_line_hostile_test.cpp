@@ -48,6 +48,8 @@ std::vector<PeerStep> concatenated(std::vector<std::vector<PeerStep>> parts) {
 
 std::vector<PeerStep> loginThenStat(long count) {
     return {S("+OK ready\r\n"),
+            C("CAPA\r\n"),
+            S("-ERR unknown command\r\n"),
             C("USER bob\r\n"),
             S("+OK\r\n"),
             C("PASS s3cret!\r\n"),
@@ -275,7 +277,8 @@ TEST(CommandLineHostile, SilentResolverTimesOutAfterTheGivenSeconds) {
 }
 
 TEST(CommandLineHostile, CtrlCDuringLoginClaimsNoQuit) {
-    ScriptedPeer peer({S("+OK ready\r\n"), C("USER bob\r\n"), Stall()});
+    ScriptedPeer peer({S("+OK ready\r\n"), C("CAPA\r\n"), S("-ERR unknown command\r\n"),
+                       C("USER bob\r\n"), Stall()});
     CliSettings settings({accountFor(peer.address(), "bob", "s3cret!")});
     CliProcess process(joined(settings.configArguments(), {"--list", "--verbose"}));
     ASSERT_TRUE(peer.waitUntilWaiting()) << peer.failure() << peer.received();

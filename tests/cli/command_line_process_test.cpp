@@ -41,8 +41,9 @@ void expectOneErrorLine(const CliResult& result) {
 
 // The conversation up to a logged-in STAT.
 std::vector<test::PeerStep> loginThenStat() {
-    return {S(std::string(kGreeting)), C("USER bob\r\n"),      S("+OK\r\n"),
-            C("PASS s3cret!\r\n"),     S("+OK logged in\r\n"), C("STAT\r\n")};
+    return {S(std::string(kGreeting)), C("CAPA\r\n"), S("-ERR unknown command\r\n"),
+            C("USER bob\r\n"),         S("+OK\r\n"),  C("PASS s3cret!\r\n"),
+            S("+OK logged in\r\n"),    C("STAT\r\n")};
 }
 
 TEST(CommandLineProcess, BadCommandLineExitsOneWithOneLine) {
@@ -130,12 +131,12 @@ TEST(CommandLineProcess, UnknownAccountExitsTwoWithoutConnecting) {
 
 TEST(CommandLineProcess, AccountIsChosenByIndexOrDescription) {
     // Account 0 would be refused at once; only account 1 ("Work") answers.
-    ScriptedPeer work({S(std::string(kGreeting)), C("USER bob\r\n"), S("+OK\r\n"),
-                       C("PASS s3cret!\r\n"), S("+OK\r\n"), C("STAT\r\n"), S("+OK 0 0\r\n"),
-                       C("QUIT\r\n"), S("+OK bye\r\n")});
-    ScriptedPeer work2({S(std::string(kGreeting)), C("USER bob\r\n"), S("+OK\r\n"),
-                        C("PASS s3cret!\r\n"), S("+OK\r\n"), C("STAT\r\n"), S("+OK 0 0\r\n"),
-                        C("QUIT\r\n"), S("+OK bye\r\n")});
+    ScriptedPeer work({S(std::string(kGreeting)), C("CAPA\r\n"), S("-ERR unknown command\r\n"),
+                       C("USER bob\r\n"), S("+OK\r\n"), C("PASS s3cret!\r\n"), S("+OK\r\n"),
+                       C("STAT\r\n"), S("+OK 0 0\r\n"), C("QUIT\r\n"), S("+OK bye\r\n")});
+    ScriptedPeer work2({S(std::string(kGreeting)), C("CAPA\r\n"), S("-ERR unknown command\r\n"),
+                        C("USER bob\r\n"), S("+OK\r\n"), C("PASS s3cret!\r\n"), S("+OK\r\n"),
+                        C("STAT\r\n"), S("+OK 0 0\r\n"), C("QUIT\r\n"), S("+OK bye\r\n")});
     std::string closed = "127.0.0.1:" + std::to_string(test::closedLoopbackPort());
     CliSettings byIndex({accountFor(closed, "bob", "x", "Home"),
                          accountFor(work.address(), "bob", "s3cret!", "Work")});
@@ -228,7 +229,8 @@ TEST(CommandLineProcess, VerboseShowsProgressWithThePasswordMasked) {
         formatProgressLine(entryText(Text::ResolvingFormat), "127.0.0.1") + "\n" +
         entryText(Text::Connecting) + "\n" +
         formatProgressLine(entryText(Text::ConnectedFormat), "127.0.0.1", peer.port()) + "\n" +
-        sending + "USER bob\n" + sending + "PASS xxxx\n" + sending + "STAT\n" + sending + "QUIT\n";
+        sending + "CAPA\n" + "server capabilities: none listed\n" + sending + "USER bob\n" +
+        sending + "PASS xxxx\n" + sending + "STAT\n" + sending + "QUIT\n";
     EXPECT_TRUE(contains(result.err, expected)) << result.err;
     EXPECT_FALSE(contains(result.err, "s3cret")) << result.err;
 }
@@ -298,7 +300,8 @@ TEST(CommandLineProcess, OneMessageIsFetchedAloneAfterStatShowsItExists) {
 // A login the server cannot take just now is still exit status 4, with a
 // line that does not blame the password.
 TEST(CommandLineProcess, ABusyServerIsTryLaterWithTheServersWords) {
-    ScriptedPeer peer({S("+OK ready\r\n"), C("USER bob\r\n"), S("+OK\r\n"), C("PASS s3cret!\r\n"),
+    ScriptedPeer peer({S("+OK ready\r\n"), C("CAPA\r\n"), S("-ERR unknown command\r\n"),
+                       C("USER bob\r\n"), S("+OK\r\n"), C("PASS s3cret!\r\n"),
                        S("-ERR [LOGIN-DELAY] Wait 5 minutes\r\n"), C("QUIT\r\n"), S("+OK\r\n")});
     CliSettings settings({accountFor(peer.address(), "bob", "s3cret!")});
     CliResult result = runCli(joined(settings.configArguments(), {"--list"}));
@@ -312,7 +315,8 @@ TEST(CommandLineProcess, ABusyServerIsTryLaterWithTheServersWords) {
 // method the server does not offer ends the run before anything secret is
 // sent.
 TEST(CommandLineProcess, TheStoresSignInMethodIsUsedAndAMethodNotOfferedIsRefused) {
-    ScriptedPeer peer({S("+OK ready\r\n"), C("QUIT\r\n"), S("+OK\r\n")});
+    ScriptedPeer peer({S("+OK ready\r\n"), C("CAPA\r\n"), S("-ERR unknown command\r\n"),
+                       C("QUIT\r\n"), S("+OK\r\n")});
     CliSettings settings({accountFor(peer.address(), "bob", "s3cret!")});
     test::writeFileBytes(settings.directory() + "/postvane.ini",
                          "[account bob@" + peer.address() + "]\nsign-in=apop\n");

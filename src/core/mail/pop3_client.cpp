@@ -196,6 +196,31 @@ NetFailure Pop3Client::secureWithStls(std::string_view hostName, std::span<char>
     return connection_.startTls(hostName, sink);
 }
 
+// Asks CAPA and keeps what the server lists. A refusal (any status but
+// "+OK", in any case) or no status at all within the wait leaves no
+// capabilities, and the login goes on as with a server that never heard of
+// CAPA. Once a "+OK" has come the list must follow whole: a list cut short,
+// one that outgrows kCapaBufferSize or does not end within the wait breaks
+// the connection's step with the server, and that failure returns, as does
+// any failure to send or receive the status.
+NetFailure Pop3Client::askCapabilities(ProgressSink& sink) {
+    capabilities_ = Capabilities();
+    std::vector<char> buffer(kCapaBufferSize);
+    ReplyWindow window(connection_);
+    const NetFailure sent = sendCommand(kCapaCommand, sink);
+    if (sent != NetFailure::None) return sent;
+    const ReadResult status = connection_.readUntil(buffer, statusLineTest, nullptr);
+    if (status.failure == NetFailure::TimedOut || status.failure == NetFailure::ReplyTimedOut) {
+        return NetFailure::None;
+    }
+    if (!status.ok()) return status.failure;
+    if (!statusIsOk(status.reply)) return NetFailure::None;
+    const ReadResult list = connection_.readUntil(buffer, dataBlockTest, nullptr);
+    if (!list.ok()) return list.failure;
+    capabilities_ = parseCapabilities(list.reply);
+    return NetFailure::None;
+}
+
 // Ends a connection that could not be secured: no QUIT or anything else
 // crosses the line in the clear.
 LoginOutcome Pop3Client::refuseInsecure(NetFailure failure) {
@@ -242,12 +267,24 @@ LoginOutcome Pop3Client::connectAndLogin(std::string_view host, const SignInRequ
     // STLS overwrites the buffer, and the server does not greet again: keep
     // the greeting for its APOP time-stamp.
     std::string greetingText(status.text);
-    if (status.ok && target->security == ConnectionSecurity::StartTls) {
-        const NetFailure secured = secureWithStls(target->name, buffer, sink);
-        if (secured != NetFailure::None) return refuseInsecure(secured);
+    if (status.ok) {
+        NetFailure asked = askCapabilities(sink);
+        if (target->security == ConnectionSecurity::StartTls) {
+            // Nothing but STLS may cross in the clear, not even QUIT.
+            if (asked != NetFailure::None) return refuseInsecure(asked);
+            const NetFailure secured = secureWithStls(target->name, buffer, sink);
+            if (secured != NetFailure::None) return refuseInsecure(secured);
+            // What was listed in the clear may have been put there by someone
+            // on the path; only the secured answer counts (RFC 2595).
+            asked = askCapabilities(sink);
+        }
+        if (asked != NetFailure::None) status = {{}, false, asked};
     }
     SignInResult signedIn{false, status.failure};
-    if (status.ok) signedIn = login({greetingText, target->name, port}, request, buffer, sink);
+    if (status.ok) {
+        notifyProgress(sink, ProgressState::Capabilities, capabilities_.summary());
+        signedIn = login({greetingText, target->name, port}, request, buffer, sink);
+    }
     if (signedIn.ok) return {LoginResult::LoggedIn, NetFailure::None};
     char quitReply[kStatusBufferSize];
     command("QUIT\r\n", statusSpan(quitReply), sink);

@@ -7,6 +7,7 @@
 #include <string_view>
 #include <utility>
 
+#include "core/mail/capabilities.h"
 #include "core/mail/connection.h"
 #include "core/mail/progress_sink.h"
 #include "core/mail/response_code.h"
@@ -121,7 +122,10 @@ public:
     // APOP when `tryApop` is set and the greeting carries a time-stamp (no
     // fall-back when refused), otherwise USER then PASS. "pop3s://" runs the
     // TLS handshake before the greeting; "pop3+starttls://" sends STLS after
-    // the greeting and runs the handshake on its "+OK". On LoggedIn the client
+    // the greeting and runs the handshake on its "+OK". Before the login it
+    // asks CAPA (again after STLS, whose answer replaces the first) and keeps
+    // the answer as capabilities(), reported as a Capabilities event. On
+    // LoggedIn the client
     // holds the authenticated connection; on LoginFailed it has tried QUIT and
     // closed the connection. ConnectFailed means no login command was sent:
     // the host could not be reached, its text is not a known form
@@ -164,13 +168,20 @@ public:
     CommandOutcome quit(ProgressSink& sink);
 
     bool connected() const { return connection_.isOpen(); }
+    // What the server listed in its answer to the last CAPA of the login;
+    // nothing listed when it refused CAPA, did not answer it within the wait,
+    // or there is no connection.
+    const Capabilities& capabilities() const { return capabilities_; }
     // True when the connection runs through TLS.
     bool secured() const { return connection_.secured(); }
     // The negotiated protocol and cipher, or std::nullopt on a plain (or no)
     // connection.
     std::optional<TlsParameters> tlsParameters() const { return connection_.tlsParameters(); }
     // Drops the connection (an abortive close); nothing when there is none.
-    void close() { connection_ = Connection(); }
+    void close() {
+        connection_ = Connection();
+        capabilities_ = Capabilities();
+    }
 
 private:
     // A status reply: its text (empty when none arrived), whether it was
@@ -213,8 +224,10 @@ private:
     NetFailure secureWithStls(std::string_view hostName, std::span<char> buffer,
                               ProgressSink& sink);
     LoginOutcome refuseInsecure(NetFailure failure);
+    NetFailure askCapabilities(ProgressSink& sink);
 
     Connection connection_;
+    Capabilities capabilities_;
 };
 
 }  // namespace postvane

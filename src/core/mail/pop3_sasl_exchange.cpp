@@ -107,7 +107,7 @@ Pop3Client::SignInResult Pop3Client::authenticate(LoginCommand command, const Si
 }
 
 SaslOffer Pop3Client::saslOffer() const {
-    return {};
+    return saslOfferFrom(capabilities_.saslMechanisms);
 }
 
 }  // namespace postvane

@@ -14,6 +14,9 @@ enum class ProgressState : std::int32_t {
     Connected = 3,   // text: the peer's dotted IPv4 address; port: its port
     Sending = 7,     // text: the command being sent, the password masked
     Secured = 8,     // text: "<protocol>, <cipher>", e.g. "TLSv1.3, TLS_AES_256_GCM_SHA384"
+    // Once per login, before the first login command: the capabilities the
+    // server listed (Capabilities::summary), empty when it listed none.
+    Capabilities = 9,
 };
 
 // Where an operation wants its progress events. The operation creates one on

@@ -2,7 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "core/mail/apop.h"
@@ -22,8 +24,10 @@ constexpr std::string_view kGreeting = "+OK POP3 server ready\r\n";
 
 // A transcript that logs "bob" in with USER and PASS, then goes on with `rest`.
 std::vector<PeerStep> loggedIn(std::vector<PeerStep> rest) {
-    std::vector<PeerStep> script = {S(std::string(kGreeting)), C("USER bob\r\n"), S("+OK\r\n"),
-                                    C("PASS secret\r\n"), S("+OK logged in\r\n")};
+    std::vector<PeerStep> script = {
+        S(std::string(kGreeting)), C("CAPA\r\n"), S("-ERR unknown command\r\n"),
+        C("USER bob\r\n"),         S("+OK\r\n"),  C("PASS secret\r\n"),
+        S("+OK logged in\r\n")};
     script.insert(script.end(), rest.begin(), rest.end());
     return script;
 }
@@ -73,19 +77,20 @@ TEST_F(Pop3ClientTest, UserAndPassLoginReportsEachStageWithThePasswordMasked) {
     EXPECT_TRUE(client_.connected());
     EXPECT_TRUE(client_.quit(sink_).accepted);
     std::string port = std::to_string(peer.port());
-    EXPECT_EQ(events_,
-              (std::vector<std::string>{"1:127.0.0.1:0", "2::0", "3:127.0.0.1:" + port,
-                                        "7:USER bob\r\n:0", "7:PASS xxxx:0", "7:QUIT\r\n:0"}));
+    EXPECT_EQ(events_, (std::vector<std::string>{"1:127.0.0.1:0", "2::0", "3:127.0.0.1:" + port,
+                                                 "7:CAPA\r\n:0", "9::0", "7:USER bob\r\n:0",
+                                                 "7:PASS xxxx:0", "7:QUIT\r\n:0"}));
     expectTranscriptPlayed(peer);
 }
 
 TEST_F(Pop3ClientTest, ApopWithTimestampSendsTheRfcDigestAndNoUser) {
     ScriptedPeer peer({S("+OK POP3 server ready <1896.697170952@dbc.mtview.ca.us>\r\n"),
+                       C("CAPA\r\n"), S("-ERR unknown command\r\n"),
                        C("APOP mrose c4c9334bac560ecc979e58001b3e22fb\r\n"),
                        S("+OK maildrop has 1 message\r\n")});
     EXPECT_EQ(login(peer, "mrose", "tanstaaf", /*tryApop=*/true), LoginResult::LoggedIn);
     // The digest replays the login as well as the password would: masked.
-    EXPECT_EQ(sentEvents(), (std::vector<std::string>{"7:APOP mrose xxxx:0"}));
+    EXPECT_EQ(sentEvents(), (std::vector<std::string>{"7:CAPA\r\n:0", "7:APOP mrose xxxx:0"}));
     expectTranscriptPlayed(peer);
 }
 
@@ -97,8 +102,9 @@ TEST_F(Pop3ClientTest, ApopWantedButGreetingWithoutTimestampUsesUserAndPass) {
 
 TEST_F(Pop3ClientTest, OpenAngleWithoutCloseDigestsToTheGreetingsEndAndIsNotRetried) {
     std::string digest = md5Hex(std::string("<1896.x\r\n") + "secret");
-    ScriptedPeer peer({S("+OK hello <1896.x\r\n"), C("APOP bob " + digest + "\r\n"),
-                       S("-ERR authentication failed\r\n"), C("QUIT\r\n"), S("+OK\r\n")});
+    ScriptedPeer peer({S("+OK hello <1896.x\r\n"), C("CAPA\r\n"), S("-ERR unknown command\r\n"),
+                       C("APOP bob " + digest + "\r\n"), S("-ERR authentication failed\r\n"),
+                       C("QUIT\r\n"), S("+OK\r\n")});
     EXPECT_EQ(login(peer, "bob", "secret", /*tryApop=*/true), LoginResult::LoginFailed);
     EXPECT_FALSE(client_.connected());
     EXPECT_EQ(loginFailure_, NetFailure::None);  // the server said no
@@ -108,18 +114,19 @@ TEST_F(Pop3ClientTest, OpenAngleWithoutCloseDigestsToTheGreetingsEndAndIsNotRetr
 TEST_F(Pop3ClientTest, ApopDigestCoversTheTimestampAloneFrom198CombinedCharacters) {
     std::string timestamp = "<" + std::string(148, '7') + "@x>";  // 151 characters
     std::string password(47, 'p');                                // 198 together
-    ScriptedPeer peer({S("+OK " + timestamp + "\r\n"), C("APOP bob " + md5Hex(timestamp) + "\r\n"),
-                       S("+OK\r\n")});
+    ScriptedPeer peer({S("+OK " + timestamp + "\r\n"), C("CAPA\r\n"), S("-ERR unknown command\r\n"),
+                       C("APOP bob " + md5Hex(timestamp) + "\r\n"), S("+OK\r\n")});
     EXPECT_EQ(login(peer, "bob", password, /*tryApop=*/true), LoginResult::LoggedIn);
     expectTranscriptPlayed(peer);
 }
 
 TEST_F(Pop3ClientTest, RefusedLoginOrGreetingTriesQuitAndClosesTheSocket) {
     const std::vector<PeerStep> refusals[] = {
-        {S(std::string(kGreeting)), C("USER bob\r\n"), S("+OK\r\n"), C("PASS secret\r\n"),
-         S("-ERR invalid password\r\n"), C("QUIT\r\n"), S("+OK\r\n")},
-        {S(std::string(kGreeting)), C("USER bob\r\n"), S("-ERR who?\r\n"), C("QUIT\r\n"),
+        {S(std::string(kGreeting)), C("CAPA\r\n"), S("-ERR unknown command\r\n"), C("USER bob\r\n"),
+         S("+OK\r\n"), C("PASS secret\r\n"), S("-ERR invalid password\r\n"), C("QUIT\r\n"),
          S("+OK\r\n")},
+        {S(std::string(kGreeting)), C("CAPA\r\n"), S("-ERR unknown command\r\n"), C("USER bob\r\n"),
+         S("-ERR who?\r\n"), C("QUIT\r\n"), S("+OK\r\n")},
         {S("-ERR go away\r\n"), C("QUIT\r\n"), S("+OK\r\n")},
     };
     for (const auto& script : refusals) {
@@ -165,9 +172,99 @@ TEST_F(Pop3ClientTest, CancelDuringConnectIsAConnectFailure) {
 TEST_F(Pop3ClientTest, LongUserNameAndPasswordGoOutWhole) {
     std::string user(150, 'u');
     std::string password(300, 'p');
-    ScriptedPeer peer({S(std::string(kGreeting)), C("USER " + user + "\r\n"), S("+OK\r\n"),
-                       C("PASS " + password + "\r\n"), S("+OK\r\n")});
+    ScriptedPeer peer({S(std::string(kGreeting)), C("CAPA\r\n"), S("-ERR unknown command\r\n"),
+                       C("USER " + user + "\r\n"), S("+OK\r\n"), C("PASS " + password + "\r\n"),
+                       S("+OK\r\n")});
     EXPECT_EQ(login(peer, user, password), LoginResult::LoggedIn);
+    expectTranscriptPlayed(peer);
+}
+
+TEST_F(Pop3ClientTest, CapaBeforeTheLoginIsKeptAndReportedOnce) {
+    const std::string list =
+        "+OK Capability list follows\r\nTOP\r\nUSER\r\nPIPELINING\r\n"
+        "SASL PLAIN\r\n.\r\n";
+    for (bool pipelining : {true, false}) {
+        SCOPED_TRACE(pipelining ? "with PIPELINING" : "without");
+        events_.clear();
+        std::string reply = list;
+        if (!pipelining) reply.replace(reply.find("PIPELINING\r\n"), 12, "");
+        // The list split inside its status line, its lines and its terminator.
+        ScriptedPeer peer({S(std::string(kGreeting)), C("CAPA\r\n"),
+                           S(reply, {3, reply.find("TOP") + 1, reply.size() - 2}),
+                           C("USER bob\r\n"), S("+OK\r\n"), C("PASS secret\r\n"), S("+OK\r\n")});
+        ASSERT_EQ(login(peer), LoginResult::LoggedIn);
+        EXPECT_TRUE(client_.capabilities().listed);
+        EXPECT_EQ(client_.capabilities().pipelining, pipelining);
+        EXPECT_EQ(client_.capabilities().saslMechanisms, std::vector<std::string>{"PLAIN"});
+        const std::string named =
+            pipelining ? "9:TOP USER PIPELINING SASL PLAIN:0" : "9:TOP USER SASL PLAIN:0";
+        EXPECT_EQ(events_,
+                  (std::vector<std::string>{
+                      "1:127.0.0.1:0", "2::0", "3:127.0.0.1:" + std::to_string(peer.port()),
+                      "7:CAPA\r\n:0", named, "7:USER bob\r\n:0", "7:PASS xxxx:0"}));
+        expectTranscriptPlayed(peer);
+        EXPECT_FALSE(client_.capabilities().listed);  // gone with the connection
+    }
+}
+
+// A server that does not know CAPA, or answers with anything but "+OK", has
+// no capabilities, and the login goes on as it always did.
+TEST_F(Pop3ClientTest, RefusedOrStrangeCapaAnswersMeanNoCapabilities) {
+    for (std::string answer : {"-ERR unknown command\r\n", "-err\r\n", "BAD what\r\n"}) {
+        SCOPED_TRACE(answer);
+        ScriptedPeer peer({S(std::string(kGreeting)), C("CAPA\r\n"), S(answer), C("USER bob\r\n"),
+                           S("+OK\r\n"), C("PASS secret\r\n"), S("+OK\r\n")});
+        ASSERT_EQ(login(peer), LoginResult::LoggedIn);
+        EXPECT_FALSE(client_.capabilities().listed);
+        EXPECT_FALSE(client_.capabilities().pipelining);
+        expectTranscriptPlayed(peer);
+    }
+}
+
+// Once "+OK" has come the list must come whole; a list without end cannot be
+// told from the replies after it, so the login ends with the failure.
+TEST_F(Pop3ClientTest, CapaListThatNeverEndsOrOutgrowsItsBufferFailsTheLogin) {
+    std::string huge = "+OK\r\n";
+    while (huge.size() <= kCapaBufferSize) huge += "X-FILLER-FILLER-FILLER\r\n";
+    struct Case {
+        const char* what;
+        std::vector<PeerStep> answer;
+        NetFailure failure;
+    };
+    const Case cases[] = {
+        {"huge", {S(huge), Stall()}, NetFailure::ReplyTooLong},
+        {"cut by a close", {S("+OK\r\nTOP\r\nPIPELI"), Hangup()}, NetFailure::PeerClosed},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::vector<PeerStep> script = {S(std::string(kGreeting)), C("CAPA\r\n")};
+        script.insert(script.end(), c.answer.begin(), c.answer.end());
+        ScriptedPeer peer(script);
+        EXPECT_EQ(login(peer), LoginResult::LoginFailed);
+        EXPECT_EQ(loginFailure_, c.failure);
+        EXPECT_FALSE(client_.connected());
+        peer.playedToTheEnd();
+        EXPECT_EQ(peer.received().find("USER"), std::string::npos) << peer.received();
+    }
+}
+
+// A server that says nothing at all to CAPA costs one wait, then the login
+// goes on without capabilities.
+TEST_F(Pop3ClientTest, UnansweredCapaMeansNoCapabilitiesAfterTheWait) {
+    setWaitTimeoutSeconds(1);
+    ScriptedPeer peer({S(std::string(kGreeting)), C("CAPA\r\n"), test::Hold(), C("USER bob\r\n"),
+                       S("+OK\r\n"), C("PASS secret\r\n"), S("+OK\r\n")});
+    std::thread releaser([&peer] {
+        // The hold ends once the client has given up on CAPA and sent USER.
+        if (!peer.waitUntilWaiting()) return;
+        for (int i = 0; i < 500 && peer.received().find("USER") == std::string::npos; ++i) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        }
+        peer.release();
+    });
+    EXPECT_EQ(login(peer), LoginResult::LoggedIn);
+    releaser.join();
+    EXPECT_FALSE(client_.capabilities().listed);
     expectTranscriptPlayed(peer);
 }
 
@@ -187,9 +284,10 @@ TEST_F(Pop3ClientTest, StatAndListReadTheirNumbers) {
 }
 
 TEST_F(Pop3ClientTest, LowerCaseStatusLogsInButGivesNoNumbersAndNoTop) {
-    ScriptedPeer peer({S("+ok hi\r\n"), C("USER bob\r\n"), S("+ok\r\n"), C("PASS secret\r\n"),
-                       S("+ok\r\n"), C("STAT\r\n"), S("+ok 2 320\r\n"), C("LIST 1\r\n"),
-                       S("+ok 1 120\r\n"), C("TOP 1 0\r\n"), S("+ok\r\n")});
+    ScriptedPeer peer({S("+ok hi\r\n"), C("CAPA\r\n"), S("-ERR unknown command\r\n"),
+                       C("USER bob\r\n"), S("+ok\r\n"), C("PASS secret\r\n"), S("+ok\r\n"),
+                       C("STAT\r\n"), S("+ok 2 320\r\n"), C("LIST 1\r\n"), S("+ok 1 120\r\n"),
+                       C("TOP 1 0\r\n"), S("+ok\r\n")});
     ASSERT_EQ(login(peer), LoginResult::LoggedIn);
     auto status = client_.stat(sink_).value;
     ASSERT_TRUE(status);

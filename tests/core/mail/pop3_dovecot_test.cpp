@@ -67,6 +67,10 @@ std::unique_ptr<DovecotServer> DovecotTest::server_;
 TEST_F(DovecotTest, UserAndPassLoginSucceeds) {
     EXPECT_EQ(login("alice", "wonder land", /*tryApop=*/false), LoginResult::LoggedIn);
     EXPECT_TRUE(sent("USER alice"));
+    // Dovecot lists its capabilities, pipelining among them.
+    EXPECT_TRUE(client_.capabilities().listed);
+    EXPECT_TRUE(client_.capabilities().pipelining);
+    EXPECT_TRUE(client_.capabilities().has("TOP"));
     EXPECT_TRUE(client_.quit(sink_).accepted);
 }
 

@@ -42,16 +42,16 @@ protected:
 };
 
 TEST_F(Pop3SignInTest, ExplicitUserPassIgnoresTheApopOption) {
-    ScriptedPeer peer({S(std::string(kApopGreeting)), C("USER bob\r\n"), S("+OK\r\n"),
-                       C("PASS secret\r\n"), S("+OK in\r\n")});
+    ScriptedPeer peer({S(std::string(kApopGreeting)), C("CAPA\r\n"), S("-ERR unknown command\r\n"),
+                       C("USER bob\r\n"), S("+OK\r\n"), C("PASS secret\r\n"), S("+OK in\r\n")});
     EXPECT_EQ(signIn(peer, SignInMethod::UserPass, /*useApop=*/true).result, LoginResult::LoggedIn);
     expectTranscriptPlayed(peer);
 }
 
 TEST_F(Pop3SignInTest, ExplicitApopSendsTheDigestWithoutTheOption) {
     const std::string digest = apopDigest("<1896.697170952@dbc.mtview.ca.us>", "secret");
-    ScriptedPeer peer(
-        {S(std::string(kApopGreeting)), C("APOP bob " + digest + "\r\n"), S("+OK in\r\n")});
+    ScriptedPeer peer({S(std::string(kApopGreeting)), C("CAPA\r\n"), S("-ERR unknown command\r\n"),
+                       C("APOP bob " + digest + "\r\n"), S("+OK in\r\n")});
     EXPECT_EQ(signIn(peer, SignInMethod::Apop).result, LoginResult::LoggedIn);
     expectTranscriptPlayed(peer);
 }
@@ -69,7 +69,8 @@ TEST_F(Pop3SignInTest, AMethodTheServerDoesNotOfferSendsNothingSecret) {
         {SignInMethod::OAuth2, "the server lists neither SASL OAUTHBEARER nor XOAUTH2"},
     };
     for (const auto& [method, reason] : cases) {
-        ScriptedPeer peer({S("+OK ready\r\n"), C(std::string(kQuit)), S("+OK bye\r\n")});
+        ScriptedPeer peer({S("+OK ready\r\n"), C("CAPA\r\n"), S("-ERR unknown command\r\n"),
+                           C(std::string(kQuit)), S("+OK bye\r\n")});
         const LoginOutcome outcome = signIn(peer, method);
         EXPECT_EQ(outcome.result, LoginResult::LoginFailed);
         EXPECT_EQ(outcome.refusal, LoginRefusal::NotOffered);
@@ -97,9 +98,9 @@ TEST_F(Pop3SignInTest, ResponseCodesOfARefusedPassTellTryLaterFromWrongPassword)
         {"-ERR Wrong password\r\n", LoginRefusal::Credentials, ""},
     };
     for (const auto& [reply, refusal, reason] : cases) {
-        ScriptedPeer peer({S("+OK ready\r\n"), C("USER bob\r\n"), S("+OK\r\n"),
-                           C("PASS secret\r\n"), S(reply), C(std::string(kQuit)),
-                           S("+OK bye\r\n")});
+        ScriptedPeer peer({S("+OK ready\r\n"), C("CAPA\r\n"), S("-ERR unknown command\r\n"),
+                           C("USER bob\r\n"), S("+OK\r\n"), C("PASS secret\r\n"), S(reply),
+                           C(std::string(kQuit)), S("+OK bye\r\n")});
         const LoginOutcome outcome = signIn(peer, SignInMethod::Automatic);
         EXPECT_EQ(outcome.result, LoginResult::LoginFailed) << reply;
         EXPECT_EQ(outcome.refusal, refusal) << reply;
@@ -111,8 +112,9 @@ TEST_F(Pop3SignInTest, ResponseCodesOfARefusedPassTellTryLaterFromWrongPassword)
 
 TEST_F(Pop3SignInTest, AnInUseApopRefusalIsTryLaterToo) {
     const std::string digest = apopDigest("<1896.697170952@dbc.mtview.ca.us>", "secret");
-    ScriptedPeer peer({S(std::string(kApopGreeting)), C("APOP bob " + digest + "\r\n"),
-                       S("-ERR [IN-USE] Locked\r\n"), C(std::string(kQuit)), S("+OK\r\n")});
+    ScriptedPeer peer({S(std::string(kApopGreeting)), C("CAPA\r\n"), S("-ERR unknown command\r\n"),
+                       C("APOP bob " + digest + "\r\n"), S("-ERR [IN-USE] Locked\r\n"),
+                       C(std::string(kQuit)), S("+OK\r\n")});
     const LoginOutcome outcome = signIn(peer, SignInMethod::Automatic, /*useApop=*/true);
     EXPECT_EQ(outcome.refusal, LoginRefusal::TryLater);
     expectTranscriptPlayed(peer);

@@ -128,12 +128,27 @@ TEST_F(TlsDovecotTest, WholeSessionRunsSecuredOverBothForms) {
         // Secured before any login command; STLS (when used) before that.
         long secured = eventIndex("8:");
         ASSERT_GE(secured, 0);
-        long login = eventIndex(session.tryApop ? "7:APOP " : "7:USER ");
+        // The server lists SASL PLAIN, so on a secured connection the
+        // automatic sign-in is AUTH PLAIN, whatever the APOP option says.
+        long login = eventIndex("7:AUTH PLAIN\r\n");
         EXPECT_GT(login, secured);
+        EXPECT_EQ(eventIndex("7:USER "), -1);
+        EXPECT_EQ(eventIndex("7:APOP "), -1);
         EXPECT_EQ(eventIndex("7:STLS") >= 0, session.startTls);
         if (session.startTls) {
             EXPECT_LT(eventIndex("7:STLS"), secured);
         }
+        // CAPA once on a pop3s connection, and once more after STLS, whose
+        // secured list (no STLS in it now) is the one kept and reported.
+        const auto capas = std::count(events_.begin(), events_.end(), "7:CAPA\r\n:0");
+        EXPECT_EQ(capas, session.startTls ? 2 : 1);
+        EXPECT_TRUE(client_.capabilities().pipelining);
+        EXPECT_FALSE(client_.capabilities().has("STLS"));
+        EXPECT_EQ(std::count_if(events_.begin(), events_.end(),
+                                [](const std::string& event) { return event.starts_with("9:"); }),
+                  1);
+        EXPECT_GT(eventIndex("9:"), secured);
+        EXPECT_LT(eventIndex("9:"), login);
 
         auto status = client_.stat(sink_).value;
         ASSERT_TRUE(status);

@@ -72,7 +72,8 @@ TEST_F(TlsPop3ClientTest, StlsRefusalStopsBeforeAnyCredential) {
         for (bool tryApop : {false, true}) {
             SCOPED_TRACE(std::string(refusal.what) + (tryApop ? ", APOP" : ", USER"));
             events_.clear();
-            std::vector<PeerStep> script = {S(std::string(kGreeting)), C("STLS\r\n")};
+            std::vector<PeerStep> script = {S(std::string(kGreeting)), C("CAPA\r\n"),
+                                            S("-ERR unknown command\r\n"), C("STLS\r\n")};
             script.insert(script.end(), refusal.afterStls.begin(), refusal.afterStls.end());
             ScriptedPeer peer(script);
             EXPECT_EQ(login("pop3+starttls://" + peer.address(), tryApop),
@@ -80,7 +81,7 @@ TEST_F(TlsPop3ClientTest, StlsRefusalStopsBeforeAnyCredential) {
             EXPECT_EQ(loginFailure_, refusal.failure);
             EXPECT_FALSE(client_.connected());
             EXPECT_TRUE(peer.playedToTheEnd()) << peer.failure();
-            EXPECT_EQ(peer.received(), "STLS\r\n");
+            EXPECT_EQ(peer.received(), "CAPA\r\nSTLS\r\n");
         }
     }
 }
@@ -88,13 +89,13 @@ TEST_F(TlsPop3ClientTest, StlsRefusalStopsBeforeAnyCredential) {
 // Whatever follows the "+OK" to STLS in the clear cannot be the server's
 // handshake: the connection is not secured and nothing more is sent.
 TEST_F(TlsPop3ClientTest, ClearBytesAfterTheStlsAnswerEndTheLoginUnsecured) {
-    ScriptedPeer peer(
-        {S(std::string(kGreeting)), C("STLS\r\n"), S("+OK begin\r\n+OK injected greeting\r\n")});
+    ScriptedPeer peer({S(std::string(kGreeting)), C("CAPA\r\n"), S("-ERR unknown command\r\n"),
+                       C("STLS\r\n"), S("+OK begin\r\n+OK injected greeting\r\n")});
     EXPECT_EQ(login("pop3+starttls://" + peer.address()), LoginResult::ConnectFailed);
     EXPECT_EQ(loginFailure_, NetFailure::TlsHandshakeFailed);
     EXPECT_FALSE(client_.connected());
     EXPECT_TRUE(peer.playedToTheEnd()) << peer.failure();
-    EXPECT_EQ(peer.received(), "STLS\r\n");
+    EXPECT_EQ(peer.received(), "CAPA\r\nSTLS\r\n");
 }
 
 TEST_F(TlsPop3ClientTest, RefusedGreetingOnStartTlsSendsNoStls) {
@@ -112,7 +113,9 @@ TEST_F(TlsPop3ClientTest, CancelEndsAStalledHandshakeOnBothForms) {
         idleCalls_ = 0;
         setCancelRequested(false);
         std::vector<PeerStep> script;
-        if (startTls) script = {S(std::string(kGreeting)), C("STLS\r\n"), S("+OK begin\r\n")};
+        if (startTls)
+            script = {S(std::string(kGreeting)), C("CAPA\r\n"), S("-ERR unknown command\r\n"),
+                      C("STLS\r\n"), S("+OK begin\r\n")};
         script.push_back(Stall());
         ScriptedPeer peer(script);
         cancelAfterIdleCalls(kIdleCallsBeforeCancel);
@@ -123,7 +126,7 @@ TEST_F(TlsPop3ClientTest, CancelEndsAStalledHandshakeOnBothForms) {
         EXPECT_GE(idleCalls_, kIdleCallsBeforeCancel);
         peer.playedToTheEnd();
         std::string sent = peer.received();
-        std::size_t hello = startTls ? std::string("STLS\r\n").size() : 0;
+        std::size_t hello = startTls ? std::string("CAPA\r\nSTLS\r\n").size() : 0;
         ASSERT_GT(sent.size(), hello);
         EXPECT_EQ(sent[hello], kHandshakeRecord) << "a ClientHello was sent";
         EXPECT_EQ(sent.find("USER"), std::string::npos);

@@ -174,13 +174,9 @@ TEST(ChooseAccount, AnIndexBelowTheCountElseTheFirstMatchingDescription) {
 }
 
 std::vector<PeerStep> loginThenStat(int count) {
-    return {S("+OK ready\r\n"),
-            C("USER bob\r\n"),
-            S("+OK\r\n"),
-            C("PASS secret\r\n"),
-            S("+OK\r\n"),
-            C("STAT\r\n"),
-            S("+OK " + std::to_string(count) + " 9000\r\n")};
+    return {S("+OK ready\r\n"), C("CAPA\r\n"), S("-ERR unknown command\r\n"),
+            C("USER bob\r\n"),  S("+OK\r\n"),  C("PASS secret\r\n"),
+            S("+OK\r\n"),       C("STAT\r\n"), S("+OK " + std::to_string(count) + " 9000\r\n")};
 }
 
 std::vector<PeerStep> joined(std::vector<std::vector<PeerStep>> parts) {

@@ -42,7 +42,8 @@ std::vector<PeerStep> joined(std::vector<std::vector<PeerStep>> parts) {
 }
 
 std::vector<PeerStep> login() {
-    return {S("+OK ready\r\n"), C("USER bob\r\n"), S("+OK\r\n"), C("PASS secret\r\n"),
+    return {S("+OK ready\r\n"),    C("CAPA\r\n"), S("-ERR unknown command\r\n"),
+            C("USER bob\r\n"),     S("+OK\r\n"),  C("PASS secret\r\n"),
             S("+OK logged in\r\n")};
 }
 
@@ -162,10 +163,11 @@ TEST_F(OperationsTest, ListingBuildsJudgedSummariesAndShowsEachStep) {
     EXPECT_TRUE(host_.messages.empty());
     // The same steps reach the host as values, the password masked.
     const std::string port = std::to_string(peer.port());
-    EXPECT_EQ(host_.events, (std::vector<std::string>{
-                                "1:127.0.0.1:0", "2::0", "3:127.0.0.1:" + port, "7:USER bob\r\n:0",
-                                "7:PASS xxxx:0", "7:STAT\r\n:0", "7:LIST 1\r\n:0",
-                                "7:TOP 1 0\r\n:0", "7:LIST 2\r\n:0", "7:TOP 2 0\r\n:0"}));
+    EXPECT_EQ(host_.events,
+              (std::vector<std::string>{"1:127.0.0.1:0", "2::0", "3:127.0.0.1:" + port,
+                                        "7:CAPA\r\n:0", "9::0", "7:USER bob\r\n:0", "7:PASS xxxx:0",
+                                        "7:STAT\r\n:0", "7:LIST 1\r\n:0", "7:TOP 1 0\r\n:0",
+                                        "7:LIST 2\r\n:0", "7:TOP 2 0\r\n:0"}));
 
     quit();
     EXPECT_FALSE(client_);
@@ -253,8 +255,9 @@ TEST_F(OperationsTest, ConnectionAndLoginFailuresShowTheirMessages) {
         EXPECT_EQ(failure_, NetFailure::ConnectionRefused);
     }
     {
-        ScriptedPeer peer({S("+OK ready\r\n"), C("USER bob\r\n"), S("+OK\r\n"),
-                           C("PASS secret\r\n"), S("-ERR no\r\n"), C("QUIT\r\n"), S("+OK\r\n")});
+        ScriptedPeer peer({S("+OK ready\r\n"), C("CAPA\r\n"), S("-ERR unknown command\r\n"),
+                           C("USER bob\r\n"), S("+OK\r\n"), C("PASS secret\r\n"), S("-ERR no\r\n"),
+                           C("QUIT\r\n"), S("+OK\r\n")});
         host_.messages.clear();
         EXPECT_FALSE(list(peer));
         ASSERT_EQ(host_.messages.size(), 1u);
@@ -266,7 +269,8 @@ TEST_F(OperationsTest, ConnectionAndLoginFailuresShowTheirMessages) {
     }
     {
         // The server goes away in the middle of the login: the box says so.
-        ScriptedPeer peer({S("+OK ready\r\n"), C("USER bob\r\n"), test::Hangup()});
+        ScriptedPeer peer({S("+OK ready\r\n"), C("CAPA\r\n"), S("-ERR unknown command\r\n"),
+                           C("USER bob\r\n"), test::Hangup()});
         host_.messages.clear();
         EXPECT_FALSE(list(peer));
         ASSERT_EQ(host_.messages.size(), 1u);
@@ -277,7 +281,8 @@ TEST_F(OperationsTest, ConnectionAndLoginFailuresShowTheirMessages) {
     }
     {
         // A server that cannot secure the connection is a connection failure.
-        ScriptedPeer peer({S("+OK ready\r\n"), C("STLS\r\n"), S("-ERR not here\r\n")});
+        ScriptedPeer peer({S("+OK ready\r\n"), C("CAPA\r\n"), S("-ERR unknown command\r\n"),
+                           C("STLS\r\n"), S("-ERR not here\r\n")});
         host_.messages.clear();
         account_.host = "pop3+starttls://" + peer.address();
         EXPECT_FALSE(listAccount());
@@ -295,9 +300,9 @@ TEST_F(OperationsTest, ConnectionAndLoginFailuresShowTheirMessages) {
 // server said. A method the server does not offer says that instead.
 TEST_F(OperationsTest, RefusalsThatAreNotTheCredentialsShowTheirOwnMessage) {
     {
-        ScriptedPeer peer({S("+OK ready\r\n"), C("USER bob\r\n"), S("+OK\r\n"),
-                           C("PASS secret\r\n"), S("-ERR [IN-USE] Mailbox locked\r\n"),
-                           C("QUIT\r\n"), S("+OK\r\n")});
+        ScriptedPeer peer({S("+OK ready\r\n"), C("CAPA\r\n"), S("-ERR unknown command\r\n"),
+                           C("USER bob\r\n"), S("+OK\r\n"), C("PASS secret\r\n"),
+                           S("-ERR [IN-USE] Mailbox locked\r\n"), C("QUIT\r\n"), S("+OK\r\n")});
         EXPECT_FALSE(list(peer));
         ASSERT_EQ(host_.messages.size(), 1u);
         EXPECT_EQ(host_.messages[0].text,
@@ -306,7 +311,8 @@ TEST_F(OperationsTest, RefusalsThatAreNotTheCredentialsShowTheirOwnMessage) {
         EXPECT_TRUE(peer.playedToTheEnd()) << peer.failure();
     }
     {
-        ScriptedPeer peer({S("+OK ready\r\n"), C("QUIT\r\n"), S("+OK\r\n")});
+        ScriptedPeer peer({S("+OK ready\r\n"), C("CAPA\r\n"), S("-ERR unknown command\r\n"),
+                           C("QUIT\r\n"), S("+OK\r\n")});
         account_.signInMethod = SignInMethod::SaslPlain;
         host_.messages.clear();
         EXPECT_FALSE(list(peer));

@@ -146,7 +146,8 @@ TEST_F(ProcessingDialogTest, NamesAndLayoutOfTheDialog) {
 }
 
 TEST_F(ProcessingDialogTest, ListingRunsToTheEndAndShowsTheOperationsProgress) {
-    ScriptedPeer peer({S("+OK ready\r\n"), C("USER bob\r\n"), S("+OK\r\n"), C("PASS secret\r\n"),
+    ScriptedPeer peer({S("+OK ready\r\n"), C("CAPA\r\n"), S("-ERR unknown command\r\n"),
+                       C("USER bob\r\n"), S("+OK\r\n"), C("PASS secret\r\n"),
                        S("+OK logged in\r\n"), C("STAT\r\n"), S("+OK 0 0\r\n")});
     TTFPro dialog;
     DialogScript script;
@@ -176,7 +177,8 @@ TEST_F(ProcessingDialogTest, ConfirmedCancelEndsAWaitOnAStalledServerPromptly) {
     for (const CancelPress& c : kCancelPresses) {
         SCOPED_TRACE(c.what);
         setCancelRequested(false);
-        ScriptedPeer peer({S("+OK ready\r\n"), C("USER bob\r\n"), Stall()});
+        ScriptedPeer peer({S("+OK ready\r\n"), C("CAPA\r\n"), S("-ERR unknown command\r\n"),
+                           C("USER bob\r\n"), Stall()});
         TTFPro dialog;
         DialogScript script;
         Clock::time_point pressed{};
@@ -207,7 +209,8 @@ TEST_F(ProcessingDialogTest, ConfirmedCancelEndsAWaitOnAStalledServerPromptly) {
 TEST_F(ProcessingDialogTest, CancelAnsweredNoLetsTheOperationGoOn) {
     // The reply to USER is held back until the press has been answered, so the
     // press lands in the wait for it; then it comes in pieces.
-    ScriptedPeer peer({S("+OK ready\r\n"), C("USER bob\r\n"), test::Hold(), S("+OK\r\n", {1, 2, 3}),
+    ScriptedPeer peer({S("+OK ready\r\n"), C("CAPA\r\n"), S("-ERR unknown command\r\n"),
+                       C("USER bob\r\n"), test::Hold(), S("+OK\r\n", {1, 2, 3}),
                        C("PASS secret\r\n"), S("+OK logged in\r\n"), C("STAT\r\n"),
                        S("+OK 0 0\r\n")});
     TTFPro dialog;
@@ -288,11 +291,13 @@ std::unique_ptr<TlsTestCertificates> SecuredProcessingDialogTest::certificates_;
 
 TEST_F(SecuredProcessingDialogTest, ShowsTheSecuredLineWhileWaitingForTheGreeting) {
     // The greeting is held back until the secured line has been seen.
-    TlsTestPeer peer(certificates_->serverCertificate(), certificates_->serverKey(),
-                     {TlsTestPeer::hold(), TlsTestPeer::send("+OK ready\r\n"),
-                      TlsTestPeer::expect("USER bob\r\n"), TlsTestPeer::send("+OK\r\n"),
-                      TlsTestPeer::expect("PASS secret\r\n"), TlsTestPeer::send("+OK\r\n"),
-                      TlsTestPeer::expect("STAT\r\n"), TlsTestPeer::send("+OK 0 0\r\n")});
+    TlsTestPeer peer(
+        certificates_->serverCertificate(), certificates_->serverKey(),
+        {TlsTestPeer::hold(), TlsTestPeer::send("+OK ready\r\n"), TlsTestPeer::expect("CAPA\r\n"),
+         TlsTestPeer::send("-ERR unknown command\r\n"), TlsTestPeer::expect("USER bob\r\n"),
+         TlsTestPeer::send("+OK\r\n"), TlsTestPeer::expect("PASS secret\r\n"),
+         TlsTestPeer::send("+OK\r\n"), TlsTestPeer::expect("STAT\r\n"),
+         TlsTestPeer::send("+OK 0 0\r\n")});
     TTFPro dialog;
     DialogScript script;
     QString securedLine;

@@ -88,13 +88,10 @@ inline std::vector<Message> messages(int count) {
 // Login, STAT and one LIST and TOP per message, then `more`.
 inline std::vector<PeerStep> listing(const std::vector<Message>& list,
                                      std::vector<PeerStep> more = {}) {
-    std::vector<PeerStep> steps = {S("+OK ready\r\n"),
-                                   C("USER bob\r\n"),
-                                   S("+OK\r\n"),
-                                   C("PASS secret\r\n"),
-                                   S("+OK\r\n"),
-                                   C("STAT\r\n"),
-                                   S("+OK " + std::to_string(list.size()) + " 1000\r\n")};
+    std::vector<PeerStep> steps = {
+        S("+OK ready\r\n"), C("CAPA\r\n"), S("-ERR unknown command\r\n"),
+        C("USER bob\r\n"),  S("+OK\r\n"),  C("PASS secret\r\n"),
+        S("+OK\r\n"),       C("STAT\r\n"), S("+OK " + std::to_string(list.size()) + " 1000\r\n")};
     for (std::size_t i = 0; i < list.size(); ++i) {
         const std::string n = std::to_string(i + 1);
         steps.push_back(C("LIST " + n + "\r\n"));

@@ -32,9 +32,9 @@ using test::ScriptedPeer;
 // Login, STAT and two messages from a banned sender, so that both are marked
 // for deletion when they arrive.
 std::vector<PeerStep> listingOfTwoBannedMessages() {
-    std::vector<PeerStep> steps = {S("+OK ready\r\n"),   C("USER bob\r\n"), S("+OK\r\n"),
-                                   C("PASS secret\r\n"), S("+OK\r\n"),      C("STAT\r\n"),
-                                   S("+OK 2 200\r\n")};
+    std::vector<PeerStep> steps = {S("+OK ready\r\n"), C("CAPA\r\n"), S("-ERR unknown command\r\n"),
+                                   C("USER bob\r\n"),  S("+OK\r\n"),  C("PASS secret\r\n"),
+                                   S("+OK\r\n"),       C("STAT\r\n"), S("+OK 2 200\r\n")};
     for (const char* n : {"1", "2"}) {
         steps.push_back(C(std::string("LIST ") + n + "\r\n"));
         steps.push_back(S(std::string("+OK ") + n + " 100\r\n"));
