@@ -67,7 +67,8 @@ std::string commandProgressText(std::string_view commandLine) {
 
 namespace {
 
-// The data block of TOP follows only a status of exactly "+OK".
+// What the user is told was missing when the account's method is not
+// offered.
 std::string notOfferedReason(SignInMethod method) {
     switch (method) {
         case SignInMethod::Apop:
@@ -79,6 +80,7 @@ std::string notOfferedReason(SignInMethod method) {
     }
 }
 
+// The data block of TOP follows only a status of exactly "+OK".
 bool dataBlockFollows(std::string_view status, void*) {
     return statusWord(status) == kStatusOk;
 }
