@@ -120,7 +120,9 @@ public:
     // Connects to `host` (read by parseHostForm; port: its ":port", else 995
     // for "pop3s://", else pop3Port()), reads the greeting and logs in: with
     // APOP when `tryApop` is set and the greeting carries a time-stamp (no
-    // fall-back when refused), otherwise USER then PASS. "pop3s://" runs the
+    // fall-back when refused), otherwise USER then PASS; on a secured
+    // connection whose server lists SASL PLAIN, with AUTH PLAIN instead
+    // (SignInMethod::Automatic). "pop3s://" runs the
     // TLS handshake before the greeting; "pop3+starttls://" sends STLS after
     // the greeting and runs the handshake on its "+OK". Before the login it
     // asks CAPA (again after STLS, whose answer replaces the first) and keeps
