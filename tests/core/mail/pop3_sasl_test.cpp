@@ -109,13 +109,12 @@ TEST_F(Pop3SaslTest, OAuth2PrefersOauthbearerAndFallsBackToXoauth2) {
     }
     {
         // The response names the host and port connected to, and the peer's
-        // port is known only once it listens: the peer sends its replies
-        // without waiting, and what the client sent is checked afterwards.
-        ScriptedPeer peer({S("+OK ready\r\n"), S(capabilities("XOAUTH2 OAUTHBEARER PLAIN")),
-                           S("+ \r\n"), S("+OK\r\n")});
+        // port is known only once it listens: its line is checked afterwards.
+        ScriptedPeer peer(
+            then(greetingListing("XOAUTH2 OAUTHBEARER PLAIN"),
+                 {C("AUTH OAUTHBEARER\r\n"), S("+ \r\n"), test::AnyLine(), S("+OK\r\n")}));
         EXPECT_EQ(signIn(peer, SignInMethod::OAuth2, token).result, LoginResult::LoggedIn);
-        client_.close();
-        peer.playedToTheEnd();
+        expectTranscriptPlayed(peer);
         EXPECT_EQ(peer.received(),
                   "CAPA\r\nAUTH OAUTHBEARER\r\n" + oauthbearerLine(peer.port(), token) + "\r\n");
     }
@@ -141,14 +140,15 @@ TEST_F(Pop3SaslTest, AnErrorChallengeGetsTheDummyAnswerAndTheServersReasonIsKept
         expectTranscriptPlayed(peer);
     }
     {
-        ScriptedPeer peer({S("+OK ready\r\n"), S(capabilities("OAUTHBEARER")), S("+ \r\n"),
-                           S(std::string(kErrorChallenge)),
-                           S("-ERR [AUTH] Authentication failed.\r\n"), S("+OK bye\r\n")});
+        ScriptedPeer peer(then(greetingListing("OAUTHBEARER"),
+                               then({C("AUTH OAUTHBEARER\r\n"), S("+ \r\n"), test::AnyLine(),
+                                     S(std::string(kErrorChallenge)), C("AQ==\r\n"),
+                                     S("-ERR [AUTH] Authentication failed.\r\n")},
+                                    kQuit)));
         const LoginOutcome outcome = signIn(peer, SignInMethod::OAuth2, "old");
         EXPECT_EQ(outcome.result, LoginResult::LoginFailed);
         EXPECT_EQ(outcome.serverReason, reason);
-        client_.close();
-        peer.playedToTheEnd();
+        expectTranscriptPlayed(peer);
         EXPECT_EQ(peer.received(), "CAPA\r\nAUTH OAUTHBEARER\r\n" +
                                        oauthbearerLine(peer.port(), "old") +
                                        "\r\nAQ==\r\nQUIT\r\n");
