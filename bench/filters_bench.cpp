@@ -1,5 +1,6 @@
-// What listing costs per message: building the summary from its header block,
-// and judging it against a large filter set.
+// What listing costs per message: building the summary from its header block
+// (plain, and with its sender and subject in encoded words to decode), and
+// judging it against a large filter set.
 
 #include <benchmark/benchmark.h>
 
@@ -11,10 +12,15 @@
 namespace postvane {
 namespace {
 
+constexpr const char* kPlainFrom = "From: Shop News <news@shop-news.example>";
+constexpr const char* kPlainSubject =
+    "Subject: Spring sale: 30% off everything in the garden department this week only";
+
 // A header block as a large mail provider delivers it (about 3 KB): a trail of
 // Received fields, authentication results, a folded DKIM signature, and the
-// fields the list shows near the end.
-std::string realisticHeaderBlock() {
+// fields the list shows near the end, `from` and `subject` last.
+std::string realisticHeaderBlock(const char* from = kPlainFrom,
+                                 const char* subject = kPlainSubject) {
     const char* lines[] = {
         "Return-Path: <newsletter-bounces+bob=example.org@lists.shop-news.example>",
         "Delivered-To: bob@example.org",
@@ -66,8 +72,8 @@ std::string realisticHeaderBlock() {
         "X-Original-To: bob@example.org",
         "Organization: Shop News Ltd., 1 Example Street, Exampletown",
         "Date: Tue, 14 May 2024 07:12:41 +0000",
-        "From: Shop News <news@shop-news.example>",
-        "Subject: Spring sale: 30% off everything in the garden department this week only",
+        from,
+        subject,
     };
     std::string block;
     for (const char* line : lines) block.append(line).append("\r\n");
@@ -115,6 +121,41 @@ void BM_CreateMessageSummary(benchmark::State& state) {
     state.counters["header_bytes"] = static_cast<double>(block.size());
 }
 BENCHMARK(BM_CreateMessageSummary);
+
+// The same block as most newsletters send it: the sender's name in Q, the
+// subject in two folded Base64 words with an emoji split across them.
+void BM_CreateMessageSummaryEncoded(benchmark::State& state) {
+    const std::string block = realisticHeaderBlock(
+        "From: =?UTF-8?Q?Gartenm=C3=B6bel_M=C3=BCller?= <news@shop-news.example>",
+        "Subject: =?UTF-8?B?RnLDvGhsaW5nc3ZlcmthdWY6IDMwICUgYXVmIGFsbGVzIGltIEdhcnRlbiDw?=\r\n"
+        " =?UTF-8?B?n4y3IG51ciBkaWVzZSBXb2NoZQ==?=");
+    auto summary = createMessageSummary(block);
+    if (summary->displaySubject != "Frühlingsverkauf: 30 % auf alles im Garten 🌷 nur diese Woche") {
+        state.SkipWithError("the subject does not decode as intended");
+    }
+    for (auto _ : state) {
+        summary = createMessageSummary(block);
+        benchmark::DoNotOptimize(summary);
+    }
+    state.counters["header_bytes"] = static_cast<double>(block.size());
+}
+BENCHMARK(BM_CreateMessageSummaryEncoded);
+
+// A charset that goes through iconv: Latin-2 in Q words, sender and subject.
+void BM_CreateMessageSummaryEncodedLatin2(benchmark::State& state) {
+    const std::string block =
+        realisticHeaderBlock("From: =?ISO-8859-2?Q?Zahradn=ED_n=E1bytek?= <news@shop-news.example>",
+                             "Subject: =?ISO-8859-2?Q?Jarn=ED_v=FDprodej:_sleva_30_%_na_v=B9e?=");
+    auto summary = createMessageSummary(block);
+    if (summary->displaySubject != "Jarní výprodej: sleva 30 % na vše") {
+        state.SkipWithError("the subject does not decode as intended");
+    }
+    for (auto _ : state) {
+        summary = createMessageSummary(block);
+        benchmark::DoNotOptimize(summary);
+    }
+}
+BENCHMARK(BM_CreateMessageSummaryEncodedLatin2);
 
 void BM_EvaluateFiltersNoneMatch(benchmark::State& state) {
     const FilterSet filters = largeFilterSet();

@@ -13,6 +13,8 @@
 #include "cli/output_check.h"
 #include "cli/terminal_host.h"
 #include "cli/tsv_fields.h"
+#include "core/filters/reason_text.h"
+#include "core/headers/message_summary.h"
 #include "core/mail/host_cache.h"
 #include "core/mail/wait_control.h"
 #include "core/session/mail_session.h"
@@ -213,11 +215,17 @@ ExitStatus runList(CommandRun& run) {
     if (std::optional<ExitStatus> failed = listMessages(run)) return *failed;
     if (!quit(run).accepted && interruptRequested()) return interrupted(run);
     if (run.options.tsv) {
-        for (const MessageSummary& summary : run.messages()) run.out << tsvLine(summary);
+        for (const MessageSummary& summary : run.messages()) {
+            // The eighth field only when asked for: scripts count on seven.
+            run.out << (run.options.explain ? withTsvField(tsvLine(summary), reasonText(summary))
+                                            : tsvLine(summary));
+        }
     } else if (run.messages().itemCount() == 0) {
         run.out << textEntry(Text::NoMessages) << '\n';
     } else {
-        run.out << messageTable(run.messages()) << unjudgedLine(run);
+        const ReasonColumn reasons =
+            run.options.explain ? ReasonColumn::With : ReasonColumn::Without;
+        run.out << messageTable(run.messages(), reasons) << unjudgedLine(run);
     }
     return run.checkedOutput(ExitStatus::Success);
 }
@@ -255,7 +263,8 @@ ExitStatus runMessage(CommandRun& run, MessagePart part) {
     return run.checkedOutput(ExitStatus::Success);
 }
 
-// What is printed of a message that was deleted.
+// What is printed of a message that was deleted: its sender and subject as
+// the table shows them, decoded.
 struct DeletedLine {
     std::int32_t number;
     std::string sender;
@@ -267,8 +276,7 @@ ExitStatus runDeleteMarked(CommandRun& run) {
     std::vector<DeletedLine> marked;
     for (const MessageSummary& summary : run.messages()) {
         if (summary.mark == DeletionMark::MarkedForDeletion) {
-            marked.push_back(
-                {summary.number, summary.sender.value_or(""), summary.subject.value_or("")});
+            marked.push_back({summary.number, shownSender(summary), shownSubject(summary)});
         }
     }
     DeletionOutcome deletion;

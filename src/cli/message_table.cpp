@@ -4,22 +4,23 @@
 #include <array>
 #include <vector>
 
+#include "core/filters/reason_text.h"
 #include "core/session/display_texts.h"
 
 namespace postvane {
 namespace {
 
-constexpr std::size_t kColumnCount = 5;
 constexpr std::size_t kSizeColumn = 2;
-constexpr std::array<std::string_view, kColumnCount> kColumnCaptions = {"Delete", "From:", "Size",
-                                                                        "Date", "Subject"};
+constexpr std::array<std::string_view, 5> kColumnCaptions = {"Delete", "From:", "Size", "Date",
+                                                             "Subject"};
+constexpr std::string_view kReasonCaption = "Why";
 constexpr char32_t kFirstC1 = 0x80;
 constexpr char32_t kLastC1 = 0x9F;
 constexpr char32_t kLastCodePoint = 0x10FFFF;
 constexpr char32_t kFirstSurrogate = 0xD800;
 constexpr char32_t kLastSurrogate = 0xDFFF;
 
-using Row = std::array<std::string, kColumnCount>;
+using Row = std::vector<std::string>;
 
 // The length of the valid UTF-8 sequence at the start of `text` and its code
 // point, or 0 when the bytes there are not one.
@@ -55,11 +56,13 @@ bool isControl(char32_t codePoint) {
     return codePoint < 0x20 || codePoint == 0x7F || (codePoint >= kFirstC1 && codePoint <= kLastC1);
 }
 
-Row cellsOf(const MessageSummary& summary) {
-    return Row{terminalSafeText(markCellText(summary.mark)), terminalSafeText(shownSender(summary)),
-               terminalSafeText(sizeCellText(summary.size)),
-               terminalSafeText(dateCellText(summary.date)),
-               terminalSafeText(shownSubject(summary))};
+Row cellsOf(const MessageSummary& summary, ReasonColumn reasons) {
+    Row cells{terminalSafeText(markCellText(summary.mark)), terminalSafeText(shownSender(summary)),
+              terminalSafeText(sizeCellText(summary.size)),
+              terminalSafeText(dateCellText(summary.date)),
+              terminalSafeText(shownSubject(summary))};
+    if (reasons == ReasonColumn::With) cells.push_back(terminalSafeText(reasonText(summary)));
+    return cells;
 }
 
 void appendPadded(std::string& line, const std::string& cell, std::size_t width, bool rightAlign) {
@@ -91,27 +94,30 @@ std::size_t displayWidth(std::string_view text) {
         std::count_if(text.begin(), text.end(), [](char c) { return (c & 0xC0) != 0x80; }));
 }
 
-std::string messageTable(const MessageList& messages) {
+std::string messageTable(const MessageList& messages, ReasonColumn reasons) {
     std::vector<Row> rows;
-    rows.push_back(Row{});
-    std::copy(kColumnCaptions.begin(), kColumnCaptions.end(), rows.front().begin());
-    for (int i = 0; i < messages.itemCount(); ++i) rows.push_back(cellsOf(*messages.itemAt(i)));
+    rows.emplace_back(kColumnCaptions.begin(), kColumnCaptions.end());
+    if (reasons == ReasonColumn::With) rows.front().emplace_back(kReasonCaption);
+    for (int i = 0; i < messages.itemCount(); ++i) {
+        rows.push_back(cellsOf(*messages.itemAt(i), reasons));
+    }
 
-    std::array<std::size_t, kColumnCount> widths{};
+    const std::size_t columnCount = rows.front().size();
+    std::vector<std::size_t> widths(columnCount, 0);
     for (const Row& row : rows) {
-        for (std::size_t column = 0; column < kColumnCount; ++column) {
+        for (std::size_t column = 0; column < columnCount; ++column) {
             widths[column] = std::max(widths[column], displayWidth(row[column]));
         }
     }
     std::string table;
     for (const Row& row : rows) {
         std::string line;
-        for (std::size_t column = 0; column + 1 < kColumnCount; ++column) {
+        for (std::size_t column = 0; column + 1 < columnCount; ++column) {
             appendPadded(line, row[column], widths[column], column == kSizeColumn);
             line.append(kColumnGap, ' ');
         }
-        line += row[kColumnCount - 1];
-        // No trailing blanks when the subject is empty.
+        line += row[columnCount - 1];
+        // No trailing blanks when the last cell is empty.
         line.erase(line.find_last_not_of(' ') + 1);
         table += line;
         table += '\n';

@@ -20,11 +20,15 @@ std::string terminalSafeText(std::string_view text);
 // The number of characters of a terminalSafeText result (its code points).
 std::size_t displayWidth(std::string_view text);
 
+// Whether the table has a last column with each message's reason.
+enum class ReasonColumn { Without, With };
+
 // The listing as a readable table, one line per summary under a heading line,
 // in the main window's columns: "Delete" (the marked or unmarked text),
 // "From:", "Size" (right-aligned), "Date" and "Subject", each cell as the
 // main window shows it after terminalSafeText, the columns padded to their
-// widest cell. An empty list gives the heading alone.
-std::string messageTable(const MessageList& messages);
+// widest cell; with ReasonColumn::With a last column "Why" holds each
+// message's reasonText. An empty list gives the heading alone.
+std::string messageTable(const MessageList& messages, ReasonColumn reasons = ReasonColumn::Without);
 
 }  // namespace postvane

@@ -75,4 +75,12 @@ std::string tsvLine(const MessageSummary& summary) {
     return line;
 }
 
+std::string withTsvField(std::string line, std::string_view field) {
+    if (!line.empty() && line.back() == '\n') line.pop_back();
+    line += '\t';
+    line += escapeTsvField(field);
+    line += '\n';
+    return line;
+}
+
 }  // namespace postvane

@@ -27,4 +27,8 @@ std::string escapeOptionalTsvField(const std::optional<std::string>& text);
 // subject, separated by tabs.
 std::string tsvLine(const MessageSummary& summary);
 
+// `line` (one ending in LF, as tsvLine gives) with `field` escaped
+// (escapeTsvField) as one more field at its end.
+std::string withTsvField(std::string line, std::string_view field);
+
 }  // namespace postvane

@@ -42,6 +42,7 @@ std::string offers(const std::vector<std::string>& words) {
 TEST(BashCompletion, OffersTheOptionsOfTheUsageText) {
     EXPECT_EQ(offers({"--li"}), "--list\n--list-accounts\n");
     EXPECT_EQ(offers({"--delete"}), "--delete-marked\n");
+    EXPECT_EQ(offers({"--exp"}), "--explain\n");
     EXPECT_EQ(offers({"--nothing-like-this"}), "");
 }
 

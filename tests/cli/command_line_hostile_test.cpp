@@ -1,7 +1,8 @@
 // The command line as a process against servers, disks and headers that try
 // to make it report a failure as success: a refused QUIT, a mailbox larger
-// than the list, a full standard output, control bytes in headers, a
-// read-only program directory, a drip-feeding server and a silent resolver.
+// than the list, a full standard output, control bytes in headers (raw or
+// encoded), a read-only program directory, a drip-feeding server and a
+// silent resolver.
 
 #include <gtest/gtest.h>
 #include <signal.h>
@@ -194,6 +195,26 @@ TEST(CommandLineHostile, ControlBytesInHeadersAreEscapedOrReplaced) {
     EXPECT_TRUE(contains(table.out, "eve?]0;owned?@example.org")) << table.out;
     EXPECT_TRUE(contains(table.out, "bell? nul? del? back? tab?end")) << table.out;
     EXPECT_TRUE(tablePeer.playedToTheEnd()) << tablePeer.failure();
+}
+
+TEST(CommandLineHostile, DeletedLinesShowEncodedWordsDecodedAndTheirControlsReplaced) {
+    ScriptedPeer peer(concatenated(
+        {loginThenStat(1),
+         listed(1, "=?UTF-8?Q?J=C3=BCrgen?= <j@spam.biz>", "=?UTF-8?Q?Gewinn_=1B[2J?="),
+         {C("DELE 1\r\n"), S("+OK\r\n"), C("QUIT\r\n"), S("+OK bye\r\n")}}));
+    CliSettings settings({accountFor(peer.address(), "bob", "s3cret!")});
+    // The rule finds its text in the subject as the server sent it.
+    FilterSet filters = newFilterSet();
+    auto rule = newRule();
+    rule->kind = RuleKind::SubjectIncludes;
+    rule->subjectText = "Gewinn_";
+    filters.rules.append(std::move(rule));
+    filters.rulesEnabled = true;
+    settings.writeFilters(filters);
+    CliResult result = runCli(joined(settings.configArguments(), {"--delete-marked"}));
+    EXPECT_EQ(result.exitStatus, 0) << result.err;
+    EXPECT_EQ(result.out, "1  J\xC3\xBCrgen <j@spam.biz>  Gewinn ?[2J\n1 message(s) deleted.\n");
+    EXPECT_TRUE(peer.playedToTheEnd()) << peer.failure();
 }
 
 // Every path under `root`, with its kind, sorted.

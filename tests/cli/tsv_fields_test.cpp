@@ -78,5 +78,11 @@ TEST(TsvLine, SevenFieldsInOrder) {
     for (const Case& c : cases) EXPECT_EQ(tsvLine(c.summary), c.line) << c.summary.number;
 }
 
+TEST(WithTsvField, AddsOneEscapedFieldBeforeTheLineFeed) {
+    EXPECT_EQ(withTsvField("1\t0\n", "rule Subject includes \"a\\b\tc\""),
+              "1\t0\trule Subject includes \"a\\\\b\\tc\"\n");
+    EXPECT_EQ(withTsvField("1\t0\n", ""), "1\t0\t\n");
+}
+
 }  // namespace
 }  // namespace postvane

@@ -16,6 +16,7 @@
 #include <chrono>
 #include <cstdlib>
 #include <sstream>
+#include <stdexcept>
 #include <thread>
 
 extern char** environ;
@@ -38,30 +39,41 @@ std::string findDovecot() {
 }
 
 // A loopback port that was free a moment ago.
-int freeLoopbackPort() {
-    int probe = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-    sockaddr_in address{};
-    address.sin_family = AF_INET;
-    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    socklen_t length = sizeof address;
+int freeLoopbackPort(Loopback family) {
     int port = 0;
-    if (::bind(probe, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0 &&
-        ::getsockname(probe, reinterpret_cast<sockaddr*>(&address), &length) == 0) {
-        port = ntohs(address.sin_port);
+    try {
+        ::close(openLoopbackListener(1, port, family));
+    } catch (const std::runtime_error&) {
+        return 0;
     }
-    ::close(probe);
     return port;
 }
 
-// Reads a "+OK" greeting from 127.0.0.1:port; false when none comes.
-bool greets(int port) {
-    int socket = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-    sockaddr_in address{};
-    address.sin_family = AF_INET;
-    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    address.sin_port = htons(static_cast<std::uint16_t>(port));
+// The socket address of `port` on the loopback of `family`.
+socklen_t loopbackAddress(Loopback family, int port, sockaddr_storage& storage) {
+    storage = {};
+    const auto networkPort = htons(static_cast<std::uint16_t>(port));
+    if (family == Loopback::Ipv4) {
+        auto* address = reinterpret_cast<sockaddr_in*>(&storage);
+        address->sin_family = AF_INET;
+        address->sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        address->sin_port = networkPort;
+        return sizeof(sockaddr_in);
+    }
+    auto* address = reinterpret_cast<sockaddr_in6*>(&storage);
+    address->sin6_family = AF_INET6;
+    address->sin6_addr = in6addr_loopback;
+    address->sin6_port = networkPort;
+    return sizeof(sockaddr_in6);
+}
+
+// Reads a "+OK" greeting from the loopback at `port`; false when none comes.
+bool greets(Loopback family, int port) {
+    sockaddr_storage address{};
+    const socklen_t length = loopbackAddress(family, port, address);
+    int socket = ::socket(address.ss_family, SOCK_STREAM | SOCK_CLOEXEC, 0);
     bool ok = false;
-    if (::connect(socket, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0) {
+    if (::connect(socket, reinterpret_cast<sockaddr*>(&address), length) == 0) {
         std::string reply;
         char chunk[512];
         pollfd fd{socket, POLLIN, 0};
@@ -110,9 +122,10 @@ std::string oauth2Settings(const DovecotServer::OAuth2& oauth2) {
            "\nusername_attribute = username\nactive_attribute = active\nactive_value = true\n";
 }
 
-std::string configText(const fs::path& root, int port, uid_t mailUid, gid_t mailGid,
-                       const std::optional<DovecotServer::TlsFiles>& tls, int tlsPort,
-                       const std::optional<DovecotServer::OAuth2>& oauth2) {
+std::string configText(const fs::path& root, Loopback family, int port, uid_t mailUid,
+                       gid_t mailGid, const std::optional<DovecotServer::TlsFiles>& tls,
+                       int tlsPort, const std::optional<DovecotServer::OAuth2>& oauth2) {
+    const std::string host = loopbackText(family);
     bool asRoot = ::geteuid() == 0;
     std::string uid = std::to_string(mailUid);
     std::string gid = std::to_string(mailGid);
@@ -126,7 +139,7 @@ std::string configText(const fs::path& root, int port, uid_t mailUid, gid_t mail
     }
     std::ostringstream text;
     text << "protocols = pop3\n"
-         << "listen = 127.0.0.1\n"
+         << "listen = " << host << "\n"
          << "base_dir = " << (root / "run").string() << "\n"
          << "state_dir = " << (root / "state").string() << "\n"
          << "log_path = " << (root / "dovecot.log").string() << "\n"
@@ -149,10 +162,10 @@ std::string configText(const fs::path& root, int port, uid_t mailUid, gid_t mail
          << (asRoot ? "" : "  chroot =\n")
          << "  unix_listener anvil-auth-penalty {\n    mode = 0\n  }\n}\n";
     text << "service pop3-login {\n"
-         << (asRoot ? "" : "  chroot =\n")
-         << "  inet_listener pop3 {\n    address = 127.0.0.1\n    port = " << port << "\n  }\n"
+         << (asRoot ? "" : "  chroot =\n") << "  inet_listener pop3 {\n    address = " << host
+         << "\n    port = " << port << "\n  }\n"
          << "  inet_listener pop3s {\n"
-         << (tls ? "    address = 127.0.0.1\n    port = " + std::to_string(tlsPort) +
+         << (tls ? "    address = " + host + "\n    port = " + std::to_string(tlsPort) +
                        "\n    ssl = yes\n"
                  : std::string("    port = 0\n"))
          << "  }\n"
@@ -168,13 +181,17 @@ bool DovecotServer::available() {
 
 DovecotServer::DovecotServer(std::vector<User> users) : DovecotServer(std::move(users), {}) {}
 
+DovecotServer::DovecotServer(std::vector<User> users, TlsFiles tls)
+    : DovecotServer(std::move(users), std::move(tls), Loopback::Ipv4) {}
+
 DovecotServer::DovecotServer(std::vector<User> users, TlsFiles tls, OAuth2 oauth2)
     : oauth2_(std::move(oauth2)) {
     tls_ = std::move(tls);
     startAs(users);
 }
 
-DovecotServer::DovecotServer(std::vector<User> users, TlsFiles tls) {
+DovecotServer::DovecotServer(std::vector<User> users, TlsFiles tls, Loopback family)
+    : family_(family) {
     if (!tls.certificate.empty()) tls_ = std::move(tls);
     startAs(users);
 }
@@ -203,11 +220,11 @@ DovecotServer::~DovecotServer() {
 }
 
 std::string DovecotServer::address() const {
-    return "127.0.0.1:" + std::to_string(port_);
+    return loopbackHost(family_, port_);
 }
 
 std::string DovecotServer::tlsAddress() const {
-    return "127.0.0.1:" + std::to_string(tlsPort_);
+    return loopbackHost(family_, tlsPort_);
 }
 
 fs::path DovecotServer::maildir(const std::string& user) const {
@@ -231,12 +248,12 @@ bool DovecotServer::start(const std::vector<User>& users) {
     giveToMailUser(dir_.path() / "home");
     writeFileBytes(dir_.file("passwd"), passwd);
     fs::create_directories(dir_.path() / "state");
-    port_ = freeLoopbackPort();
-    tlsPort_ = tls_ ? freeLoopbackPort() : 0;
+    port_ = freeLoopbackPort(family_);
+    tlsPort_ = tls_ ? freeLoopbackPort(family_) : 0;
     std::string config = dir_.file("dovecot.conf");
     if (oauth2_) writeFileBytes(dir_.file("oauth2.conf"), oauth2Settings(*oauth2_));
-    writeFileBytes(config,
-                   configText(dir_.path(), port_, mailUid_, mailGid_, tls_, tlsPort_, oauth2_));
+    writeFileBytes(config, configText(dir_.path(), family_, port_, mailUid_, mailGid_, tls_,
+                                      tlsPort_, oauth2_));
 
     std::string output = dir_.file("dovecot.out");
     posix_spawn_file_actions_t actions;
@@ -271,7 +288,7 @@ bool DovecotServer::waitForGreeting() {
             pid_ = -1;
             return false;
         }
-        if (greets(port_)) return true;
+        if (greets(family_, port_)) return true;
         std::this_thread::sleep_for(kRetryPause);
     }
     return false;

@@ -8,6 +8,7 @@
 #include <string_view>
 #include <vector>
 
+#include "support/loopback_listener.h"
 #include "support/temp_dir.h"
 
 namespace postvane::test {
@@ -46,6 +47,9 @@ public:
     // A server with TLS as above that also offers SASL PLAIN, LOGIN, XOAUTH2
     // and OAUTHBEARER, the OAuth ones checked through `oauth2`.
     DovecotServer(std::vector<User> users, TlsFiles tls, OAuth2 oauth2);
+    // A server that listens on the loopback address of `family` alone (TLS
+    // as above when `tls` names a certificate).
+    DovecotServer(std::vector<User> users, TlsFiles tls, Loopback family);
     ~DovecotServer();
     DovecotServer(const DovecotServer&) = delete;
     DovecotServer& operator=(const DovecotServer&) = delete;
@@ -56,9 +60,10 @@ public:
     bool running() const { return pid_ > 0; }
     const std::string& startError() const { return startError_; }
     int port() const { return port_; }
-    // "127.0.0.1:<port>", the host text a client connects to.
+    // "127.0.0.1:<port>" (or "[::1]:<port>"), the host text a client
+    // connects to.
     std::string address() const;
-    // The TLS listener's port (0 without TLS) and "127.0.0.1:<tlsPort>".
+    // The TLS listener's port (0 without TLS) and its host text as address().
     int tlsPort() const { return tlsPort_; }
     std::string tlsAddress() const;
 
@@ -80,6 +85,7 @@ private:
     void stop();
 
     TempDir dir_;
+    Loopback family_ = Loopback::Ipv4;
     pid_t pid_ = -1;
     int port_ = 0;
     int tlsPort_ = 0;

@@ -8,6 +8,7 @@
 #include <unistd.h>
 
 #include <cctype>
+#include <sstream>
 #include <stdexcept>
 #include <vector>
 
@@ -16,6 +17,7 @@ namespace {
 
 constexpr std::size_t kHeaderSize = 12;
 constexpr std::uint16_t kTypeA = 1;
+constexpr std::uint16_t kTypeAaaa = 28;
 constexpr std::uint8_t kRcodeNameError = 3;
 
 // The question name of a query and the offset just past the question.
@@ -41,10 +43,21 @@ bool parseQuestion(const std::vector<unsigned char>& packet, std::size_t length,
 
 FakeDnsServer::FakeDnsServer(std::map<std::string, std::string> answers, bool silent)
     : silent_(silent) {
-    for (const auto& [name, dotted] : answers) {
-        in_addr address{};
-        ::inet_pton(AF_INET, dotted.c_str(), &address);
-        answers_[name] = address.s_addr;
+    for (const auto& [name, addresses] : answers) {
+        Records& records = answers_[name];
+        std::istringstream words(addresses);
+        std::string text;
+        while (words >> text) {
+            std::array<unsigned char, 4> v4{};
+            std::array<unsigned char, 16> v6{};
+            if (::inet_pton(AF_INET, text.c_str(), v4.data()) == 1) {
+                records.a.push_back(v4);
+            } else if (::inet_pton(AF_INET6, text.c_str(), v6.data()) == 1) {
+                records.aaaa.push_back(v6);
+            } else {
+                throw std::invalid_argument("not an address: " + text);
+            }
+        }
     }
     socket_ = ::socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC, 0);
     sockaddr_in address{};
@@ -103,21 +116,40 @@ void FakeDnsServer::run() {
 
         std::vector<unsigned char> reply(packet.begin(), packet.begin() + questionEnd);
         auto known = answers_.find(name);
-        bool answer = known != answers_.end() && type == kTypeA;
+        std::vector<std::vector<unsigned char>> records;
+        if (known != answers_.end() && type == kTypeA) {
+            for (const auto& address : known->second.a)
+                records.emplace_back(address.begin(), address.end());
+        }
+        if (known != answers_.end() && type == kTypeAaaa) {
+            for (const auto& address : known->second.aaaa)
+                records.emplace_back(address.begin(), address.end());
+        }
         reply[2] = 0x81;  // response, recursion desired
         reply[3] =
             static_cast<unsigned char>(0x80 | (known == answers_.end() ? kRcodeNameError : 0));
         reply[4] = 0;
         reply[5] = 1;  // one question
         reply[6] = 0;
-        reply[7] = answer ? 1 : 0;
+        reply[7] = static_cast<unsigned char>(records.size());
         for (int i = 8; i < 12; ++i) reply[i] = 0;
-        if (answer) {
-            const unsigned char* address = reinterpret_cast<const unsigned char*>(&known->second);
-            unsigned char record[] = {0xC0,       0x0C,       0,          1,         0, 1,
-                                      0,          0,          0,          60,        0, 4,
-                                      address[0], address[1], address[2], address[3]};
-            reply.insert(reply.end(), std::begin(record), std::end(record));
+        for (const auto& data : records) {
+            // A pointer to the question's name, the type and class, a TTL of
+            // 60 s and the address.
+            const unsigned char head[] = {0xC0,
+                                          0x0C,
+                                          static_cast<unsigned char>(type >> 8),
+                                          static_cast<unsigned char>(type & 0xFF),
+                                          0,
+                                          1,
+                                          0,
+                                          0,
+                                          0,
+                                          60,
+                                          0,
+                                          static_cast<unsigned char>(data.size())};
+            reply.insert(reply.end(), std::begin(head), std::end(head));
+            reply.insert(reply.end(), data.begin(), data.end());
         }
         ::sendto(socket_, reply.data(), reply.size(), 0, reinterpret_cast<sockaddr*>(&from),
                  fromLength);

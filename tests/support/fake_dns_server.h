@@ -1,22 +1,26 @@
 #pragma once
 
+#include <array>
 #include <atomic>
 #include <cstdint>
 #include <map>
 #include <mutex>
 #include <string>
 #include <thread>
+#include <vector>
 
 namespace postvane::test {
 
 // A DNS server on a loopback UDP port for the resolver's tests: it answers A
-// queries for the names it knows, NXDOMAIN for the rest, or (when silent)
-// nothing at all. It counts the queries per name.
+// and AAAA queries for the names it knows (a known name without an address
+// of the asked type gets an empty answer), NXDOMAIN for the rest, or (when
+// silent) nothing at all. It counts the queries per name.
 using DnsAnswers = std::map<std::string, std::string>;
 
 class FakeDnsServer {
 public:
-    // `answers`: lower-case name -> dotted IPv4 address.
+    // `answers`: lower-case name -> its addresses, separated by blanks, each
+    // dotted IPv4 (an A record) or IPv6 (an AAAA record), in answer order.
     explicit FakeDnsServer(std::map<std::string, std::string> answers, bool silent = false);
     ~FakeDnsServer();
     FakeDnsServer(const FakeDnsServer&) = delete;
@@ -31,7 +35,11 @@ public:
 private:
     void run();
 
-    std::map<std::string, std::uint32_t> answers_;
+    struct Records {
+        std::vector<std::array<unsigned char, 4>> a;
+        std::vector<std::array<unsigned char, 16>> aaaa;
+    };
+    std::map<std::string, Records> answers_;
     bool silent_;
     int socket_ = -1;
     int stopEvent_ = -1;

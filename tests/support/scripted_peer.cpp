@@ -66,8 +66,9 @@ PeerStep Reset() {
     return PeerStep{PeerStep::Kind::Reset, {}, {}, {}};
 }
 
-ScriptedPeer::ScriptedPeer(std::vector<PeerStep> script) : script_(std::move(script)) {
-    listener_ = openLoopbackListener(kListenBacklog, port_);
+ScriptedPeer::ScriptedPeer(std::vector<PeerStep> script, Loopback family, int wantedPort)
+    : script_(std::move(script)), family_(family) {
+    listener_ = openLoopbackListener(kListenBacklog, port_, family, wantedPort);
     stopEvent_ = ::eventfd(0, EFD_CLOEXEC);
     releaseEvent_ = ::eventfd(0, EFD_CLOEXEC);
     thread_ = std::thread([this] { run(); });
@@ -83,7 +84,7 @@ ScriptedPeer::~ScriptedPeer() {
 }
 
 std::string ScriptedPeer::address() const {
-    return "127.0.0.1:" + std::to_string(port_);
+    return loopbackHost(family_, port_);
 }
 
 bool ScriptedPeer::playedToTheEnd() {
@@ -306,17 +307,16 @@ void ScriptedPeer::run() {
     finished_.notify_all();
 }
 
-PendingConnectListener::PendingConnectListener() {
-    listener_ = openLoopbackListener(0, port_);
-    sockaddr_in address{};
-    address.sin_family = AF_INET;
-    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    address.sin_port = htons(static_cast<std::uint16_t>(port_));
+PendingConnectListener::PendingConnectListener(Loopback family, int wantedPort) {
+    listener_ = openLoopbackListener(0, port_, family, wantedPort);
+    sockaddr_storage address{};
+    socklen_t length = sizeof address;
+    ::getsockname(listener_, reinterpret_cast<sockaddr*>(&address), &length);
     // Connections nobody accepts fill the queue; later attempts get no answer.
     constexpr int kFillers = 4;
     for (int i = 0; i < kFillers; ++i) {
-        int filler = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0);
-        ::connect(filler, reinterpret_cast<sockaddr*>(&address), sizeof address);
+        int filler = ::socket(address.ss_family, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0);
+        ::connect(filler, reinterpret_cast<sockaddr*>(&address), length);
         fillers_.push_back(filler);
     }
     // A queue of length 0 is full with one connection in it, and the listener

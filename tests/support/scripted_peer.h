@@ -9,6 +9,8 @@
 #include <thread>
 #include <vector>
 
+#include "support/loopback_listener.h"
+
 namespace postvane::test {
 
 // One step of a conversation the peer plays.
@@ -48,16 +50,18 @@ PeerStep Reset();
 // A loopback POP3 server on its own thread that accepts one connection and
 // plays a transcript. It records everything the client sent. After the last
 // step it keeps reading until the client closes, so that anything sent
-// beyond the transcript is seen.
+// beyond the transcript is seen. It listens on 127.0.0.1, or on ::1, at a
+// free port or at `wantedPort`.
 class ScriptedPeer {
 public:
-    explicit ScriptedPeer(std::vector<PeerStep> script);
+    explicit ScriptedPeer(std::vector<PeerStep> script, Loopback family = Loopback::Ipv4,
+                          int wantedPort = 0);
     ~ScriptedPeer();
     ScriptedPeer(const ScriptedPeer&) = delete;
     ScriptedPeer& operator=(const ScriptedPeer&) = delete;
 
     int port() const { return port_; }
-    // "127.0.0.1:<port>", the host text a client connects to.
+    // "127.0.0.1:<port>" or "[::1]:<port>", the host text a client connects to.
     std::string address() const;
 
     // Waits (at most a few seconds) for the conversation to end with the
@@ -91,6 +95,7 @@ private:
     void finishWith(const std::string& failure);
 
     std::vector<PeerStep> script_;
+    Loopback family_;
     int listener_ = -1;
     int stopEvent_ = -1;
     int releaseEvent_ = -1;
@@ -110,10 +115,10 @@ private:
 
 // A loopback listener whose accept queue is full, so that a connection
 // attempt to it stays pending: the way to hold a connect in progress on
-// loopback.
+// loopback (the SYN is dropped, as by a host that cannot be reached).
 class PendingConnectListener {
 public:
-    PendingConnectListener();
+    explicit PendingConnectListener(Loopback family = Loopback::Ipv4, int wantedPort = 0);
     ~PendingConnectListener();
     PendingConnectListener(const PendingConnectListener&) = delete;
     PendingConnectListener& operator=(const PendingConnectListener&) = delete;

@@ -61,7 +61,7 @@ bool TlsTestCertificates::run(const std::vector<std::string>& arguments) {
 bool TlsTestCertificates::make() {
     std::filesystem::create_directories(dir_.path() / "empty");
     writeFileBytes(dir_.file("server.ext"),
-                   "subjectAltName=DNS:localhost,IP:127.0.0.1\n"
+                   "subjectAltName=DNS:localhost,IP:127.0.0.1,IP:::1\n"
                    "basicConstraints=CA:FALSE\nextendedKeyUsage=serverAuth\n");
     // `openssl ca` is the one command that takes arbitrary validity dates.
     std::string dir = dir_.path().string();

@@ -25,7 +25,7 @@ public:
     // An empty directory, for SSL_CERT_DIR, so that only the trust file counts.
     std::string emptyDirectory() const { return dir_.file("empty"); }
 
-    // For "localhost" and 127.0.0.1, valid now.
+    // For "localhost", 127.0.0.1 and ::1, valid now.
     std::string serverCertificate() const { return dir_.file("server.pem"); }
     // For the same names, valid only on 1 and 2 January 2020.
     std::string expiredCertificate() const { return dir_.file("expired.pem"); }

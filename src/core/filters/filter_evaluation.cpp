@@ -14,19 +14,87 @@ bool occursIn(const std::optional<std::string>& text, std::string_view pattern) 
     return text && findSubstringEnd(*text, pattern) != 0;
 }
 
+bool senderMatches(const std::optional<std::string>& sender, std::string_view text) {
+    return sender && matchesSenderText(*sender, text);
+}
+
+// The field and text a rule's reason names; false for an unknown kind.
+bool describeRule(const RejectionRule& rule, MarkReason& reason) {
+    switch (rule.kind) {
+        case RuleKind::FromAddressOrDomain:
+            reason.field = ReasonField::From;
+            reason.text = rule.fromText;
+            return true;
+        case RuleKind::SubjectIncludes:
+            reason.field = ReasonField::Subject;
+            reason.text = rule.subjectText;
+            return true;
+        case RuleKind::HeadersIncludes:
+            reason.field = ReasonField::Headers;
+            reason.text = rule.headersText;
+            return true;
+    }
+    return false;
+}
+
+Judgement ruleJudgement(Verdict verdict, MarkCause cause, const RuleHit& hit,
+                        std::int64_t limit = 0) {
+    Judgement judgement{verdict, reasonOf(cause)};
+    describeRule(*hit.rule, judgement.reason);
+    judgement.reason.onDecodedText = hit.onDecodedText;
+    judgement.reason.limit = limit;
+    return judgement;
+}
+
+// Step 3 of judgeSummary: the size rules and the rejection rules.
+Judgement judgeByRules(const MessageSummary& summary, const FilterSet& filters) {
+    const FilterOptions& options = filters.options;
+    if (options.markLarger.enabled && summary.size > options.markLarger.limit * kKilobyte) {
+        MarkReason reason = reasonOf(MarkCause::LargerThan);
+        reason.limit = options.markLarger.limit;
+        return Judgement{Verdict::Mark, reason};
+    }
+    const std::optional<RuleHit> hit =
+        firstMatchingRule(summary, filters.rules, options.rulesOnDecodedText);
+    if (!hit) return {};
+    if (options.protectSmaller.enabled && summary.size < options.protectSmaller.limit) {
+        return ruleJudgement(Verdict::LeaveAsIs, MarkCause::SmallerThan, *hit,
+                             options.protectSmaller.limit);
+    }
+    return ruleJudgement(Verdict::Mark, MarkCause::Rule, *hit);
+}
+
 }  // namespace
 
-int evaluateFilters(MessageSummary& summary, const FilterSet& filters) {
+Judgement judgeSummary(const MessageSummary& summary, const FilterSet& filters) {
     std::string domain;
     if (summary.sender) senderDomain(*summary.sender, domain);
     if (filters.friendlyEnabled && filters.friendlyDomains.find(domain) >= 0) {
-        summary.mark = DeletionMark::Unmarked;
-        return 0;
+        return Judgement{Verdict::Keep, reasonOf(MarkCause::FriendlyDomain, domain)};
     }
-    if ((filters.bannedEnabled && filters.bannedDomains.find(domain) >= 0) ||
-        (filters.rulesEnabled && anyRuleMatches(summary, filters.rules))) {
-        summary.mark = DeletionMark::MarkedForDeletion;
-        return 1;
+    if (filters.bannedEnabled && filters.bannedDomains.find(domain) >= 0) {
+        return Judgement{Verdict::Mark, reasonOf(MarkCause::BannedDomain, domain)};
+    }
+    if (filters.rulesEnabled) return judgeByRules(summary, filters);
+    return {};
+}
+
+int evaluateFilters(MessageSummary& summary, const FilterSet& filters) {
+    Judgement judgement = judgeSummary(summary, filters);
+    switch (judgement.verdict) {
+        case Verdict::Keep:
+            summary.mark = DeletionMark::Unmarked;
+            summary.reason = std::move(judgement.reason);
+            return 0;
+        case Verdict::Mark:
+            summary.mark = DeletionMark::MarkedForDeletion;
+            summary.reason = std::move(judgement.reason);
+            return 1;
+        case Verdict::LeaveAsIs:
+            // A mark the filters did not make keeps the reason it was made for.
+            if (summary.mark == DeletionMark::Unmarked)
+                summary.reason = std::move(judgement.reason);
+            return 0;
     }
     return 0;
 }
@@ -37,21 +105,40 @@ int applyFiltersToAll(MessageList& messages, const FilterSet& filters) {
 }
 
 bool anyRuleMatches(const MessageSummary& summary, const RuleList& rules) {
+    return firstMatchingRule(summary, rules, false).has_value();
+}
+
+std::optional<RuleHit> firstMatchingRule(const MessageSummary& summary, const RuleList& rules,
+                                         bool decodedToo) {
     for (const RejectionRule& rule : rules) {
-        if (ruleMatches(summary, rule)) return true;
+        if (ruleMatches(summary, rule)) return RuleHit{&rule, false};
+        if (decodedToo && ruleMatchesDecoded(summary, rule)) return RuleHit{&rule, true};
     }
-    return false;
+    return std::nullopt;
 }
 
 bool ruleMatches(const MessageSummary& summary, const RejectionRule& rule) {
     if (!rule.enabled) return false;
     switch (rule.kind) {
         case RuleKind::FromAddressOrDomain:
-            return summary.sender && matchesSenderText(*summary.sender, rule.fromText);
+            return senderMatches(summary.sender, rule.fromText);
         case RuleKind::SubjectIncludes:
             return occursIn(summary.subject, rule.subjectText);
         case RuleKind::HeadersIncludes:
             return occursIn(summary.headerText, rule.headersText);
+    }
+    return false;
+}
+
+bool ruleMatchesDecoded(const MessageSummary& summary, const RejectionRule& rule) {
+    if (!rule.enabled) return false;
+    switch (rule.kind) {
+        case RuleKind::FromAddressOrDomain:
+            return senderMatches(summary.displaySender, rule.fromText);
+        case RuleKind::SubjectIncludes:
+            return occursIn(summary.displaySubject, rule.subjectText);
+        case RuleKind::HeadersIncludes:
+            return false;
     }
     return false;
 }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/filters/filter_options.h"
 #include "core/filters/rejection_rule.h"
 #include "core/settings/item_list.h"
 
@@ -14,7 +15,8 @@ using RuleList = ItemList<RejectionRule>;
 // Everything the junk filters use: the rules in the user's order (also the
 // order of evaluation), the banned and friendly domains in ascending byte
 // order, and one switch per filter. The set owns its lists and they own their
-// items; destroying the set releases all of them.
+// items; destroying the set releases all of them. The options are not part of
+// the filters file: they live in the extension store.
 struct FilterSet {
     RuleList rules{kFilterListInitialCapacity, kFilterListGrowthStep,
                    [](RecordFile& file, const RejectionRule& rule) { writeRule(file, rule); },
@@ -26,6 +28,7 @@ struct FilterSet {
     bool rulesEnabled = false;
     bool bannedEnabled = false;
     bool friendlyEnabled = false;
+    FilterOptions options;
 };
 
 // An empty filter set with every filter off.

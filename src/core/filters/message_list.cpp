@@ -14,4 +14,9 @@ int countMarked(const ItemList<MessageSummary>& messages) {
     return marked;
 }
 
+void setMarkByHand(MessageSummary& summary, DeletionMark mark) {
+    summary.mark = mark;
+    summary.reason = reasonOf(MarkCause::ByHand);
+}
+
 }  // namespace postvane

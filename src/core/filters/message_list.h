@@ -19,4 +19,8 @@ MessageList newMessageList();
 // empty list.
 int countMarked(const ItemList<MessageSummary>& messages);
 
+// Gives the summary the mark the user chose for it alone, with ByHand as its
+// reason.
+void setMarkByHand(MessageSummary& summary, DeletionMark mark);
+
 }  // namespace postvane

@@ -24,6 +24,7 @@ int markBySender(MessageList& messages, std::string_view text, DeletionMark newM
     for (MessageSummary& summary : messages) {
         if (summary.sender && matchesSenderText(*summary.sender, text)) {
             summary.mark = newMark;
+            summary.reason = reasonOf(MarkCause::BySender);
             ++set;
         }
     }

@@ -24,8 +24,8 @@ bool senderDomain(std::string_view sender, std::string& domain);
 bool matchesSenderText(std::string_view sender, std::string_view text);
 
 // Sets the mark of every summary whose sender matches `text` (as
-// matchesSenderText decides) to `newMark`; a summary without a sender never
-// matches. Returns how many summaries it set.
+// matchesSenderText decides) to `newMark`, with BySender as its reason; a
+// summary without a sender never matches. Returns how many summaries it set.
 int markBySender(MessageList& messages, std::string_view text, DeletionMark newMark);
 
 }  // namespace postvane

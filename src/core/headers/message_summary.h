@@ -6,6 +6,7 @@
 #include <string>
 #include <string_view>
 
+#include "core/headers/mark_reason.h"
 #include "core/headers/message_date.h"
 
 namespace postvane {
@@ -26,6 +27,7 @@ struct MessageSummary {
     MessageDate date;             // from the "Date" field; month 0 when there is none
     std::int32_t size = 0;        // in bytes, as the server's LIST answer gave it
     DeletionMark mark = DeletionMark::Unmarked;
+    MarkReason reason;                   // why `mark` is what it is; kept in no file
     std::optional<std::string> sender;   // trimmed "From" value
     std::optional<std::string> subject;  // trimmed "Subject" value
     // The two above as a person reads them (decoded, valid UTF-8, no control

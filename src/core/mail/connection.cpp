@@ -4,6 +4,7 @@
 #include <cstring>
 #include <utility>
 
+#include "core/mail/connect_race.h"
 #include "core/mail/name_resolver.h"
 
 namespace postvane {
@@ -160,8 +161,8 @@ ReplyWindow::~ReplyWindow() {
 
 ConnectResult connectToHost(std::string_view name, int port, ProgressSink& sink) {
     const ResolvedHost host = resolveHost(name, sink);
-    if (host.address == kNoAddress) return {Connection(), host.failure};
-    const ConnectedDescriptor made = connectDescriptor(host.address, port, sink);
+    if (!host.found()) return {Connection(), host.failure};
+    const ConnectedDescriptor made = raceConnections(host.addresses, port, sink);
     if (made.descriptor < 0) return {Connection(), made.failure};
     return {Connection(made.descriptor), NetFailure::None};
 }

@@ -146,9 +146,11 @@ struct ConnectResult {
 };
 
 // Opens a connection to `name` (resolved as resolveHost does) on `port`
-// (host order), reporting Resolving, Connecting and Connected (text: dotted
-// address, port). Fails with NameNotFound, ConnectionRefused, ConnectFailed,
-// Cancelled, TimedOut or SocketError; the connection then is not open.
+// (host order), racing its addresses as raceConnections does, reporting
+// Resolving, Connecting and Connected (text: the address that won, dotted
+// IPv4 or bracketed IPv6; port). Fails with NameNotFound, ConnectionRefused,
+// ConnectFailed, Cancelled, TimedOut or SocketError; the connection then is
+// not open.
 ConnectResult connectToHost(std::string_view name, int port, ProgressSink& sink);
 
 }  // namespace postvane

@@ -1,6 +1,7 @@
 #include "core/mail/host_cache.h"
 
 #include <memory>
+#include <utility>
 
 namespace postvane {
 namespace {
@@ -16,19 +17,19 @@ HostCache::HostCache(std::size_t capacity) : capacity_(capacity) {
     entries_.reserve(capacity);
 }
 
-std::optional<std::uint32_t> HostCache::find(std::string_view name) const {
+std::optional<AddressList> HostCache::find(std::string_view name) const {
     for (const Entry& entry : entries_) {
-        if (entry.name == name) return entry.address;
+        if (entry.name == name) return entry.addresses;
     }
     return std::nullopt;
 }
 
-void HostCache::remember(std::string_view name, std::uint32_t address) {
+void HostCache::remember(std::string_view name, AddressList addresses) {
     if (capacity_ == 0) return;
     if (entries_.size() < capacity_) {
-        entries_.push_back(Entry{std::string(name), address});
+        entries_.push_back(Entry{std::string(name), std::move(addresses)});
     } else {
-        entries_.front() = Entry{std::string(name), address};
+        entries_.front() = Entry{std::string(name), std::move(addresses)};
     }
 }
 
@@ -44,13 +45,13 @@ bool hostCacheExists() {
     return processCache() != nullptr;
 }
 
-std::optional<std::uint32_t> findHost(std::string_view name) {
+std::optional<AddressList> findHost(std::string_view name) {
     if (!processCache()) return std::nullopt;
     return processCache()->find(name);
 }
 
-void rememberHost(std::string_view name, std::uint32_t address) {
-    if (processCache()) processCache()->remember(name, address);
+void rememberHost(std::string_view name, AddressList addresses) {
+    if (processCache()) processCache()->remember(name, std::move(addresses));
 }
 
 }  // namespace postvane

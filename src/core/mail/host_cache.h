@@ -7,22 +7,24 @@
 #include <string_view>
 #include <vector>
 
+#include "core/mail/peer_address.h"
+
 namespace postvane {
 
 // Capacity of the cache the program creates at start-up.
 inline constexpr std::size_t kHostCacheCapacity = 50;
 
-// A fixed-capacity table of (host name, IPv4 address in network byte order).
-// Entries never expire. Once the table is full, each new name replaces the one
-// in the first slot; the other slots never change again.
+// A fixed-capacity table of (host name, the addresses the resolver gave for it,
+// IPv4 and IPv6, in its order). Entries never expire. Once the table is full, each new name
+// replaces the one in the first slot; the other slots never change again.
 class HostCache {
 public:
     explicit HostCache(std::size_t capacity);
 
-    // The address of the first entry whose name equals `name` byte for byte.
-    std::optional<std::uint32_t> find(std::string_view name) const;
-    // Stores a copy of `name` with `address` (nothing with capacity 0).
-    void remember(std::string_view name, std::uint32_t address);
+    // The addresses of the first entry whose name equals `name` byte for byte.
+    std::optional<AddressList> find(std::string_view name) const;
+    // Stores a copy of `name` with `addresses` (nothing with capacity 0).
+    void remember(std::string_view name, AddressList addresses);
 
     std::size_t capacity() const { return capacity_; }
     std::size_t count() const { return entries_.size(); }
@@ -30,7 +32,7 @@ public:
 private:
     struct Entry {
         std::string name;
-        std::uint32_t address;
+        AddressList addresses;
     };
     std::vector<Entry> entries_;
     std::size_t capacity_;
@@ -44,7 +46,7 @@ void destroyHostCache();
 bool hostCacheExists();
 // Lookups and additions on the process-wide cache; without one, findHost finds
 // nothing and rememberHost stores nothing.
-std::optional<std::uint32_t> findHost(std::string_view name);
-void rememberHost(std::string_view name, std::uint32_t address);
+std::optional<AddressList> findHost(std::string_view name);
+void rememberHost(std::string_view name, AddressList addresses);
 
 }  // namespace postvane

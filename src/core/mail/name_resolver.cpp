@@ -6,8 +6,8 @@
 #include <poll.h>
 
 #include <algorithm>
-#include <cstring>
 #include <mutex>
+#include <utility>
 #include <vector>
 
 #include "core/mail/host_cache.h"
@@ -27,21 +27,28 @@ bool isAsciiLetter(char c) {
 
 struct Lookup {
     bool done = false;
-    bool found = false;
     bool timedOut = false;
-    std::uint32_t address = kNoAddress;
+    AddressList addresses;
 };
 
-void onHostResolved(void* arg, int status, int /*timeouts*/, struct hostent* host) {
+void onAddressesResolved(void* arg, int status, int /*timeouts*/, ares_addrinfo* result) {
     auto* lookup = static_cast<Lookup*>(arg);
     lookup->done = true;
     lookup->timedOut = status == ARES_ETIMEOUT;
-    if (status != ARES_SUCCESS || host == nullptr || host->h_addrtype != AF_INET ||
-        host->h_addr_list == nullptr || host->h_addr_list[0] == nullptr) {
+    if (status != ARES_SUCCESS || result == nullptr) {
+        if (result != nullptr) ares_freeaddrinfo(result);
         return;
     }
-    std::memcpy(&lookup->address, host->h_addr_list[0], sizeof lookup->address);
-    lookup->found = lookup->address != kNoAddress;
+    for (const ares_addrinfo_node* node = result->nodes; node != nullptr; node = node->ai_next) {
+        std::optional<PeerAddress> address = PeerAddress::fromSocketAddress(node->ai_addr);
+        // c-ares lists an address once per socket type it was asked for;
+        // each is tried once.
+        if (address && std::find(lookup->addresses.begin(), lookup->addresses.end(), *address) ==
+                           lookup->addresses.end()) {
+            lookup->addresses.push_back(*address);
+        }
+    }
+    ares_freeaddrinfo(result);
 }
 
 // How long c-ares waits for its first answer. With an inactivity limit the
@@ -116,23 +123,39 @@ bool pollChannelOnce(ares_channel channel, const WaitDeadline& deadline) {
     return true;
 }
 
-// Asks the resolver for the IPv4 address of `name`; same wait loop as every
-// other wait: idle routine, cancel check, one short poll.
+// Asks the resolver for the A and AAAA records of `name`; same wait loop as
+// every other wait: idle routine, cancel check, one short poll.
 ResolvedHost askResolver(const std::string& name) {
-    ResolverChannel channel;
-    if (!channel.ok()) return {kNoAddress, NetFailure::NameNotFound};
+    // Destroying the channel calls back for a query still in flight: the
+    // lookup must outlive it.
     Lookup lookup;
-    ares_gethostbyname(channel.get(), name.c_str(), AF_INET, onHostResolved, &lookup);
+    ResolverChannel channel;
+    if (!channel.ok()) return {{}, NetFailure::NameNotFound};
+    ares_addrinfo_hints hints{};
+    hints.ai_family = AF_UNSPEC;
+    hints.ai_socktype = SOCK_STREAM;
+    ares_getaddrinfo(channel.get(), name.c_str(), nullptr, &hints, onAddressesResolved, &lookup);
     WaitDeadline deadline;
     while (!lookup.done) {
         runIdleRoutine();
-        if (cancelRequested()) return {kNoAddress, NetFailure::Cancelled};
-        if (deadline.expired()) return {kNoAddress, deadline.failure()};
+        if (cancelRequested()) return {{}, NetFailure::Cancelled};
+        if (deadline.expired()) return {{}, deadline.failure()};
         if (!pollChannelOnce(channel.get(), deadline)) break;
     }
-    if (lookup.timedOut) return {kNoAddress, NetFailure::TimedOut};
-    if (!lookup.found) return {kNoAddress, NetFailure::NameNotFound};
-    return {lookup.address, NetFailure::None};
+    if (lookup.timedOut) return {{}, NetFailure::TimedOut};
+    if (lookup.addresses.empty()) return {{}, NetFailure::NameNotFound};
+    return {std::move(lookup.addresses), NetFailure::None};
+}
+
+// The address `name` writes itself, when it is a dotted IPv4 or an IPv6
+// address: those are never looked up.
+std::optional<PeerAddress> literalAddress(std::string_view name, const std::string& text) {
+    if (looksNumeric(name)) {
+        const in_addr_t address = ::inet_addr(text.c_str());
+        if (address != kNoAddress) return PeerAddress::ipv4(address);
+    }
+    if (name.find(':') != std::string_view::npos) return parseIpv6Literal(name);
+    return std::nullopt;
 }
 
 }  // namespace
@@ -149,15 +172,14 @@ bool looksNumeric(std::string_view name) {
 
 ResolvedHost resolveHost(std::string_view name, ProgressSink& sink) {
     notifyProgress(sink, ProgressState::Resolving, name);
-    std::string text(name);
-    if (looksNumeric(name)) {
-        in_addr_t address = ::inet_addr(text.c_str());
-        if (address != kNoAddress) return {address, NetFailure::None};
+    const std::string text(name);
+    if (auto literal = literalAddress(name, text)) return {{*literal}, NetFailure::None};
+    if (auto cached = findHost(name); cached && !cached->empty()) {
+        return {std::move(*cached), NetFailure::None};
     }
-    if (auto cached = findHost(name)) return {*cached, NetFailure::None};
-    if (cancelRequested()) return {kNoAddress, NetFailure::Cancelled};
+    if (cancelRequested()) return {{}, NetFailure::Cancelled};
     ResolvedHost resolved = askResolver(text);
-    if (resolved.address != kNoAddress) rememberHost(name, resolved.address);
+    if (resolved.found()) rememberHost(name, resolved.addresses);
     return resolved;
 }
 

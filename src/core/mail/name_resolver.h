@@ -5,12 +5,14 @@
 #include <string>
 #include <string_view>
 
+#include "core/mail/peer_address.h"
 #include "core/mail/progress_sink.h"
 #include "core/mail/wait_control.h"
 
 namespace postvane {
 
-// The all-ones value that stands for "no address".
+// The all-ones value that inet_addr gives for a text it cannot convert (and
+// for 255.255.255.255, which is therefore never taken as a dotted address).
 inline constexpr std::uint32_t kNoAddress = 0xFFFFFFFFu;
 
 // How long the resolver waits for its first answer without an inactivity
@@ -25,20 +27,24 @@ std::string_view lastLabel(std::string_view name);
 // an empty last label counts as numeric.
 bool looksNumeric(std::string_view name);
 
-// What a look-up found: the IPv4 address in network byte order, or
-// kNoAddress with the reason.
+// What a look-up found: the addresses in the order to try them (never
+// empty on success), or none with the reason.
 struct ResolvedHost {
-    std::uint32_t address = kNoAddress;
+    AddressList addresses;
     NetFailure failure = NetFailure::None;
+    bool found() const { return !addresses.empty(); }
 };
 
-// The IPv4 address of `name`. Reports Resolving (text: `name`) first. A name that looksNumeric and
-// converts as a dotted address is the answer without any look-up and is not
-// cached; otherwise the host cache answers, and failing that the system
-// resolver (asked without blocking: the wait runs the idle routine and stops
-// on cancel or the inactivity limit). A resolved name is added to the cache.
-// Fails with NameNotFound, Cancelled or TimedOut (the inactivity limit
-// passed, or no resolver answered in the time it allows).
+// The addresses of `name`, IPv4 and IPv6. Reports Resolving (text: `name`)
+// first. A name that looksNumeric and converts as a dotted address, or that
+// is an IPv6 address (as parseIpv6Literal reads it), is the answer without
+// any look-up and is not cached; otherwise the host cache answers, and
+// failing that the system resolver, asked for A and AAAA records together
+// (without blocking: the wait runs the idle routine and stops on cancel or
+// the inactivity limit), whose order (RFC 6724's) is kept. A resolved name is
+// added to the cache with all its addresses. Fails with NameNotFound,
+// Cancelled or TimedOut (the inactivity limit passed, or no resolver answered
+// in the time it allows).
 ResolvedHost resolveHost(std::string_view name, ProgressSink& sink);
 
 // Makes the resolver ask these servers ("127.0.0.1:5353,..." as c-ares reads

@@ -241,7 +241,7 @@ LoginOutcome Pop3Client::connectAndLogin(std::string_view host, const SignInRequ
                                          ProgressSink& sink) {
     close();
     std::optional<HostForm> target = parseHostForm(host);
-    if (!target) return {LoginResult::ConnectFailed, NetFailure::UnsupportedHostForm};
+    if (!target) return {LoginResult::ConnectFailed, hostFormFailure(host)};
     int port = 0;
     if (target->port) {
         port = *target->port;

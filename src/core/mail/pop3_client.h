@@ -131,10 +131,11 @@ public:
     // holds the authenticated connection; on LoginFailed it has tried QUIT and
     // closed the connection. ConnectFailed means no login command was sent:
     // the host could not be reached, its text is not a known form
-    // (UnsupportedHostForm), or the connection could not be secured
-    // (StartTlsRefused, a Certificate... failure, TlsHandshakeFailed), in
-    // which case it was closed without another byte sent in the clear. A
-    // connection the client held before is closed first.
+    // (UnsupportedHostForm; MalformedAddress for a bad IPv6 address), or the
+    // connection could not be secured (StartTlsRefused, a Certificate...
+    // failure, TlsHandshakeFailed), in which case it was closed without
+    // another byte sent in the clear. A connection the client held before is
+    // closed first.
     LoginOutcome connectAndLogin(std::string_view host, std::string_view userName,
                                  std::string_view password, bool tryApop, ProgressSink& sink);
     // The same with the account's sign-in method (chooseLoginCommand): the

@@ -11,7 +11,7 @@ enum class ProgressState : std::int32_t {
     None = 0,
     Resolving = 1,   // text: the host name
     Connecting = 2,  // carries nothing
-    Connected = 3,   // text: the peer's dotted IPv4 address; port: its port
+    Connected = 3,   // text: the peer's address (dotted IPv4, "[...]" IPv6); port: its port
     Sending = 7,     // text: the command being sent, the password masked
     Secured = 8,     // text: "<protocol>, <cipher>", e.g. "TLSv1.3, TLS_AES_256_GCM_SHA384"
     // Once per login, before the first login command: the capabilities the

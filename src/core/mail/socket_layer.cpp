@@ -1,6 +1,5 @@
 #include "core/mail/socket_layer.h"
 
-#include <arpa/inet.h>
 #include <fcntl.h>
 #include <netinet/in.h>
 #include <netinet/tcp.h>
@@ -16,8 +15,9 @@ namespace {
 
 SocketObserver* gObserver = nullptr;
 
-int openSocket() {
-    int socket = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+int openSocket(AddressFamily family) {
+    const int domain = family == AddressFamily::Ipv4 ? AF_INET : AF_INET6;
+    int socket = ::socket(domain, SOCK_STREAM | SOCK_CLOEXEC, 0);
     if (socket >= 0 && gObserver != nullptr) gObserver->socketOpened(socket);
     return socket;
 }
@@ -53,30 +53,6 @@ NetFailure connectFailureFor(int error) {
     return error == ECONNREFUSED ? NetFailure::ConnectionRefused : NetFailure::ConnectFailed;
 }
 
-// Waits for a connection attempt in progress. Order of each iteration: idle
-// routine, one short poll, then the cancel check.
-NetFailure waitForConnect(int socket) {
-    WaitDeadline deadline;
-    for (;;) {
-        runIdleRoutine();
-        pollfd fd{socket, POLLOUT, 0};
-        int ready = ::poll(&fd, 1, deadline.sliceMs());
-        if (ready < 0 && errno != EINTR) return NetFailure::SocketError;
-        if (ready > 0) {
-            int error = 0;
-            socklen_t length = sizeof error;
-            if (::getsockopt(socket, SOL_SOCKET, SO_ERROR, &error, &length) != 0) {
-                return NetFailure::SocketError;
-            }
-            if (error != 0) return connectFailureFor(error);
-            if ((fd.revents & POLLOUT) != 0) return NetFailure::None;
-            return NetFailure::ConnectFailed;
-        }
-        if (cancelRequested()) return NetFailure::Cancelled;
-        if (deadline.expired()) return deadline.failure();
-    }
-}
-
 // Shuts down and hard-closes a socket whose connection attempt failed or was
 // abandoned, draining what can still be read.
 void abortDescriptor(int socket) {
@@ -87,9 +63,9 @@ void abortDescriptor(int socket) {
     closeDescriptor(socket);
 }
 
-ConnectedDescriptor failAndAbort(int socket, NetFailure failure) {
+ConnectAttempt failAndAbort(int socket, NetFailure failure) {
     abortDescriptor(socket);
-    return {-1, failure};
+    return {-1, false, failure};
 }
 
 // Waits, after a transfer found the socket not ready, until it is ready for
@@ -125,27 +101,36 @@ SocketObserver* setSocketObserver(SocketObserver* observer) {
     return std::exchange(gObserver, observer);
 }
 
-ConnectedDescriptor connectDescriptor(std::uint32_t address, int port, ProgressSink& sink) {
-    int socket = openSocket();
-    if (socket < 0) return {-1, NetFailure::SocketError};
+ConnectAttempt startConnect(const PeerAddress& address, int port, ProgressSink* announce) {
+    int socket = openSocket(address.family());
+    if (socket < 0) return {-1, false, NetFailure::SocketError};
     if (!makeNonBlocking(socket) || !applySocketOptions(socket)) {
         return failAndAbort(socket, NetFailure::SocketError);
     }
-    notifyProgress(sink, ProgressState::Connecting);
-    sockaddr_in peer{};
-    peer.sin_family = AF_INET;
-    peer.sin_port = htons(static_cast<std::uint16_t>(port));
-    peer.sin_addr.s_addr = address;
+    if (announce != nullptr) notifyProgress(*announce, ProgressState::Connecting);
+    sockaddr_storage peer{};
+    const socklen_t length = address.toSocketAddress(port, peer);
     if (cancelRequested()) return failAndAbort(socket, NetFailure::Cancelled);
-    NetFailure failure = NetFailure::None;
-    if (::connect(socket, reinterpret_cast<const sockaddr*>(&peer), sizeof peer) != 0) {
-        failure = errno == EINPROGRESS ? waitForConnect(socket) : connectFailureFor(errno);
+    if (::connect(socket, reinterpret_cast<const sockaddr*>(&peer), length) == 0) {
+        return {socket, true, NetFailure::None};
     }
-    if (failure != NetFailure::None) return failAndAbort(socket, failure);
-    char dotted[INET_ADDRSTRLEN] = {};
-    ::inet_ntop(AF_INET, &peer.sin_addr, dotted, sizeof dotted);
-    notifyProgress(sink, ProgressState::Connected, dotted, port);
-    return {socket, NetFailure::None};
+    if (errno == EINPROGRESS) return {socket, false, NetFailure::None};
+    return failAndAbort(socket, connectFailureFor(errno));
+}
+
+NetFailure pendingConnectResult(int descriptor, short revents) {
+    int error = 0;
+    socklen_t length = sizeof error;
+    if (::getsockopt(descriptor, SOL_SOCKET, SO_ERROR, &error, &length) != 0) {
+        return NetFailure::SocketError;
+    }
+    if (error != 0) return connectFailureFor(error);
+    if ((revents & POLLOUT) != 0) return NetFailure::None;
+    return NetFailure::ConnectFailed;
+}
+
+void abandonConnect(int descriptor) {
+    if (descriptor >= 0) abortDescriptor(descriptor);
 }
 
 void closeDescriptor(int descriptor) {

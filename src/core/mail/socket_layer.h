@@ -3,6 +3,7 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "core/mail/peer_address.h"
 #include "core/mail/progress_sink.h"
 #include "core/mail/tls_session.h"
 #include "core/mail/wait_control.h"
@@ -32,19 +33,37 @@ public:
 // Installs `observer` (null for none) and returns the one it replaces.
 SocketObserver* setSocketObserver(SocketObserver* observer);
 
-// What connectDescriptor made: a connected descriptor, or -1 with the reason.
+// What a connection made: a connected descriptor, or -1 with the reason.
 struct ConnectedDescriptor {
     int descriptor = -1;
     NetFailure failure = NetFailure::None;
 };
 
-// Opens a non-blocking IPv4 TCP socket with the option table and connects it
-// to `address` (network order) on `port` (host order), reporting Connecting
-// and then Connected (text: dotted address, port). Fails with
-// ConnectionRefused, ConnectFailed, Cancelled, TimedOut or SocketError; a
-// socket made on the way is closed first. connect is never called once
-// cancellation has been requested.
-ConnectedDescriptor connectDescriptor(std::uint32_t address, int port, ProgressSink& sink);
+// One connection attempt as startConnect leaves it: connected at once,
+// pending (finish it with pendingConnectResult, or drop it with
+// abandonConnect), or failed (descriptor -1, the socket already closed).
+struct ConnectAttempt {
+    int descriptor = -1;
+    bool connected = false;
+    NetFailure failure = NetFailure::None;
+};
+
+// Opens a non-blocking TCP socket of the family of `address`, applies the
+// option table and starts connecting it to `address` on `port` (host order).
+// Reports Connecting to `announce` (when given) once the socket is ready and
+// before connect is called. connect is never called once cancellation has
+// been requested. Fails with SocketError (the socket or an option could not
+// be made), Cancelled, ConnectionRefused or ConnectFailed.
+ConnectAttempt startConnect(const PeerAddress& address, int port, ProgressSink* announce);
+
+// The end of a pending attempt whose descriptor a poll for POLLOUT reported
+// with `revents`: None when it is connected, else ConnectionRefused,
+// ConnectFailed or SocketError. The descriptor stays open either way.
+NetFailure pendingConnectResult(int descriptor, short revents);
+
+// Shuts down and hard-closes the socket of an attempt that failed or lost,
+// draining what can still be read. Does nothing for a negative one.
+void abandonConnect(int descriptor);
 
 // Closes a connected descriptor abortively (its linger setting): the peer
 // sees a reset. Does nothing for a negative one.

@@ -4,6 +4,7 @@
 #include <cctype>
 #include <charconv>
 
+#include "core/mail/peer_address.h"
 #include "core/mail/pop3_client.h"
 
 namespace postvane {
@@ -41,11 +42,33 @@ std::optional<int> strictPort(std::string_view digits) {
     return port;
 }
 
+bool hasBracket(std::string_view text) {
+    return text.find_first_of("[]") != std::string_view::npos;
+}
+
+// "[address]" or "[address]:port", with exactly an IPv6 address inside.
+std::optional<HostForm> parseBracketed(ConnectionSecurity security, std::string_view text) {
+    if (text.empty() || text.front() != '[') return std::nullopt;
+    const std::size_t close = text.find(']');
+    if (close == std::string_view::npos) return std::nullopt;
+    const std::string_view address = text.substr(1, close - 1);
+    if (!parseIpv6Literal(address)) return std::nullopt;
+    HostForm form{security, address, std::nullopt};
+    const std::string_view after = text.substr(close + 1);
+    if (after.empty()) return form;
+    if (after.front() != ':') return std::nullopt;
+    form.port = strictPort(after.substr(1));
+    if (!form.port) return std::nullopt;
+    return form;
+}
+
 }  // namespace
 
 std::optional<HostForm> parseHostForm(std::string_view host) {
     std::size_t separator = host.find(kSchemeSeparator);
     if (separator == std::string_view::npos) {
+        if (hasBracket(host)) return parseBracketed(ConnectionSecurity::Plain, host);
+        if (parseIpv6Literal(host)) return std::nullopt;
         HostAndPort bare = splitHostPort(host);
         return HostForm{ConnectionSecurity::Plain, bare.name, bare.port};
     }
@@ -53,6 +76,7 @@ std::optional<HostForm> parseHostForm(std::string_view host) {
     if (!security) return std::nullopt;
     std::string_view rest = host.substr(separator + kSchemeSeparator.size());
     if (!rest.empty() && rest.back() == '/') rest.remove_suffix(1);
+    if (hasBracket(rest)) return parseBracketed(*security, rest);
     std::size_t colon = rest.find(':');
     std::string_view name = rest.substr(0, colon);
     if (name.empty() || name.find_first_of("/@") != std::string_view::npos) return std::nullopt;
@@ -62,6 +86,16 @@ std::optional<HostForm> parseHostForm(std::string_view host) {
         if (!form.port) return std::nullopt;
     }
     return form;
+}
+
+NetFailure hostFormFailure(std::string_view host) {
+    std::string_view rest = host;
+    if (std::size_t separator = host.find(kSchemeSeparator); separator != std::string_view::npos) {
+        rest = host.substr(separator + kSchemeSeparator.size());
+        if (!rest.empty() && rest.back() == '/') rest.remove_suffix(1);
+    }
+    if (hasBracket(rest) || parseIpv6Literal(rest)) return NetFailure::MalformedAddress;
+    return NetFailure::UnsupportedHostForm;
 }
 
 }  // namespace postvane

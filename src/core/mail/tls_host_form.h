@@ -3,6 +3,8 @@
 #include <optional>
 #include <string_view>
 
+#include "core/mail/wait_control.h"
+
 namespace postvane {
 
 // Default port of POP3 over TLS from the first byte.
@@ -29,6 +31,15 @@ struct HostForm {
 // without '/', '@' or ':', and, when a ':' follows the name, a port
 // 1-65535; one trailing '/' is allowed. Anything else gives std::nullopt, so
 // that a mistyped URL never turns into a plain connection.
+// In both forms an IPv6 address stands in brackets, "[2001:db8::1]" or
+// "[2001:db8::1]:995", and `name` is the address inside them; the port
+// after the brackets must then be 1-65535. A bracket that does not enclose
+// exactly an IPv6 address, or a bare IPv6 address without brackets (whose
+// last group could be read as a port), gives std::nullopt.
 std::optional<HostForm> parseHostForm(std::string_view host);
+
+// Why parseHostForm refused `host`: MalformedAddress when the text holds a
+// bracket or an IPv6 address without brackets, else UnsupportedHostForm.
+NetFailure hostFormFailure(std::string_view host);
 
 }  // namespace postvane

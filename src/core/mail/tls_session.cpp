@@ -11,6 +11,8 @@
 #include <cstdint>
 #include <memory>
 
+#include "core/mail/peer_address.h"
+
 namespace postvane {
 namespace {
 
@@ -84,12 +86,13 @@ std::unique_ptr<SSL_CTX, SslContextFree> newClientContext() {
     return context;
 }
 
-// Binds the channel to the name the user gave: an IPv4 address is matched
-// against the certificate's IP entries, a name against its DNS names and
-// also sent as SNI.
+// Binds the channel to the name the user gave: an IPv4 or IPv6 address is
+// matched against the certificate's IP entries (and never sent as SNI,
+// which RFC 6066 keeps for names), a name against its DNS names and also
+// sent as SNI.
 bool setPeerName(SSL* ssl, const std::string& hostName) {
     in_addr address{};
-    if (::inet_pton(AF_INET, hostName.c_str(), &address) == 1) {
+    if (::inet_pton(AF_INET, hostName.c_str(), &address) == 1 || parseIpv6Literal(hostName)) {
         return X509_VERIFY_PARAM_set1_ip_asc(SSL_get0_param(ssl), hostName.c_str()) == 1;
     }
     SSL_set_hostflags(ssl, X509_CHECK_FLAG_NO_PARTIAL_WILDCARDS);

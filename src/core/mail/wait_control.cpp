@@ -97,6 +97,9 @@ const char* netFailureText(NetFailure failure) {
         case NetFailure::UnsupportedHostForm:
             return "unknown connection type in the host (use pop3://, pop3s:// or "
                    "pop3+starttls://)";
+        case NetFailure::MalformedAddress:
+            return "the host's address is malformed (write an IPv6 address in brackets: "
+                   "[2001:db8::1] or [2001:db8::1]:995)";
     }
     return "socket error";
 }

@@ -63,6 +63,7 @@ enum class NetFailure {
     TlsError,                // the secured connection broke after the handshake
     StartTlsRefused,         // the server refused STLS or does not offer it
     UnsupportedHostForm,     // the host text names an unknown connection type
+    MalformedAddress,        // a bracketed address is not an IPv6 address, or one lacks brackets
 };
 
 // A short English description of a failure ("timed out", "name not found", ...)

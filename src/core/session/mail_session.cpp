@@ -91,6 +91,9 @@ StoreLoad MailSession::loadExtensions() {
     StoreLoad outcome = StoreLoad::Missing;
     state_.Extensions = ExtensionStore::load(state_.ExtensionsPath, &outcome);
     readAccountExtensions(state_.Extensions, state_.Settings.accounts);
+    // The filters judge by the store's options from here on, whichever file
+    // was read first.
+    state_.FilterSet.options = readFilterOptions(state_.Extensions);
     return outcome;
 }
 

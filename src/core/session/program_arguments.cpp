@@ -18,6 +18,7 @@ enum class OptionId {
     DeleteMarked,
     ListAccounts,
     Tsv,
+    Explain,
     Timeout,
     Verbose,
     Help,
@@ -30,7 +31,7 @@ struct KnownOption {
     bool takesValue;
 };
 
-constexpr std::array<KnownOption, 12> kOptions = {{
+constexpr std::array<KnownOption, 13> kOptions = {{
     {"--config-dir", OptionId::ConfigDir, true},
     {"--account", OptionId::Account, true},
     {"--list", OptionId::List, false},
@@ -39,6 +40,7 @@ constexpr std::array<KnownOption, 12> kOptions = {{
     {"--delete-marked", OptionId::DeleteMarked, false},
     {"--list-accounts", OptionId::ListAccounts, false},
     {"--tsv", OptionId::Tsv, false},
+    {"--explain", OptionId::Explain, false},
     {"--timeout", OptionId::Timeout, true},
     {"--verbose", OptionId::Verbose, false},
     {"--help", OptionId::Help, false},
@@ -187,6 +189,7 @@ std::optional<std::string> readCommandLine(std::span<const std::string_view> arg
 
         if (std::optional<std::string> refused = takeValue(*known, value, options)) return refused;
         if (known->id == OptionId::Tsv) options.tsv = true;
+        if (known->id == OptionId::Explain) options.explain = true;
         if (known->id == OptionId::Verbose) options.verbose = true;
     }
     if (!action) {
@@ -202,6 +205,9 @@ std::optional<std::string> readCommandLine(std::span<const std::string_view> arg
                                                    : "--list-accounts stands alone";
     }
     if (options.tsv && *action != CommandAction::List) return "--tsv goes only with --list";
+    if (options.explain && *action != CommandAction::List) {
+        return "--explain goes only with --list";
+    }
     return std::nullopt;
 }
 
@@ -253,7 +259,8 @@ ProgramArguments readProgramArguments(std::span<const std::string_view> argument
 std::string_view usageText() {
     return "Usage:\n"
            "  postvane [--config-dir DIR]        open the desktop window\n"
-           "  postvane [--config-dir DIR] --list [--account A] [--tsv] [--timeout S] [--verbose]\n"
+           "  postvane [--config-dir DIR] --list [--account A] [--tsv] [--explain]\n"
+           "           [--timeout S] [--verbose]\n"
            "  postvane [--config-dir DIR] --headers N [--account A] [--timeout S]\n"
            "  postvane [--config-dir DIR] --preview N [--account A] [--timeout S]\n"
            "  postvane [--config-dir DIR] --delete-marked [--account A] [--timeout S] "
@@ -265,6 +272,8 @@ std::string_view usageText() {
            "  --tsv            with --list: tab-separated lines (number, marked, bytes, size,\n"
            "                   date, sender, subject; \\\\ \\t \\r \\n escaped, other control\n"
            "                   bytes and DEL as \\xHH (lower-case hex), \\N for absent)\n"
+           "  --explain        with --list: why each message is marked or kept, in a last\n"
+           "                   column (with --tsv, an eighth field)\n"
            "  --headers N      print the header block of message N\n"
            "  --preview N      print the first body lines of message N\n"
            "  --delete-marked  delete every message the filters mark, then QUIT\n"

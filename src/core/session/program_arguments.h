@@ -47,6 +47,7 @@ struct CommandLineOptions {
     std::optional<std::string> account;          // --account: an index or a description
     long messageNumber = 0;                      // N of --headers and --preview
     bool tsv = false;
+    bool explain = false;  // --explain: each message's reason in a last column
     bool verbose = false;
     int timeoutSeconds = kDefaultTimeoutSeconds;
 };
@@ -76,10 +77,10 @@ enum class ProgramModes {
 // In the command-line mode options are written "--name value" or
 // "--name=value". Exactly one of --list, --headers N, --preview N,
 // --delete-marked, --list-accounts, --help and --version is required;
-// --list-accounts, --help and --version stand alone (--config-dir aside). --tsv goes only with
-// --list. N is a decimal message number from 1, S a decimal number of seconds from 0 (no limit) to
-// kMaxTimeoutSeconds. An option given twice, an unknown option, a missing or malformed value or any
-// other argument is an error.
+// --list-accounts, --help and --version stand alone (--config-dir aside). --tsv and --explain go
+// only with --list. N is a decimal message number from 1, S a decimal number of seconds from 0 (no
+// limit) to kMaxTimeoutSeconds. An option given twice, an unknown option, a missing or malformed
+// value or any other argument is an error.
 //
 // On the desktop only --config-dir DIR (or --config-dir=DIR, the last one
 // counts) and -h are the program's own; any other argument starting with "--"

@@ -57,4 +57,22 @@ std::size_t utf8CutLength(std::string_view bytes, std::size_t limit) {
     return at;
 }
 
+std::string withInvalidUtf8Replaced(std::string_view bytes, char replacement) {
+    std::string replaced;
+    replaced.reserve(bytes.size());
+    std::size_t runBegin = 0;
+    for (std::size_t at = 0; at < bytes.size();) {
+        const std::size_t length = sequenceLength(bytes, at);
+        if (length == 0) {
+            replaced.append(bytes, runBegin, at - runBegin);
+            replaced += replacement;
+            runBegin = ++at;
+        } else {
+            at += length;
+        }
+    }
+    replaced.append(bytes, runBegin);
+    return replaced;
+}
+
 }  // namespace postvane

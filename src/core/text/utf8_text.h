@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstddef>
+#include <string>
 #include <string_view>
 
 namespace postvane {
@@ -15,5 +16,10 @@ bool isValidUtf8(std::string_view bytes);
 // a well-formed sequence count as single characters, so a text that is not
 // UTF-8 is cut at exactly `limit`.
 std::size_t utf8CutLength(std::string_view bytes, std::size_t limit);
+
+// `bytes` with every byte that does not belong to a well-formed sequence
+// replaced by `replacement`, so the result is always valid UTF-8 (when
+// `replacement` is ASCII) and as long as `bytes`.
+std::string withInvalidUtf8Replaced(std::string_view bytes, char replacement);
 
 }  // namespace postvane

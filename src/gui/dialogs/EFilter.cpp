@@ -16,6 +16,7 @@ namespace {
 
 constexpr int kClientWidth = 233;
 constexpr int kClientHeight = 145;
+constexpr int kSectionGap = 8;
 
 }  // namespace
 
@@ -35,10 +36,20 @@ TFEFilter::TFEFilter(QWidget* owner) : QDialog(owner) {
     BCancel = okCancel.cancel;
     QHBoxLayout* buttons = okCancel.row;
 
+    // Below the three switches, apart from them since it is not a filter of
+    // its own, and after every earlier control in the tab order.
+    CBDecoded = new QCheckBox(tr("Rules also match decoded From and Subject"), this);
+    CBDecoded->setObjectName("CBDecoded");
+    CBDecoded->setToolTip(
+        tr("A From or Subject rule also matches the text as it is shown, with encoded words "
+           "decoded (=?UTF-8?...?=)"));
+
     auto* layout = new QVBoxLayout(this);
     layout->addWidget(CBFriend);
     layout->addWidget(CBBanned);
     layout->addWidget(CBRules);
+    layout->addSpacing(kSectionGap);
+    layout->addWidget(CBDecoded);
     layout->addStretch();
     layout->addLayout(buttons);
     resize(kClientWidth, kClientHeight);
@@ -54,10 +65,12 @@ bool runFilterSwitches(FilterSet& filters, std::string_view caption, int helpCon
     form.CBFriend->setChecked(filters.friendlyEnabled);
     form.CBBanned->setChecked(filters.bannedEnabled);
     form.CBRules->setChecked(filters.rulesEnabled);
+    form.CBDecoded->setChecked(filters.options.rulesOnDecodedText);
     if (runModal(form) != QDialog::Accepted) return false;
     filters.friendlyEnabled = form.CBFriend->isChecked();
     filters.bannedEnabled = form.CBBanned->isChecked();
     filters.rulesEnabled = form.CBRules->isChecked();
+    filters.options.rulesOnDecodedText = form.CBDecoded->isChecked();
     return true;
 }
 

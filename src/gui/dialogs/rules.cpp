@@ -1,9 +1,14 @@
 #include "gui/dialogs/rules.h"
 
+#include <QCheckBox>
+#include <QGridLayout>
+#include <QGroupBox>
 #include <QHBoxLayout>
 #include <QHeaderView>
+#include <QLabel>
 #include <QPalette>
 #include <QPushButton>
+#include <QSpinBox>
 #include <QTreeWidget>
 #include <QVBoxLayout>
 #include <algorithm>
@@ -75,13 +80,58 @@ TFRules::TFRules(RuleList& rules, QWidget* owner) : QDialog(owner), rules_(rules
     connect(BDelete, &QPushButton::clicked, this, &TFRules::BDeleteClick);
     QVBoxLayout* buttons = editButtons.column;
 
-    auto* layout = new QHBoxLayout(this);
-    layout->addWidget(LVRules, 1);
-    layout->addLayout(buttons);
+    auto* layout = new QVBoxLayout(this);
+    auto* listAndButtons = new QHBoxLayout;
+    listAndButtons->addWidget(LVRules, 1);
+    listAndButtons->addLayout(buttons);
+    layout->addLayout(listAndButtons, 1);
+    layout->addWidget(makeSizeSection());
     resize(kClientWidth, kClientHeight);
     setHelpContext(this, kHelpContextMain);
     LVRules->setFocus();
     enableHelpKey(this);
+}
+
+QGroupBox* TFRules::makeSizeSection() {
+    GBSize = new QGroupBox(tr("Size rules (when the rejection rules are on)"), this);
+    GBSize->setObjectName("GBSize");
+    GBSize->setToolTip(tr("Friendly domains still win, and banned domains still mark."));
+    auto* grid = new QGridLayout(GBSize);
+    auto row = [&](int at, QCheckBox*& box, const char* boxName, const QString& caption,
+                   QSpinBox*& limit, const char* limitName, std::int64_t maximum,
+                   const QString& unit) {
+        box = new QCheckBox(caption, GBSize);
+        box->setObjectName(boxName);
+        limit = new QSpinBox(GBSize);
+        limit->setObjectName(limitName);
+        limit->setRange(1, static_cast<int>(maximum));
+        limit->setEnabled(false);
+        connect(box, &QCheckBox::toggled, limit, &QWidget::setEnabled);
+        grid->addWidget(box, at, 0);
+        grid->addWidget(limit, at, 1);
+        grid->addWidget(new QLabel(unit, GBSize), at, 2);
+    };
+    row(0, CBLarger, "CBLarger", tr("Mark messages larger than"), SELargerKB, "SELargerKB",
+        kMaxLargerThanKilobytes, tr("KB"));
+    row(1, CBSmaller, "CBSmaller", tr("Apply no rule to messages smaller than"), SESmallerBytes,
+        "SESmallerBytes", kMaxSmallerThanBytes, tr("bytes"));
+    grid->setColumnStretch(3, 1);
+    showSizeRules(FilterOptions{});
+    return GBSize;
+}
+
+void TFRules::showSizeRules(const FilterOptions& options) {
+    CBLarger->setChecked(options.markLarger.enabled);
+    SELargerKB->setValue(static_cast<int>(options.markLarger.limit));
+    SELargerKB->setEnabled(options.markLarger.enabled);
+    CBSmaller->setChecked(options.protectSmaller.enabled);
+    SESmallerBytes->setValue(static_cast<int>(options.protectSmaller.limit));
+    SESmallerBytes->setEnabled(options.protectSmaller.enabled);
+}
+
+void TFRules::takeSizeRules(FilterOptions& options) const {
+    options.markLarger = {CBLarger->isChecked(), SELargerKB->value()};
+    options.protectSmaller = {CBSmaller->isChecked(), SESmallerBytes->value()};
 }
 
 void TFRules::BAddClick() {
@@ -154,6 +204,14 @@ std::string ruleDisplayText(const RejectionRule& rule) {
 bool runRulesDialog(RuleList& rules, QWidget* owner) {
     TFRules form(rules, owner);
     return runModal(form) == QDialog::Accepted;
+}
+
+bool runRulesDialog(FilterSet& filters, QWidget* owner) {
+    TFRules form(filters.rules, owner);
+    form.showSizeRules(filters.options);
+    if (runModal(form) != QDialog::Accepted) return false;
+    form.takeSizeRules(filters.options);
+    return true;
 }
 
 }  // namespace postvane

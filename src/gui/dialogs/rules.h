@@ -6,14 +6,18 @@
 
 #include "core/filters/filter_set.h"
 
+class QCheckBox;
+class QGroupBox;
 class QPushButton;
+class QSpinBox;
 class QTreeWidget;
 class QWidget;
 
 namespace postvane {
 
 // The dialog that lists the rejection rules. Its buttons change the list at
-// once; OK and Cancel only tell the caller whether to save.
+// once; OK and Cancel only tell the caller whether to save. Below the list, a
+// section holds the size rules, which the caller takes on OK (takeSizeRules).
 class TFRules : public QDialog {
     Q_OBJECT
 public:
@@ -30,14 +34,27 @@ public:
     // takes its place (or the new last row) becomes selected.
     void BDeleteClick();
 
+    // Shows the size rules of `options`; each limit's box is enabled only
+    // while its rule is switched on.
+    void showSizeRules(const FilterOptions& options);
+    // Writes the section's size rules into `options`, the rest left alone.
+    void takeSizeRules(FilterOptions& options) const;
+
     QTreeWidget* LVRules;
     QPushButton* BAdd;
     QPushButton* BEdit;
     QPushButton* BDelete;
     QPushButton* BOk;
     QPushButton* BCancel;
+    QGroupBox* GBSize;
+    QCheckBox* CBLarger;
+    QSpinBox* SELargerKB;
+    QCheckBox* CBSmaller;
+    QSpinBox* SESmallerBytes;
 
 private:
+    // The size rules' section, its controls after the seed's in the tab order.
+    QGroupBox* makeSizeSection();
     // Takes the current position: the selected row, or 0 without a selection.
     void takePosition();
     void selectRow(int row);
@@ -54,5 +71,9 @@ std::string ruleDisplayText(const RejectionRule& rule);
 // closed with OK. Changes made by its buttons stay either way; the list is
 // not saved here.
 bool runRulesDialog(RuleList& rules, QWidget* owner = nullptr);
+
+// The same on the rules of `filters`, with the size rules of its options
+// shown; on OK they become the options' size rules.
+bool runRulesDialog(FilterSet& filters, QWidget* owner = nullptr);
 
 }  // namespace postvane

@@ -24,6 +24,7 @@
 #include <cstdio>
 #include <utility>
 
+#include "core/filters/reason_text.h"
 #include "core/mail/host_cache.h"
 #include "core/session/account_extensions.h"
 #include "core/session/display_texts.h"
@@ -54,7 +55,7 @@ constexpr int kAccountSelectorWidth = 145;
 constexpr int kAccountSelectorRows = 4;
 constexpr int kFilterLabelGap = 15;
 constexpr int kGlyphSize = 16;
-constexpr int kColumnWidths[] = {43, 160, 70, 100, 500};
+constexpr int kColumnWidths[] = {43, 160, 70, 100, 500, 300};
 
 // The key code of a key press, or 0 for the keys the list leaves alone.
 int keyCodeOf(const QKeyEvent& event) {
@@ -179,8 +180,8 @@ void TFMain::buildMessageList() {
     LVMsg->setSelectionMode(QAbstractItemView::ExtendedSelection);
     LVMsg->setEditTriggers(QAbstractItemView::NoEditTriggers);
     LVMsg->setContextMenuPolicy(Qt::CustomContextMenu);
-    LVMsg->setHeaderLabels({"Delete", "From:", "Size", "Date", "Subject"});
-    for (int column = kColumnDelete; column <= kColumnSubject; ++column) {
+    LVMsg->setHeaderLabels({"Delete", "From:", "Size", "Date", "Subject", "Why"});
+    for (int column = kColumnDelete; column <= kColumnWhy; ++column) {
         LVMsg->setColumnWidth(column, kColumnWidths[column]);
     }
     LVMsg->header()->setStretchLastSection(false);
@@ -246,6 +247,11 @@ void TFMain::buildMenus() {
     separator(Help1, N4, "N4");
     item(Help1, About1, "About1", "&About ...", Qt::CTRL | Qt::Key_A);
 
+    // After the seed's menus, so that theirs keep their places.
+    menu(View1, "View1", "&View");
+    item(View1, ViewWhyColumn1, "ViewWhyColumn1", "&Why Column");
+    ViewWhyColumn1->setCheckable(true);
+
     // The pop-up menus show the same shortcuts; the main menu's items own them.
     auto popupItem = [](QMenu* popup, QAction*& action, const char* name, const char* caption,
                         const QKeySequence& shortcut = {}) {
@@ -308,6 +314,7 @@ void TFMain::connectHandlers() {
     };
     onToggle(ViewToolbar1, &TFMain::ViewToolbar1Click);
     onToggle(ViewStatusbar1, &TFMain::ViewStatusbar1Click);
+    onToggle(ViewWhyColumn1, &TFMain::ViewWhyColumn1Click);
     on(Contents1, &TFMain::Contents1Click);
     on(HelponHelp1, &TFMain::HelponHelp1Click);
     on(ProgramHomepage1, &TFMain::ProgramHomepage1Click);
@@ -425,6 +432,7 @@ void TFMain::FormCreate() {
     StatusbarHeight = std::max(kStatusBarHeight, StatusBar1->sizeHint().height());
     ShowToolbar(true);
     ShowStatusbar(true);
+    ShowWhyColumn(true);
     SetFullRowSelect(LVMsg);
     SetMenuHelpContext(MainMenu1, kHelpContextMain);
     SetMenuHelpContext(PopupMenu1, kHelpContextMain);
@@ -451,6 +459,7 @@ void TFMain::FormActivate() {
     if (!loaded) Options1Click();
     FillAccountSelector();
     session_->loadFilters();
+    ShowWhyColumn(state().Extensions.flag(kWindowGroup, kWhyColumnKey, true));
     UpdateFilterLabel();
     if (state().Settings.showAboutAtStart) About1Click();
     FirstActivation = false;
@@ -533,6 +542,20 @@ void TFMain::saveFiltersAfterDialog() {
     }
 }
 
+void TFMain::saveFilterOptionsIfChanged(const FilterOptions& before) {
+    if (state().FilterSet.options == before) return;
+    writeFilterOptions(state().Extensions, state().FilterSet.options);
+    saveExtensionsAfterChange();
+}
+
+void TFMain::saveExtensionsAfterChange() {
+    const StoreSave saved = saveExtensions(state());
+    if (saved.saved) return;
+    showMessage(kStyleExclamation, textEntry(Text::Title),
+                formatMessageTextF(textEntry(Text::SaveFailedFormat),
+                                   state().ExtensionsPath.c_str(), saved.error.c_str()));
+}
+
 // ---------------------------------------------------------------- display routines
 
 void TFMain::UpdateCommandState(bool connected) {
@@ -605,12 +628,22 @@ void TFMain::ShowSummaryRow(const MessageSummary& summary, QTreeWidgetItem* row)
     row->setText(kColumnSize, decodeText(sizeCellText(summary.size)));
     row->setText(kColumnDate, decodeText(dateCellText(summary.date)));
     row->setText(kColumnSubject, decodeText(shownSubject(summary)));
+    // The reason in its column and, for a hidden column or a narrow window,
+    // over the whole row.
+    const QString why = decodeText(reasonText(summary));
+    row->setText(kColumnWhy, why);
+    for (int column = kColumnDelete; column <= kColumnWhy; ++column) row->setToolTip(column, why);
 }
 
 void TFMain::ShowToolbar(bool show) {
     ViewToolbar1->setChecked(show);
     BB->setFixedHeight(show ? ToolbarHeight : 0);
     BB->setVisible(show);
+}
+
+void TFMain::ShowWhyColumn(bool show) {
+    ViewWhyColumn1->setChecked(show);
+    LVMsg->setColumnHidden(kColumnWhy, !show);
 }
 
 void TFMain::ShowStatusbar(bool show) {

@@ -41,8 +41,19 @@ inline constexpr int kKeyDelete = 46;
 inline constexpr int kKeyKeypadPlus = 107;
 inline constexpr int kKeyKeypadMinus = 109;
 
-// Indexes of the message list's columns.
-enum MessageColumn { kColumnDelete, kColumnFrom, kColumnSize, kColumnDate, kColumnSubject };
+// Indexes of the message list's columns; the reason comes after the seed's five.
+enum MessageColumn {
+    kColumnDelete,
+    kColumnFrom,
+    kColumnSize,
+    kColumnDate,
+    kColumnSubject,
+    kColumnWhy
+};
+
+// The key in the store's kWindowGroup that says whether the Why column is
+// shown (it is unless the key says otherwise).
+inline constexpr std::string_view kWhyColumnKey = "why-column";
 
 // What the program was started with.
 struct StartOptions {
@@ -109,6 +120,8 @@ public:
     void ShowSummaryRow(const MessageSummary& summary, QTreeWidgetItem* row);
     void ShowToolbar(bool show);
     void ShowStatusbar(bool show);
+    // Shows or hides the Why column and checks its View menu item to match.
+    void ShowWhyColumn(bool show);
 
     // Connection and message commands.
     void BConnectClick();
@@ -136,6 +149,8 @@ public:
     void Unselectfordelete1Click();
     void ViewToolbar1Click();
     void ViewStatusbar1Click();
+    // Switches the Why column and keeps the choice in the extension store.
+    void ViewWhyColumn1Click();
     // The list's keys by code (kKeyDelete, ...). Returns whether the key was
     // one of them; other keys are left to the list.
     bool LVMsgKeyDown(int key);
@@ -206,6 +221,8 @@ public:
     QAction* Companyhomepage1;
     QAction* N4;
     QAction* About1;
+    QMenu* View1;
+    QAction* ViewWhyColumn1;
 
     QMenu* PopupMenu1;
     QAction* OpenConnection1;
@@ -283,6 +300,11 @@ private:
     // methods) into the extension store, and saves it when that changed it.
     void saveAccountExtensionsAfterDialog();
     void saveFiltersAfterDialog();
+    // Writes the filter options into the extension store and saves it when
+    // they differ from `before`; a failure is shown.
+    void saveFilterOptionsIfChanged(const FilterOptions& before);
+    // Saves the extension store after a change; a failure is shown.
+    void saveExtensionsAfterChange();
     // The message box of a save that failed with `error` (an errno value).
     static void showSaveFailure(const std::string& path, int error);
     // The save at the end of the run (see the class comment), once.

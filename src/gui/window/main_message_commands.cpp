@@ -23,8 +23,8 @@ namespace {
 constexpr std::size_t kSenderTextBufferSize = 200;
 
 void switchMark(MessageSummary& summary) {
-    summary.mark = summary.mark == DeletionMark::Unmarked ? DeletionMark::MarkedForDeletion
-                                                          : DeletionMark::Unmarked;
+    setMarkByHand(summary, summary.mark == DeletionMark::Unmarked ? DeletionMark::MarkedForDeletion
+                                                                  : DeletionMark::Unmarked);
 }
 
 }  // namespace

@@ -35,12 +35,21 @@ void TFMain::ViewStatusbar1Click() {
     ShowStatusbar(!ViewStatusbar1->isChecked());
 }
 
+void TFMain::ViewWhyColumn1Click() {
+    const bool show = !ViewWhyColumn1->isChecked();
+    ShowWhyColumn(show);
+    state().Extensions.setFlag(kWindowGroup, kWhyColumnKey, show);
+    saveExtensionsAfterChange();
+}
+
 void TFMain::EnableDisableFilters() {
+    const FilterOptions before = state().FilterSet.options;
     if (!runFilterSwitches(state().FilterSet, textEntry(Text::EnableFiltersCaption),
                            kHelpContextMain, this)) {
         return;
     }
     saveFiltersAfterDialog();
+    saveFilterOptionsIfChanged(before);
     UpdateFilterLabel();
 }
 
@@ -59,8 +68,10 @@ void TFMain::BannedDomains() {
 }
 
 void TFMain::RejectionRules() {
-    if (runRulesDialog(state().FilterSet.rules, this)) {
+    const FilterOptions before = state().FilterSet.options;
+    if (runRulesDialog(state().FilterSet, this)) {
         saveFiltersAfterDialog();
+        saveFilterOptionsIfChanged(before);
     }
 }
 

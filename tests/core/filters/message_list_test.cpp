@@ -24,5 +24,15 @@ TEST(CountMarked, CountsEveryMarkButUnmarked) {
     EXPECT_EQ(countMarked(list), 2);
 }
 
+TEST(SetMarkByHand, ReplacesTheFiltersReasonEitherWay) {
+    for (DeletionMark mark : {DeletionMark::MarkedForDeletion, DeletionMark::Unmarked}) {
+        MessageSummary summary;
+        summary.reason = reasonOf(MarkCause::BannedDomain, "spam.biz");
+        setMarkByHand(summary, mark);
+        EXPECT_EQ(summary.mark, mark);
+        EXPECT_EQ(summary.reason, reasonOf(MarkCause::ByHand));
+    }
+}
+
 }  // namespace
 }  // namespace postvane

@@ -107,6 +107,11 @@ TEST(MarkBySender, ADomainMarksEverySenderOfThatDomain) {
     MessageList list = listOfSenders({"a@spam.biz", "b@spam.biz", "c@Spam.biz", "spam.biz"});
     EXPECT_EQ(markBySender(list, "spam.biz", M), 3);
     EXPECT_EQ(marks(list), (std::vector{M, M, U, M}));
+    // Only the summaries it set take its reason.
+    std::vector<MarkCause> causes;
+    for (const MessageSummary& summary : list) causes.push_back(summary.reason.cause);
+    EXPECT_EQ(causes, (std::vector{MarkCause::BySender, MarkCause::BySender, MarkCause::None,
+                                   MarkCause::BySender}));
     EXPECT_EQ(markBySender(list, "nobody.example", M), 0);
 }
 

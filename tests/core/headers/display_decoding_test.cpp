@@ -24,12 +24,34 @@ const DecodingCase kSubjectCases[] = {
     {"Base64 word", "=?UTF-8?B?w4RyZ2VyIMO8YmVyIGRlbiBaw6Ruaw==?=", "Ärger über den Zänk"},
     {"Q word with blanks as underscores", "=?iso-8859-1?Q?Caf=E9_au_lait?=", "Café au lait"},
     {"lower-case encodings", "=?utf-8?b?w6k=?= =?ISO-8859-1?q?=E9?=", "éé"},
+    {"lower-case hexadecimal in Q", "=?UTF-8?Q?caf=c3=a9?=", "café"},
+    {"'=' that starts no byte kept in Q", "=?UTF-8?Q?a=Zb=?=", "a=Zb="},
     {"adjacent words joined over the blank", "=?UTF-8?Q?Hello?= =?UTF-8?Q?_world?=", "Hello world"},
     {"adjacent words without a blank", "=?UTF-8?Q?ab?==?UTF-8?Q?cd?=", "abcd"},
+    {"adjacent words over tabs and a line break", "=?UTF-8?Q?ab?=\t\r\n =?UTF-8?Q?cd?=", "abcd"},
+    {"adjacent words in two charsets",
+     "=?ISO-8859-1?Q?Caf=E9?= =?UTF-8?Q?_cr=C3=A8me?=", "Café crème"},
     {"blank kept between a word and plain text", "Re: =?UTF-8?Q?caf=C3=A9?= time", "Re: café time"},
-    {"character split across two words", "=?UTF-8?Q?=C3?= =?UTF-8?Q?=A9t=C3=A9?=", "été"},
+    {"word against plain text", "Re:=?UTF-8?Q?caf=C3=A9?=!", "Re:café!"},
+    {"character split across two Q words", "=?UTF-8?Q?=C3?= =?UTF-8?Q?=A9t=C3=A9?=", "été"},
+    {"character split across two Base64 words", "=?UTF-8?B?ww==?= =?UTF-8?B?qQ==?=", "é"},
+    {"character split across a Base64 and a Q word", "=?UTF-8?B?w6nD?= =?utf-8?Q?=A9?=", "éé"},
+    {"emoji split across three words", "=?UTF-8?Q?=F0?= =?UTF-8?Q?=9F?==?UTF-8?B?k6w=?=", "📬"},
+    {"two-byte charset split across two words", "=?gb2312?Q?=D6?= =?GB2312?Q?=D0=CE=C4?=", "中文"},
+    {"character cut off at the end", "=?UTF-8?B?w6nD?=", "é?"},
+    {"byte the charset has no character for", "=?UTF-8?Q?Caf=E9?=", "Caf?"},
+    {"single-byte charset", "=?koi8-r?Q?=F0=D2=C9=D7=C5=D4?=", "Привет"},
+    {"stateful charset, its shifts split across two words",
+     "=?ISO-2022-JP?B?GyRCJUYl?= =?ISO-2022-JP?B?OSVIGyhC?=", "テスト"},
+    {"language after the charset", "=?UTF-8*de?Q?Gr=C3=BC=C3=9Fe?=", "Grüße"},
+    {"ISO-8859-1 labels read as Windows-1252",
+     "=?iso-8859-1?Q?=93Hi=94?= =?LATIN1?Q?_=80?=", "“Hi” €"},
     {"unknown charset shown as written", "a =?x-no-such-charset?Q?abc=E9?= b",
      "a =?x-no-such-charset?Q?abc=E9?= b"},
+    {"empty charset shown as written", "=??Q?abc?=", "=??Q?abc?="},
+    // iconv would read "//TRANSLIT" and the like as orders of its own.
+    {"charset with a '/' shown as written", "=?UTF-8//IGNORE?Q?abc?=", "=?UTF-8//IGNORE?Q?abc?="},
+    {"unknown encoding shown as written", "=?UTF-8?X?abc?=", "=?UTF-8?X?abc?="},
     {"damaged Base64 shown as written", "=?UTF-8?B?###?=", "=?UTF-8?B?###?="},
     {"unfinished word shown as written", "=?UTF-8?Q?abc", "=?UTF-8?Q?abc"},
     {"good words beside a damaged one",
@@ -39,9 +61,12 @@ const DecodingCase kSubjectCases[] = {
      "e \xF0\x9F\x93\xAC",
      "Grüße 📬"},
     {"raw Latin-1", "Caf\xE9 cr\xE8me", "Café crème"},
-    // Latin-1 reads every byte, so its C1 controls show as any control does.
-    {"raw 8-bit read as Latin-1 first", "\x93quoted\x94 \xA9", "?quoted? ©"},
+    {"raw Latin-1 beside a word", "Caf\xE9 =?UTF-8?Q?=C3=A9?=", "Café é"},
+    // Windows-1252 gives 0x80 to 0x9F the punctuation senders meant; its
+    // unused bytes are all that stays unreadable.
+    {"raw 8-bit read as Windows-1252", "\x93quoted\x94 \x80 \xA9 \x81", "“quoted” € © ?"},
     {"control characters from a word", "=?UTF-8?Q?a=01b=7Fc=C2=85d?=", "a?b?c?d"},
+    {"line breaks and NUL from a word", "=?UTF-8?Q?a=0D=0Ab=00c=E2=80=A8d?=", "a??b?c?d"},
     {"control characters in raw text", "a\tb\x1B[31mc"s + '\0' + "d", "a?b?[31mc?d"},
     {"plain ASCII unchanged", "Quarterly figures, second draft", "Quarterly figures, second draft"},
     {"empty", "", ""},
@@ -75,6 +100,14 @@ const DecodingCase kSenderCases[] = {
     {"raw UTF-8 address", "J\xC3\xB6rg <j\xC3\xB6rg@example.org>", "Jörg <jörg@example.org>"},
     {"unknown charset in the name", "=?x-none?Q?a?= <a@example.org>",
      "=?x-none?Q?a?= <a@example.org>"},
+    {"display name decoded to a comma", "=?UTF-8?Q?Doe=2C_J=C3=BCrgen?= <j@example.org>",
+     "Doe, Jürgen <j@example.org>"},
+    {"quoted display name in raw UTF-8", "\"M\xC3\xBCller, Hans\" <h@example.org>",
+     "\"Müller, Hans\" <h@example.org>"},
+    {"comment after a bare address decoded", "j@example.org (=?UTF-8?Q?J=C3=B6rg?= (home))",
+     "j@example.org (Jörg (home))"},
+    {"'<' in a comment is no address", "=?UTF-8?Q?J=C3=B6rg?= (<old>) <j@example.org>",
+     "Jörg (<old>) <j@example.org>"},
     {"control characters",
      "A\x01"
      "B <a@example.org\x7F>",
@@ -87,33 +120,78 @@ TEST(DecodeAddressText, ShowsTheDisplayNameDecodedAndTheAddressAsSent) {
     }
 }
 
-TEST(DisplayDecoding, AHeaderOfTwentyThousandBytesOfWordsDecodesInBoundedTime) {
-    constexpr std::size_t kHeaderBytes = 20000;
-    const std::string word = "=?UTF-8?Q?=C3=A9?= ";
-    std::string raw;
-    while (raw.size() + word.size() <= kHeaderBytes) raw += word;
-    const std::size_t words = raw.size() / word.size();
-    raw.pop_back();  // no blank after the last word
-    const std::string shortWord = "=?UTF-8?B?#?=";
-    const std::string names = "\"q\" =?UTF-8?Q?a?= <b@c>, ";
+// Values of one piece repeated, shaped to make a careless scan go back over
+// the rest of the value for every "=?" in it.
+struct HardValues {
+    std::string joined, twoCharsets, damaged, unknown, neverClosed, blankInside;
+    std::string senders, comments;
+};
 
-    const auto started = std::chrono::steady_clock::now();
-    const std::string subject = decodeUnstructuredText(raw);
-    std::string damaged;
-    while (damaged.size() < kHeaderBytes) damaged += shortWord;
-    const std::string damagedShown = decodeUnstructuredText(damaged);
-    std::string senders;
-    while (senders.size() < kHeaderBytes) senders += names;
-    const std::string sendersShown = decodeAddressText(senders);
-    const auto elapsed = std::chrono::steady_clock::now() - started;
+HardValues hardValues(std::size_t bytes) {
+    const auto repeated = [bytes](std::string_view piece) {
+        std::string text;
+        while (text.size() + piece.size() <= bytes) text += piece;
+        return text;
+    };
+    return {repeated("=?UTF-8?Q?=C3?= =?UTF-8?B?qQ==?= "),
+            repeated("=?UTF-8?Q?=C3=A9?= =?koi8-r?Q?=F0?= "),
+            repeated("=?UTF-8?B?#?="),
+            repeated("=?x-none?Q?a?= "),
+            repeated("=?a?Q?x"),
+            repeated("=?UTF-8?Q?a b") + "?=",
+            repeated("\"q\" =?UTF-8?Q?a?= (c) <b@c>, "),
+            repeated("(=?UTF-8?Q?a?=")};
+}
 
-    std::string expected;
-    for (std::size_t i = 0; i < words; ++i) expected += "é";
-    EXPECT_EQ(subject, expected);
-    EXPECT_EQ(damagedShown, damaged);
-    EXPECT_TRUE(isValidUtf8(sendersShown));
-    // Far above the few milliseconds this takes; quadratic work would not fit.
-    EXPECT_LT(elapsed, std::chrono::seconds(2));
+struct ShownValues {
+    std::string joined, twoCharsets, damaged, unknown, neverClosed, blankInside;
+    std::string senders, comments;
+};
+
+ShownValues decodeAll(const HardValues& raw) {
+    return {decodeUnstructuredText(raw.joined),      decodeUnstructuredText(raw.twoCharsets),
+            decodeUnstructuredText(raw.damaged),     decodeUnstructuredText(raw.unknown),
+            decodeUnstructuredText(raw.neverClosed), decodeUnstructuredText(raw.blankInside),
+            decodeAddressText(raw.senders),          decodeAddressText(raw.comments)};
+}
+
+// The fastest of a few runs of decoding `raw` `times` times over.
+std::chrono::steady_clock::duration fastestDecoding(const HardValues& raw, int times) {
+    constexpr int kRuns = 3;
+    auto fastest = std::chrono::steady_clock::duration::max();
+    for (int run = 0; run < kRuns; ++run) {
+        const auto started = std::chrono::steady_clock::now();
+        for (int i = 0; i < times; ++i) decodeAll(raw);
+        fastest = std::min(fastest, std::chrono::steady_clock::now() - started);
+    }
+    return fastest;
+}
+
+TEST(DisplayDecoding, AHeaderOfTwentyThousandBytesOfWordsDecodesInLinearTime) {
+    const HardValues raw = hardValues(20000);
+    const ShownValues shown = decodeAll(raw);
+    // Whole values are compared with == so that a failure does not print them.
+    const auto times = [](std::size_t count, std::string_view piece) {
+        std::string text;
+        for (std::size_t i = 0; i < count; ++i) text += piece;
+        return text;
+    };
+    EXPECT_TRUE(shown.joined == times(raw.joined.size() / 33, "é") + " ");
+    EXPECT_TRUE(shown.twoCharsets == times(raw.twoCharsets.size() / 36, "éП") + " ");
+    EXPECT_TRUE(shown.damaged == raw.damaged);
+    EXPECT_TRUE(shown.unknown == raw.unknown);
+    EXPECT_TRUE(shown.neverClosed == raw.neverClosed);
+    EXPECT_TRUE(shown.blankInside == raw.blankInside);
+    EXPECT_TRUE(isValidUtf8(shown.senders));
+    EXPECT_TRUE(shown.comments == times(raw.comments.size() / 14, "(a"));
+
+    // Ten values of a tenth of the length take as long as one whole value
+    // when the work is linear, and ten times less when it is quadratic.
+    const auto whole = fastestDecoding(raw, 1);
+    const auto tenths = fastestDecoding(hardValues(2000), 10);
+    EXPECT_LT(whole, tenths * 4);
+    // Far above the few milliseconds it takes, under sanitizers too.
+    EXPECT_LT(whole, std::chrono::milliseconds(500));
 }
 
 }  // namespace

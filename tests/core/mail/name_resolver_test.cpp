@@ -3,6 +3,7 @@
 #include <arpa/inet.h>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 
 #include "support/fake_dns_server.h"
@@ -13,8 +14,9 @@ namespace {
 
 using test::FakeDnsServer;
 
-std::uint32_t dotted(const char* text) {
-    return ::inet_addr(text);
+// The one IPv4 address `text` writes, as the resolver gives it.
+AddressList dotted(const char* text) {
+    return {PeerAddress::ipv4(::inet_addr(text))};
 }
 
 struct LabelCase {
@@ -49,10 +51,22 @@ TEST_F(ResolveHostTest, DottedAddressIsConvertedWithoutLookupAndNotCached) {
     FakeDnsServer dns(test::DnsAnswers{{"127.0.0.1", "10.9.9.9"}});
     useDns(dns);
     ProgressSink sink = recordingSink();
-    EXPECT_EQ(resolveHost("127.0.0.1", sink).address, dotted("127.0.0.1"));
+    EXPECT_EQ(resolveHost("127.0.0.1", sink).addresses, dotted("127.0.0.1"));
     EXPECT_EQ(dns.queries(), 0);
     EXPECT_EQ(findHost("127.0.0.1"), std::nullopt);
     EXPECT_EQ(events_, (std::vector<std::string>{"1:127.0.0.1:0"}));
+}
+
+TEST_F(ResolveHostTest, Ipv6AddressIsTakenWithoutLookupAndNotCached) {
+    FakeDnsServer dns(test::DnsAnswers{{"::1", "127.0.0.9"}});
+    useDns(dns);
+    ProgressSink sink = recordingSink();
+    EXPECT_EQ(resolveHost("::1", sink).addresses, AddressList{*parseIpv6Literal("::1")});
+    EXPECT_EQ(resolveHost("2001:db8::7", sink).addresses,
+              AddressList{*parseIpv6Literal("2001:db8::7")});
+    EXPECT_EQ(dns.queries(), 0);
+    EXPECT_EQ(findHost("::1"), std::nullopt);
+    EXPECT_EQ(events_, (std::vector<std::string>{"1:::1:0", "1:2001:db8::7:0"}));
 }
 
 TEST_F(ResolveHostTest, NumericLookingNamesThatDoNotConvertFallThroughToTheCache) {
@@ -61,7 +75,7 @@ TEST_F(ResolveHostTest, NumericLookingNamesThatDoNotConvertFallThroughToTheCache
     ProgressSink sink;
     for (const char* name : {"999.1.1.1", "255.255.255.255", "mail.1st"}) {
         rememberHost(name, dotted("127.0.0.9"));
-        EXPECT_EQ(resolveHost(name, sink).address, dotted("127.0.0.9")) << name;
+        EXPECT_EQ(resolveHost(name, sink).addresses, dotted("127.0.0.9")) << name;
     }
     EXPECT_EQ(dns.queries(), 0);
 }
@@ -70,12 +84,33 @@ TEST_F(ResolveHostTest, ResolvedNameIsCachedAndTheSecondLookupAsksNobody) {
     FakeDnsServer dns(test::DnsAnswers{{"mail.example.test", "127.0.0.2"}});
     useDns(dns);
     ProgressSink sink;
-    EXPECT_EQ(resolveHost("mail.example.test", sink).address, dotted("127.0.0.2"));
+    EXPECT_EQ(resolveHost("mail.example.test", sink).addresses, dotted("127.0.0.2"));
     EXPECT_EQ(findHost("mail.example.test"), dotted("127.0.0.2"));
     int asked = dns.queriesFor("mail.example.test");
     EXPECT_GE(asked, 1);
-    EXPECT_EQ(resolveHost("mail.example.test", sink).address, dotted("127.0.0.2"));
+    EXPECT_EQ(resolveHost("mail.example.test", sink).addresses, dotted("127.0.0.2"));
     EXPECT_EQ(dns.queriesFor("mail.example.test"), asked);
+}
+
+// One look-up asks for A and AAAA records; the cache keeps every address, so
+// the second connection races the same addresses without asking again.
+TEST_F(ResolveHostTest, BothFamiliesComeFromOneLookupAndAreAllCached) {
+    FakeDnsServer dns(test::DnsAnswers{{"dual.example.test", "127.0.0.2 2001:db8::2 127.0.0.3"},
+                                       {"six.example.test", "2001:db8::6"}});
+    useDns(dns);
+    ProgressSink sink;
+    const ResolvedHost dual = resolveHost("dual.example.test", sink);
+    ASSERT_EQ(dual.failure, NetFailure::None);
+    AddressList expected = dotted("127.0.0.2");
+    expected.push_back(*parseIpv6Literal("2001:db8::2"));
+    expected.push_back(dotted("127.0.0.3").front());
+    EXPECT_TRUE(std::is_permutation(dual.addresses.begin(), dual.addresses.end(), expected.begin(),
+                                    expected.end()));
+    EXPECT_EQ(dual.addresses.size(), expected.size());
+    EXPECT_GE(dns.queriesFor("dual.example.test"), 2) << "A and AAAA are two questions";
+    EXPECT_EQ(findHost("dual.example.test"), dual.addresses);
+    EXPECT_EQ(resolveHost("six.example.test", sink).addresses,
+              AddressList{*parseIpv6Literal("2001:db8::6")});
 }
 
 TEST_F(ResolveHostTest, UnknownNameFailsAsNameNotFoundAndIsNotCached) {
@@ -83,7 +118,7 @@ TEST_F(ResolveHostTest, UnknownNameFailsAsNameNotFoundAndIsNotCached) {
     useDns(dns);
     ProgressSink sink;
     const ResolvedHost resolved = resolveHost("nowhere.example.test", sink);
-    EXPECT_EQ(resolved.address, kNoAddress);
+    EXPECT_FALSE(resolved.found());
     EXPECT_EQ(resolved.failure, NetFailure::NameNotFound);
     EXPECT_EQ(findHost("nowhere.example.test"), std::nullopt);
 }
@@ -94,7 +129,7 @@ TEST_F(ResolveHostTest, AfterCancelTheResolverIsNotAsked) {
     setCancelRequested(true);
     ProgressSink sink;
     const ResolvedHost resolved = resolveHost("mail.example.test", sink);
-    EXPECT_EQ(resolved.address, kNoAddress);
+    EXPECT_FALSE(resolved.found());
     EXPECT_EQ(resolved.failure, NetFailure::Cancelled);
     EXPECT_EQ(dns.queries(), 0);
 }
@@ -106,7 +141,7 @@ TEST_F(ResolveHostTest, CancelFromTheIdleRoutineStopsAStalledLookupAtOnce) {
     ProgressSink sink;
     auto started = std::chrono::steady_clock::now();
     const ResolvedHost resolved = resolveHost("mail.example.test", sink);
-    EXPECT_EQ(resolved.address, kNoAddress);
+    EXPECT_FALSE(resolved.found());
     auto took = std::chrono::steady_clock::now() - started;
     EXPECT_EQ(resolved.failure, NetFailure::Cancelled);
     EXPECT_EQ(idleCalls_, 3);
@@ -121,7 +156,7 @@ TEST_F(ResolveHostTest, InactivityLimitEndsAStalledLookup) {
     ProgressSink sink;
     auto started = std::chrono::steady_clock::now();
     const ResolvedHost resolved = resolveHost("mail.example.test", sink);
-    EXPECT_EQ(resolved.address, kNoAddress);
+    EXPECT_FALSE(resolved.found());
     auto took = std::chrono::steady_clock::now() - started;
     EXPECT_EQ(resolved.failure, NetFailure::TimedOut);
     EXPECT_GE(took, std::chrono::milliseconds(900));

@@ -82,7 +82,7 @@ TEST_F(SocketLayerTest, RefusedConnectionFailsAndLeavesNoSocket) {
 
 TEST_F(SocketLayerTest, CachedNameConnectsWithoutTheResolver) {
     ScriptedPeer peer({Stall()});
-    rememberHost("mail.example.test", ::inet_addr("127.0.0.1"));
+    rememberHost("mail.example.test", {PeerAddress::ipv4(::inet_addr("127.0.0.1"))});
     ProgressSink sink;
     EXPECT_TRUE(connectToHost("mail.example.test", peer.port(), sink).connection.isOpen());
 }

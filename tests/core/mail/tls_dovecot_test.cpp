@@ -182,8 +182,8 @@ TEST_F(TlsDovecotTest, MovedSecuredClientKeepsItsChannel) {
 TEST_F(TlsDovecotTest, HostNameIsCheckedAndSentByName) {
     in_addr loopback{};
     ::inet_pton(AF_INET, "127.0.0.1", &loopback);
-    rememberHost("localhost", loopback.s_addr);
-    rememberHost("mail.example.net", loopback.s_addr);
+    rememberHost("localhost", {PeerAddress::ipv4(loopback.s_addr)});
+    rememberHost("mail.example.net", {PeerAddress::ipv4(loopback.s_addr)});
     std::string port = std::to_string(server_->tlsPort());
     EXPECT_EQ(loginTo("pop3s://localhost:" + port, "plain", "pl41n", false), LoginResult::LoggedIn)
         << netFailureText(loginFailure_);

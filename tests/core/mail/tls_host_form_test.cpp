@@ -28,6 +28,15 @@ const FormCase kForms[] = {
     {"POP3S://mail.example.com:10995", Security::Tls, "mail.example.com", 10995},
     {"pop3+starttls://mail.example.com", Security::StartTls, "mail.example.com", std::nullopt},
     {"Pop3+StartTLS://127.0.0.1:65535", Security::StartTls, "127.0.0.1", 65535},
+    // An IPv6 address stands in brackets; the name is what they enclose.
+    {"[::1]", Security::Plain, "::1", std::nullopt},
+    {"[2001:db8::1]:995", Security::Plain, "2001:db8::1", 995},
+    {"pop3://[2001:db8::1]/", Security::Plain, "2001:db8::1", std::nullopt},
+    {"pop3s://[::1]", Security::Tls, "::1", std::nullopt},
+    {"pop3s://[2001:db8::1]:10995/", Security::Tls, "2001:db8::1", 10995},
+    {"pop3+starttls://[::ffff:192.0.2.1]:110", Security::StartTls, "::ffff:192.0.2.1", 110},
+    // A bare text with colons that is no IPv6 address keeps its old reading.
+    {"a:b:995", Security::Plain, "a:b", 995},
 };
 
 TEST(HostForm, ReadsEachFormAndItsPort) {
@@ -49,6 +58,36 @@ TEST(HostForm, RefusesUnknownSchemesAndDamagedUrls) {
           "pop3s://mail.example.com:99x", "pop3s://mail.example.com:", "pop3s://user@host",
           "pop3s://host/path", "pop3s://host:995:996", "://host"}) {
         EXPECT_EQ(parseHostForm(host), std::nullopt) << host;
+        EXPECT_EQ(hostFormFailure(host), NetFailure::UnsupportedHostForm) << host;
+    }
+}
+
+// A bracket that does not hold exactly an IPv6 address, or an IPv6 address
+// without brackets (is "2001:db8::1:995" a port or a group?), is refused as
+// a malformed address, never read some other way.
+TEST(HostForm, RefusesMalformedBracketsAndBareIpv6Addresses) {
+    for (std::string_view host : {"[::1",
+                                  "::1]",
+                                  "[::1]x",
+                                  "[::1]:",
+                                  "[::1]:0",
+                                  "[::1]:65536",
+                                  "[::1]:99x",
+                                  "[]",
+                                  "[mail.example.com]",
+                                  "[127.0.0.1]:110",
+                                  "[::1%lo]",
+                                  "[[::1]]",
+                                  "mail[1].example.com",
+                                  "::1",
+                                  "2001:db8::1:995",
+                                  "pop3s://[::1",
+                                  "pop3s://[::1]:995:1",
+                                  "pop3s://[::1]/x",
+                                  "pop3s://2001:db8::1",
+                                  "pop3s://mail.example.com]"}) {
+        EXPECT_EQ(parseHostForm(host), std::nullopt) << host;
+        EXPECT_EQ(hostFormFailure(host), NetFailure::MalformedAddress) << host;
     }
 }
 

@@ -156,7 +156,7 @@ TEST_F(TlsPop3ClientTest, PlainServerOnTlsAddressFailsTheHandshake) {
 TEST_F(TlsPop3ClientTest, ClientHelloNamesTheHostButNotAnAddress) {
     in_addr loopback{};
     ::inet_pton(AF_INET, "127.0.0.1", &loopback);
-    rememberHost("pop.example.test", loopback.s_addr);
+    rememberHost("pop.example.test", {PeerAddress::ipv4(loopback.s_addr)});
     for (std::string_view name : {"pop.example.test", "127.0.0.1"}) {
         SCOPED_TRACE(name);
         ScriptedPeer peer({Stall()});

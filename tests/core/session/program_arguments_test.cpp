@@ -155,6 +155,29 @@ TEST(CommandLineArguments, RefusesWithAReasonThatNamesTheFault) {
     }
 }
 
+TEST(CommandLineArguments, ExplainGoesWithTheListInBothFormats) {
+    for (auto [arguments, tsv] : {std::pair{words({"--list", "--explain"}), false},
+                                  std::pair{words({"--explain", "--tsv", "--list"}), true}}) {
+        ProgramArguments read = readProgramArguments(arguments, ProgramModes::CommandLineOnly);
+        ASSERT_FALSE(read.error) << shown(arguments) << ": " << *read.error;
+        EXPECT_TRUE(read.commandLine.explain) << shown(arguments);
+        EXPECT_EQ(read.commandLine.tsv, tsv) << shown(arguments);
+    }
+    EXPECT_FALSE(readProgramArguments(words({"--list"})).commandLine.explain);
+    // Only the command line knows it, so it chooses that mode.
+    EXPECT_EQ(readProgramArguments(words({"--explain"})).mode, ProgramMode::CommandLine);
+    for (auto [arguments, mentions] :
+         {std::pair{words({"--delete-marked", "--explain"}), "--explain goes only with --list"},
+          std::pair{words({"--headers", "1", "--explain"}), "--explain goes only with --list"},
+          std::pair{words({"--list", "--explain=yes"}), "takes no value"},
+          std::pair{words({"--list", "--explain", "--explain"}), "given twice"},
+          std::pair{words({"--help", "--explain"}), "--help stands alone"}}) {
+        ProgramArguments read = readProgramArguments(arguments, ProgramModes::CommandLineOnly);
+        ASSERT_TRUE(read.error) << shown(arguments);
+        EXPECT_NE(read.error->find(mentions), std::string::npos) << *read.error;
+    }
+}
+
 struct ModeCase {
     std::vector<std::string_view> arguments;
     bool commandLine;

@@ -120,7 +120,7 @@ const RefusedCase kRefusedCases[] = {
 TEST_F(TlsOperationsTest, RefusedCertificateIsReportedWithItsReasonAndNothingIsSent) {
     in_addr loopback{};
     ::inet_pton(AF_INET, "127.0.0.1", &loopback);
-    rememberHost("mail.example.net", loopback.s_addr);
+    rememberHost("mail.example.net", {PeerAddress::ipv4(loopback.s_addr)});
     for (const RefusedCase& c : kRefusedCases) {
         SCOPED_TRACE(c.what);
         host_.messages.clear();

@@ -104,5 +104,31 @@ TEST(FilterSwitches, ShowsCaptionLabelsAndOpensTheHelpTopicOnF1) {
     EXPECT_EQ(switchesOf(filters), (Switches{true, false, false}));
 }
 
+TEST(FilterSwitches, TheDecodedTextSwitchFollowsTheSeedsControlsAndOnlyOkKeepsIt) {
+    for (bool start : {false, true}) {
+        for (bool ok : {true, false}) {
+            FilterSet filters = setWith({true, false, true});
+            filters.options.rulesOnDecodedText = start;
+            const bool accepted = runOn(filters, [&](TFEFilter& form) {
+                EXPECT_EQ(form.CBDecoded->isChecked(), start);
+                // Tab order: the seed's controls first, unchanged, then this one.
+                QWidget* order[] = {form.CBFriend, form.CBBanned, form.CBRules,
+                                    form.BOk,      form.BCancel,  form.CBDecoded};
+                for (std::size_t i = 0; i + 1 < std::size(order); ++i) {
+                    QWidget* next = order[i]->nextInFocusChain();
+                    while (!(next->focusPolicy() & Qt::TabFocus)) next = next->nextInFocusChain();
+                    EXPECT_EQ(next, order[i + 1]) << i;
+                }
+                EXPECT_GT(form.CBDecoded->geometry().top(), form.CBRules->geometry().bottom());
+                clickIndicator(form.CBDecoded);
+                click(ok ? form.BOk : form.BCancel);
+            });
+            EXPECT_EQ(accepted, ok);
+            EXPECT_EQ(filters.options.rulesOnDecodedText, ok ? !start : start) << start << ok;
+            EXPECT_EQ(switchesOf(filters), (Switches{true, false, true}));
+        }
+    }
+}
+
 }  // namespace
 }  // namespace postvane

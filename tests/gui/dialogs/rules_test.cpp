@@ -3,11 +3,14 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QCheckBox>
 #include <QComboBox>
+#include <QGroupBox>
 #include <QHeaderView>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QSpinBox>
 #include <QTest>
 #include <QTreeWidget>
 #include <functional>
@@ -276,6 +279,39 @@ TEST_F(RulesDialog, DeleteSelectsTheRuleThatTakesItsPlaceOrTheNewLast) {
         click(form.BCancel);
     }));
     EXPECT_TRUE(stored().empty());  // Cancel does not bring them back
+}
+
+TEST(RulesDialogSizeRules, ShowsTheOptionsAndOnlyOkTakesThem) {
+    for (bool ok : {true, false}) {
+        FilterSet filters = newFilterSet();
+        filters.rules.append(
+            std::make_unique<RejectionRule>(ruleOf(RuleKind::SubjectIncludes, "x")));
+        filters.options.markLarger = {false, 300};
+        filters.options.protectSmaller = {true, 900};
+        DialogScript script;
+        script.onNextDialog([ok](QDialog& dialog) {
+            TFRules& form = formOf<TFRules>(dialog);
+            EXPECT_FALSE(form.CBLarger->isChecked());
+            EXPECT_FALSE(form.SELargerKB->isEnabled());
+            EXPECT_EQ(form.SELargerKB->value(), 300);  // kept while off
+            EXPECT_TRUE(form.CBSmaller->isChecked());
+            EXPECT_TRUE(form.SESmallerBytes->isEnabled());
+            EXPECT_EQ(form.SESmallerBytes->value(), 900);
+            // Below the seed's list and buttons.
+            EXPECT_GT(form.GBSize->geometry().top(), form.LVRules->geometry().bottom());
+            clickIndicator(form.CBLarger);
+            EXPECT_TRUE(form.SELargerKB->isEnabled());
+            form.SELargerKB->setValue(40);
+            clickIndicator(form.CBSmaller);
+            EXPECT_FALSE(form.SESmallerBytes->isEnabled());
+            click(ok ? form.BOk : form.BCancel);
+        });
+        EXPECT_EQ(runRulesDialog(filters), ok);
+        EXPECT_EQ(filters.options.markLarger, (ok ? SizeRule{true, 40} : SizeRule{false, 300}));
+        EXPECT_EQ(filters.options.protectSmaller,
+                  (ok ? SizeRule{false, 900} : SizeRule{true, 900}));
+        EXPECT_EQ(filters.rules.itemCount(), 1);
+    }
 }
 
 }  // namespace

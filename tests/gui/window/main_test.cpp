@@ -8,7 +8,8 @@ namespace {
 TEST_F(MainWindowTest, LayoutMenusAndTheirShortcuts) {
     writeAccounts({"pop.example.com"});
     auto window = start();
-    EXPECT_EQ(window->LVMsg->columnCount(), 5);
+    // The seed's five columns come first, as they were; the reason follows.
+    EXPECT_EQ(window->LVMsg->columnCount(), 6);
     const int widths[] = {43, 160, 70, 100, 500};
     const char* captions[] = {"Delete", "From:", "Size", "Date", "Subject"};
     for (int column = 0; column < 5; ++column) {
@@ -114,16 +115,26 @@ TEST_F(MainWindowTest, FromAndSubjectColumnsShowEncodedWordsDecoded) {
          "Subject: =?iso-8859-1?q?Caf=E9_au_lait?= =?UTF-8?Q?_=E2=98=95?=\r\n"},
         {200,
          "From: \"=?UTF-8?Q?kept?=\" <=?UTF-8?Q?x?=@example.com>\r\nSubject: Gr\xfc\xdf"
-         "e\r\n"}};
+         "e\r\n"},
+        // "été" with its first character split across two Base64 words.
+        {300, "From: b@example.com\r\nSubject: =?UTF-8?B?ww==?= =?UTF-8?B?qXTDqQ==?=\r\n"}};
     ScriptedPeer peer(listing(list, {C("QUIT\r\n"), S("+OK bye\r\n")}));
     writeAccounts({peer.address()});
     auto window = start();
-    connect(*window, 2);
+    connect(*window, 3);
 
     EXPECT_EQ(cell(*window, 0, kColumnFrom), QString::fromUtf8("Änne Beispiel <anne@example.com>"));
     EXPECT_EQ(cell(*window, 0, kColumnSubject), QString::fromUtf8("Café au lait ☕"));
     EXPECT_EQ(cell(*window, 1, kColumnFrom), "\"=?UTF-8?Q?kept?=\" <=?UTF-8?Q?x?=@example.com>");
     EXPECT_EQ(cell(*window, 1, kColumnSubject), QString::fromUtf8("Grüße"));
+    EXPECT_EQ(cell(*window, 2, kColumnSubject), QString::fromUtf8("été"));
+    // The filters and the files go on working on the bytes the server sent.
+    const MessageSummary& first = *window->state().MessageList.itemAt(0);
+    EXPECT_EQ(first.sender, "=?UTF-8?B?w4RubmUgQmVpc3BpZWw=?= <anne@example.com>");
+    EXPECT_EQ(first.subject, "=?iso-8859-1?q?Caf=E9_au_lait?= =?UTF-8?Q?_=E2=98=95?=");
+    EXPECT_EQ(window->state().MessageList.itemAt(1)->subject,
+              "Gr\xfc\xdf"
+              "e");
 
     window->CloseConnection1->trigger();
     EXPECT_TRUE(peer.playedToTheEnd()) << peer.failure();

@@ -1,0 +1,22 @@
+#pragma once
+
+#include <string>
+
+#include "core/headers/message_summary.h"
+
+namespace postvane {
+
+// The reason as one line of text for a person (the Why column, the tool tip,
+// --explain, the deletion log): "friendly domain example.org", "banned domain
+// spam.biz", "rule Subject includes \"WIN\"" (with " (decoded text)" when
+// the rule matched only the decoded text), "larger than 500 KB", "smaller
+// than 2048 bytes, not judged by rule ...", "by hand", "by sender"; empty when
+// there is no reason. A domain that is empty reads "(no domain)". The rule's
+// text and the domain keep their bytes, except that every control byte (C0,
+// DEL) becomes '?', so that the text is always a single line.
+std::string reasonText(const MarkReason& reason);
+
+// reasonText of the summary's reason.
+std::string reasonText(const MessageSummary& summary);
+
+}  // namespace postvane
