@@ -118,14 +118,18 @@ std::string reasonSuffix(NetFailure failure) {
 }
 
 // The line for a connection that could not be made (`unreachable`) or a
-// login that failed. The box gives the reason on lines of its own; the line
-// gives it in parentheses.
-ExitStatus loginFailure(CommandRun& run, bool unreachable, NetFailure failure) {
+// login that failed. The box gives the reasons on lines of its own; the line
+// gives them in parentheses. A login the server could not take just now is
+// refused all the same (exit status 4), with a line that says so.
+template <typename Outcome>
+ExitStatus loginFailure(CommandRun& run, bool unreachable, const Outcome& outcome) {
     if (unreachable) {
         return run.fail(ExitStatus::ServerUnreachable,
-                        textEntry(Text::ConnectFailed) + reasonSuffix(failure));
+                        textEntry(Text::ConnectFailed) + reasonSuffix(outcome.failure));
     }
-    return run.fail(ExitStatus::LoginRefused, textEntry(Text::LoginFailed) + reasonSuffix(failure));
+    std::string line = textEntry(loginRefusalEntry(outcome.refusal));
+    if (!outcome.serverReason.empty()) line += " (" + outcome.serverReason + ")";
+    return run.fail(ExitStatus::LoginRefused, line + reasonSuffix(outcome.failure));
 }
 
 // The line for a secret that could not be had: not a refused login, since
@@ -207,8 +211,7 @@ std::optional<ExitStatus> listMessages(CommandRun& run) {
             return secretFailure(run, run.listing.secretFailure);
         case ListResult::ConnectFailed:
         case ListResult::LoginFailed:
-            return loginFailure(run, run.listing.result == ListResult::ConnectFailed,
-                                run.listing.failure);
+            return loginFailure(run, run.listing.result == ListResult::ConnectFailed, run.listing);
         default:
             return serverFailure(run, "listing the messages", run.listing.failure);
     }
@@ -272,8 +275,7 @@ ExitStatus runMessage(CommandRun& run, MessagePart part) {
             return secretFailure(run, fetched->secretFailure);
         case FetchResult::ConnectFailed:
         case FetchResult::LoginFailed:
-            return loginFailure(run, fetched->result == FetchResult::ConnectFailed,
-                                fetched->failure);
+            return loginFailure(run, fetched->result == FetchResult::ConnectFailed, *fetched);
         case FetchResult::NoSuchMessage:
             return run.fail(ExitStatus::ServerFailed,
                             "there is no message " + std::to_string(wanted) + " on the server");

@@ -5,6 +5,7 @@
 #include <signal.h>
 
 #include <filesystem>
+#include <map>
 #include <memory>
 #include <string>
 #include <vector>
@@ -17,6 +18,7 @@
 #include "core/session/operations.h"
 #include "core/text/text_table.h"
 #include "support/dovecot_server.h"
+#include "support/oauth_introspection_server.h"
 #include "support/temp_dir.h"
 #include "support/tls_test_certificates.h"
 
@@ -347,7 +349,13 @@ TEST_F(CommandLineTlsTest, VerboseShowsTheSecuredLineBeforeTheLoginOnBothForms) 
         EXPECT_NE(result.out.find("Alice <alice@example.test>"), std::string::npos) << result.out;
         const std::size_t secured = result.err.find("\nSecured with TLSv1.3, TLS_");
         ASSERT_NE(secured, std::string::npos) << result.err;
-        EXPECT_LT(secured, result.err.find("USER secure")) << result.err;
+        // The server lists SASL PLAIN: over TLS the sign-in is AUTH PLAIN,
+        // its response shown masked.
+        const std::size_t login = result.err.find("AUTH PLAIN");
+        ASSERT_NE(login, std::string::npos) << result.err;
+        EXPECT_LT(secured, login) << result.err;
+        EXPECT_NE(result.err.find("Sending command: xxxx\n", login), std::string::npos)
+            << result.err;
         if (host.starts_with("pop3+starttls")) {
             EXPECT_LT(result.err.find("STLS"), secured) << result.err;
         }
@@ -383,6 +391,73 @@ TEST_F(CommandLineTlsTest, RefusedCertificateExitsThreeNamingTheReason) {
     // Neither server saw a login attempt.
     EXPECT_EQ(server_->log().find("user=<refused>"), std::string::npos) << server_->log();
     EXPECT_EQ(expired.log().find("user=<refused>"), std::string::npos) << expired.log();
+}
+
+// OAuth 2 from the command line, the method read from postvane.ini: a good
+// token lists the mailbox; a refused one is exit status 4 with the server's
+// reason, and the token shows nowhere.
+class CommandLineOAuthTest : public ::testing::Test {
+protected:
+    static void SetUpTestSuite() {
+        certificates_ = std::make_unique<test::TlsTestCertificates>();
+        if (!certificates_->ok()) return;
+        introspection_ = std::make_unique<test::OAuthIntrospectionServer>(
+            std::map<std::string, std::string>{{kToken, "oauth-user"}});
+        server_ = std::make_unique<DovecotServer>(
+            std::vector<DovecotServer::User>{{"oauth-user", "not-the-token"}},
+            DovecotServer::TlsFiles{certificates_->serverCertificate(), certificates_->serverKey()},
+            DovecotServer::OAuth2{introspection_->url()});
+    }
+    static void TearDownTestSuite() {
+        server_.reset();
+        introspection_.reset();
+        certificates_.reset();
+    }
+
+    void SetUp() override {
+        ASSERT_TRUE(certificates_->ok()) << certificates_->error();
+        ASSERT_TRUE(server_->running()) << server_->startError();
+        test::trustOnly(certificates_->authorityFile(), certificates_->emptyDirectory());
+    }
+    void TearDown() override {
+        if (HasFailure()) ADD_FAILURE() << "server log:\n" << server_->log();
+    }
+
+    // Runs the command line on an OAuth 2 account that holds `token`.
+    static CliResult listWith(const std::string& token) {
+        const std::string host = "pop3s://" + server_->tlsAddress();
+        CliSettings settings({accountFor(host, "oauth-user", token)});
+        test::writeFileBytes(settings.directory() + "/postvane.ini",
+                             "[account oauth-user@" + host + "]\nsign-in=oauth2\n");
+        return runCli(joined(settings.configArguments(), {"--list", "--tsv", "--verbose"}));
+    }
+
+    static constexpr const char* kToken = "ya29.cli-token-0123456789";
+    static std::unique_ptr<test::TlsTestCertificates> certificates_;
+    static std::unique_ptr<test::OAuthIntrospectionServer> introspection_;
+    static std::unique_ptr<DovecotServer> server_;
+};
+
+std::unique_ptr<test::TlsTestCertificates> CommandLineOAuthTest::certificates_;
+std::unique_ptr<test::OAuthIntrospectionServer> CommandLineOAuthTest::introspection_;
+std::unique_ptr<DovecotServer> CommandLineOAuthTest::server_;
+
+TEST_F(CommandLineOAuthTest, AGoodTokenListsAndARefusedOneExitsFourWithTheServersReason) {
+    server_->addMessage("oauth-user", kFirst);
+    CliResult good = listWith(kToken);
+    EXPECT_EQ(good.exitStatus, 0) << good.err;
+    EXPECT_NE(good.out.find("Alice <alice@example.test>"), std::string::npos) << good.out;
+    EXPECT_NE(good.err.find("AUTH OAUTHBEARER"), std::string::npos) << good.err;
+    EXPECT_EQ(good.err.find(kToken), std::string::npos) << good.err;
+
+    CliResult refused = listWith("ya29.revoked");
+    EXPECT_EQ(refused.exitStatus, 4) << refused.err;
+    EXPECT_EQ(refused.out, "");
+    const std::string line = "postvane: " + test::entryText(Text::LoginFailed) +
+                             " ([AUTH] Authentication failed. (the token's status: "
+                             "invalid_token))\n";
+    EXPECT_NE(refused.err.find(line), std::string::npos) << refused.err;
+    EXPECT_EQ(refused.err.find("ya29.revoked"), std::string::npos) << refused.err;
 }
 
 }  // namespace

@@ -297,6 +297,36 @@ TEST(CommandLineProcess, OneMessageIsFetchedAloneAfterStatShowsItExists) {
     }
 }
 
+// A login the server cannot take just now is still exit status 4, with a
+// line that does not blame the password.
+TEST(CommandLineProcess, ABusyServerIsTryLaterWithTheServersWords) {
+    ScriptedPeer peer({S("+OK ready\r\n"), C("CAPA\r\n"), S("-ERR unknown command\r\n"),
+                       C("USER bob\r\n"), S("+OK\r\n"), C("PASS s3cret!\r\n"),
+                       S("-ERR [LOGIN-DELAY] Wait 5 minutes\r\n"), C("QUIT\r\n"), S("+OK\r\n")});
+    CliSettings settings({accountFor(peer.address(), "bob", "s3cret!")});
+    CliResult result = runCli(joined(settings.configArguments(), {"--list"}));
+    EXPECT_EQ(result.exitStatus, 4) << result.err;
+    EXPECT_EQ(result.err,
+              "postvane: " + entryText(Text::LoginTryLater) + " ([LOGIN-DELAY] Wait 5 minutes)\n");
+    EXPECT_TRUE(peer.playedToTheEnd()) << peer.failure() << peer.received();
+}
+
+// The command line reads the account's sign-in method from postvane.ini: a
+// method the server does not offer ends the run before anything secret is
+// sent.
+TEST(CommandLineProcess, TheStoresSignInMethodIsUsedAndAMethodNotOfferedIsRefused) {
+    ScriptedPeer peer({S("+OK ready\r\n"), C("CAPA\r\n"), S("-ERR unknown command\r\n"),
+                       C("QUIT\r\n"), S("+OK\r\n")});
+    CliSettings settings({accountFor(peer.address(), "bob", "s3cret!")});
+    test::writeFileBytes(settings.directory() + "/postvane.ini",
+                         "[account bob@" + peer.address() + "]\nsign-in=apop\n");
+    CliResult result = runCli(joined(settings.configArguments(), {"--list"}));
+    EXPECT_EQ(result.exitStatus, 4) << result.err;
+    EXPECT_EQ(result.err, "postvane: " + entryText(Text::SignInNotOffered) +
+                              " (the greeting carries no APOP time-stamp)\n");
+    EXPECT_TRUE(peer.playedToTheEnd()) << peer.failure() << peer.received();
+}
+
 TEST(CommandLineProcess, EmptyMailboxListsAsNothingInTsv) {
     std::vector<test::PeerStep> script = loginThenStat();
     script.push_back(S("+OK 0 0\r\n"));

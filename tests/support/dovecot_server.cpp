@@ -100,9 +100,31 @@ std::string sslSettings(const std::optional<DovecotServer::TlsFiles>& tls) {
            "\nssl_min_protocol = TLSv1.2\n";
 }
 
+// The sign-in mechanisms and the password databases: plaintext passwords
+// (USER/PASS, APOP, PLAIN), and with OAuth 2 first an introspecting passdb
+// for the two OAuth mechanisms.
+std::string authSettings(const fs::path& root, const std::optional<DovecotServer::OAuth2>& oauth2) {
+    std::string text;
+    if (oauth2) {
+        text += "auth_mechanisms = plain login xoauth2 oauthbearer\n";
+        text += "passdb {\n  driver = oauth2\n  mechanisms = xoauth2 oauthbearer\n  args = " +
+                (root / "oauth2.conf").string() + "\n}\n";
+    } else {
+        text += "auth_mechanisms = plain apop\n";
+    }
+    text += "passdb {\n  driver = passwd-file\n  args = scheme=PLAIN username_format=%u " +
+            (root / "passwd").string() + "\n}\n";
+    return text;
+}
+
+std::string oauth2Settings(const DovecotServer::OAuth2& oauth2) {
+    return "introspection_mode = post\nintrospection_url = " + oauth2.introspectionUrl +
+           "\nusername_attribute = username\nactive_attribute = active\nactive_value = true\n";
+}
+
 std::string configText(const fs::path& root, Loopback family, int port, uid_t mailUid,
                        gid_t mailGid, const std::optional<DovecotServer::TlsFiles>& tls,
-                       int tlsPort) {
+                       int tlsPort, const std::optional<DovecotServer::OAuth2>& oauth2) {
     const std::string host = loopbackText(family);
     bool asRoot = ::geteuid() == 0;
     std::string uid = std::to_string(mailUid);
@@ -122,13 +144,10 @@ std::string configText(const fs::path& root, Loopback family, int port, uid_t ma
          << "state_dir = " << (root / "state").string() << "\n"
          << "log_path = " << (root / "dovecot.log").string() << "\n"
          << sslSettings(tls) << "disable_plaintext_auth = no\n"
-         << "auth_mechanisms = plain apop\n"
-         << "auth_failure_delay = 0\n"
+         << authSettings(root, oauth2) << "auth_failure_delay = 0\n"
          << "first_valid_uid = 0\n"
          << "mail_location = maildir:" << (root / "mail").string() << "/%u\n"
          << "pop3_uidl_format = %08Xu%08Xv\n"
-         << "passdb {\n  driver = passwd-file\n  args = scheme=PLAIN username_format=%u "
-         << (root / "passwd").string() << "\n}\n"
          << "userdb {\n  driver = static\n  args = uid=" << uid << " gid=" << gid
          << " home=" << (root / "home").string() << "/%u\n}\n";
     if (!asRoot) {
@@ -165,9 +184,19 @@ DovecotServer::DovecotServer(std::vector<User> users) : DovecotServer(std::move(
 DovecotServer::DovecotServer(std::vector<User> users, TlsFiles tls)
     : DovecotServer(std::move(users), std::move(tls), Loopback::Ipv4) {}
 
+DovecotServer::DovecotServer(std::vector<User> users, TlsFiles tls, OAuth2 oauth2)
+    : oauth2_(std::move(oauth2)) {
+    tls_ = std::move(tls);
+    startAs(users);
+}
+
 DovecotServer::DovecotServer(std::vector<User> users, TlsFiles tls, Loopback family)
     : family_(family) {
     if (!tls.certificate.empty()) tls_ = std::move(tls);
+    startAs(users);
+}
+
+void DovecotServer::startAs(const std::vector<User>& users) {
     // Dovecot never opens mail as root: as root, the mail belongs to "nobody".
     mailUid_ = ::geteuid();
     mailGid_ = ::getegid();
@@ -222,8 +251,9 @@ bool DovecotServer::start(const std::vector<User>& users) {
     port_ = freeLoopbackPort(family_);
     tlsPort_ = tls_ ? freeLoopbackPort(family_) : 0;
     std::string config = dir_.file("dovecot.conf");
-    writeFileBytes(config,
-                   configText(dir_.path(), family_, port_, mailUid_, mailGid_, tls_, tlsPort_));
+    if (oauth2_) writeFileBytes(dir_.file("oauth2.conf"), oauth2Settings(*oauth2_));
+    writeFileBytes(config, configText(dir_.path(), family_, port_, mailUid_, mailGid_, tls_,
+                                      tlsPort_, oauth2_));
 
     std::string output = dir_.file("dovecot.out");
     posix_spawn_file_actions_t actions;

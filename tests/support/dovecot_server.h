@@ -30,6 +30,13 @@ public:
         std::string key;
     };
 
+    // OAuth 2 sign-in (XOAUTH2 and OAUTHBEARER) checked by token
+    // introspection at `introspectionUrl` (an OAuthIntrospectionServer),
+    // beside the users' passwords.
+    struct OAuth2 {
+        std::string introspectionUrl;
+    };
+
     // Starts the server and waits for its greeting. When that fails,
     // running() is false and startError() says why (with the server's log).
     // Without TLS files the server has no TLS at all (STLS is refused).
@@ -37,6 +44,9 @@ public:
     // A server with TLS: the plain listener offers STLS, and a second
     // listener (tlsPort) speaks TLS from the first byte.
     DovecotServer(std::vector<User> users, TlsFiles tls);
+    // A server with TLS as above that also offers SASL PLAIN, LOGIN, XOAUTH2
+    // and OAUTHBEARER, the OAuth ones checked through `oauth2`.
+    DovecotServer(std::vector<User> users, TlsFiles tls, OAuth2 oauth2);
     // A server that listens on the loopback address of `family` alone (TLS
     // as above when `tls` names a certificate).
     DovecotServer(std::vector<User> users, TlsFiles tls, Loopback family);
@@ -68,6 +78,7 @@ public:
     std::string log() const;
 
 private:
+    void startAs(const std::vector<User>& users);
     bool start(const std::vector<User>& users);
     void giveToMailUser(const std::filesystem::path& path) const;
     bool waitForGreeting();
@@ -79,6 +90,7 @@ private:
     int port_ = 0;
     int tlsPort_ = 0;
     std::optional<TlsFiles> tls_;
+    std::optional<OAuth2> oauth2_;
     int messageSerial_ = 0;
     uid_t mailUid_ = 0;
     gid_t mailGid_ = 0;

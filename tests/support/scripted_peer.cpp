@@ -50,6 +50,9 @@ PeerStep Trickle(std::string bytes, std::chrono::milliseconds gap) {
 PeerStep C(std::string bytes) {
     return PeerStep{PeerStep::Kind::Expect, std::move(bytes), {}, {}};
 }
+PeerStep AnyLine() {
+    return PeerStep{PeerStep::Kind::ExpectLine, {}, {}, {}};
+}
 PeerStep Stall() {
     return PeerStep{PeerStep::Kind::Stall, {}, {}, {}};
 }
@@ -149,6 +152,26 @@ bool ScriptedPeer::readMore(int connection, int timeoutMs) {
     return true;
 }
 
+bool ScriptedPeer::expectLine(int connection) {
+    auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(kExpectTimeoutMs);
+    for (;;) {
+        {
+            std::lock_guard lock(mutex_);
+            const std::size_t end = received_.find('\n', expectedUpTo_);
+            if (end != std::string::npos) {
+                expectedUpTo_ = end + 1;
+                return true;
+            }
+        }
+        auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
+            deadline - std::chrono::steady_clock::now());
+        if (left.count() <= 0 || !readMore(connection, static_cast<int>(left.count()))) break;
+    }
+    std::lock_guard lock(mutex_);
+    failure_ = "expected a line, got \"" + received_.substr(expectedUpTo_) + "\"";
+    return false;
+}
+
 bool ScriptedPeer::expect(int connection, const std::string& bytes) {
     std::size_t want = expectedUpTo_ + bytes.size();
     auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(kExpectTimeoutMs);
@@ -228,6 +251,9 @@ bool ScriptedPeer::play(int connection) {
                 break;
             case PeerStep::Kind::Expect:
                 if (!expect(connection, step.bytes)) return false;
+                break;
+            case PeerStep::Kind::ExpectLine:
+                if (!expectLine(connection)) return false;
                 break;
             case PeerStep::Kind::Stall:
                 setWaiting(true);

@@ -15,7 +15,7 @@ namespace postvane::test {
 
 // One step of a conversation the peer plays.
 struct PeerStep {
-    enum class Kind { Send, Trickle, Expect, Stall, Hold, Hangup, Reset };
+    enum class Kind { Send, Trickle, Expect, ExpectLine, Stall, Hold, Hangup, Reset };
     Kind kind = Kind::Send;
     std::string bytes;
     // For Send: byte offsets at which the bytes are cut into separate pieces,
@@ -33,6 +33,10 @@ PeerStep S(std::string bytes, std::vector<std::size_t> cuts = {});
 PeerStep Trickle(std::string bytes, std::chrono::milliseconds gap);
 // The server expects exactly `bytes` from the client next.
 PeerStep C(std::string bytes);
+// The server expects one line from the client next, whatever it holds (up
+// to and including its LF): for a line the test can only check afterwards,
+// in received().
+PeerStep AnyLine();
 // The server stops and waits for the client to go away.
 PeerStep Stall();
 // The server sends nothing until the test calls release(), recording what the
@@ -82,6 +86,7 @@ private:
     void run();
     bool play(int connection);
     bool expect(int connection, const std::string& bytes);
+    bool expectLine(int connection);
     bool readMore(int connection, int timeoutMs);
     bool send(int connection, const PeerStep& step);
     bool trickle(int connection, const PeerStep& step);

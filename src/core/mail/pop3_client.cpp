@@ -67,6 +67,19 @@ std::string commandProgressText(std::string_view commandLine) {
 
 namespace {
 
+// What the user is told was missing when the account's method is not
+// offered.
+std::string notOfferedReason(SignInMethod method) {
+    switch (method) {
+        case SignInMethod::Apop:
+            return "the greeting carries no APOP time-stamp";
+        case SignInMethod::SaslPlain:
+            return "the server does not list SASL PLAIN";
+        default:
+            return "the server lists neither SASL OAUTHBEARER nor XOAUTH2";
+    }
+}
+
 // The data block of TOP follows only a status of exactly "+OK".
 bool dataBlockFollows(std::string_view status, void*) {
     return statusWord(status) == kStatusOk;
@@ -77,6 +90,16 @@ std::span<char> statusSpan(char (&buffer)[kStatusBufferSize]) {
 }
 
 }  // namespace
+
+// The box of a refused USER/PASS or APOP login says all there is unless a
+// response code tells more.
+Pop3Client::SignInResult Pop3Client::refusedLogin(std::string_view reply, bool ok,
+                                                  NetFailure failure) {
+    if (ok) return {true, NetFailure::None};
+    const LoginRefusal refusal = refusalFor(responseCode(reply));
+    std::string reason = refusal == LoginRefusal::Credentials ? std::string() : serverReason(reply);
+    return {false, failure, refusal, std::move(reason)};
+}
 
 int pop3Port() {
     if (!gPop3Port) {
@@ -106,11 +129,16 @@ HostAndPort splitHostPort(std::string_view host) {
 }
 
 NetFailure Pop3Client::sendCommand(std::string_view commandLine, ProgressSink& sink) {
+    return sendLine(commandLine, commandProgressText(commandLine), sink);
+}
+
+NetFailure Pop3Client::sendLine(std::string_view line, std::string_view progressText,
+                                ProgressSink& sink) {
     if (!connected()) return NetFailure::SocketError;
     // After a Cancel nothing is sent, so the progress must not claim it was.
     if (cancelRequested()) return NetFailure::Cancelled;
-    notifyProgress(sink, ProgressState::Sending, commandProgressText(commandLine));
-    return connection_.sendAll(commandLine, kSendChunk);
+    notifyProgress(sink, ProgressState::Sending, progressText);
+    return connection_.sendAll(line, kSendChunk);
 }
 
 void Pop3Client::queueCommand(std::string_view commandLine) {
@@ -211,19 +239,31 @@ Pop3Client::Status Pop3Client::command(std::string_view commandLine, std::span<c
     return status;
 }
 
-Pop3Client::Status Pop3Client::login(std::string_view greeting, std::string_view userName,
-                                     std::string_view password, bool tryApop,
-                                     std::span<char> buffer, ProgressSink& sink) {
+Pop3Client::SignInResult Pop3Client::login(const SignInTarget& target, const SignInRequest& request,
+                                           std::span<char> buffer, ProgressSink& sink) {
     // The time-stamp is copied out first: the replies overwrite the greeting.
-    std::optional<std::string> timestamp = tryApop ? apopTimestamp(greeting) : std::nullopt;
-    if (timestamp) {
-        std::string line =
-            "APOP " + std::string(userName) + ' ' + apopDigest(*timestamp, password) + "\r\n";
-        return command(line, buffer, sink);
+    const std::optional<std::string> timestamp = apopTimestamp(target.greeting);
+    const SignInContext context{request.useApop, timestamp.has_value(), secured(), saslOffer()};
+    const LoginCommand chosen = chooseLoginCommand(request.method, context);
+    if (chosen == LoginCommand::NotOffered) {
+        return {false, NetFailure::None, LoginRefusal::NotOffered,
+                notOfferedReason(request.method)};
     }
-    Status user = command("USER " + std::string(userName) + "\r\n", buffer, sink);
-    if (!user.ok) return user;
-    return command("PASS " + std::string(password) + "\r\n", buffer, sink);
+    if (chosen != LoginCommand::UserPass && chosen != LoginCommand::Apop) {
+        return authenticate(chosen, target, request, buffer, sink);
+    }
+    Status status;
+    if (chosen == LoginCommand::Apop) {
+        std::string line = "APOP " + std::string(request.userName) + ' ' +
+                           apopDigest(*timestamp, request.secret) + "\r\n";
+        status = command(line, buffer, sink);
+    } else {
+        status = command("USER " + std::string(request.userName) + "\r\n", buffer, sink);
+        if (status.ok) {
+            status = command("PASS " + std::string(request.secret) + "\r\n", buffer, sink);
+        }
+    }
+    return refusedLogin(status.text, status.ok, status.failure);
 }
 
 // Asks for STLS and, on "+OK", secures the connection. StartTlsRefused when
@@ -278,6 +318,12 @@ LoginOutcome Pop3Client::refuseInsecure(NetFailure failure) {
 LoginOutcome Pop3Client::connectAndLogin(std::string_view host, std::string_view userName,
                                          std::string_view password, bool tryApop,
                                          ProgressSink& sink) {
+    return connectAndLogin(
+        host, SignInRequest{userName, password, SignInMethod::Automatic, tryApop}, sink);
+}
+
+LoginOutcome Pop3Client::connectAndLogin(std::string_view host, const SignInRequest& request,
+                                         ProgressSink& sink) {
     close();
     std::optional<HostForm> target = parseHostForm(host);
     if (!target) return {LoginResult::ConnectFailed, hostFormFailure(host)};
@@ -321,15 +367,17 @@ LoginOutcome Pop3Client::connectAndLogin(std::string_view host, std::string_view
         }
         if (asked != NetFailure::None) status = {{}, false, asked};
     }
+    SignInResult signedIn{false, status.failure};
     if (status.ok) {
         notifyProgress(sink, ProgressState::Capabilities, capabilities_.summary());
-        status = login(greetingText, userName, password, tryApop, buffer, sink);
+        signedIn = login({greetingText, target->name, port}, request, buffer, sink);
     }
-    if (status.ok) return {LoginResult::LoggedIn, NetFailure::None};
+    if (signedIn.ok) return {LoginResult::LoggedIn, NetFailure::None};
     char quitReply[kStatusBufferSize];
     command("QUIT\r\n", statusSpan(quitReply), sink);
     close();
-    return {LoginResult::LoginFailed, status.failure};
+    return {LoginResult::LoginFailed, signedIn.failure, signedIn.refusal,
+            std::move(signedIn.reason)};
 }
 
 CommandValue<Pop3Client::MailboxStatus> Pop3Client::stat(ProgressSink& sink) {

@@ -6,10 +6,13 @@
 #include <span>
 #include <string>
 #include <string_view>
+#include <utility>
 
 #include "core/mail/capabilities.h"
 #include "core/mail/connection.h"
 #include "core/mail/progress_sink.h"
+#include "core/mail/response_code.h"
+#include "core/mail/sign_in_plan.h"
 #include "core/mail/tls_host_form.h"
 #include "core/mail/tls_session.h"
 #include "core/mail/wait_control.h"
@@ -30,6 +33,12 @@ inline constexpr std::size_t kTopBufferSize = 20000;
 inline constexpr std::string_view kStlsCommand = "STLS\r\n";
 // What the progress shows for any command line that contains "PASS".
 inline constexpr std::string_view kMaskedPasswordText = "PASS xxxx";
+// What the progress shows for the SASL response that carries the secret.
+inline constexpr std::string_view kMaskedSaslResponseText = "xxxx";
+// Most continuation lines ("+ ...") a SASL exchange answers before the
+// client gives it up with "*": the prompt for the credentials, and one error
+// challenge.
+inline constexpr int kMaxSaslChallenges = 2;
 
 // The window of pipelined commands: at most this many commands, and this
 // many bytes of them, are sent ahead of the reply being read. The window is
@@ -70,9 +79,31 @@ std::string commandProgressText(std::string_view commandLine);
 
 // What connectAndLogin did, and the reason at the connection's level: None
 // when the server itself refused (StartTlsRefused when it refused STLS).
+// For a LoginFailed that the server refused, `refusal` says why (read from
+// its response code), and `serverReason` what the user should be shown of
+// it: the server's text of a sign-in that was not refused for its
+// credentials or that went through AUTH (with an OAuth error challenge's
+// status), what was missing for NotOffered; empty for a USER/PASS or APOP
+// login refused for its credentials, whose message says all there is.
 struct LoginOutcome {
+    LoginOutcome() = default;
+    LoginOutcome(LoginResult r, NetFailure f, LoginRefusal why = LoginRefusal::Credentials,
+                 std::string reason = {})
+        : result(r), failure(f), refusal(why), serverReason(std::move(reason)) {}
+
     LoginResult result = LoginResult::ConnectFailed;
     NetFailure failure = NetFailure::None;
+    LoginRefusal refusal = LoginRefusal::Credentials;
+    std::string serverReason;
+};
+
+// Who signs in and how. `secret` is the password, or the OAuth 2 access
+// token for SignInMethod::OAuth2.
+struct SignInRequest {
+    std::string_view userName;
+    std::string_view secret;
+    SignInMethod method = SignInMethod::Automatic;
+    bool useApop = false;  // the preferences' APOP option, for Automatic
 };
 
 // What a command did: `accepted` when the server answered "+OK"; `failure`
@@ -99,7 +130,9 @@ public:
     // Connects to `host` (read by parseHostForm; port: its ":port", else 995
     // for "pop3s://", else pop3Port()), reads the greeting and logs in: with
     // APOP when `tryApop` is set and the greeting carries a time-stamp (no
-    // fall-back when refused), otherwise USER then PASS. "pop3s://" runs the
+    // fall-back when refused), otherwise USER then PASS; on a secured
+    // connection whose server lists SASL PLAIN, with AUTH PLAIN instead
+    // (SignInMethod::Automatic). "pop3s://" runs the
     // TLS handshake before the greeting; "pop3+starttls://" sends STLS after
     // the greeting and runs the handshake on its "+OK". Before the login it
     // asks CAPA (again after STLS, whose answer replaces the first) and keeps
@@ -115,6 +148,15 @@ public:
     // closed first.
     LoginOutcome connectAndLogin(std::string_view host, std::string_view userName,
                                  std::string_view password, bool tryApop, ProgressSink& sink);
+    // The same with the account's sign-in method (chooseLoginCommand): the
+    // login above is Automatic. A SASL method runs "AUTH <mechanism>" and
+    // sends its response after the server's "+" prompt (never as an initial
+    // response); an OAuth error challenge gets the mechanism's dummy answer,
+    // any further challenge "*", and the sign-in fails with the server's
+    // -ERR. NotOffered fails the sign-in (LoginFailed) before anything secret
+    // is sent.
+    LoginOutcome connectAndLogin(std::string_view host, const SignInRequest& request,
+                                 ProgressSink& sink);
 
     struct MailboxStatus {
         long messageCount = 0;
@@ -194,14 +236,39 @@ private:
         NetFailure failure = NetFailure::None;
         bool pipelined = false;  // the reply of a queued command
     };
+    // How a sign-in ended: `ok` when logged in, else the refusal as
+    // LoginOutcome has it.
+    struct SignInResult {
+        SignInResult(bool signedIn, NetFailure f, LoginRefusal why = LoginRefusal::Credentials,
+                     std::string text = {})
+            : ok(signedIn), failure(f), refusal(why), reason(std::move(text)) {}
+        bool ok = false;
+        NetFailure failure = NetFailure::None;
+        LoginRefusal refusal = LoginRefusal::Credentials;
+        std::string reason;
+    };
+    // Where the client stands when it signs in.
+    struct SignInTarget {
+        std::string_view greeting;
+        std::string_view hostName;
+        int port = 0;
+    };
     NetFailure sendCommand(std::string_view commandLine, ProgressSink& sink);
     NetFailure sendOrTake(std::string_view commandLine, ProgressSink& sink, bool& pipelined);
     void topUpWindow();
     void queueCommand(std::string_view commandLine);
+    NetFailure sendLine(std::string_view line, std::string_view progressText, ProgressSink& sink);
     Status readStatus(std::span<char> buffer);
     Status command(std::string_view commandLine, std::span<char> buffer, ProgressSink& sink);
-    Status login(std::string_view greeting, std::string_view userName, std::string_view password,
-                 bool tryApop, std::span<char> buffer, ProgressSink& sink);
+    SignInResult login(const SignInTarget& target, const SignInRequest& request,
+                       std::span<char> buffer, ProgressSink& sink);
+    SignInResult authenticate(LoginCommand command, const SignInTarget& target,
+                              const SignInRequest& request, std::span<char> buffer,
+                              ProgressSink& sink);
+    // A USER/PASS or APOP reply as a sign-in's end.
+    static SignInResult refusedLogin(std::string_view reply, bool ok, NetFailure failure);
+    // The SASL mechanisms the server listed; none until it has said.
+    SaslOffer saslOffer() const;
     NetFailure secureWithStls(std::string_view hostName, std::span<char> buffer,
                               ProgressSink& sink);
     LoginOutcome refuseInsecure(NetFailure failure);

@@ -40,6 +40,9 @@ struct FetchOutcome {
     FetchResult result = FetchResult::ConnectFailed;
     NetFailure failure = NetFailure::None;
     long messageCount = 0;  // the server's count (0 when STAT was not answered)
+    // For LoginFailed: why the server refused, as LoginOutcome has it.
+    LoginRefusal refusal = LoginRefusal::Credentials;
+    std::string serverReason;
     // For Headers: the summary judged by the filters, as a listing appends
     // it. For Preview: the account, number, size and bodyPreview (the text
     // after the header/body separator, the terminating dot line included;

@@ -10,6 +10,7 @@
 #include <utility>
 
 #include "core/filters/filters_file.h"
+#include "core/session/account_extensions.h"
 #include "core/settings/secret_source.h"
 #include "core/settings/settings_directory.h"
 #include "core/text/text_table.h"
@@ -92,6 +93,7 @@ int MailSession::saveFilters(int* error) {
 StoreLoad MailSession::loadExtensions() {
     StoreLoad outcome = StoreLoad::Missing;
     state_.Extensions = ExtensionStore::load(state_.ExtensionsPath, &outcome);
+    readAccountExtensions(state_.Extensions, state_.Settings.accounts);
     // The filters judge by the store's options from here on, whichever file
     // was read first.
     state_.FilterSet.options = readFilterOptions(state_.Extensions);

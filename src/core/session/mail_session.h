@@ -71,8 +71,10 @@ public:
     // Saves the filters to FiltersPath; on 0, `error` holds the errno value.
     int saveFilters(int* error = nullptr);
     // The extension store at ExtensionsPath (ExtensionStore::load: a missing
-    // or damaged file reads as every default), and the filter options it
-    // holds into FilterSet.options. Saving is saveExtensions().
+    // or damaged file reads as every default), each loaded account's
+    // settings from it (readAccountExtensions: load the accounts first), and
+    // the filter options it holds into FilterSet.options. Saving is
+    // saveExtensions().
     StoreLoad loadExtensions();
 
     // The current account, or null when there is none at its index.

@@ -8,6 +8,7 @@
 
 #include "core/mail/wait_control.h"
 #include "core/session/operations.h"
+#include "core/session/session_warnings.h"
 #include "core/text/text_table.h"
 
 namespace postvane {
@@ -41,13 +42,15 @@ ProgressSink progressSinkFor(OperationHost& host) {
 
 LoginOutcome logInShowingFailure(OperationHost& host, Pop3Client& client, const Account& account,
                                  const Settings& settings, ProgressSink& sink) {
-    const LoginOutcome login = client.connectAndLogin(account.host, account.userName,
-                                                      account.password, settings.useApop, sink);
-    if (login.result != LoginResult::LoggedIn) {
-        const Text message =
-            login.result == LoginResult::ConnectFailed ? Text::ConnectFailed : Text::LoginFailed;
-        host.showInformation(connectionFailureMessage(message, login.failure),
+    // The one place a secret is taken for a sign-in.
+    const std::string_view secret = account.password;
+    const SignInRequest request{account.userName, secret, account.signInMethod, settings.useApop};
+    LoginOutcome login = client.connectAndLogin(account.host, request, sink);
+    if (login.result == LoginResult::ConnectFailed) {
+        host.showInformation(connectionFailureMessage(Text::ConnectFailed, login.failure),
                              textEntry(Text::Title));
+    } else if (login.result == LoginResult::LoginFailed) {
+        host.showInformation(loginFailureMessage(login), textEntry(Text::Title));
     }
     return login;
 }

@@ -24,10 +24,11 @@ bool runFramed(OperationHost& host, OperationHost::Worker worker);
 // A sink whose events go to the display (showProgress).
 ProgressSink progressSinkFor(OperationHost& host);
 
-// Connects `client` to the account's server and logs in. When that fails,
-// shows entry ConnectFailed (the server could not be reached or the
-// connection secured) or LoginFailed, each with the client's reason
-// (connectionFailureMessage), and returns the client's outcome.
+// Connects `client` to the account's server and logs in with the account's
+// sign-in method and its secret. When that fails, shows entry ConnectFailed
+// (the server could not be reached or the connection secured) with the
+// client's reason (connectionFailureMessage), or the login's refusal
+// (loginFailureMessage), and returns the client's outcome.
 LoginOutcome logInShowingFailure(OperationHost& host, Pop3Client& client, const Account& account,
                                  const Settings& settings, ProgressSink& sink);
 
@@ -59,6 +60,8 @@ bool logInOrRecordFailure(OperationHost& host, Pop3Client& client, const Account
     outcome.result =
         login.result == LoginResult::ConnectFailed ? Result::ConnectFailed : Result::LoginFailed;
     outcome.failure = login.failure;
+    outcome.refusal = login.refusal;
+    outcome.serverReason = login.serverReason;
     return false;
 }
 

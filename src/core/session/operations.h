@@ -65,6 +65,9 @@ struct ListOutcome {
     ListResult result = ListResult::ConnectFailed;
     NetFailure failure = NetFailure::None;
     long messageCount = 0;  // the server's count (0 when STAT was not answered)
+    // For LoginFailed: why the server refused, as LoginOutcome has it.
+    LoginRefusal refusal = LoginRefusal::Credentials;
+    std::string serverReason;
     // The listing stopped at kMaxListItems because the list holds no more;
     // the messages after it were neither fetched nor judged.
     bool listFull = false;

@@ -1,11 +1,36 @@
 #include "core/session/session_warnings.h"
 
+#include "core/text/text_table.h"
+
 namespace postvane {
 
 std::string listLimitNote(long listed, long wanted) {
     const std::string limit = std::to_string(listed);
     return "listed " + limit + " of " + std::to_string(wanted) +
            " messages (the list holds at most " + limit + ")";
+}
+
+Text loginRefusalEntry(LoginRefusal refusal) {
+    switch (refusal) {
+        case LoginRefusal::TryLater:
+            return Text::LoginTryLater;
+        case LoginRefusal::ServerFault:
+            return Text::LoginServerFault;
+        case LoginRefusal::NotOffered:
+            return Text::SignInNotOffered;
+        default:
+            return Text::LoginFailed;
+    }
+}
+
+std::string loginFailureMessage(const LoginOutcome& login) {
+    std::string message = textEntry(loginRefusalEntry(login.refusal));
+    if (!login.serverReason.empty()) message += "\n\n" + login.serverReason;
+    if (login.failure != NetFailure::None && login.failure != NetFailure::Cancelled) {
+        message += "\n\n";
+        message += netFailureText(login.failure);
+    }
+    return message;
 }
 
 }  // namespace postvane

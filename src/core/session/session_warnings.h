@@ -3,6 +3,9 @@
 #include <string>
 #include <string_view>
 
+#include "core/mail/pop3_client.h"
+#include "core/text/text_entries.h"
+
 namespace postvane {
 
 // What the window and the command line say when a session ends or lists
@@ -18,5 +21,16 @@ inline constexpr std::string_view kDeletionsNotMadeText =
 // 20000 messages (the list holds at most 16380)". `listed` is the limit,
 // `wanted` how many the listing would have held without it.
 std::string listLimitNote(long listed, long wanted);
+
+// The table entry that tells the user why the server refused a login:
+// LoginFailed for its credentials, LoginTryLater, LoginServerFault or
+// SignInNotOffered.
+Text loginRefusalEntry(LoginRefusal refusal);
+
+// The box of a failed login: loginRefusalEntry's text and, each after a
+// blank line, the server's reason and the connection's failure when there
+// are any (netFailureText; not for None or Cancelled). A login refused for
+// its credentials without either is the entry's text exactly.
+std::string loginFailureMessage(const LoginOutcome& login);
 
 }  // namespace postvane

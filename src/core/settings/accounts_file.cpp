@@ -57,6 +57,7 @@ void assignAccount(Account& target, const Account& source) {
     target.port = source.port;
     target.userName = cut(source.userName);
     target.password = cut(source.password);
+    target.signInMethod = source.signInMethod;
 }
 
 Settings newSettings() {

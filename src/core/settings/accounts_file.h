@@ -7,6 +7,7 @@
 
 #include "core/settings/item_list.h"
 #include "core/settings/record_file.h"
+#include "core/settings/sign_in_method.h"
 
 namespace postvane {
 
@@ -32,6 +33,9 @@ struct Account {
     std::int16_t port = kDefaultPop3Port;
     std::string userName;
     std::string password;
+    // Not in the accounts file, whose records keep their format: the
+    // extension store holds it (account_extensions.h).
+    SignInMethod signInMethod = SignInMethod::Automatic;
 
     bool operator==(const Account&) const = default;
 };

@@ -8,6 +8,7 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QVBoxLayout>
+#include <utility>
 
 #include "core/desktop/keyring.h"
 #include "core/mail/wait_control.h"
@@ -29,6 +30,13 @@ constexpr int kButtonHeight = 25;
 
 // Shown in place of each character of the password.
 constexpr char kPasswordCharacter = '*';
+
+// The sign-in choice's entries, in the order of SignInMethod.
+constexpr std::pair<SignInMethod, const char*> kSignInEntries[] = {
+    {SignInMethod::Automatic, "Automatic"}, {SignInMethod::UserPass, "USER/PASS"},
+    {SignInMethod::Apop, "APOP"},           {SignInMethod::SaslPlain, "SASL PLAIN"},
+    {SignInMethod::OAuth2, "OAuth 2"},
+};
 
 QLabel* newLabel(const QString& text, const char* name, QWidget* parent) {
     auto* label = new QLabel(text, parent);
@@ -94,6 +102,16 @@ TFAEdit::TFAEdit(QWidget* owner) : QDialog(owner) {
     BCancel = new QPushButton(tr("&Cancel"), this);
     BCancel->setObjectName("BCancel");
     for (QPushButton* button : {BOk, BCancel}) button->setMinimumSize(kButtonWidth, kButtonHeight);
+    LabelSignIn = newLabel(tr("Sign-in:"), "LabelSignIn", this);
+    CBSignIn = new QComboBox(this);
+    CBSignIn->setObjectName("CBSignIn");
+    for (auto [method, caption] : kSignInEntries) {
+        CBSignIn->addItem(tr(caption), static_cast<int>(method));
+    }
+    CBSignIn->setToolTip(
+        tr("Automatic signs in as before (APOP when the preferences ask for it), with AUTH "
+           "PLAIN instead on a secured connection that offers it. For OAuth 2 the password "
+           "holds the access token."));
     connect(BOk, &QPushButton::clicked, this, &TFAEdit::okClicked);
     connect(BCancel, &QPushButton::clicked, this, &QDialog::reject);
 
@@ -107,6 +125,10 @@ TFAEdit::TFAEdit(QWidget* owner) : QDialog(owner) {
         fields->addWidget(edit, row, 1);
         ++row;
     }
+    LabelSignIn->setBuddy(CBSignIn);
+    fields->addWidget(LabelSignIn, row, 0);
+    fields->addWidget(CBSignIn, row, 1);
+    ++row;
     LabelSecretSource = newLabel(tr("Password from:"), "LabelSecretSource", this);
     CBSecretSource = new QComboBox(this);
     CBSecretSource->setObjectName("CBSecretSource");
@@ -144,7 +166,8 @@ TFAEdit::TFAEdit(QWidget* owner) : QDialog(owner) {
     setTabOrder(EdUser, EdPass);
     setTabOrder(EdPass, BOk);
     setTabOrder(BOk, BCancel);
-    setTabOrder(BCancel, CBSecretSource);
+    setTabOrder(BCancel, CBSignIn);
+    setTabOrder(CBSignIn, CBSecretSource);
     setTabOrder(CBSecretSource, EdSecretCommand);
     resize(kClientWidth, kClientHeight);
     EdDesc->setFocus();
@@ -164,6 +187,7 @@ bool TFAEdit::editAccount(Account& account, SecretSettings& secret, std::string_
     EdHost->setText(decodeText(account.host));
     EdUser->setText(decodeText(account.userName));
     EdPass->setText(decodeText(account.password));
+    CBSignIn->setCurrentIndex(CBSignIn->findData(static_cast<int>(account.signInMethod)));
     setHelpContext(this, helpContext);
     setWindowTitle(decodeText(caption));
     if (runModal(*this) != QDialog::Accepted) return false;
@@ -173,6 +197,7 @@ bool TFAEdit::editAccount(Account& account, SecretSettings& secret, std::string_
     account.password = encodeText(EdPass->text(), kMaxAccountText);
     secret.source = chosenSource();
     secret.command = encodeText(EdSecretCommand->text());
+    account.signInMethod = static_cast<SignInMethod>(CBSignIn->currentData().toInt());
     return true;
 }
 

@@ -15,8 +15,8 @@ class QWidget;
 namespace postvane {
 
 // The account dialog: the description, host, user name and password of one
-// account, and where its password comes from. Its caption and help context
-// are set by each caller.
+// account, below them how it signs in, and where its password comes from.
+// Its caption and help context are set by each caller.
 class TFAEdit : public QDialog {
     Q_OBJECT
 public:
@@ -28,7 +28,8 @@ public:
     // character boundary to at most kMaxAccountText bytes and otherwise taken
     // as typed (empty texts and blanks included), and the result is true.
     // Cancel, Escape or the close box leave `account` untouched and give
-    // false. The id and the port are neither shown nor changed.
+    // false. The id and the port are neither shown nor changed. The sign-in
+    // choice shows the account's method and, on OK, sets it.
     bool editAccount(Account& account, std::string_view caption, int helpContext);
 
     // editAccount that also shows and edits where the password comes from:
@@ -52,6 +53,11 @@ public:
     QLineEdit* EdPass;
     QPushButton* BOk;
     QPushButton* BCancel;
+    // How it signs in, below the seed's fields and after its buttons in the
+    // tab order.
+    QLabel* LabelSignIn;
+    QComboBox* CBSignIn;  // one entry per SignInMethod, in its order
+
     // Where the password comes from, below the seed's fields and after its
     // buttons in the tab order.
     QLabel* LabelSecretSource;

@@ -26,6 +26,7 @@
 
 #include "core/filters/reason_text.h"
 #include "core/mail/host_cache.h"
+#include "core/session/account_extensions.h"
 #include "core/session/display_texts.h"
 #include "core/text/message_text.h"
 #include "core/text/text_table.h"
@@ -463,10 +464,12 @@ void TFMain::FormActivate() {
     activating_ = true;
     const bool loaded = session_->loadAccounts() == 1;
     settingsLoaded_ = true;
+    // Before the preferences of a first start: what they save of the
+    // accounts in the store must not replace a store that was never read.
+    session_->loadExtensions();
     if (!loaded) Options1Click();
     FillAccountSelector();
     session_->loadFilters();
-    session_->loadExtensions();
     ShowWhyColumn(state().Extensions.flag(kWindowGroup, kWhyColumnKey, true));
     UpdateFilterLabel();
     if (state().Settings.showAboutAtStart) About1Click();

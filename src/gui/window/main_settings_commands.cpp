@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <utility>
 
+#include "core/session/account_extensions.h"
 #include "core/text/text_table.h"
 #include "gui/dialogs/EFilter.h"
 #include "gui/dialogs/domains.h"
@@ -118,13 +119,13 @@ void TFMain::PopupRulesClick() {
 void TFMain::Options1Click() {
     {
         // Add and Edit keep where each password comes from in the extension
-        // store; it is saved with the accounts file.
+        // store, and the account dialog's OK changes an account at once,
+        // whatever the preferences' end: so does its sign-in method there.
         const std::string extensionsBefore = state().Extensions.serialized();
         TFOptions options(state().Settings, this, &state().Extensions);
-        if (options.runOptionsDialog()) {
-            saveAccountsAfterDialog();
-            saveExtensionsAfterDialog(extensionsBefore);
-        }
+        if (options.runOptionsDialog()) saveAccountsAfterDialog();
+        writeAccountExtensions(state().Extensions, state().Settings.accounts);
+        saveExtensionsAfterDialog(extensionsBefore);
     }
     FillAccountSelector();
 }

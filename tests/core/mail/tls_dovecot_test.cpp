@@ -128,8 +128,12 @@ TEST_F(TlsDovecotTest, WholeSessionRunsSecuredOverBothForms) {
         // Secured before any login command; STLS (when used) before that.
         long secured = eventIndex("8:");
         ASSERT_GE(secured, 0);
-        long login = eventIndex(session.tryApop ? "7:APOP " : "7:USER ");
+        // The server lists SASL PLAIN, so on a secured connection the
+        // automatic sign-in is AUTH PLAIN, whatever the APOP option says.
+        long login = eventIndex("7:AUTH PLAIN\r\n");
         EXPECT_GT(login, secured);
+        EXPECT_EQ(eventIndex("7:USER "), -1);
+        EXPECT_EQ(eventIndex("7:APOP "), -1);
         EXPECT_EQ(eventIndex("7:STLS") >= 0, session.startTls);
         if (session.startTls) {
             EXPECT_LT(eventIndex("7:STLS"), secured);

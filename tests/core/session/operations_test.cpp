@@ -342,6 +342,35 @@ TEST_F(OperationsTest, ConnectionAndLoginFailuresShowTheirMessages) {
     }
 }
 
+// A server that is busy says so with a response code: the box does not send
+// the user to check a password that was never refused, and shows what the
+// server said. A method the server does not offer says that instead.
+TEST_F(OperationsTest, RefusalsThatAreNotTheCredentialsShowTheirOwnMessage) {
+    {
+        ScriptedPeer peer({S("+OK ready\r\n"), C("CAPA\r\n"), S("-ERR unknown command\r\n"),
+                           C("USER bob\r\n"), S("+OK\r\n"), C("PASS secret\r\n"),
+                           S("-ERR [IN-USE] Mailbox locked\r\n"), C("QUIT\r\n"), S("+OK\r\n")});
+        EXPECT_FALSE(list(peer));
+        ASSERT_EQ(host_.messages.size(), 1u);
+        EXPECT_EQ(host_.messages[0].text,
+                  text(Text::LoginTryLater) + "\n\n[IN-USE] Mailbox locked");
+        EXPECT_EQ(result_, ListResult::LoginFailed);
+        EXPECT_TRUE(peer.playedToTheEnd()) << peer.failure();
+    }
+    {
+        ScriptedPeer peer({S("+OK ready\r\n"), C("CAPA\r\n"), S("-ERR unknown command\r\n"),
+                           C("QUIT\r\n"), S("+OK\r\n")});
+        account_.signInMethod = SignInMethod::SaslPlain;
+        host_.messages.clear();
+        EXPECT_FALSE(list(peer));
+        ASSERT_EQ(host_.messages.size(), 1u);
+        EXPECT_EQ(host_.messages[0].text,
+                  text(Text::SignInNotOffered) + "\n\nthe server does not list SASL PLAIN");
+        EXPECT_EQ(result_, ListResult::LoginFailed);
+        EXPECT_TRUE(peer.playedToTheEnd()) << peer.failure();
+    }
+}
+
 TEST_F(OperationsTest, HeaderBlockFitsUpTo19999BytesAndBeyondStopsTheListing) {
     for (std::size_t blockSize : {kTopBufferSize - 1, kTopBufferSize}) {
         SCOPED_TRACE(blockSize);

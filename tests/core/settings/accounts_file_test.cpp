@@ -322,6 +322,7 @@ TEST_F(AccountsFileTest, AccountCopies) {
     Account source = account(std::string(250, 'd'), "host", "user", std::string(200, 'p'));
     source.id = 3;
     source.port = 2110;
+    source.signInMethod = SignInMethod::OAuth2;
     EXPECT_EQ(*duplicateAccount(source), source);
 
     auto target = newAccount();
@@ -333,6 +334,25 @@ TEST_F(AccountsFileTest, AccountCopies) {
     EXPECT_EQ(target->host, "host");
     EXPECT_EQ(target->userName, "user");
     EXPECT_EQ(target->password, std::string(199, 'p'));
+    EXPECT_EQ(target->signInMethod, SignInMethod::OAuth2);
+}
+
+// The sign-in method lives in the extension store: an account record is the
+// same bytes whatever the method.
+TEST_F(AccountsFileTest, TheSignInMethodIsNotInTheRecord) {
+    Account automatic = account("d", "host", "user", "pw");
+    Account oauth = automatic;
+    oauth.signInMethod = SignInMethod::OAuth2;
+    Settings settings = newSettings();
+    settings.accounts.insertAt(0, duplicateAccount(automatic));
+    const std::string first = dir.file("first.cfg");
+    ASSERT_EQ(saveSettings(first, settings), 1);
+    settings.accounts.replaceAt(0, duplicateAccount(oauth));
+    const std::string second = dir.file("second.cfg");
+    ASSERT_EQ(saveSettings(second, settings), 1);
+    EXPECT_EQ(readFileBytes(first), readFileBytes(second));
+    ASSERT_EQ(loadSettings(second, settings), 1);
+    EXPECT_EQ(settings.accounts.itemAt(0)->signInMethod, SignInMethod::Automatic);
 }
 
 }  // namespace

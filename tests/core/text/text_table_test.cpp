@@ -148,6 +148,9 @@ const std::map<Text, std::string_view> kNamedEntries = {
     {Text::ConnectedFormat, "%s%d"},
     {Text::Sending, ""},
     {Text::SecuredFormat, "%s"},
+    {Text::LoginTryLater, ""},
+    {Text::LoginServerFault, ""},
+    {Text::SignInNotOffered, ""},
 };
 
 TEST(TextTable, EveryNamedEntryExistsWithItsArgumentsAndNoOtherDoes) {

@@ -141,6 +141,39 @@ TEST(EditAccount, CancelEscapeAndTheCloseBoxLeaveTheAccountUntouched) {
     }
 }
 
+// The sign-in choice comes below the seed's fields and after its buttons in
+// the tab order, so the seed's controls keep theirs.
+TEST(EditAccount, SignInChoiceShowsTheAccountsMethodAndOkSetsIt) {
+    TFAEdit form;
+    EXPECT_EQ(form.LabelSignIn->text(), QString("Sign-in:"));
+    EXPECT_EQ(form.LabelSignIn->buddy(), form.CBSignIn);
+    const QStringList captions = {"Automatic", "USER/PASS", "APOP", "SASL PLAIN", "OAuth 2"};
+    ASSERT_EQ(form.CBSignIn->count(), captions.size());
+    for (int index = 0; index < form.CBSignIn->count(); ++index) {
+        EXPECT_EQ(form.CBSignIn->itemText(index), captions[index]);
+    }
+    EXPECT_EQ(nextTabStop(form.BCancel), form.CBSignIn);
+
+    DialogScript script;
+    script.onNextDialog([&](QDialog&) {
+        EXPECT_EQ(form.CBSignIn->currentText(), QString("SASL PLAIN"));
+        form.CBSignIn->setCurrentIndex(form.CBSignIn->findText("OAuth 2"));
+        form.BOk->click();
+    });
+    Account account = sampleAccount();
+    account.signInMethod = SignInMethod::SaslPlain;
+    ASSERT_TRUE(form.editAccount(account, "Edit Account", kHelpContextSettings));
+    EXPECT_EQ(account.signInMethod, SignInMethod::OAuth2);
+
+    script.onNextDialog([&](QDialog&) {
+        EXPECT_EQ(form.CBSignIn->currentText(), QString("OAuth 2"));
+        form.CBSignIn->setCurrentIndex(0);
+        form.BCancel->click();
+    });
+    EXPECT_FALSE(form.editAccount(account, "Edit Account", kHelpContextSettings));
+    EXPECT_EQ(account.signInMethod, SignInMethod::OAuth2);
+}
+
 TEST(EditAccount, F1OpensTheTopicOfTheGivenHelpContext) {
     TFAEdit form;
     DialogScript script;
@@ -164,8 +197,10 @@ TEST(EditAccount, PasswordSourceFollowsTheSeedsControlsAndOnlyCommandEnablesItsE
     EXPECT_EQ(form.CBSecretSource->itemText(2), QString("Command"));
     EXPECT_EQ(form.findChild<QComboBox*>("CBSecretSource"), form.CBSecretSource);
     EXPECT_EQ(form.findChild<QLineEdit*>("EdSecretCommand"), form.EdSecretCommand);
-    // After the seed's controls in the tab order, OK and Cancel included.
-    EXPECT_EQ(nextTabStop(form.BCancel), form.CBSecretSource);
+    // After the seed's controls in the tab order, OK and Cancel included, and
+    // after the sign-in method.
+    EXPECT_EQ(nextTabStop(form.BCancel), form.CBSignIn);
+    EXPECT_EQ(nextTabStop(form.CBSignIn), form.CBSecretSource);
     EXPECT_EQ(nextTabStop(form.CBSecretSource), form.EdSecretCommand);
     EXPECT_EQ(nextTabStop(form.EdSecretCommand), form.EdDesc);
 

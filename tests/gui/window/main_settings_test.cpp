@@ -274,5 +274,37 @@ TEST_F(MainWindowTest, ChoosingACommandSavesItsKeysAndTheAccountsFileStaysAsItWa
     EXPECT_EQ(moved.text(accountGroup("bob", "b.example"), kSecretSourceKey), std::nullopt);
 }
 
+// The sign-in methods live in postvane.ini: read with the accounts, written
+// back when the preferences changed one (an account dialog's OK changes it
+// whatever the preferences' end), other keys kept; a run that changed none
+// writes no store at all.
+TEST_F(MainWindowTest, SignInMethodsAreReadFromTheStoreAndSavedWhenTheyChange) {
+    writeAccounts({"pop.example.com", "other.example.com"});
+    const std::string store = config.file("postvane.ini");
+    {
+        auto window = start();
+        DialogScript script;
+        script.onNextDialog([](QDialog& dialog) { static_cast<TFOptions&>(dialog).BOk->click(); });
+        window->Options1->trigger();
+        EXPECT_FALSE(std::filesystem::exists(store));
+    }
+    test::writeFileBytes(store, "[account bob@pop.example.com]\nsign-in=apop\nlater-key=kept\n");
+    auto window = start();
+    EXPECT_EQ(window->state().Settings.accounts.itemAt(0)->signInMethod, SignInMethod::Apop);
+    EXPECT_EQ(window->state().Settings.accounts.itemAt(1)->signInMethod, SignInMethod::Automatic);
+    DialogScript script;
+    script.onNextDialog([&](QDialog& dialog) {
+        window->state().Settings.accounts.itemAt(0)->signInMethod = SignInMethod::Automatic;
+        window->state().Settings.accounts.itemAt(1)->signInMethod = SignInMethod::OAuth2;
+        static_cast<TFOptions&>(dialog).BCancel->click();
+    });
+    window->Options1->trigger();
+    const std::string saved = test::readFileBytes(store);
+    EXPECT_EQ(saved.find("sign-in=apop"), std::string::npos) << saved;
+    EXPECT_NE(saved.find("later-key=kept"), std::string::npos) << saved;
+    EXPECT_NE(saved.find("[account bob@other.example.com]\nsign-in=oauth2\n"), std::string::npos)
+        << saved;
+}
+
 }  // namespace
 }  // namespace postvane::window_test

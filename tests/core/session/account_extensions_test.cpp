@@ -1,0 +1,52 @@
+#include "core/session/account_extensions.h"
+
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <string>
+
+namespace postvane {
+namespace {
+
+ItemList<Account> accountsOn(std::initializer_list<const char*> hosts) {
+    ItemList<Account> accounts = newSettings().accounts;
+    for (const char* host : hosts) {
+        auto account = newAccount();
+        account->host = host;
+        account->userName = "bob";
+        accounts.append(std::move(account));
+    }
+    return accounts;
+}
+
+TEST(AccountExtensions, MissingOrUnknownValuesReadAsAutomatic) {
+    ExtensionStore store;
+    store.setText(accountGroup("bob", "a.example"), kSignInKey, "sasl-plain");
+    store.setText(accountGroup("bob", "b.example"), kSignInKey, "kerberos");
+    ItemList<Account> accounts = accountsOn({"a.example", "b.example", "c.example"});
+    accounts.itemAt(2)->signInMethod = SignInMethod::OAuth2;  // replaced by the store's
+    readAccountExtensions(store, accounts);
+    EXPECT_EQ(accounts.itemAt(0)->signInMethod, SignInMethod::SaslPlain);
+    EXPECT_EQ(accounts.itemAt(1)->signInMethod, SignInMethod::Automatic);
+    EXPECT_EQ(accounts.itemAt(2)->signInMethod, SignInMethod::Automatic);
+}
+
+TEST(AccountExtensions, WritingAutomaticLeavesNoKeyAndOtherKeysStay) {
+    ExtensionStore store;
+    const std::string a = accountGroup("bob", "a.example");
+    store.setText(a, kSignInKey, "apop");
+    store.setText(a, "password-from", "keyring");
+    ItemList<Account> accounts = accountsOn({"a.example", "b.example"});
+    accounts.itemAt(1)->signInMethod = SignInMethod::OAuth2;
+    writeAccountExtensions(store, accounts);
+    EXPECT_EQ(store.text(a, kSignInKey), std::nullopt);
+    EXPECT_EQ(store.text(a, "password-from"), "keyring");
+    EXPECT_EQ(store.text(accountGroup("bob", "b.example"), kSignInKey), "oauth2");
+
+    ItemList<Account> again = accountsOn({"a.example", "b.example"});
+    readAccountExtensions(store, again);
+    EXPECT_EQ(again.itemAt(1)->signInMethod, SignInMethod::OAuth2);
+}
+
+}  // namespace
+}  // namespace postvane
