@@ -5,21 +5,9 @@
 #include <string_view>
 
 #include "core/headers/message_summary.h"
+#include "core/text/tab_separated_fields.h"
 
 namespace postvane {
-
-// How a field that is absent (no such header field) is written, apart from
-// an empty one.
-inline constexpr std::string_view kTsvAbsentField = "\\N";
-
-// `text` with every backslash written "\\", tab "\t", CR "\r" and LF "\n",
-// so that a field never holds a separator, and every other C0 control byte
-// and DEL as "\xHH" (two lower-case hex digits). Other bytes (UTF-8 and any
-// other 8-bit byte) pass unchanged.
-std::string escapeTsvField(std::string_view text);
-
-// escapeTsvField of the text, or kTsvAbsentField when there is none.
-std::string escapeOptionalTsvField(const std::optional<std::string>& text);
 
 // Which text of the sender and the subject a --tsv line holds.
 enum class TsvText {

@@ -8,27 +8,15 @@
 #include <cstdlib>
 
 #include "core/filters/reason_text.h"
+#include "core/text/tab_separated_fields.h"
 
 namespace postvane {
 namespace {
 
-constexpr unsigned char kFirstPrintable = 0x20;
-constexpr unsigned char kDelete = 0x7F;
-constexpr char kHexDigits[] = "0123456789abcdef";
 constexpr long kSecondsPerMinute = 60;
 constexpr long kMinutesPerHour = 60;
 // "2026-12-21T09:10:00" and its terminating zero, with room to spare.
 constexpr std::size_t kTimeBufferSize = 32;
-
-void appendHexEscape(std::string& field, unsigned char byte) {
-    field += "\\x";
-    field += kHexDigits[byte >> 4];
-    field += kHexDigits[byte & 0x0F];
-}
-
-std::string optionalField(const std::optional<std::string>& text) {
-    return text ? escapeLogField(*text) : std::string(kLogAbsentField);
-}
 
 // "+01:00" for an offset of 3600 seconds east of UTC.
 std::string isoOffset(long secondsEast) {
@@ -63,33 +51,7 @@ DeletionRecord deletionRecord(const Account& account, const MessageSummary& summ
 }
 
 std::string escapeLogField(std::string_view text) {
-    std::string field;
-    field.reserve(text.size());
-    for (char c : text) {
-        switch (c) {
-            case '\\':
-                field += "\\\\";
-                break;
-            case '\t':
-                field += "\\t";
-                break;
-            case '\r':
-                field += "\\r";
-                break;
-            case '\n':
-                field += "\\n";
-                break;
-            default: {
-                const auto byte = static_cast<unsigned char>(c);
-                if (byte < kFirstPrintable || byte == kDelete) {
-                    appendHexEscape(field, byte);
-                } else {
-                    field += c;
-                }
-            }
-        }
-    }
-    return field;
+    return escapeTsvField(text);
 }
 
 std::string localIsoTime(std::time_t when) {
@@ -106,9 +68,9 @@ std::string deletionLogLine(const DeletionRecord& record, std::time_t when) {
     line += '\t';
     line += escapeLogField(record.account);
     line += '\t';
-    line += optionalField(record.sender);
+    line += escapeOptionalTsvField(record.sender);
     line += '\t';
-    line += optionalField(record.subject);
+    line += escapeOptionalTsvField(record.subject);
     line += '\t';
     line += std::to_string(record.size);
     line += '\t';

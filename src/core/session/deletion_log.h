@@ -8,6 +8,7 @@
 
 #include "core/headers/message_summary.h"
 #include "core/settings/accounts_file.h"
+#include "core/text/tab_separated_fields.h"
 
 namespace postvane {
 
@@ -29,8 +30,8 @@ namespace postvane {
 inline constexpr std::string_view kDeletionLogFileName = "deletions.log";
 // The log holds senders and subjects: for the user's eyes only.
 inline constexpr unsigned kDeletionLogMode = 0600;
-// What an absent sender or subject is written as.
-inline constexpr std::string_view kLogAbsentField = "\\N";
+// What an absent sender or subject is written as: as in the --tsv listing.
+inline constexpr std::string_view kLogAbsentField = kTsvAbsentField;
 
 // What the log keeps of one message whose DELE the server accepted, taken
 // while its summary is still listed.
@@ -52,7 +53,8 @@ std::string deletionReason(const MessageSummary& summary);
 DeletionRecord deletionRecord(const Account& account, const MessageSummary& summary);
 
 // `text` with \ TAB CR LF written \\ \t \r \n and every other byte below
-// 0x20, and DEL, written \xHH (lower-case hex); all other bytes as they are.
+// 0x20, and DEL, written \xHH (lower-case hex); all other bytes as they are:
+// escapeTsvField, so that the log reads like the --tsv listing.
 std::string escapeLogField(std::string_view text);
 
 // `when` in local time as ISO 8601 with the zone's offset:
