@@ -120,7 +120,8 @@ std::string reasonSuffix(NetFailure failure) {
 // The line for a connection that could not be made (`unreachable`) or a
 // login that failed. The box gives the reasons on lines of its own; the line
 // gives them in parentheses. A login the server could not take just now is
-// refused all the same (exit status 4), with a line that says so.
+// refused all the same (exit status 4), with a line that says so; one that
+// broke before the sign-in is a server failure (exit status 5).
 template <typename Outcome>
 ExitStatus loginFailure(CommandRun& run, bool unreachable, const Outcome& outcome) {
     if (unreachable) {
@@ -129,7 +130,12 @@ ExitStatus loginFailure(CommandRun& run, bool unreachable, const Outcome& outcom
     }
     std::string line = textEntry(loginRefusalEntry(outcome.refusal));
     if (!outcome.serverReason.empty()) line += " (" + outcome.serverReason + ")";
-    return run.fail(ExitStatus::LoginRefused, line + reasonSuffix(outcome.failure));
+    // Nothing was refused when the server broke off before the sign-in: a
+    // script must not take it for a wrong password.
+    const ExitStatus status = outcome.refusal == LoginRefusal::BrokeBeforeSignIn
+                                  ? ExitStatus::ServerFailed
+                                  : ExitStatus::LoginRefused;
+    return run.fail(status, line + reasonSuffix(outcome.failure));
 }
 
 // The line for a secret that could not be had: not a refused login, since
@@ -165,9 +171,15 @@ ExitStatus notStarted(CommandRun& run) {
 }
 
 // Ends the run after Ctrl-C: the connection goes without QUIT, so nothing
-// deleted over it is committed.
+// deleted over it is committed. Before a connection was made (while the
+// password was obtained, for one) there was nothing to drop, and the line
+// must not claim otherwise.
 ExitStatus interrupted(CommandRun& run) {
     run.mail.drop();
+    if (!run.host.reachedServer()) {
+        return run.fail(ExitStatus::Interrupted,
+                        "interrupted before the server was reached; nothing was sent to it");
+    }
     return run.fail(ExitStatus::Interrupted,
                     "interrupted; the connection was dropped without QUIT");
 }

@@ -13,7 +13,8 @@ enum class ExitStatus : int {
     SettingsProblem = 2,    // no readable accounts file, no accounts, no such account
     ServerUnreachable = 3,  // the connection could not be made
     LoginRefused = 4,       // the server refused the greeting or the login
-    ServerFailed = 5,       // a command failed or the connection broke after login
+    ServerFailed = 5,       // a command failed or the connection broke after login, or
+                            // the greeting or CAPA answer broke before it
     SecretUnavailable = 6,  // the account's password could not be had from its keyring or
                             // command; nothing was sent to the server
     Interrupted = 130,      // Ctrl-C: the connection was dropped without QUIT

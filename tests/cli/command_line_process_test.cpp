@@ -4,11 +4,13 @@
 #include <gtest/gtest.h>
 #include <signal.h>
 
+#include <algorithm>
 #include <chrono>
 #include <filesystem>
 
 #include "cli/cli_fixture.h"
 #include "cli/cli_process.h"
+#include "cli/command_line.h"
 #include "core/session/operations.h"
 #include "support/scripted_peer.h"
 #include "support/temp_dir.h"
@@ -325,6 +327,32 @@ TEST(CommandLineProcess, TheStoresSignInMethodIsUsedAndAMethodNotOfferedIsRefuse
     EXPECT_EQ(result.err, "postvane: " + entryText(Text::SignInNotOffered) +
                               " (the greeting carries no APOP time-stamp)\n");
     EXPECT_TRUE(peer.playedToTheEnd()) << peer.failure() << peer.received();
+}
+
+// A CAPA answer cut off before the sign-in refused nothing: the line says so,
+// and the status is a server failure, not a refused login.
+TEST(CommandLineProcess, ACutCapaAnswerIsNoRefusedLogin) {
+    ScriptedPeer peer(
+        {S("+OK ready\r\n"), C("CAPA\r\n"), S("+OK\r\nTOP\r\nPIPELI"), test::Hangup()});
+    CliSettings settings({accountFor(peer.address(), "bob", "s3cret!")});
+    CliResult result = runCli(joined(settings.configArguments(), {"--list"}));
+    EXPECT_EQ(result.exitStatus, static_cast<int>(ExitStatus::ServerFailed)) << result.err;
+    EXPECT_TRUE(contains(result.err, entryText(Text::BrokeBeforeSignIn))) << result.err;
+    EXPECT_FALSE(contains(result.err, entryText(Text::LoginFailed))) << result.err;
+    peer.playedToTheEnd();
+    EXPECT_FALSE(contains(peer.received(), "USER")) << peer.received();
+}
+
+// --help names every exit status the command line can end with.
+TEST(CommandLineProcess, HelpNamesEveryExitStatus) {
+    using enum ExitStatus;
+    std::string help(usageText());
+    std::replace(help.begin(), help.end(), '\n', ' ');
+    for (ExitStatus status : {Success, BadCommandLine, SettingsProblem, ServerUnreachable,
+                              LoginRefused, ServerFailed, SecretUnavailable, Interrupted}) {
+        const std::string number = " " + std::to_string(static_cast<int>(status)) + " ";
+        EXPECT_TRUE(contains(help, number)) << number << "in\n" << help;
+    }
 }
 
 TEST(CommandLineProcess, EmptyMailboxListsAsNothingInTsv) {

@@ -3,8 +3,11 @@
 
 #include <gtest/gtest.h>
 
+#include <csignal>
+#include <filesystem>
 #include <string>
 #include <string_view>
+#include <thread>
 #include <vector>
 
 #include "cli/cli_fixture.h"
@@ -30,6 +33,7 @@ using test::writeSecretKeys;
 
 constexpr int kSecretUnavailableStatus = 6;
 constexpr int kLoginRefusedStatus = 4;
+constexpr int kInterruptedStatus = 130;
 
 // Nothing the run printed holds `secret`.
 void expectSecretAbsent(const CliResult& result, std::string_view secret) {
@@ -115,6 +119,29 @@ TEST(CommandSecret, AnUnknownSourceOrAnotherAccountsKeysLeaveTheStoredPassword) 
     const CliResult result = runCli(joined(settings.configArguments(), {"--list"}));
     EXPECT_EQ(result.exitStatus, 0) << result.err;
     EXPECT_TRUE(peer.playedToTheEnd()) << peer.failure() << peer.received();
+}
+
+// Ctrl-C while the password command runs: nothing was connected, and the
+// line must not speak of a connection dropped.
+TEST(CommandSecret, CtrlCDuringThePasswordCommandSaysNothingWasSent) {
+    ScriptedPeer peer({Stall()});
+    test::TempDir dir;
+    const std::filesystem::path started = dir.path() / "started";
+    const Account account = accountFor(peer.address(), "bob", "");
+    CliSettings settings({account});
+    writeSecretKeys(settings, account, "command", "touch '" + started.string() + "'; sleep 30");
+    test::CliProcess process(joined(settings.configArguments(), {"--list"}));
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    while (!std::filesystem::exists(started) && std::chrono::steady_clock::now() < deadline) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    ASSERT_TRUE(std::filesystem::exists(started));
+    process.sendSignal(SIGINT);
+    const CliResult result = process.finish();
+    EXPECT_EQ(result.exitStatus, kInterruptedStatus) << result.err;
+    EXPECT_TRUE(contains(result.err, "interrupted before the server was reached")) << result.err;
+    EXPECT_FALSE(contains(result.err, "QUIT")) << result.err;
+    EXPECT_FALSE(peer.accepted());
 }
 
 }  // namespace

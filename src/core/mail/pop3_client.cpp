@@ -367,7 +367,12 @@ LoginOutcome Pop3Client::connectAndLogin(std::string_view host, const SignInRequ
         }
         if (asked != NetFailure::None) status = {{}, false, asked};
     }
-    SignInResult signedIn{false, status.failure};
+    // A greeting or CAPA answer that broke is no refusal of the credentials,
+    // which were never sent; a "-ERR" greeting is the server's refusal.
+    const LoginRefusal before = status.failure == NetFailure::None
+                                    ? LoginRefusal::Credentials
+                                    : LoginRefusal::BrokeBeforeSignIn;
+    SignInResult signedIn{false, status.failure, before};
     if (status.ok) {
         notifyProgress(sink, ProgressState::Capabilities, capabilities_.summary());
         signedIn = login({greetingText, target->name, port}, request, buffer, sink);

@@ -18,6 +18,8 @@ Text loginRefusalEntry(LoginRefusal refusal) {
             return Text::LoginServerFault;
         case LoginRefusal::NotOffered:
             return Text::SignInNotOffered;
+        case LoginRefusal::BrokeBeforeSignIn:
+            return Text::BrokeBeforeSignIn;
         default:
             return Text::LoginFailed;
     }

@@ -23,8 +23,8 @@ inline constexpr std::string_view kDeletionsNotMadeText =
 std::string listLimitNote(long listed, long wanted);
 
 // The table entry that tells the user why the server refused a login:
-// LoginFailed for its credentials, LoginTryLater, LoginServerFault or
-// SignInNotOffered.
+// LoginFailed for its credentials, LoginTryLater, LoginServerFault,
+// SignInNotOffered, or BrokeBeforeSignIn when nothing was refused.
 Text loginRefusalEntry(LoginRefusal refusal);
 
 // The box of a failed login: loginRefusalEntry's text and, each after a

@@ -44,6 +44,7 @@ protected:
                         bool tryApop) {
         const LoginOutcome outcome = client_.connectAndLogin(host, user, password, tryApop, sink_);
         loginFailure_ = outcome.failure;
+        loginRefusal_ = outcome.refusal;
         return outcome.result;
     }
     LoginResult login(ScriptedPeer& peer, std::string_view user = "bob",
@@ -68,6 +69,7 @@ protected:
 
     Pop3Client client_;
     NetFailure loginFailure_ = NetFailure::None;
+    LoginRefusal loginRefusal_ = LoginRefusal::Credentials;
     ProgressSink sink_ = recordingSink();
 };
 
@@ -242,6 +244,8 @@ TEST_F(Pop3ClientTest, CapaListThatNeverEndsOrOutgrowsItsBufferFailsTheLogin) {
         ScriptedPeer peer(script);
         EXPECT_EQ(login(peer), LoginResult::LoginFailed);
         EXPECT_EQ(loginFailure_, c.failure);
+        // Nothing was refused: no sign-in command went out.
+        EXPECT_EQ(loginRefusal_, LoginRefusal::BrokeBeforeSignIn);
         EXPECT_FALSE(client_.connected());
         peer.playedToTheEnd();
         EXPECT_EQ(peer.received().find("USER"), std::string::npos) << peer.received();
