@@ -11,6 +11,8 @@
 #include <algorithm>
 #include <chrono>
 #include <filesystem>
+#include <map>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -318,19 +320,32 @@ TEST(CommandLineHostile, DripFeedingServerEndsWithinFourTimesTheTimeout) {
 }
 
 // The resolver's own schedule gives up after about 6 seconds; the time-out
-// holds on either side of it.
+// holds on either side of it. Both runs go at once, shortest first, so the
+// test costs the longer one's time alone.
 TEST(CommandLineHostile, SilentResolverTimesOutAfterTheGivenSeconds) {
-    for (int seconds : {3, 7}) {
-        test::FakeDnsServer resolver({}, /*silent=*/true);
-        CliSettings settings({accountFor("mail.example.test", "bob", "s3cret!")});
-        CliResult result = runCli(
-            joined(settings.configArguments(), {"--list", "--timeout", std::to_string(seconds)}),
-            {"POSTVANE_RESOLVER_SERVERS=" + resolver.serverText()});
+    constexpr int kSeconds[] = {3, 7};
+    std::vector<std::unique_ptr<test::FakeDnsServer>> resolvers;
+    std::vector<std::unique_ptr<CliSettings>> settings;
+    std::vector<std::unique_ptr<CliProcess>> runs;
+    for (int seconds : kSeconds) {
+        resolvers.push_back(std::make_unique<test::FakeDnsServer>(
+            std::map<std::string, std::string>{}, /*silent=*/true));
+        settings.push_back(std::make_unique<CliSettings>(
+            std::vector<Account>{accountFor("mail.example.test", "bob", "s3cret!")}));
+        runs.push_back(
+            std::make_unique<CliProcess>(joined(settings.back()->configArguments(),
+                                                {"--list", "--timeout", std::to_string(seconds)}),
+                                         std::vector<std::string>{"POSTVANE_RESOLVER_SERVERS=" +
+                                                                  resolvers.back()->serverText()}));
+    }
+    for (std::size_t i = 0; i < runs.size(); ++i) {
+        const int seconds = kSeconds[i];
+        CliResult result = runs[i]->finish();
         EXPECT_EQ(result.exitStatus, 3) << result.err;
         EXPECT_TRUE(contains(result.err, "(timed out)")) << seconds << ": " << result.err;
         EXPECT_GE(result.elapsed, std::chrono::seconds(seconds) - 500ms) << seconds;
         EXPECT_LT(result.elapsed, std::chrono::seconds(seconds) + 1s) << seconds;
-        EXPECT_GT(resolver.queries(), 0);
+        EXPECT_GT(resolvers[i]->queries(), 0);
     }
 }
 
