@@ -14,6 +14,7 @@
 #include <string_view>
 #include <vector>
 
+#include "core/mail/command_text.h"
 #include "core/mail/wait_control.h"
 #include "core/text/utf8_text.h"
 
@@ -25,16 +26,20 @@ namespace {
 constexpr const char* kShell = "/bin/sh";
 constexpr std::size_t kReadChunk = 4096;
 constexpr const char* kCommandName = "the password command";
+constexpr std::string_view kCrLf = "\r\n";
 
-// The first line of one output of the command, kept as it arrives; what
-// follows the line is read and dropped.
-class FirstLine {
+// What one output of the command holds, kept as it arrives up to one byte
+// past `limit` (so that more can be told from exactly as much): all of it, or
+// only its first line. The rest is read and dropped.
+class KeptOutput {
 public:
-    explicit FirstLine(std::size_t limit) : limit_(limit) {}
+    enum class Part { Whole, FirstLine };
+    KeptOutput(std::size_t limit, Part part) : limit_(limit), part_(part) {}
 
     void take(std::string_view bytes) {
         if (complete_) return;
-        const std::size_t end = bytes.find('\n');
+        const std::size_t end =
+            part_ == Part::FirstLine ? bytes.find('\n') : std::string_view::npos;
         if (end != std::string_view::npos) {
             bytes = bytes.substr(0, end);
             complete_ = true;
@@ -43,17 +48,18 @@ public:
         text_.append(bytes.substr(0, room));
     }
 
-    // The line without its end (a CR before the LF included), at most
-    // `limit` bytes.
+    // At most `limit` bytes: the whole output as it came, or the first line
+    // without its end (a CR before the LF included).
     std::string text() const {
-        std::string line = text_.substr(0, limit_);
-        if (!line.empty() && line.back() == '\r') line.pop_back();
-        return line;
+        std::string kept = text_.substr(0, limit_);
+        if (part_ == Part::FirstLine && !kept.empty() && kept.back() == '\r') kept.pop_back();
+        return kept;
     }
     bool longerThanLimit() const { return text_.size() > limit_; }
 
 private:
     std::size_t limit_;
+    Part part_;
     std::string text_;
     bool complete_ = false;
 };
@@ -87,9 +93,9 @@ private:
 struct OutputPipe {
     Descriptor readEnd;
     Descriptor writeEnd;
-    FirstLine line;
+    KeptOutput kept;
 
-    explicit OutputPipe(std::size_t limit) : line(limit) {}
+    OutputPipe(std::size_t limit, KeptOutput::Part part) : kept(limit, part) {}
 
     // Opens the pipe, its read end non-blocking; false with errno set when
     // the system refuses.
@@ -108,7 +114,7 @@ struct OutputPipe {
         while (readEnd.open()) {
             const ssize_t got = ::read(readEnd.get(), buffer.data(), buffer.size());
             if (got > 0) {
-                line.take(std::string_view(buffer.data(), static_cast<std::size_t>(got)));
+                kept.take(std::string_view(buffer.data(), static_cast<std::size_t>(got)));
             } else if (got < 0 && errno == EINTR) {
                 continue;
             } else if (got < 0 && errno == EAGAIN) {
@@ -184,7 +190,7 @@ void stopCommand(pid_t pid) {
 // The first line of standard error, fit to be shown: cut at a character
 // boundary, control characters as '?'.
 std::string shownErrorLine(const OutputPipe& errors) {
-    std::string line = errors.line.text();
+    std::string line = errors.kept.text();
     line.resize(utf8CutLength(line, kMaxCommandErrorLength));
     for (char& c : line) {
         const auto byte = static_cast<unsigned char>(c);
@@ -215,8 +221,8 @@ ObtainedSecret failed(std::string text) {
     return result;
 }
 
-// What the ended command gave: its first line when it exited with 0 and
-// printed one.
+// What the ended command gave: what it printed, less one final line end,
+// when it exited with 0 and printed something.
 ObtainedSecret judgeEnd(int status, const OutputPipe& output, const OutputPipe& errors) {
     if (status == kStatusUnknown) {
         return failed(std::string(kCommandName) + " ended, but how is unknown");
@@ -225,14 +231,15 @@ ObtainedSecret judgeEnd(int status, const OutputPipe& output, const OutputPipe& 
     if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) {
         return failed(withErrorLine(prefix, errors));
     }
-    if (output.line.longerThanLimit()) {
-        return failed(std::string(kCommandName) + " printed a first line longer than " +
+    const std::string printed = output.kept.text();
+    const std::string_view secret = withoutFinalLineEnd(printed);
+    if (output.kept.longerThanLimit() || secret.size() > kMaxSecretLength) {
+        return failed(std::string(kCommandName) + " printed a password longer than " +
                       std::to_string(kMaxSecretLength) + " bytes");
     }
-    std::string secret = output.line.text();
     if (secret.empty()) return failed(withErrorLine(prefix + " but printed no password", errors));
     ObtainedSecret result;
-    result.secret = std::move(secret);
+    result.secret = std::string(secret);
     return result;
 }
 
@@ -243,8 +250,9 @@ ObtainedSecret runSecretCommand(const std::string& commandLine,
     if (commandLine.find_first_not_of(" \t") == std::string::npos) {
         return failed("no password command is set for this account");
     }
-    OutputPipe output(kMaxSecretLength);
-    OutputPipe errors(kMaxCommandErrorLength);
+    // Room for the line end that follows the longest secret.
+    OutputPipe output(kMaxSecretLength + kCrLf.size(), KeptOutput::Part::Whole);
+    OutputPipe errors(kMaxCommandErrorLength, KeptOutput::Part::FirstLine);
     if (!output.create() || !errors.create()) {
         return failed(std::string(kCommandName) + " could not be started: " + std::strerror(errno));
     }

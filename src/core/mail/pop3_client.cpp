@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "core/mail/apop.h"
+#include "core/mail/command_text.h"
 #include "core/mail/pop3_replies.h"
 
 namespace postvane {
@@ -137,6 +138,10 @@ NetFailure Pop3Client::sendLine(std::string_view line, std::string_view progress
     if (!connected()) return NetFailure::SocketError;
     // After a Cancel nothing is sent, so the progress must not claim it was.
     if (cancelRequested()) return NetFailure::Cancelled;
+    // The last guard against an argument that would end the line early and
+    // make the rest a command of its own; the sign-in refuses such texts
+    // before it connects.
+    if (!fitsInCommandLine(withoutFinalLineEnd(line))) return NetFailure::UnsendableCommand;
     notifyProgress(sink, ProgressState::Sending, progressText);
     return connection_.sendAll(line, kSendChunk);
 }
@@ -241,6 +246,11 @@ Pop3Client::Status Pop3Client::command(std::string_view commandLine, std::span<c
 
 Pop3Client::SignInResult Pop3Client::login(const SignInTarget& target, const SignInRequest& request,
                                            std::span<char> buffer, ProgressSink& sink) {
+    // A SASL response or an APOP digest would carry such a text hidden from
+    // sendLine's guard.
+    if (!fitsInCommandLine(request.userName) || !fitsInCommandLine(request.secret)) {
+        return {false, NetFailure::UnsendableCommand};
+    }
     // The time-stamp is copied out first: the replies overwrite the greeting.
     const std::optional<std::string> timestamp = apopTimestamp(target.greeting);
     const SignInContext context{request.useApop, timestamp.has_value(), secured(), saslOffer()};

@@ -53,15 +53,19 @@ struct GoodCase {
     const char* secret;
 };
 constexpr GoodCase kGoodCases[] = {
-    {"printf 'tok-123\\nsecond line\\n'", "tok-123"},  // only the first line
-    {"printf 'crlf-pass\\r\\n'", "crlf-pass"},         // a CR before the LF goes too
+    {"echo pw", "pw"},                          // one line end goes
+    {"printf 'crlf-pass\\r\\n'", "crlf-pass"},  // a CR before the LF goes too
     {"printf 'no line end'", "no line end"},
     {"printf ' spaced  out \\n'", " spaced  out "},  // blanks are part of a password
     {"echo 'a warning' >&2; echo pw", "pw"},         // standard error does not matter on success
     {"cat; echo read-nothing", "read-nothing"},      // standard input is at its end at once
+    // Only one line end goes; what is left inside is the caller's to refuse.
+    {"printf 'tok-123\\nsecond line\\n'", "tok-123\nsecond line"},
+    {"printf 'pw\\n\\n'", "pw\n"},
+    {"printf 'pw\\r'", "pw\r"},
 };
 
-TEST_F(SecretCommandTest, FirstLineOfStandardOutputIsTheSecret) {
+TEST_F(SecretCommandTest, StandardOutputLessOneLineEndIsTheSecret) {
     for (const GoodCase& c : kGoodCases) {
         const ObtainedSecret result = runSecretCommand(c.command);
         ASSERT_TRUE(result.secret.has_value()) << c.command << ": " << result.failure;
@@ -81,6 +85,13 @@ TEST_F(SecretCommandTest, ALongTokenIsTakenWholeAndAnOverlongLineRefused) {
         runSecretCommand("head -c 200000 /dev/zero | tr '\\0' x; echo", 10s);
     EXPECT_FALSE(refused.secret.has_value());
     EXPECT_TRUE(contains(refused.failure, "longer than 16384 bytes")) << refused.failure;
+
+    // The limit is on the password: its line end does not count.
+    const std::string longest(kMaxSecretLength, 'l');
+    const ObtainedSecret atLimit = runSecretCommand("printf '%s\\r\\n' " + longest);
+    EXPECT_EQ(atLimit.secret, longest) << atLimit.failure;
+    const ObtainedSecret overLimit = runSecretCommand("printf '%s' " + longest + "x");
+    EXPECT_FALSE(overLimit.secret.has_value());
 }
 
 struct FailingCase {
@@ -94,7 +105,8 @@ TEST_F(SecretCommandTest, FailureNamesTheStatusAndTheFirstErrorLine) {
          {"exited with status 2", ": gpg: decryption failed: No secret key"}},
         {"echo 'leaked-secret'; exit 1", {"exited with status 1"}},
         {"true", {"exited with status 0 but printed no password"}},
-        {"echo; echo pw-on-line-two", {"printed no password"}},
+        {"echo", {"printed no password"}},
+        {"printf '\\r\\n'", {"printed no password"}},
         {"echo 'not signed in' >&2", {"printed no password: not signed in"}},
         {"printf 'bad\\033[31m\\n' >&2; exit 3", {"status 3: bad?[31m"}},
         {"kill -TERM $$", {"ended by signal 15"}},
