@@ -138,10 +138,6 @@ NetFailure Pop3Client::sendLine(std::string_view line, std::string_view progress
     if (!connected()) return NetFailure::SocketError;
     // After a Cancel nothing is sent, so the progress must not claim it was.
     if (cancelRequested()) return NetFailure::Cancelled;
-    // The last guard against an argument that would end the line early and
-    // make the rest a command of its own; the sign-in refuses such texts
-    // before it connects.
-    if (!fitsInCommandLine(withoutFinalLineEnd(line))) return NetFailure::UnsendableCommand;
     notifyProgress(sink, ProgressState::Sending, progressText);
     return connection_.sendAll(line, kSendChunk);
 }
@@ -246,8 +242,9 @@ Pop3Client::Status Pop3Client::command(std::string_view commandLine, std::span<c
 
 Pop3Client::SignInResult Pop3Client::login(const SignInTarget& target, const SignInRequest& request,
                                            std::span<char> buffer, ProgressSink& sink) {
-    // A SASL response or an APOP digest would carry such a text hidden from
-    // sendLine's guard.
+    // The last guard against a text that would end a login command early and
+    // make the rest a command of its own (or, inside a SASL response, move
+    // its fields); the session refuses such texts before it connects.
     if (!fitsInCommandLine(request.userName) || !fitsInCommandLine(request.secret)) {
         return {false, NetFailure::UnsendableCommand};
     }

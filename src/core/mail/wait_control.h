@@ -64,7 +64,7 @@ enum class NetFailure {
     StartTlsRefused,         // the server refused STLS or does not offer it
     UnsupportedHostForm,     // the host text names an unknown connection type
     MalformedAddress,        // a bracketed address is not an IPv6 address, or one lacks brackets
-    // A command line whose argument held a CR, LF or NUL: it was not sent.
+    // A login's user name or secret held a CR, LF or NUL: it was not sent.
     UnsendableCommand,
 };
 
