@@ -94,7 +94,11 @@ std::optional<ExitStatus> loadConfiguration(CommandRun& run) {
                         "no accounts in the accounts file " + run.accountsPath());
     }
     run.mail.loadFilters();
-    run.mail.loadExtensions();
+    // The run goes on with the defaults, but not without a word: a setting
+    // lost with the file (a keyring account's source) changes the sign-in.
+    if (run.mail.loadExtensions() == StoreLoad::Damaged) {
+        run.warn(damagedStoreText(run.mail.state().ExtensionsPath));
+    }
     return std::nullopt;
 }
 
@@ -110,6 +114,18 @@ std::optional<ExitStatus> chooseAccount(CommandRun& run) {
                     "no account '" + wanted.value_or("") + "' in " + run.accountsPath() +
                         " (it holds " + std::to_string(count) + " account(s), indexes 0 to " +
                         std::to_string(count - 1) + ")");
+}
+
+// Refuses to connect with an account whose settings hold a value this
+// program does not know, one line each: read as a default, it would sign in
+// some other way than the user meant.
+std::optional<ExitStatus> refuseUnknownSettings(CommandRun& run) {
+    const std::vector<UnknownSetting> unknown = run.mail.unknownSettingsOf(*run.mail.account());
+    if (unknown.empty()) return std::nullopt;
+    for (const UnknownSetting& setting : unknown) {
+        run.warn(unknownSettingText(run.mail.state().ExtensionsPath, setting));
+    }
+    return ExitStatus::SettingsProblem;
 }
 
 std::string reasonSuffix(NetFailure failure) {
@@ -138,9 +154,14 @@ ExitStatus loginFailure(CommandRun& run, bool unreachable, const Outcome& outcom
     return run.fail(status, line + reasonSuffix(outcome.failure));
 }
 
-// The line for a secret that could not be had: not a refused login, since
-// the server was never asked.
-ExitStatus secretFailure(CommandRun& run, const std::string& failure) {
+// The line for a secret that could not be had, or for one (or a user name)
+// that cannot be sent: not a refused login, since the server was never
+// asked.
+ExitStatus secretFailure(CommandRun& run, const std::string& failure, bool unsendable) {
+    if (unsendable) {
+        return run.fail(ExitStatus::SecretUnavailable,
+                        failure + "; nothing was sent to the server");
+    }
     return run.fail(ExitStatus::SecretUnavailable,
                     "the password could not be obtained: " + failure);
 }
@@ -220,7 +241,7 @@ std::optional<ExitStatus> listMessages(CommandRun& run) {
             noteListLimit(run);
             return std::nullopt;
         case ListResult::SecretUnavailable:
-            return secretFailure(run, run.listing.secretFailure);
+            return secretFailure(run, run.listing.secretFailure, run.listing.secretUnsendable);
         case ListResult::ConnectFailed:
         case ListResult::LoginFailed:
             return loginFailure(run, run.listing.result == ListResult::ConnectFailed, run.listing);
@@ -284,7 +305,7 @@ ExitStatus runMessage(CommandRun& run, MessagePart part) {
         case FetchResult::Fetched:
             break;
         case FetchResult::SecretUnavailable:
-            return secretFailure(run, fetched->secretFailure);
+            return secretFailure(run, fetched->secretFailure, fetched->secretUnsendable);
         case FetchResult::ConnectFailed:
         case FetchResult::LoginFailed:
             return loginFailure(run, fetched->result == FetchResult::ConnectFailed, *fetched);
@@ -423,6 +444,7 @@ ExitStatus runCommandLine(const CommandLineOptions& options, std::ostream& out, 
         return run.checkedOutput(ExitStatus::Success);
     }
     if (std::optional<ExitStatus> failed = chooseAccount(run)) return *failed;
+    if (std::optional<ExitStatus> failed = refuseUnknownSettings(run)) return *failed;
     createHostCache(kHostCacheCapacity);
     setWaitTimeoutSeconds(options.timeoutSeconds);
     switch (options.action) {

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "core/mail/apop.h"
+#include "core/mail/command_text.h"
 #include "core/mail/pop3_replies.h"
 
 namespace postvane {
@@ -241,6 +242,12 @@ Pop3Client::Status Pop3Client::command(std::string_view commandLine, std::span<c
 
 Pop3Client::SignInResult Pop3Client::login(const SignInTarget& target, const SignInRequest& request,
                                            std::span<char> buffer, ProgressSink& sink) {
+    // The last guard against a text that would end a login command early and
+    // make the rest a command of its own (or, inside a SASL response, move
+    // its fields); the session refuses such texts before it connects.
+    if (!fitsInCommandLine(request.userName) || !fitsInCommandLine(request.secret)) {
+        return {false, NetFailure::UnsendableCommand};
+    }
     // The time-stamp is copied out first: the replies overwrite the greeting.
     const std::optional<std::string> timestamp = apopTimestamp(target.greeting);
     const SignInContext context{request.useApop, timestamp.has_value(), secured(), saslOffer()};

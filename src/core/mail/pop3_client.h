@@ -154,7 +154,8 @@ public:
     // response); an OAuth error challenge gets the mechanism's dummy answer,
     // any further challenge "*", and the sign-in fails with the server's
     // -ERR. NotOffered fails the sign-in (LoginFailed) before anything secret
-    // is sent.
+    // is sent. A login command whose user name or secret holds a CR, LF or
+    // NUL is not sent at all: the sign-in fails with UnsendableCommand.
     LoginOutcome connectAndLogin(std::string_view host, const SignInRequest& request,
                                  ProgressSink& sink);
 

@@ -104,6 +104,10 @@ const Account* MailSession::account() const {
     return state_.Settings.accounts.itemAt(state_.Settings.currentAccount);
 }
 
+std::vector<UnknownSetting> MailSession::unknownSettingsOf(const Account& account) const {
+    return unknownSettings(account, secretSettingsFor(state_.Extensions, account));
+}
+
 bool MailSession::chooseAccount(std::string_view wanted) {
     ItemList<Account>& accounts = state_.Settings.accounts;
     std::optional<int> index = wanted.empty() ? std::nullopt : accountIndex(wanted);
@@ -127,7 +131,9 @@ std::string MailSession::deletionLogPath() const {
 std::optional<ListOutcome> MailSession::connectAndList(OperationHost& host) {
     StartWinsock(state_);
     const Account* current = account();
-    if (current == nullptr || !state_.WinsockStarted) return std::nullopt;
+    if (current == nullptr || !state_.WinsockStarted || !unknownSettingsOf(*current).empty()) {
+        return std::nullopt;
+    }
     state_.MessageList.clearList();
     deletionsPending_ = false;
     acceptedDeletions_.clear();
@@ -147,7 +153,9 @@ std::optional<FetchOutcome> MailSession::fetchMessage(OperationHost& host, long 
                                                       MessagePart part) {
     StartWinsock(state_);
     const Account* current = account();
-    if (current == nullptr || !state_.WinsockStarted) return std::nullopt;
+    if (current == nullptr || !state_.WinsockStarted || !unknownSettingsOf(*current).empty()) {
+        return std::nullopt;
+    }
     deletionsPending_ = false;
     acceptedDeletions_.clear();
     FetchOutcome fetched =

@@ -5,6 +5,7 @@
 #include <string_view>
 #include <vector>
 
+#include "core/session/account_extensions.h"
 #include "core/session/application_state.h"
 #include "core/session/deletion_log.h"
 #include "core/session/fetch_operation.h"
@@ -79,6 +80,10 @@ public:
 
     // The current account, or null when there is none at its index.
     const Account* account() const;
+    // The values of `account`'s settings in Extensions that name nothing this
+    // program knows (unknownSettings). No sign-in uses an account that has
+    // one.
+    std::vector<UnknownSetting> unknownSettingsOf(const Account& account) const;
     // Makes the account `wanted` names current (in memory): an index when it
     // is a decimal number below the account count, else the first account
     // with that description. False, nothing changed, when none matches.
@@ -101,8 +106,9 @@ public:
     // where Extensions says (secretSettingsFor). On Listed the connection is
     // kept (IsConnected when something was listed); otherwise the socket
     // layer is stopped. Nothing is tried, and std::nullopt returned, when
-    // there is no current account or the socket layer does not start. The
-    // outcome's client is always empty: the session holds it.
+    // there is no current account, its settings hold an unknown value
+    // (unknownSettingsOf) or the socket layer does not start. The outcome's
+    // client is always empty: the session holds it.
     std::optional<ListOutcome> connectAndList(OperationHost& host);
 
     // Starts the socket layer and fetches message `number` of the current

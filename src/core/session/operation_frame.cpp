@@ -65,7 +65,9 @@ ObtainedSecret obtainSecretShowingFailure(OperationHost& host, const Account& ac
                                           const SecretSettings& secretSettings) {
     ObtainedSecret secret = obtainAccountSecret(account, secretSettings);
     if (!secret.secret && !secret.cancelled) {
-        host.showInformation(secretFailureMessage(secret.failure), textEntry(Text::Title));
+        host.showInformation(secret.unsendable ? unsendableSignInMessage(secret.failure)
+                                               : secretFailureMessage(secret.failure),
+                             textEntry(Text::Title));
     }
     return secret;
 }

@@ -53,7 +53,8 @@ enum class ListResult {
     LoginFailed,    // the greeting or the login was refused, or broke
     ServerFailed,   // STAT, LIST or TOP failed after the login
     Cancelled,      // the user confirmed a Cancel
-    // The account's password could not be had; nothing was connected.
+    // The account's password could not be had, or it or the user name
+    // cannot be sent; nothing was connected.
     SecretUnavailable,
 };
 
@@ -73,6 +74,9 @@ struct ListOutcome {
     bool listFull = false;
     // For SecretUnavailable: why (it never holds the secret).
     std::string secretFailure;
+    // For SecretUnavailable: the secret or the user name was had but cannot
+    // be sent (ObtainedSecret::unsendable).
+    bool secretUnsendable = false;
 };
 
 // First obtains the account's password from where `secretSettings` says; a

@@ -307,8 +307,9 @@ std::string_view usageText() {
            "A listing holds at most 16380 messages; past that it stops and says so on\n"
            "standard error. Exit status: 0 done, 1 bad command line, 2 settings problem,\n"
            "3 server not reached, 4 login refused, 5 server failure after login (a\n"
-           "refused QUIT and a failed write to standard output included), 6 password not\n"
-           "obtained (nothing sent to the server), 130 interrupted.\n";
+           "refused QUIT and a failed write to standard output included), 6 no password\n"
+           "to send (none obtained, or one with a line break; nothing sent), 130\n"
+           "interrupted.\n";
 }
 
 bool displayAvailable() {

@@ -10,6 +10,12 @@ std::string listLimitNote(long listed, long wanted) {
            " messages (the list holds at most " + limit + ")";
 }
 
+std::string damagedStoreText(std::string_view path) {
+    return std::string(path) +
+           " cannot be read (it is not a key file, is too large or may not be read); none of "
+           "its settings are used";
+}
+
 Text loginRefusalEntry(LoginRefusal refusal) {
     switch (refusal) {
         case LoginRefusal::TryLater:

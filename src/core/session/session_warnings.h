@@ -22,6 +22,11 @@ inline constexpr std::string_view kDeletionsNotMadeText =
 // `wanted` how many the listing would have held without it.
 std::string listLimitNote(long listed, long wanted);
 
+// The command line's warning about an extension store at `path` that it
+// could not read (StoreLoad::Damaged) and so reads as every default:
+// "<path> cannot be read (...); none of its settings are used".
+std::string damagedStoreText(std::string_view path);
+
 // The table entry that tells the user why the server refused a login:
 // LoginFailed for its credentials, LoginTryLater, LoginServerFault,
 // SignInNotOffered, or BrokeBeforeSignIn when nothing was refused.

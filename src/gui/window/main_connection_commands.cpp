@@ -62,6 +62,9 @@ void TFMain::DeleteMarked() {
 }
 
 void TFMain::Connect() {
+    if (const Account* current = session_->account(); current && RefuseUnknownSettings(*current)) {
+        return;
+    }
     const std::optional<ListOutcome> listing = session_->connectAndList(*makeOperationHost());
     if (!listing || !session_->connected()) return;
     if (state().MessageList.itemCount() > 0) {

@@ -75,6 +75,7 @@ protected:
         messageCount_ = outcome.messageCount;
         listFull_ = outcome.listFull;
         secretFailure_ = outcome.secretFailure;
+        secretUnsendable_ = outcome.secretUnsendable;
         return client_.has_value();
     }
     bool list(ScriptedPeer& peer) {
@@ -132,6 +133,7 @@ protected:
     bool listFull_ = false;
     SecretSettings secretSettings_;
     std::string secretFailure_;
+    bool secretUnsendable_ = false;
 };
 
 TEST_F(OperationsTest, ListingBuildsJudgedSummariesAndShowsEachStep) {
@@ -227,6 +229,26 @@ TEST_F(OperationsTest, APasswordThatCannotBeHadIsShownAndNothingIsConnected) {
     ASSERT_EQ(host_.messages.size(), 1u);
     EXPECT_EQ(host_.messages[0].text, secretFailureMessage(secretFailure_));
     EXPECT_EQ(host_.messages[0].caption, text(Text::Title));
+    EXPECT_FALSE(peer.accepted());
+}
+
+// A password with a line break inside would send the rest as a command of
+// its own: the window's box says it cannot be sent, and nothing connects.
+TEST_F(OperationsTest, APasswordWithALineBreakIsShownAsUnsendableAndNothingIsConnected) {
+    ScriptedPeer peer({Stall()});
+    secretSettings_ = {SecretSource::Command, "printf 'tok\\rDELE 1\\n'"};
+
+    EXPECT_FALSE(list(peer));
+    EXPECT_EQ(result_, ListResult::SecretUnavailable);
+    EXPECT_TRUE(secretUnsendable_);
+    ASSERT_EQ(host_.messages.size(), 1u);
+    EXPECT_EQ(host_.messages[0].text,
+              "The sign-in of this account cannot be sent to the server, so no login was "
+              "tried.\n\n" +
+                  secretFailure_);
+    EXPECT_EQ(secretFailure_.find(unsendableText("the first line the password command printed")),
+              0u)
+        << secretFailure_;
     EXPECT_FALSE(peer.accepted());
 }
 
