@@ -97,7 +97,8 @@ public:
     // within the rest. Fails with PeerClosed (the peer closed before the
     // end), ReplyTooLong (the reply outgrew the buffer), BadReply (`test`
     // named an end beyond the bytes it was shown), or a failure of receive;
-    // the connection is then of no further use.
+    // the connection is then of no further use (after ReplyTooLong, unless
+    // dropRestOfReply finds the end of the reply).
     ReadResult readUntil(std::span<char> buffer, ReplyTest test, void* context);
 
     // After a readUntil that failed with ReplyTooLong, whose buffer ends in
