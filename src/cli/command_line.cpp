@@ -213,6 +213,18 @@ long unlistedCount(const CommandRun& run) {
     return std::max<long>(wanted - kMaxListItems, 0);
 }
 
+// Tells the user of each listed message whose header was too long to keep
+// whole: its row shows, and the filters judged, only the part that fitted.
+void noteCutHeaders(CommandRun& run) {
+    for (const MessageSummary& summary : run.messages()) {
+        if (!summary.headerCut) continue;
+        run.err << kProgramName << ": message " << summary.number << ": " << kHeaderTooLongNote
+                << "; listed and judged by its first "
+                << summary.headerText.value_or(std::string()).size() << " bytes\n"
+                << std::flush;
+    }
+}
+
 // Tells the user that the list's limit cut the listing short.
 void noteListLimit(CommandRun& run) {
     if (unlistedCount(run) == 0) return;
@@ -238,6 +250,7 @@ std::optional<ExitStatus> listMessages(CommandRun& run) {
     run.listing = std::move(*listing);
     switch (run.listing.result) {
         case ListResult::Listed:
+            noteCutHeaders(run);
             noteListLimit(run);
             return std::nullopt;
         case ListResult::SecretUnavailable:
@@ -371,6 +384,13 @@ ExitStatus runDeleteMarked(CommandRun& run) {
     if (!marked.empty()) {
         deletion = run.mail.deleteMarked(run.host);
         if (deletion.cancelled || interruptRequested()) return interrupted(run);
+        // Nothing the server accepted will be deleted: no line names it.
+        if (deletion.dropped) {
+            return serverFailure(run,
+                                 "deleting the marked messages; the connection was dropped "
+                                 "without QUIT, so no message was deleted",
+                                 deletion.failure);
+        }
     }
     // What the deletion took out of the list is what the server accepted.
     std::vector<DeletedLine> deleted;

@@ -180,7 +180,14 @@ DeletionOutcome MailSession::deleteMarked(OperationHost& host) {
                              listed - state_.MessageList.itemCount(), 0};
     deletion.refused = marked - deletion.deleted;
     if (deletion.deleted > 0) deletionsPending_ = true;
-    if (outcome.cancelled) drop();
+    if (!outcome.cancelled && outcome.failure != NetFailure::None) {
+        // What the server accepted goes with the connection: no QUIT makes
+        // it real, so none of it is reported or logged as deleted.
+        deletion.dropped = true;
+        deletion.deleted = 0;
+        deletion.refused = 0;
+    }
+    if (outcome.cancelled || deletion.dropped) drop();
     return deletion;
 }
 
@@ -203,12 +210,19 @@ OperationOutcome MailSession::retrievePreview(OperationHost& host, MessageSummar
     Pop3Client none;
     Pop3Client& client = state_.Client ? *state_.Client : none;
     const OperationOutcome outcome = retrieveOperation(host, client, summary, state_.Settings);
-    if (outcome.cancelled) drop();
+    if (outcome.cancelled || (state_.Client && !state_.Client->connected())) drop();
     return outcome;
 }
 
 SessionQuit MailSession::quit(OperationHost& host) {
     SessionQuit outcome;
+    // A client that dropped its connection after a failure has nothing to
+    // end: the server saw no QUIT, so it deleted nothing that could be
+    // logged.
+    if (state_.Client && !state_.Client->connected()) {
+        outcome.failure = NetFailure::SocketError;
+        state_.Client.reset();
+    }
     if (state_.Client) {
         // On record before QUIT makes the deletions real.
         if (!acceptedDeletions_.empty()) {

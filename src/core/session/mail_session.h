@@ -14,13 +14,18 @@
 
 namespace postvane {
 
-// What deleteMarked did: whether the user cancelled, the connection's last
+// What deleteMarked did: whether the user cancelled, the connection's
 // failure, and how many marked messages the server accepted and refused.
 struct DeletionOutcome {
     bool cancelled = false;
     NetFailure failure = NetFailure::None;
     int deleted = 0;
     int refused = 0;
+    // The connection failed on the way (`failure`; not a Cancel): the
+    // deletion stopped there and the connection was dropped without QUIT,
+    // so the server deletes none of the messages, whatever it had accepted;
+    // `deleted` and `refused` are 0 and nothing is pending or logged.
+    bool dropped = false;
 };
 
 // What MailSession::quit did: QUIT's outcome, and the deletion log's. The
@@ -120,7 +125,8 @@ public:
 
     // Deletes the marked messages on the open connection (deleteOperation).
     // Nothing is sent, and nothing cancelled, without a connection or a
-    // marked message. A Cancel drops the connection without QUIT.
+    // marked message. A Cancel, or the first failure of the connection
+    // (DeletionOutcome::dropped), drops the connection without QUIT.
     DeletionOutcome deleteMarked(OperationHost& host);
 
     // Sends RSET on the open connection and lists the mailbox again
@@ -133,14 +139,16 @@ public:
 
     // Fetches the summary's preview on the open connection
     // (retrieveOperation). Without a connection the operation runs all the
-    // same and fetches nothing. A Cancel drops the connection without QUIT.
+    // same and fetches nothing. A Cancel, or a failure that made the client
+    // drop its connection, drops the session's connection without QUIT.
     OperationOutcome retrievePreview(OperationHost& host, MessageSummary& summary);
 
     // Ends the connection with QUIT (quitOperation), after appending the
     // messages whose DELE the server accepted on it to the deletion log (see
     // SessionQuit); afterwards the client is gone, nothing is pending and the
-    // socket layer is stopped. The listed messages stay. Without a client
-    // nothing is sent, logged or accepted.
+    // socket layer is stopped. The listed messages stay. Without a client, or
+    // with one that dropped its connection after a failure, nothing is sent,
+    // logged or accepted.
     SessionQuit quit(OperationHost& host);
 
     // Drops the connection without QUIT, so that the server discards any

@@ -16,6 +16,15 @@ std::string damagedStoreText(std::string_view path) {
            "its settings are used";
 }
 
+std::string deletionDroppedText(NetFailure failure) {
+    return std::string(
+               "The connection to the server failed while the marked messages were "
+               "being deleted (") +
+           netFailureText(failure) +
+           "). It was closed without QUIT, so the server deleted none of them; connect again "
+           "to see them.";
+}
+
 Text loginRefusalEntry(LoginRefusal refusal) {
     switch (refusal) {
         case LoginRefusal::TryLater:

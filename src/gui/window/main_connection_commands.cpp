@@ -52,13 +52,17 @@ void TFMain::DropConnection() {
 
 void TFMain::DeleteMarked() {
     const DeletionOutcome outcome = session_->deleteMarked(*makeOperationHost());
-    // A cancelled deletion has dropped the connection.
-    if (outcome.cancelled) {
+    // A cancelled or failed deletion has dropped the connection.
+    if (outcome.cancelled || outcome.dropped) {
         ShowDisconnected();
     } else {
         RefreshMessageList();
     }
     UpdateUndoState();
+    if (outcome.dropped) {
+        showMessage(kStyleExclamation, textEntry(Text::Title),
+                    deletionDroppedText(outcome.failure));
+    }
 }
 
 void TFMain::Connect() {
