@@ -1,10 +1,12 @@
 #!/usr/bin/env bash
 # scripts/check-package.sh BUILD_DIR: builds the Debian package from the
 # build tree BUILD_DIR (cpack; the tree must be built) and checks it:
-# lintian shows no error, the desktop entry and the AppStream metainfo
-# validate, the package holds every file an install needs, its Depends was
-# computed, and the program unpacked from it runs --version and --help and
-# finds its help file beside itself in the unpacked tree.
+# lintian shows no error and no missing hardening, the desktop entry and the
+# AppStream metainfo validate, the package holds every file an install
+# needs, its Depends was computed, and the program unpacked from it runs
+# --version and --help and finds its help file beside itself in the
+# unpacked tree. ./run builds build/, the tree it is given, with Debian's
+# flags.
 set -euo pipefail
 cd "$(dirname "${BASH_SOURCE[0]}")/.."
 
@@ -38,10 +40,16 @@ echo "package: $package"
 
 echo "-- lintian"
 # lintian's exit status also counts warnings under some profiles; errors are
-# what must not be there, so they are looked for in what it says.
-lintian_output=$(lintian --tag-display-limit 0 "$package" 2>&1 | grep -v '^running with root privileges' || true)
+# what must not be there, so they are looked for in what it says. Its notes
+# are shown too: the hardening-no-* ones (some only notes) say the program
+# was built without Debian's hardening flags, which ./run builds it with.
+lintian_output=$(lintian --display-info --tag-display-limit 0 "$package" 2>&1 |
+                 grep -v '^running with root privileges' || true)
 printf '%s\n' "${lintian_output:-(nothing to report)}"
 if printf '%s\n' "$lintian_output" | grep -q '^E: '; then problem "lintian reports errors"; fi
+if printf '%s\n' "$lintian_output" | grep -q '^[A-Z]: [^ ]*: hardening-no-'; then
+  problem "the program lacks hardening: build it with dpkg-buildflags' flags (./run package does)"
+fi
 
 echo "-- dpkg-deb -I"
 info=$(dpkg-deb -I "$package")

@@ -40,11 +40,12 @@ Account accountFor(std::string host, std::string userName, std::string password,
 
 void writeSecretKeys(const CliSettings& settings, const Account& account, std::string_view source,
                      std::string_view command) {
-    std::string text = "[" + accountGroup(account.userName, account.host) + "]\n" +
-                       std::string(kSecretSourceKey) + "=" + std::string(source) + "\n";
-    if (!command.empty()) {
-        text += std::string(kSecretCommandKey) + "=" + std::string(command) + "\n";
-    }
+    // Appended, not added: GCC 12 at -O2 takes "[" + a temporary for an overlapping copy
+    // (-Wrestrict).
+    std::string text = "[";
+    text.append(accountGroup(account.userName, account.host)).append("]\n");
+    text.append(kSecretSourceKey).append("=").append(source).append("\n");
+    if (!command.empty()) text.append(kSecretCommandKey).append("=").append(command).append("\n");
     writeFileBytes(settings.directory() + "/" + std::string(kExtensionStoreFileName), text);
 }
 

@@ -13,10 +13,12 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <chrono>
 #include <cstdlib>
 #include <sstream>
 #include <stdexcept>
+#include <system_error>
 #include <thread>
 
 extern char** environ;
@@ -326,11 +328,14 @@ std::string DovecotServer::addMessage(const std::string& user, std::string_view 
 
 void DovecotServer::giveToMailUser(const fs::path& path) const {
     if (::geteuid() != 0) return;
-    ::chown(path.c_str(), mailUid_, mailGid_);
+    // A file the mail user cannot read would fail a test far from here.
+    const auto give = [this](const fs::path& each) {
+        if (::chown(each.c_str(), mailUid_, mailGid_) != 0)
+            throw std::system_error(errno, std::generic_category(), each.string());
+    };
+    give(path);
     if (!fs::is_directory(path)) return;
-    for (const auto& entry : fs::recursive_directory_iterator(path)) {
-        ::chown(entry.path().c_str(), mailUid_, mailGid_);
-    }
+    for (const auto& entry : fs::recursive_directory_iterator(path)) give(entry.path());
 }
 
 std::vector<std::string> DovecotServer::messageNames(const std::string& user) const {

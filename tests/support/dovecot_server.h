@@ -80,6 +80,9 @@ public:
 private:
     void startAs(const std::vector<User>& users);
     bool start(const std::vector<User>& users);
+    // Hands `path` and all under it to the mail user when the tests run as
+    // root (the server then runs as that user). Throws std::system_error
+    // when it cannot.
     void giveToMailUser(const std::filesystem::path& path) const;
     bool waitForGreeting();
     void stop();

@@ -162,12 +162,13 @@ TEST(ReadablePreview, HostileBodiesEndQuicklyWithValidText) {
         {"unclosed tags and quotes", "Content-Type: text/html\r\n", tags},
         {"a header of one endless field", "Content-Type: text/plain;" + huge, "x\r\n"},
     };
-    for (const auto& [what, headers, body] : hostile) {
+    // Named fields, not a structured binding: clang before 16 lets no lambda capture one.
+    for (const auto& each : hostile) {
         ReadablePreview preview;
-        const double seconds = secondsFor([&] { preview = previewOf(headers, body); });
-        EXPECT_LT(seconds, 2.0) << what;
-        EXPECT_TRUE(isValidUtf8(preview.text)) << what;
-        EXPECT_LE(preview.text.size(), kMaxPreviewInput) << what;
+        const double seconds = secondsFor([&] { preview = previewOf(each.headers, each.body); });
+        EXPECT_LT(seconds, 2.0) << each.what;
+        EXPECT_TRUE(isValidUtf8(preview.text)) << each.what;
+        EXPECT_LE(preview.text.size(), kMaxPreviewInput) << each.what;
     }
 }
 

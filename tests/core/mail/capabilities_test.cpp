@@ -83,7 +83,9 @@ TEST(Capabilities, HugeListsAreBoundedByLineAndMechanismCount) {
     const Capabilities mechanisms = parseCapabilities(sasl + "\r\nSASL LATE\r\n.\r\n");
     ASSERT_EQ(mechanisms.saslMechanisms.size(), kMaxSaslMechanisms);
     EXPECT_EQ(mechanisms.saslMechanisms.front(), "M0");
-    EXPECT_EQ(mechanisms.saslMechanisms.back(), "M" + std::to_string(kMaxSaslMechanisms - 1));
+    // Named first: GCC 12 at -O2 takes "M" + a temporary for an overlapping copy (-Wrestrict).
+    const std::string lastKept = std::to_string(kMaxSaslMechanisms - 1);
+    EXPECT_EQ(mechanisms.saslMechanisms.back(), "M" + lastKept);
 }
 
 }  // namespace

@@ -27,7 +27,10 @@ AddressList addresses(std::string_view texts) {
 
 std::string texts(const AddressList& list) {
     std::string joined;
-    for (const PeerAddress& each : list) joined += (joined.empty() ? "" : " ") + each.numericText();
+    for (const PeerAddress& each : list) {
+        if (!joined.empty()) joined += ' ';
+        joined += each.numericText();
+    }
     return joined;
 }
 

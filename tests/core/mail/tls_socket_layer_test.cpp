@@ -112,9 +112,11 @@ TEST_F(TlsSocketLayerTest, EachReadTakesExactlyOneReplyFromARecord) {
 
 TEST_F(TlsSocketLayerTest, ReplySplitAcrossRecordsAndPausesIsJoined) {
     std::string block = "+OK\r\n" + std::string(17000, 'x') + "\r\n.\r\n";
+    // Appended, not added: GCC 12 at -O2 takes "\n" + a temporary for an overlapping copy
+    // (-Wrestrict).
     auto peer = securedPeer({TlsTestPeer::send("+OK"), TlsTestPeer::untilRead(),
                              TlsTestPeer::send(" split\r"), TlsTestPeer::untilRead(),
-                             TlsTestPeer::send("\n" + block.substr(0, 9000)),
+                             TlsTestPeer::send(std::string("\n").append(block, 0, 9000)),
                              TlsTestPeer::send(block.substr(9000) + "+OK after\r\n")});
     EXPECT_EQ(readStatusLine(), "+OK split\r\n");
     EXPECT_EQ(readStatusLine(), "+OK\r\n");

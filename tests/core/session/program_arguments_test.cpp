@@ -19,7 +19,7 @@ std::vector<std::string_view> words(std::initializer_list<std::string_view> list
 std::string shown(const std::vector<std::string_view>& arguments) {
     std::string text;
     for (std::size_t at = 1; at < arguments.size(); ++at) {
-        text += "[" + std::string(arguments[at]) + "]";
+        text.append("[").append(arguments[at]).append("]");
     }
     return text;
 }

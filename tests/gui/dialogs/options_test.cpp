@@ -269,20 +269,21 @@ const TypedNumberCase kTypedNumberCases[] = {
 };
 
 TEST(OptionsGeneral, OkStoresTypedNumbersNarrowedTo16Bits) {
-    for (const auto& [typed, stored] : kTypedNumberCases) {
-        SCOPED_TRACE(typed);
+    // A named case, not a structured binding: clang before 16 lets no lambda capture one.
+    for (const TypedNumberCase& c : kTypedNumberCases) {
+        SCOPED_TRACE(c.typed);
         Settings settings = newSettings();
         TFOptions form(settings);
         DialogScript script;
         script.onNextDialog([&](QDialog&) {
             showPage(form, form.TabSheet2);
-            typeOver(form.EdLines, typed);
-            typeOver(form.EdMaxMsg, typed);
+            typeOver(form.EdLines, c.typed);
+            typeOver(form.EdMaxMsg, c.typed);
             form.BOk->click();
         });
         EXPECT_TRUE(form.runOptionsDialog());
-        EXPECT_EQ(settings.displayLines, stored);
-        EXPECT_EQ(settings.maxMessages, stored);
+        EXPECT_EQ(settings.displayLines, c.stored);
+        EXPECT_EQ(settings.maxMessages, c.stored);
     }
 }
 
