@@ -5,12 +5,13 @@
 
 namespace postvane {
 
-ObtainedSecret obtainAccountSecret(const Account& account, const SecretSettings& settings) {
+ObtainedSecret obtainAccountSecret(const RunContext& context, const Account& account,
+                                   const SecretSettings& settings) {
     switch (settings.source) {
         case SecretSource::Keyring:
-            return lookUpKeyringSecret(keyringHost(account.host), account.userName);
+            return lookUpKeyringSecret(context, keyringHost(account.host), account.userName);
         case SecretSource::Command:
-            return runSecretCommand(settings.command);
+            return runSecretCommand(context, settings.command);
         case SecretSource::Stored:
             break;
     }

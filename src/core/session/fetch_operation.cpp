@@ -22,12 +22,12 @@ std::unique_ptr<MessageSummary> previewSummary(std::string_view block) {
     return summary;
 }
 
-void fetchWorker(OperationHost& host, const Account& account, long number, MessagePart part,
-                 const Settings& settings, const FilterSet& filters,
+void fetchWorker(OperationHost& host, NetContext& context, const Account& account, long number,
+                 MessagePart part, const Settings& settings, const FilterSet& filters,
                  const SecretSettings& secretSettings, FetchOutcome& outcome) {
     host.setTitle(formatProgressLine(textEntry(Text::RetrieveTitle)));
     ProgressSink sink = progressSinkFor(host);
-    Pop3Client client;
+    Pop3Client client(context);
     if (!logInOrRecordFailure(host, client, account, settings, secretSettings, sink, outcome)) {
         return;
     }
@@ -60,8 +60,9 @@ void fetchWorker(OperationHost& host, const Account& account, long number, Messa
         outcome.failure = block.failure;
         return;
     }
-    std::unique_ptr<MessageSummary> summary =
-        headers ? createMessageSummary(*block.value) : previewSummary(*block.value);
+    std::unique_ptr<MessageSummary> summary = headers
+                                                  ? createMessageSummary(*block.value, context.clock())
+                                                  : previewSummary(*block.value);
     if (!headers) {
         const std::optional<std::size_t> body = findHeaderBodySeparator(*block.value);
         outcome.previewHeaders = block.value->substr(0, body.value_or(block.value->size()));
@@ -78,12 +79,13 @@ void fetchWorker(OperationHost& host, const Account& account, long number, Messa
 
 }  // namespace
 
-FetchOutcome fetchOperation(OperationHost& host, const Account& account, long number,
-                            MessagePart part, const Settings& settings, const FilterSet& filters,
-                            const SecretSettings& secretSettings) {
+FetchOutcome fetchOperation(OperationHost& host, NetContext& context, const Account& account,
+                            long number, MessagePart part, const Settings& settings,
+                            const FilterSet& filters, const SecretSettings& secretSettings) {
     FetchOutcome outcome;
-    const bool cancelled = runFramed(host, [&] {
-        fetchWorker(host, account, number, part, settings, filters, secretSettings, outcome);
+    const bool cancelled = runFramed(host, context, [&] {
+        fetchWorker(host, context, account, number, part, settings, filters, secretSettings,
+                    outcome);
     });
     if (cancelled) {
         outcome.client.reset();
