@@ -14,7 +14,7 @@
 #include "cli/cli_process.h"
 #include "cli/stalling_relay.h"
 #include "core/filters/filter_set.h"
-#include "core/mail/wait_control.h"
+#include "core/mail/net_failure.h"
 #include "core/session/operations.h"
 #include "core/text/text_table.h"
 #include "support/dovecot_server.h"

@@ -66,7 +66,7 @@ protected:
         return sent;
     }
 
-    Pop3Client client_;
+    Pop3Client client_{context_};
     NetFailure loginFailure_ = NetFailure::None;
     ProgressSink sink_ = recordingSink();
 };
@@ -251,7 +251,7 @@ TEST_F(Pop3ClientTest, CapaListThatNeverEndsOrOutgrowsItsBufferFailsTheLogin) {
 // A server that says nothing at all to CAPA costs one wait, then the login
 // goes on without capabilities.
 TEST_F(Pop3ClientTest, UnansweredCapaMeansNoCapabilitiesAfterTheWait) {
-    setWaitTimeoutSeconds(1);
+    context_.setWaitTimeoutSeconds(1);
     ScriptedPeer peer({S(std::string(kGreeting)), C("CAPA\r\n"), test::Hold(), C("USER bob\r\n"),
                        S("+OK\r\n"), C("PASS secret\r\n"), S("+OK\r\n")});
     std::thread releaser([&peer] {

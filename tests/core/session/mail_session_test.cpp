@@ -286,7 +286,6 @@ TEST_F(MailSessionTest, AMissingOrRefusedMessageEndsTheConnectionWithoutQuit) {
         EXPECT_EQ(fetched->messageCount, 2);
         EXPECT_FALSE(fetched->summary);
         EXPECT_FALSE(session_.connected());
-        EXPECT_FALSE(session_.state().WinsockStarted);
         EXPECT_TRUE(peer.playedToTheEnd()) << c.number << peer.failure() << peer.received();
     }
 }
@@ -310,7 +309,7 @@ TEST_F(MailSessionTest, DeletionCountsTheAcceptedAndRefusedAndQuitEndsThePending
     std::optional<ListOutcome> listing = session_.connectAndList(host_);
     ASSERT_TRUE(listing);
     EXPECT_EQ(listing->result, ListResult::Listed);
-    EXPECT_TRUE(session_.state().IsConnected);
+    EXPECT_TRUE(session_.connected());
     EXPECT_FALSE(session_.deletionsPending());
     const DeletionOutcome deletion = session_.deleteMarked(host_);
     EXPECT_FALSE(deletion.cancelled);
@@ -320,7 +319,7 @@ TEST_F(MailSessionTest, DeletionCountsTheAcceptedAndRefusedAndQuitEndsThePending
     EXPECT_EQ(session_.state().MessageList.itemCount(), 1);
     EXPECT_FALSE(session_.quit(host_).accepted);
     EXPECT_FALSE(session_.deletionsPending());
-    EXPECT_FALSE(session_.state().IsConnected);
+    EXPECT_FALSE(session_.connected());
     EXPECT_EQ(session_.state().MessageList.itemCount(), 1);  // the list stays for the caller
     EXPECT_TRUE(peer.playedToTheEnd()) << peer.failure() << peer.received();
 }
@@ -440,7 +439,7 @@ TEST_F(DeletionLogTest, UndoneOrDroppedRemovalsAreNotLogged) {
         EXPECT_EQ(undone->result, UndoResult::Restored);
         EXPECT_FALSE(session_.canUndoRemovals());
         EXPECT_FALSE(session_.deletionsPending());
-        EXPECT_TRUE(session_.state().IsConnected);
+        EXPECT_TRUE(session_.connected());
         EXPECT_EQ(session_.state().MessageList.itemCount(), 1);
         EXPECT_FALSE(session_.undoRemovals(host_));  // nothing more to take back
         EXPECT_TRUE(session_.quit(host_).accepted);

@@ -68,7 +68,7 @@ protected:
     // The outcome's result and failure stay in result_ and failure_.
     bool listAccount() {
         ListOutcome outcome =
-            listOperation(host_, account_, messages_, settings_, filters_, secretSettings_);
+            listOperation(host_, context_, account_, messages_, settings_, filters_, secretSettings_);
         client_ = std::move(outcome.client);
         result_ = outcome.result;
         failure_ = outcome.failure;
@@ -253,7 +253,7 @@ TEST_F(OperationsTest, CancelAnsweredNoLetsTheListingGoOn) {
     ASSERT_EQ(host_.questions.size(), 1u);
     EXPECT_EQ(host_.questions[0].text, text(Text::CancelQuestion));
     EXPECT_EQ(host_.questions[0].caption, text(Text::Title));
-    EXPECT_FALSE(cancelRequested());
+    EXPECT_FALSE(context_.cancelRequested());
 }
 
 TEST_F(OperationsTest, CancelBetweenMessagesDropsTheConnectionWithoutQuit) {
@@ -263,7 +263,7 @@ TEST_F(OperationsTest, CancelBetweenMessagesDropsTheConnectionWithoutQuit) {
 
     EXPECT_FALSE(list(peer));
     EXPECT_EQ(result_, ListResult::Cancelled);
-    EXPECT_TRUE(cancelRequested());
+    EXPECT_TRUE(context_.cancelRequested());
     EXPECT_TRUE(host_.messages.empty());
     EXPECT_EQ(messages_.itemCount(), 1);                   // left for the caller to empty
     EXPECT_TRUE(peer.playedToTheEnd()) << peer.failure();  // no LIST 2, no QUIT
