@@ -163,8 +163,8 @@ void Race::abandonPending() {
 
 }  // namespace
 
-ConnectedDescriptor raceConnections(const NetContext& context, const AddressList& addresses, int port,
-                                    ProgressSink& sink) {
+ConnectedDescriptor raceConnections(const NetContext& context, const AddressList& addresses,
+                                    int port, ProgressSink& sink) {
     Race race(context, interleaveFamilies(addresses), port, sink);
     return race.run();
 }

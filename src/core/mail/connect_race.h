@@ -23,7 +23,7 @@ inline constexpr int kConnectionAttemptDelayMs = 250;
 // with Cancelled, TimedOut or SocketError (the wait failed), else with
 // ConnectionRefused when any address refused, else with the last attempt's
 // failure (ConnectFailed or SocketError).
-ConnectedDescriptor raceConnections(const NetContext& context, const AddressList& addresses, int port,
-                                    ProgressSink& sink);
+ConnectedDescriptor raceConnections(const NetContext& context, const AddressList& addresses,
+                                    int port, ProgressSink& sink);
 
 }  // namespace postvane

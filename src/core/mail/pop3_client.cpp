@@ -147,7 +147,8 @@ void Pop3Client::queueDele(long number) {
 // system at once (what it does not take goes with the next read); nothing
 // after a Cancel.
 void Pop3Client::topUpWindow() {
-    if (unsent_.empty() || inFlight_.size() > kWindowRefillAt || context_->cancelRequested()) return;
+    if (unsent_.empty() || inFlight_.size() > kWindowRefillAt || context_->cancelRequested())
+        return;
     while (!unsent_.empty() && inFlight_.size() < kMaxCommandsInFlight) {
         const std::string& next = unsent_.front();
         if (!inFlight_.empty() && bytesInFlight_ + next.size() > kMaxBytesInFlight) break;

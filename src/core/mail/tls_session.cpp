@@ -383,7 +383,8 @@ NetFailure TlsSession::flush(std::string& outgoing, ReplyEnd replyEnd) {
         const NetFailure written = writeWhatGoes(outgoing, events);
         if (written != NetFailure::None || outgoing.empty()) return written;
         NetFailure failure = NetFailure::None;
-        if (!pollOnce(context, channel_->descriptor, events, deadline, replyEnd, failure)) return failure;
+        if (!pollOnce(context, channel_->descriptor, events, deadline, replyEnd, failure))
+            return failure;
     }
 }
 

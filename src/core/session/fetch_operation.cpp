@@ -60,9 +60,9 @@ void fetchWorker(OperationHost& host, NetContext& context, const Account& accoun
         outcome.failure = block.failure;
         return;
     }
-    std::unique_ptr<MessageSummary> summary = headers
-                                                  ? createMessageSummary(*block.value, context.clock())
-                                                  : previewSummary(*block.value);
+    std::unique_ptr<MessageSummary> summary =
+        headers ? createMessageSummary(*block.value, context.clock())
+                : previewSummary(*block.value);
     if (!headers) {
         const std::optional<std::size_t> body = findHeaderBodySeparator(*block.value);
         outcome.previewHeaders = block.value->substr(0, body.value_or(block.value->size()));

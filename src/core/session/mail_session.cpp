@@ -144,8 +144,8 @@ std::optional<FetchOutcome> MailSession::fetchMessage(OperationHost& host, long 
     deletionsPending_ = false;
     acceptedDeletions_.clear();
     FetchOutcome fetched =
-        fetchOperation(host, context_, *current, number, part, state_.Settings,
-                       state_.FilterSet, secretSettingsFor(state_.Extensions, *current));
+        fetchOperation(host, context_, *current, number, part, state_.Settings, state_.FilterSet,
+                       secretSettingsFor(state_.Extensions, *current));
     state_.Client = std::exchange(fetched.client, std::nullopt);
     return fetched;
 }

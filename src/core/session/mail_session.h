@@ -125,9 +125,9 @@ public:
 
     // Sends RSET on the open connection and lists the mailbox again
     // (undoRemovalsOperation). On Restored nothing is pending any more and
-    // the connection stays; on any other result the connection is dropped without QUIT, so the server
-    // discards the removals. Nothing is sent, and std::nullopt returned,
-    // unless canUndoRemovals().
+    // the connection stays; on any other result the connection is dropped without QUIT, so the
+    // server discards the removals. Nothing is sent, and std::nullopt returned, unless
+    // canUndoRemovals().
     std::optional<UndoOutcome> undoRemovals(OperationHost& host);
 
     // Fetches the summary's preview on the open connection

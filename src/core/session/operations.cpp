@@ -197,8 +197,8 @@ void retrieveWorker(OperationHost& host, Pop3Client& client, MessageSummary& sum
 }  // namespace
 
 ListOutcome listOperation(OperationHost& host, NetContext& context, const Account& account,
-                          MessageList& messages, const Settings& settings,
-                          const FilterSet& filters, const SecretSettings& secretSettings) {
+                          MessageList& messages, const Settings& settings, const FilterSet& filters,
+                          const SecretSettings& secretSettings) {
     ListOutcome outcome;
     const bool cancelled = runFramed(host, context, [&] {
         listWorker(host, context, account, messages, settings, filters, secretSettings, outcome);
@@ -249,9 +249,8 @@ OperationOutcome retrieveOperation(OperationHost& host, Pop3Client& client, Mess
                                    const Settings& settings) {
     if (summary.bodyPreview) return {};
     OperationOutcome outcome;
-    outcome.cancelled = runFramed(host, client.context(), [&] {
-        retrieveWorker(host, client, summary, settings, outcome);
-    });
+    outcome.cancelled = runFramed(
+        host, client.context(), [&] { retrieveWorker(host, client, summary, settings, outcome); });
     return outcome;
 }
 

@@ -68,8 +68,8 @@ struct ListOutcome {
 // (Cancelled, unless the connection or login had failed already). Summaries
 // appended before a failure stay in `messages`.
 ListOutcome listOperation(OperationHost& host, NetContext& context, const Account& account,
-                          MessageList& messages, const Settings& settings,
-                          const FilterSet& filters, const SecretSettings& secretSettings = {});
+                          MessageList& messages, const Settings& settings, const FilterSet& filters,
+                          const SecretSettings& secretSettings = {});
 
 // What deleteOperation and retrieveOperation did: whether the user
 // cancelled, and the connection's last failure (None when every command got

@@ -137,7 +137,8 @@ bool groupIsGone(const std::string& failure) {
 TEST_F(SecretCommandTest, HangingCommandIsStoppedWithItsWholeGroupAtTheTimeLimit) {
     // A child of the shell that would outlive it unless the group is killed.
     const auto start = std::chrono::steady_clock::now();
-    const ObtainedSecret result = runSecretCommand(context_, "echo $$ >&2; sleep 30 & sleep 30", 300ms);
+    const ObtainedSecret result =
+        runSecretCommand(context_, "echo $$ >&2; sleep 30 & sleep 30", 300ms);
     const auto took = std::chrono::steady_clock::now() - start;
     EXPECT_FALSE(result.secret.has_value());
     EXPECT_FALSE(result.cancelled);

@@ -82,9 +82,11 @@ TEST_F(SocketLayerTest, RefusedConnectionFailsAndLeavesNoSocket) {
 
 TEST_F(SocketLayerTest, CachedNameConnectsWithoutTheResolver) {
     ScriptedPeer peer({Stall()});
-    context_.hostCache().remember("mail.example.test", {PeerAddress::ipv4(::inet_addr("127.0.0.1"))});
+    context_.hostCache().remember("mail.example.test",
+                                  {PeerAddress::ipv4(::inet_addr("127.0.0.1"))});
     ProgressSink sink;
-    EXPECT_TRUE(connectToHost(context_, "mail.example.test", peer.port(), sink).connection.isOpen());
+    EXPECT_TRUE(
+        connectToHost(context_, "mail.example.test", peer.port(), sink).connection.isOpen());
 }
 
 TEST_F(SocketLayerTest, UnresolvableNameFailsBeforeAnySocketIsMade) {

@@ -223,8 +223,8 @@ protected:
         Run run;
         ScriptedHost host;
         MessageList messages = newMessageList();
-        ListOutcome listing =
-            listOperation(host, context_, account(user, server_->address()), messages, settings_, filters_);
+        ListOutcome listing = listOperation(host, context_, account(user, server_->address()),
+                                            messages, settings_, filters_);
         EXPECT_EQ(listing.result, ListResult::Listed) << netFailureText(listing.failure);
         if (!listing.client) return run;
         for (int i = 0; i < messages.itemCount(); ++i)

@@ -73,7 +73,8 @@ protected:
 
     bool list(ScriptedPeer& peer) {
         account_.host = peer.address();
-        ListOutcome outcome = listOperation(host_, context_, account_, messages_, settings_, filters_);
+        ListOutcome outcome =
+            listOperation(host_, context_, account_, messages_, settings_, filters_);
         client_ = std::move(outcome.client);
         result_ = outcome.result;
         failure_ = outcome.failure;

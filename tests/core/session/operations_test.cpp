@@ -67,8 +67,8 @@ protected:
     // Lists the account's mailbox; true when the client came back logged in.
     // The outcome's result and failure stay in result_ and failure_.
     bool listAccount() {
-        ListOutcome outcome =
-            listOperation(host_, context_, account_, messages_, settings_, filters_, secretSettings_);
+        ListOutcome outcome = listOperation(host_, context_, account_, messages_, settings_,
+                                            filters_, secretSettings_);
         client_ = std::move(outcome.client);
         result_ = outcome.result;
         failure_ = outcome.failure;
