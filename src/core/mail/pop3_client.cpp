@@ -16,7 +16,9 @@
 namespace postvane {
 namespace {
 
-// 0 until looked up. Atomic: sessions on two threads may ask at once.
+// The "pop3" port, 0 until looked up (pop3Port): process-wide because it is
+// what the system says, the same for every session. Atomic: sessions on two
+// threads may ask at once.
 std::atomic<int> gPop3Port{0};
 
 // Room for the longest numbered command: "TOP", two numbers of any size,

@@ -57,6 +57,8 @@ int bioCreate(BIO* bio) {
     return 1;
 }
 
+// Made once for the process and never changed afterwards: what our BIO
+// does is the same for every connection of every session.
 const BIO_METHOD* socketBioMethod() {
     static BIO_METHOD* method = [] {
         BIO_METHOD* made =
