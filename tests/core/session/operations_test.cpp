@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "core/headers/fixed_clock.h"
 #include "core/mail/pop3_client.h"
 #include "core/session/account_secret.h"
 #include "core/session/removal_texts.h"
@@ -200,6 +201,21 @@ TEST_F(OperationsTest, MaxMessagesBoundsTheListing) {
         client_.reset();
         EXPECT_TRUE(peer.playedToTheEnd()) << peer.failure();  // no LIST/TOP beyond them
     }
+}
+
+// The clock a summary of an unreadable date reads is the session's.
+TEST_F(OperationsTest, AnUnreadableDateIsTheTimeOfTheContextsClock) {
+    const test::FixedLocalClock zone;
+    context_.setClock(test::fixedClock);
+    ScriptedPeer peer(joined({login(),
+                              stat(1),
+                              {C("LIST 1\r\n"), S("+OK 1 10\r\n"), C("TOP 1 0\r\n"),
+                               S("+OK\r\nDate: yesterday\r\n\r\n.\r\n")}}));
+    ASSERT_TRUE(list(peer));
+    ASSERT_EQ(messages_.itemCount(), 1);
+    EXPECT_EQ(messages_.itemAt(0)->date, test::FixedLocalClock::kLocalDate);
+    client_.reset();
+    EXPECT_TRUE(peer.playedToTheEnd()) << peer.failure();
 }
 
 TEST_F(OperationsTest, ThePasswordCommandsLineSignsInInPlaceOfTheStoredPassword) {
