@@ -125,9 +125,9 @@ public:
 
     // Sends RSET on the open connection and lists the mailbox again
     // (undoRemovalsOperation). On Restored nothing is pending any more and
-    // the connection stays; on any other result the connection is dropped without QUIT, so the
-    // server discards the removals. Nothing is sent, and std::nullopt returned, unless
-    // canUndoRemovals().
+    // the connection stays; on any other result the connection is dropped
+    // without QUIT, so the server discards the removals. Nothing is sent, and
+    // std::nullopt returned, unless canUndoRemovals().
     std::optional<UndoOutcome> undoRemovals(OperationHost& host);
 
     // Fetches the summary's preview on the open connection
@@ -138,8 +138,8 @@ public:
     // Ends the connection with QUIT (quitOperation), after appending the
     // messages whose DELE the server accepted on it to the deletion log (see
     // SessionQuit); afterwards the client is gone and nothing is pending.
-    // The listed messages stay. Without a client
-    // nothing is sent, logged or accepted.
+    // The listed messages stay. Without a client nothing is sent, logged or
+    // accepted.
     SessionQuit quit(OperationHost& host);
 
     // Drops the connection without QUIT, so that the server discards any
