@@ -170,9 +170,9 @@ struct ConnectResult {
 // Opens a connection under `context` to `name` (resolved as resolveHost
 // does) on `port` (host order), racing its addresses as raceConnections
 // does, reporting Resolving, Connecting and Connected (text: the address that
-// won, dotted IPv4 or bracketed IPv6; port). Fails with NameNotFound, ConnectionRefused,
-// ConnectFailed, Cancelled, TimedOut or SocketError; the connection then is
-// not open.
+// won, dotted IPv4 or bracketed IPv6; port). Fails with NameNotFound,
+// ConnectionRefused, ConnectFailed, Cancelled, TimedOut or SocketError; the
+// connection then is not open.
 ConnectResult connectToHost(NetContext& context, std::string_view name, int port,
                             ProgressSink& sink);
 
