@@ -2,7 +2,9 @@
 # The checks of the code itself that the test command runs before the tests:
 # the layers of src/ (tools/check_layers.py), the format of every C++ file
 # (.clang-format) and clang-tidy on src/ (.clang-tidy), whose warnings are
-# errors. Needs the compile commands of a configured build directory.
+# errors, and the subjects of the commits not yet shared
+# (scripts/check-commit-subjects.sh). Needs the compile commands of a
+# configured build directory.
 #
 #   scripts/check-code.sh <build dir>
 set -euo pipefail
@@ -16,6 +18,9 @@ python3 tools/check_layers.py src || status=1
 
 echo "-- format"
 git ls-files -z '*.cpp' '*.h' | xargs -0 clang-format --dry-run --Werror || status=1
+
+echo "-- commit subjects"
+bash scripts/check-commit-subjects.sh || status=1
 
 echo "-- clang-tidy"
 if ! run-clang-tidy -p "$build" -j "$jobs" -quiet "$PWD/src/" >"$build/clang-tidy.log" 2>&1; then

@@ -95,7 +95,11 @@ std::optional<ExitStatus> loadConfiguration(CommandRun& run) {
                         "no accounts in the accounts file " + run.accountsPath());
     }
     run.mail.loadFilters();
-    run.mail.loadExtensions();
+    // The run goes on with the defaults, but not without a word: a setting
+    // lost with the file (a keyring account's source) changes the sign-in.
+    if (run.mail.loadExtensions() == StoreLoad::Damaged) {
+        run.warn(damagedStoreText(run.mail.state().ExtensionsPath));
+    }
     return std::nullopt;
 }
 
@@ -113,6 +117,18 @@ std::optional<ExitStatus> chooseAccount(CommandRun& run) {
                         std::to_string(count - 1) + ")");
 }
 
+// Refuses to connect with an account whose settings hold a value this
+// program does not know, one line each: read as a default, it would sign in
+// some other way than the user meant.
+std::optional<ExitStatus> refuseUnknownSettings(CommandRun& run) {
+    const std::vector<UnknownSetting> unknown = run.mail.unknownSettingsOf(*run.mail.account());
+    if (unknown.empty()) return std::nullopt;
+    for (const UnknownSetting& setting : unknown) {
+        run.warn(unknownSettingText(run.mail.state().ExtensionsPath, setting));
+    }
+    return ExitStatus::SettingsProblem;
+}
+
 std::string reasonSuffix(NetFailure failure) {
     if (failure == NetFailure::None || failure == NetFailure::Cancelled) return {};
     return std::string(" (") + netFailureText(failure) + ")";
@@ -121,7 +137,8 @@ std::string reasonSuffix(NetFailure failure) {
 // The line for a connection that could not be made (`unreachable`) or a
 // login that failed. The box gives the reasons on lines of its own; the line
 // gives them in parentheses. A login the server could not take just now is
-// refused all the same (exit status 4), with a line that says so.
+// refused all the same (exit status 4), with a line that says so; one that
+// broke before the sign-in is a server failure (exit status 5).
 template <typename Outcome>
 ExitStatus loginFailure(CommandRun& run, bool unreachable, const Outcome& outcome) {
     if (unreachable) {
@@ -130,12 +147,22 @@ ExitStatus loginFailure(CommandRun& run, bool unreachable, const Outcome& outcom
     }
     std::string line = textEntry(loginRefusalEntry(outcome.refusal));
     if (!outcome.serverReason.empty()) line += " (" + outcome.serverReason + ")";
-    return run.fail(ExitStatus::LoginRefused, line + reasonSuffix(outcome.failure));
+    // Nothing was refused when the server broke off before the sign-in: a
+    // script must not take it for a wrong password.
+    const ExitStatus status = outcome.refusal == LoginRefusal::BrokeBeforeSignIn
+                                  ? ExitStatus::ServerFailed
+                                  : ExitStatus::LoginRefused;
+    return run.fail(status, line + reasonSuffix(outcome.failure));
 }
 
-// The line for a secret that could not be had: not a refused login, since
-// the server was never asked.
-ExitStatus secretFailure(CommandRun& run, const std::string& failure) {
+// The line for a secret that could not be had, or for one (or a user name)
+// that cannot be sent: not a refused login, since the server was never
+// asked.
+ExitStatus secretFailure(CommandRun& run, const std::string& failure, bool unsendable) {
+    if (unsendable) {
+        return run.fail(ExitStatus::SecretUnavailable,
+                        failure + "; nothing was sent to the server");
+    }
     return run.fail(ExitStatus::SecretUnavailable,
                     "the password could not be obtained: " + failure);
 }
@@ -166,9 +193,15 @@ ExitStatus notStarted(CommandRun& run) {
 }
 
 // Ends the run after Ctrl-C: the connection goes without QUIT, so nothing
-// deleted over it is committed.
+// deleted over it is committed. Before a connection was made (while the
+// password was obtained, for one) there was nothing to drop, and the line
+// must not claim otherwise.
 ExitStatus interrupted(CommandRun& run) {
     run.mail.drop();
+    if (!run.host.reachedServer()) {
+        return run.fail(ExitStatus::Interrupted,
+                        "interrupted before the server was reached; nothing was sent to it");
+    }
     return run.fail(ExitStatus::Interrupted,
                     "interrupted; the connection was dropped without QUIT");
 }
@@ -179,6 +212,18 @@ long unlistedCount(const CommandRun& run) {
     const long wanted =
         std::min<long>(run.listing.messageCount, run.mail.state().Settings.maxMessages);
     return std::max<long>(wanted - kMaxListItems, 0);
+}
+
+// Tells the user of each listed message whose header was too long to keep
+// whole: its row shows, and the filters judged, only the part that fitted.
+void noteCutHeaders(CommandRun& run) {
+    for (const MessageSummary& summary : run.messages()) {
+        if (!summary.headerCut) continue;
+        run.err << kProgramName << ": message " << summary.number << ": " << kHeaderTooLongNote
+                << "; listed and judged by its first "
+                << summary.headerText.value_or(std::string()).size() << " bytes\n"
+                << std::flush;
+    }
 }
 
 // Tells the user that the list's limit cut the listing short.
@@ -206,10 +251,11 @@ std::optional<ExitStatus> listMessages(CommandRun& run) {
     run.listing = std::move(*listing);
     switch (run.listing.result) {
         case ListResult::Listed:
+            noteCutHeaders(run);
             noteListLimit(run);
             return std::nullopt;
         case ListResult::SecretUnavailable:
-            return secretFailure(run, run.listing.secretFailure);
+            return secretFailure(run, run.listing.secretFailure, run.listing.secretUnsendable);
         case ListResult::ConnectFailed:
         case ListResult::LoginFailed:
             return loginFailure(run, run.listing.result == ListResult::ConnectFailed, run.listing);
@@ -273,7 +319,7 @@ ExitStatus runMessage(CommandRun& run, MessagePart part) {
         case FetchResult::Fetched:
             break;
         case FetchResult::SecretUnavailable:
-            return secretFailure(run, fetched->secretFailure);
+            return secretFailure(run, fetched->secretFailure, fetched->secretUnsendable);
         case FetchResult::ConnectFailed:
         case FetchResult::LoginFailed:
             return loginFailure(run, fetched->result == FetchResult::ConnectFailed, *fetched);
@@ -339,6 +385,13 @@ ExitStatus runDeleteMarked(CommandRun& run) {
     if (!marked.empty()) {
         deletion = run.mail.deleteMarked(run.host);
         if (deletion.cancelled || interruptRequested()) return interrupted(run);
+        // Nothing the server accepted will be deleted: no line names it.
+        if (deletion.dropped) {
+            return serverFailure(run,
+                                 "deleting the marked messages; the connection was dropped "
+                                 "without QUIT, so no message was deleted",
+                                 deletion.failure);
+        }
     }
     // What the deletion took out of the list is what the server accepted.
     std::vector<DeletedLine> deleted;
@@ -414,6 +467,7 @@ ExitStatus runCommandLine(const CommandLineOptions& options, std::ostream& out, 
         return run.checkedOutput(ExitStatus::Success);
     }
     if (std::optional<ExitStatus> failed = chooseAccount(run)) return *failed;
+    if (std::optional<ExitStatus> failed = refuseUnknownSettings(run)) return *failed;
     run.mail.context().setWaitTimeoutSeconds(options.timeoutSeconds);
     switch (options.action) {
         case CommandAction::List:

@@ -12,12 +12,15 @@ namespace postvane {
 enum class ExitStatus : int {
     Success = 0,            // done; an empty mailbox included
     BadCommandLine = 1,     // the arguments are not ones this mode takes
-    SettingsProblem = 2,    // no readable accounts file, no accounts, no such account
+    SettingsProblem = 2,    // no readable accounts file, no accounts, no such account, a
+                            // value in postvane.ini that names nothing this program knows
     ServerUnreachable = 3,  // the connection could not be made
     LoginRefused = 4,       // the server refused the greeting or the login
-    ServerFailed = 5,       // a command failed or the connection broke after login
-    SecretUnavailable = 6,  // the account's password could not be had from its keyring or
-                            // command; nothing was sent to the server
+    ServerFailed = 5,       // a command failed or the connection broke after login, or
+                            // the greeting or CAPA answer broke before it
+    SecretUnavailable = 6,  // the account's password could not be had (from its keyring or
+                            // command, or none is stored), or it or the user name holds a
+                            // line break or NUL; nothing was sent to the server
     Interrupted = 130,      // Ctrl-C: the connection was dropped without QUIT
 };
 

@@ -20,6 +20,7 @@ void TerminalHost::setTitle(std::string_view) {}
 
 void TerminalHost::progressEvent(ProgressState state, std::string_view text, std::int32_t) {
     sendingPending_ = state == ProgressState::Sending;
+    if (state == ProgressState::Connected) reachedServer_ = true;
     // The Processing dialog has no line for these; the terminal names them.
     if (state == ProgressState::Capabilities) {
         printLine(text.empty() ? std::string(kNoCapabilitiesLine)

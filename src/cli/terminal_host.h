@@ -26,6 +26,10 @@ public:
     void processPendingEvents() override;
     bool askYesNo(std::string_view question, std::string_view caption) override;
     void showInformation(std::string_view text, std::string_view caption) override;
+    // True once a connection to the server was made in this run: an
+    // interruption before it (while the password was obtained, the name
+    // resolved or the server connected) had nothing to drop.
+    bool reachedServer() const { return reachedServer_; }
 
 protected:
     void showModal() override;
@@ -35,6 +39,7 @@ private:
 
     std::ostream* progress_;
     bool sendingPending_ = false;
+    bool reachedServer_ = false;
 };
 
 }  // namespace postvane

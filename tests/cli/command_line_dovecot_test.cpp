@@ -4,9 +4,12 @@
 #include <gtest/gtest.h>
 #include <signal.h>
 
+#include <algorithm>
+#include <chrono>
 #include <filesystem>
 #include <map>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -15,6 +18,8 @@
 #include "cli/stalling_relay.h"
 #include "core/filters/filter_set.h"
 #include "core/mail/net_failure.h"
+#include "core/mail/pop3_client.h"
+#include "core/session/operation_frame.h"
 #include "core/session/operations.h"
 #include "core/text/text_table.h"
 #include "support/dovecot_server.h"
@@ -76,7 +81,10 @@ protected:
                                                                              {"guarded", "g"},
                                                                              {"reader", "r3ad"},
                                                                              {"rehearsed", "r3h"},
-                                                                             {"verbose", "v3rb"}});
+                                                                             {"verbose", "v3rb"},
+                                                                             {"staller", "st4ll"},
+                                                                             {"bighead", "b1g"},
+                                                                             {"bighead2", "b1g"}});
     }
     static void TearDownTestSuite() { server_.reset(); }
 
@@ -297,6 +305,89 @@ TEST_F(CommandLineDovecotTest, CtrlCBeforeQuitCommitsNoDeletion) {
     EXPECT_EQ(listing.exitStatus, 0) << listing.err;
     EXPECT_EQ(std::count(listing.out.begin(), listing.out.end(), '\n'), 4) << listing.out;
     EXPECT_EQ(server_->messageNames("stopper"), names);
+}
+
+// The environment of a run that keeps to one command at a time, or none.
+std::vector<std::string> pipeliningEnvironment(bool pipelined) {
+    if (pipelined) return {};
+    return {std::string(kPipeliningVariable) + "=0"};
+}
+
+// Six messages, all junk but the fourth; the relay keeps DELE 3 back, for
+// ever or for longer than the wait. Either way the run ends at that DELE,
+// within about one --timeout, and drops the connection without QUIT: the
+// server deletes nothing, and so nothing is named deleted on standard output
+// or in the log. (Before, the remaining DELE each waited again, and a late
+// reply was booked to the next message: the record and the server's own
+// deletions disagreed.) Pipelined, as Dovecot allows, and one at a time.
+TEST_F(CommandLineDovecotTest, AStalledOrLateDeleEndsTheRunAndTheServerDeletesNothing) {
+    std::vector<std::string> names;
+    for (int n = 1; n <= 6; ++n) {
+        const std::string from = n == 4 ? "alice@example.test" : "bob@spam.biz";
+        names.push_back(server_->addMessage("staller", "From: " + from + "\r\nSubject: note " +
+                                                           std::to_string(n) + "\r\n\r\nbody\r\n"));
+    }
+    std::sort(names.begin(), names.end());
+    using std::chrono::milliseconds;
+    for (const std::optional<milliseconds> passAfter :
+         {std::optional<milliseconds>(), std::optional<milliseconds>(milliseconds(1500))}) {
+        for (bool pipelined : {true, false}) {
+            SCOPED_TRACE(std::string(passAfter ? "late" : "stalled") +
+                         (pipelined ? ", pipelined" : ", one at a time"));
+            CliResult result;
+            {
+                test::StallingRelay relay(server_->port(), "DELE 3", passAfter);
+                CliSettings settings({accountFor(relay.address(), "staller", "st4ll")});
+                settings.writeFilters(junkFilters());
+                result = runCli(
+                    joined(settings.configArguments(), {"--delete-marked", "--timeout", "1"}),
+                    pipeliningEnvironment(pipelined));
+                EXPECT_FALSE(std::filesystem::exists(settings.directory() + "/deletions.log"));
+            }
+            EXPECT_EQ(result.exitStatus, 5) << result.err;
+            EXPECT_EQ(result.out, "");
+            EXPECT_NE(result.err.find("the connection was dropped without QUIT, so no message was "
+                                      "deleted (timed out)"),
+                      std::string::npos)
+                << result.err;
+            EXPECT_LT(result.elapsed, std::chrono::milliseconds(2500));
+            // A fresh session (which lets the server end the old one) finds all six.
+            CliSettings direct({accountFor(server_->address(), "staller", "st4ll")});
+            CliResult listing = runCli(joined(direct.configArguments(), {"--list", "--tsv"}));
+            EXPECT_EQ(listing.exitStatus, 0) << listing.err;
+            EXPECT_EQ(std::count(listing.out.begin(), listing.out.end(), '\n'), 6) << listing.out;
+            EXPECT_EQ(server_->messageNames("staller"), names);
+        }
+    }
+}
+
+// A junk message whose header is three times the listing's buffer, among
+// ordinary ones: the run says so, judges it by what fitted, and deletes it
+// with the other junk, pipelined and one at a time.
+TEST_F(CommandLineDovecotTest, AnOverlongHeaderIsNotedAndItsMessageDeletedWithTheOthers) {
+    const std::string huge =
+        "From: bob@spam.biz\r\nSubject: huge\r\nX-Filler: " + std::string(3 * kTopBufferSize, 'f') +
+        "\r\n\r\nbody\r\n";
+    for (bool pipelined : {true, false}) {
+        SCOPED_TRACE(pipelined ? "pipelined" : "one at a time");
+        const std::string user = pipelined ? "bighead" : "bighead2";
+        const std::string first = server_->addMessage(user, kFirst);
+        server_->addMessage(user, huge);
+        server_->addMessage(user, kSecond);
+        const std::string third = server_->addMessage(user, kThird);
+        CliSettings settings({accountFor(server_->address(), user, "b1g")});
+        settings.writeFilters(junkFilters());
+        CliResult result = runCli(joined(settings.configArguments(), {"--delete-marked"}),
+                                  pipeliningEnvironment(pipelined));
+        EXPECT_EQ(result.exitStatus, 0) << result.err;
+        EXPECT_EQ(result.err,
+                  "postvane: message 2: header too long; listed and judged by its first 19999 "
+                  "bytes\n");
+        EXPECT_EQ(result.out, "2  bob@spam.biz  huge\n3  bob@spam.biz  \n2 message(s) deleted.\n");
+        std::vector<std::string> kept = {first, third};
+        std::sort(kept.begin(), kept.end());
+        EXPECT_EQ(server_->messageNames(user), kept);
+    }
 }
 
 // The command line over secured connections: a Dovecot with a TLS listener

@@ -11,11 +11,14 @@
 #include <algorithm>
 #include <chrono>
 #include <filesystem>
+#include <map>
+#include <memory>
 #include <string>
 #include <vector>
 
 #include "cli/cli_fixture.h"
 #include "cli/cli_process.h"
+#include "core/mail/pop3_client.h"
 #include "core/settings/item_list.h"
 #include "support/fake_dns_server.h"
 #include "support/scripted_peer.h"
@@ -318,19 +321,119 @@ TEST(CommandLineHostile, DripFeedingServerEndsWithinFourTimesTheTimeout) {
 }
 
 // The resolver's own schedule gives up after about 6 seconds; the time-out
-// holds on either side of it.
+// holds on either side of it. Both runs go at once, shortest first, so the
+// test costs the longer one's time alone.
 TEST(CommandLineHostile, SilentResolverTimesOutAfterTheGivenSeconds) {
-    for (int seconds : {3, 7}) {
-        test::FakeDnsServer resolver({}, /*silent=*/true);
-        CliSettings settings({accountFor("mail.example.test", "bob", "s3cret!")});
-        CliResult result = runCli(
-            joined(settings.configArguments(), {"--list", "--timeout", std::to_string(seconds)}),
-            {"POSTVANE_RESOLVER_SERVERS=" + resolver.serverText()});
+    constexpr int kSeconds[] = {3, 7};
+    std::vector<std::unique_ptr<test::FakeDnsServer>> resolvers;
+    std::vector<std::unique_ptr<CliSettings>> settings;
+    std::vector<std::unique_ptr<CliProcess>> runs;
+    for (int seconds : kSeconds) {
+        resolvers.push_back(std::make_unique<test::FakeDnsServer>(
+            std::map<std::string, std::string>{}, /*silent=*/true));
+        settings.push_back(std::make_unique<CliSettings>(
+            std::vector<Account>{accountFor("mail.example.test", "bob", "s3cret!")}));
+        runs.push_back(
+            std::make_unique<CliProcess>(joined(settings.back()->configArguments(),
+                                                {"--list", "--timeout", std::to_string(seconds)}),
+                                         std::vector<std::string>{"POSTVANE_RESOLVER_SERVERS=" +
+                                                                  resolvers.back()->serverText()}));
+    }
+    for (std::size_t i = 0; i < runs.size(); ++i) {
+        const int seconds = kSeconds[i];
+        CliResult result = runs[i]->finish();
         EXPECT_EQ(result.exitStatus, 3) << result.err;
         EXPECT_TRUE(contains(result.err, "(timed out)")) << seconds << ": " << result.err;
         EXPECT_GE(result.elapsed, std::chrono::seconds(seconds) - 500ms) << seconds;
         EXPECT_LT(result.elapsed, std::chrono::seconds(seconds) + 1s) << seconds;
-        EXPECT_GT(resolver.queries(), 0);
+        EXPECT_GT(resolvers[i]->queries(), 0);
+    }
+}
+
+// A challenge longer than the sign-in's buffer: the rest of it may still
+// come, so no QUIT goes out to wait for an answer, and with --timeout 0 (no
+// wait limit at all) the run still ends at once.
+TEST(CommandLineHostile, AnOverlongChallengeEndsTheRunAtOnceWithoutQuit) {
+    ScriptedPeer peer({S("+OK ready\r\n"), C("CAPA\r\n"), S("+OK\r\nUSER\r\nSASL PLAIN\r\n.\r\n"),
+                       C("AUTH PLAIN\r\n"), S("+ " + std::string(8192, 'A'))});
+    CliSettings settings({accountFor(peer.address(), "bob", "s3cret!")});
+    test::writeFileBytes(settings.directory() + "/postvane.ini",
+                         "[account bob@" + peer.address() + "]\nsign-in=sasl-plain\n");
+    CliResult result = runCli(joined(settings.configArguments(), {"--list", "--timeout", "0"}));
+    EXPECT_EQ(result.exitStatus, 4) << result.err;
+    EXPECT_TRUE(contains(result.err, "(reply too long)")) << result.err;
+    EXPECT_LT(result.elapsed, 3s);
+    EXPECT_TRUE(peer.playedToTheEnd()) << peer.failure() << peer.received();  // no QUIT
+}
+
+// Six messages, all but the fourth junk; the server accepts DELE 1 and 2
+// and answers DELE 3 only after the wait. The run ends at that DELE with
+// the connection dropped: no DELE 5, no QUIT (the transcript breaks on any),
+// so the server deletes nothing, and neither standard output nor the log
+// names a message as deleted.
+TEST(CommandLineHostile, ADeleAnsweredLateEndsTheDeletionAndNothingIsReportedDeleted) {
+    std::vector<std::vector<PeerStep>> parts = {loginThenStat(6)};
+    for (long n = 1; n <= 6; ++n) {
+        parts.push_back(listed(n, n == 4 ? "alice@example.org" : "bob@spam.biz", "junk"));
+    }
+    parts.push_back({C("DELE 1\r\n"), S("+OK\r\n"), C("DELE 2\r\n"), S("+OK\r\n"), C("DELE 3\r\n"),
+                     test::Late("+OK\r\n", 1500ms)});
+    ScriptedPeer peer(concatenated(parts));
+    CliSettings settings({accountFor(peer.address(), "bob", "s3cret!")});
+    settings.writeFilters(bannedSpam());
+    CliResult result =
+        runCli(joined(settings.configArguments(), {"--delete-marked", "--timeout", "1"}));
+    EXPECT_EQ(result.exitStatus, 5) << result.err;
+    EXPECT_EQ(result.out, "");
+    EXPECT_EQ(result.err,
+              "postvane: the server sent nothing for 1 seconds while deleting the marked messages; "
+              "the connection was dropped without QUIT, so no message was deleted (timed out)\n");
+    EXPECT_LT(result.elapsed, 3s);
+    EXPECT_TRUE(peer.playedToTheEnd()) << peer.failure() << peer.received();
+    EXPECT_FALSE(std::filesystem::exists(settings.directory() + "/deletions.log"));
+}
+
+// One junk message whose header block is longer than the listing's buffer,
+// among ordinary ones: its row shows what fitted with the note, it is judged
+// by that, and the others are listed and deleted as always.
+TEST(CommandLineHostile, AnOverlongHeaderIsListedWithANoteAndDeletedWithTheOthers) {
+    const std::string huge = "+OK\r\nFrom: bob@spam.biz\r\nSubject: huge\r\nX-Filler: " +
+                             std::string(3 * kTopBufferSize, 'f') + "\r\n\r\n.\r\n";
+    auto script = [&](std::vector<PeerStep> ending) {
+        return concatenated({loginThenStat(3),
+                             listed(1, "bob@spam.biz", "junk"),
+                             {C("LIST 2\r\n"), S("+OK 2 100\r\n"), C("TOP 2 0\r\n"), S(huge)},
+                             listed(3),
+                             std::move(ending)});
+    };
+    const std::string note =
+        "postvane: message 2: header too long; listed and judged by its first 19999 bytes\n";
+    {
+        ScriptedPeer peer(script({C("QUIT\r\n"), S("+OK bye\r\n")}));
+        CliSettings settings({accountFor(peer.address(), "bob", "s3cret!")});
+        settings.writeFilters(bannedSpam());
+        CliResult result = runCli(joined(settings.configArguments(), {"--list", "--explain"}));
+        EXPECT_EQ(result.exitStatus, 0) << result.err;
+        EXPECT_EQ(result.err, note);
+        EXPECT_TRUE(contains(result.out,
+                             "\nYes     bob@spam.biz       100 b  (no date)  huge     "
+                             "banned domain spam.biz; header too long\n"))
+            << result.out;
+        EXPECT_TRUE(peer.playedToTheEnd()) << peer.failure() << peer.received();
+    }
+    {
+        ScriptedPeer peer(script({C("DELE 1\r\n"), S("+OK\r\n"), C("DELE 2\r\n"), S("+OK\r\n"),
+                                  C("QUIT\r\n"), S("+OK bye\r\n")}));
+        CliSettings settings({accountFor(peer.address(), "bob", "s3cret!")});
+        settings.writeFilters(bannedSpam());
+        CliResult result = runCli(joined(settings.configArguments(), {"--delete-marked"}));
+        EXPECT_EQ(result.exitStatus, 0) << result.err;
+        EXPECT_EQ(result.err, note);
+        EXPECT_EQ(result.out,
+                  "1  bob@spam.biz  junk\n2  bob@spam.biz  huge\n2 message(s) deleted.\n");
+        EXPECT_TRUE(peer.playedToTheEnd()) << peer.failure() << peer.received();
+        EXPECT_TRUE(contains(test::readFileBytes(settings.directory() + "/deletions.log"),
+                             "\thuge\t100\tbanned domain spam.biz; header too long\n"));
     }
 }
 

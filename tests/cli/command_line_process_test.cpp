@@ -4,11 +4,13 @@
 #include <gtest/gtest.h>
 #include <signal.h>
 
+#include <algorithm>
 #include <chrono>
 #include <filesystem>
 
 #include "cli/cli_fixture.h"
 #include "cli/cli_process.h"
+#include "cli/command_line.h"
 #include "core/session/operations.h"
 #include "support/scripted_peer.h"
 #include "support/temp_dir.h"
@@ -325,6 +327,98 @@ TEST(CommandLineProcess, TheStoresSignInMethodIsUsedAndAMethodNotOfferedIsRefuse
     EXPECT_EQ(result.err, "postvane: " + entryText(Text::SignInNotOffered) +
                               " (the greeting carries no APOP time-stamp)\n");
     EXPECT_TRUE(peer.playedToTheEnd()) << peer.failure() << peer.received();
+}
+
+// A CAPA answer cut off before the sign-in refused nothing: the line says so,
+// and the status is a server failure, not a refused login.
+TEST(CommandLineProcess, ACutCapaAnswerIsNoRefusedLogin) {
+    ScriptedPeer peer(
+        {S("+OK ready\r\n"), C("CAPA\r\n"), S("+OK\r\nTOP\r\nPIPELI"), test::Hangup()});
+    CliSettings settings({accountFor(peer.address(), "bob", "s3cret!")});
+    CliResult result = runCli(joined(settings.configArguments(), {"--list"}));
+    EXPECT_EQ(result.exitStatus, static_cast<int>(ExitStatus::ServerFailed)) << result.err;
+    EXPECT_TRUE(contains(result.err, entryText(Text::BrokeBeforeSignIn))) << result.err;
+    EXPECT_FALSE(contains(result.err, entryText(Text::LoginFailed))) << result.err;
+    peer.playedToTheEnd();
+    EXPECT_FALSE(contains(peer.received(), "USER")) << peer.received();
+}
+
+// --help names every exit status the command line can end with.
+TEST(CommandLineProcess, HelpNamesEveryExitStatus) {
+    using enum ExitStatus;
+    std::string help(usageText());
+    std::replace(help.begin(), help.end(), '\n', ' ');
+    for (ExitStatus status : {Success, BadCommandLine, SettingsProblem, ServerUnreachable,
+                              LoginRefused, ServerFailed, SecretUnavailable, Interrupted}) {
+        const std::string number = " " + std::to_string(static_cast<int>(status)) + " ";
+        EXPECT_TRUE(contains(help, number)) << number << "in\n" << help;
+    }
+}
+
+// A value that names no method (the dialog's caption written by hand) would
+// sign in some other way than meant, an OAuth token sent as a password: no
+// run that connects goes on with it.
+TEST(CommandLineProcess, AnUnknownSignInValueExitsTwoNamingKeyValueAndChoices) {
+    ScriptedPeer peer({Stall()});
+    CliSettings settings({accountFor(peer.address(), "bob", "tok-3n")});
+    const std::string store = settings.directory() + "/postvane.ini";
+    test::writeFileBytes(store, "[account bob@" + peer.address() + "]\nsign-in=OAuth 2\n");
+    for (const char* action : {"--list", "--delete-marked", "--headers=1"}) {
+        CliResult result = runCli(joined(settings.configArguments(), {action}));
+        EXPECT_EQ(result.exitStatus, 2) << action << result.err;
+        EXPECT_EQ(result.err, "postvane: " + store + ": [account bob@" + peer.address() +
+                                  "] sign-in = \"OAuth 2\" is not a value of sign-in (it takes "
+                                  "automatic, user-pass, apop, sasl-plain or oauth2)\n");
+        EXPECT_EQ(result.out, "");
+    }
+    EXPECT_FALSE(peer.accepted());
+    // Listing the accounts signs in nowhere.
+    EXPECT_EQ(runCli(joined(settings.configArguments(), {"--list-accounts"})).exitStatus, 0);
+}
+
+// A store that cannot be read is said in one line; its settings are lost
+// for the run, so a keyring account is left with the accounts file's empty
+// password, which is not sent.
+TEST(CommandLineProcess, ADamagedStoreIsOneLineAndAnEmptyPasswordIsNotSent) {
+    std::vector<test::PeerStep> script = loginThenStat();
+    script.push_back(S("+OK 0 0\r\n"));
+    script.push_back(C("QUIT\r\n"));
+    script.push_back(S("+OK bye\r\n"));
+    ScriptedPeer peer(script);
+    CliSettings settings({accountFor(peer.address(), "bob", "s3cret!")});
+    const std::string store = settings.directory() + "/postvane.ini";
+    test::writeFileBytes(
+        store, "[account bob@" + peer.address() + "]\nsecret-source=keyring\nnot a key file\n");
+    const std::string damaged =
+        "postvane: " + store +
+        " cannot be read (it is not a key file, is too large or may not be read); none of its "
+        "settings are used\n";
+    CliResult listed = runCli(joined(settings.configArguments(), {"--list", "--tsv"}));
+    EXPECT_EQ(listed.exitStatus, 0) << listed.err;
+    EXPECT_EQ(listed.err, damaged);
+    EXPECT_TRUE(peer.playedToTheEnd()) << peer.failure() << peer.received();
+
+    ScriptedPeer silent({Stall()});
+    CliSettings keyringAccount({accountFor(silent.address(), "bob", "")});
+    const std::string keyringStore = keyringAccount.directory() + "/postvane.ini";
+    const std::string noPassword =
+        "postvane: the password could not be obtained: no password stored for this account "
+        "(type one in its account dialog, or choose the keyring or a command under \"Password "
+        "from\")\n";
+    test::writeFileBytes(keyringStore, "[account bob@" + silent.address() +
+                                           "]\nsecret-source=keyring\nnot a key file\n");
+    CliResult refused = runCli(joined(keyringAccount.configArguments(), {"--list"}));
+    EXPECT_EQ(refused.exitStatus, 6) << refused.err;
+    EXPECT_EQ(refused.err, "postvane: " + keyringStore +
+                               " cannot be read (it is not a key file, is too large or may not "
+                               "be read); none of its settings are used\n" +
+                               noPassword);
+    // Without any store, an account without a password is refused the same.
+    std::filesystem::remove(keyringStore);
+    CliResult none = runCli(joined(keyringAccount.configArguments(), {"--list"}));
+    EXPECT_EQ(none.exitStatus, 6) << none.err;
+    EXPECT_EQ(none.err, noPassword);
+    EXPECT_FALSE(silent.accepted());
 }
 
 TEST(CommandLineProcess, EmptyMailboxListsAsNothingInTsv) {

@@ -3,8 +3,11 @@
 
 #include <gtest/gtest.h>
 
+#include <csignal>
+#include <filesystem>
 #include <string>
 #include <string_view>
+#include <thread>
 #include <vector>
 
 #include "cli/cli_fixture.h"
@@ -30,6 +33,8 @@ using test::writeSecretKeys;
 
 constexpr int kSecretUnavailableStatus = 6;
 constexpr int kLoginRefusedStatus = 4;
+constexpr int kInterruptedStatus = 130;
+constexpr int kSettingsProblemStatus = 2;
 
 // Nothing the run printed holds `secret`.
 void expectSecretAbsent(const CliResult& result, std::string_view secret) {
@@ -39,17 +44,44 @@ void expectSecretAbsent(const CliResult& result, std::string_view secret) {
 
 TEST(CommandSecret, ListingSignsInWithTheCommandsFirstLineAndNeverShowsIt) {
     const std::string token = "tok-9Zx!q";
-    ScriptedPeer peer(emptyListingWith(token));
-    const Account account = accountFor(peer.address(), "bob", "stale-stored");
-    CliSettings settings({account});
-    writeSecretKeys(settings, account, "command",
-                    "echo 'helper: refreshed' >&2; printf '%s\\\\nsecond\\\\n' '" + token + "'");
-    const CliResult result = runCli(joined(settings.configArguments(), {"--list", "--verbose"}));
-    EXPECT_EQ(result.exitStatus, 0) << result.err;
-    EXPECT_TRUE(peer.playedToTheEnd()) << peer.failure() << peer.received();
-    EXPECT_TRUE(contains(result.err, "PASS xxxx")) << result.err;
-    expectSecretAbsent(result, token);
-    expectSecretAbsent(result, "stale-stored");
+    for (const std::string_view rest : {"\\\\n", "\\\\r\\\\n", "\\\\nsecond\\\\n"}) {
+        ScriptedPeer peer(emptyListingWith(token));
+        const Account account = accountFor(peer.address(), "bob", "stale-stored");
+        CliSettings settings({account});
+        writeSecretKeys(
+            settings, account, "command",
+            "echo 'helper: refreshed' >&2; printf '%s" + std::string(rest) + "' '" + token + "'");
+        const CliResult result =
+            runCli(joined(settings.configArguments(), {"--list", "--verbose"}));
+        EXPECT_EQ(result.exitStatus, 0) << rest << result.err;
+        EXPECT_TRUE(peer.playedToTheEnd()) << peer.failure() << peer.received();
+        EXPECT_TRUE(contains(result.err, "PASS xxxx")) << result.err;
+        expectSecretAbsent(result, token);
+        expectSecretAbsent(result, "stale-stored");
+    }
+}
+
+// The first line is the password; a CR or NUL inside it would end or cut
+// the command it is sent in.
+TEST(CommandSecret, AFirstLineWithACrOrNulInsideIsRefusedAndNothingIsSent) {
+    // As the store keeps them: printf then gets \r and \000.
+    for (const char* printed :
+         {"tok-1\\\\rDELE 1", "tok-1\\\\rDELE 1\\\\n", "tok-1\\\\000DELE 1\\\\n"}) {
+        ScriptedPeer peer({Stall()});
+        const Account account = accountFor(peer.address(), "bob", "");
+        CliSettings settings({account});
+        writeSecretKeys(settings, account, "command", std::string("printf '") + printed + "'");
+        const CliResult result =
+            runCli(joined(settings.configArguments(), {"--list", "--verbose"}));
+        EXPECT_EQ(result.exitStatus, kSecretUnavailableStatus) << printed << result.err;
+        EXPECT_EQ(result.err,
+                  "postvane: the first line the password command printed holds a line break (CR "
+                  "or LF) or a NUL byte, which would end the POP3 command it is sent in; it must "
+                  "print the password alone on that line; nothing was sent to the server\n")
+            << printed;
+        expectSecretAbsent(result, "tok-1");
+        EXPECT_FALSE(peer.accepted()) << printed;
+    }
 }
 
 TEST(CommandSecret, FailingOrSilentCommandExitsSixWithItsReasonAndConnectsNowhere) {
@@ -98,23 +130,61 @@ TEST(CommandSecret, ServerRefusingTheCommandsPasswordIsStillARefusedLogin) {
     EXPECT_TRUE(peer.playedToTheEnd()) << peer.failure() << peer.received();
 }
 
-TEST(CommandSecret, AnUnknownSourceOrAnotherAccountsKeysLeaveTheStoredPassword) {
-    for (const std::string_view source : {"stored", "wallet"}) {
-        ScriptedPeer peer(emptyListingWith("s3cret!"));
-        const Account account = accountFor(peer.address(), "bob", "s3cret!");
-        CliSettings settings({account});
-        writeSecretKeys(settings, account, source, "echo from-command");
-        const CliResult result = runCli(joined(settings.configArguments(), {"--list"}));
-        EXPECT_EQ(result.exitStatus, 0) << source << result.err;
-        EXPECT_TRUE(peer.playedToTheEnd()) << peer.failure() << peer.received();
-    }
-    ScriptedPeer peer(emptyListingWith("s3cret!"));
-    const Account account = accountFor(peer.address(), "bob", "s3cret!");
+TEST(CommandSecret, StoredOrAnotherAccountsKeysLeaveTheStoredPassword) {
+    ScriptedPeer stored(emptyListingWith("s3cret!"));
+    const Account account = accountFor(stored.address(), "bob", "s3cret!");
     CliSettings settings({account});
-    writeSecretKeys(settings, accountFor(peer.address(), "carol", ""), "command", "echo other");
+    writeSecretKeys(settings, account, "stored", "echo from-command");
     const CliResult result = runCli(joined(settings.configArguments(), {"--list"}));
     EXPECT_EQ(result.exitStatus, 0) << result.err;
+    EXPECT_TRUE(stored.playedToTheEnd()) << stored.failure() << stored.received();
+
+    ScriptedPeer peer(emptyListingWith("s3cret!"));
+    const Account other = accountFor(peer.address(), "bob", "s3cret!");
+    CliSettings otherSettings({other});
+    writeSecretKeys(otherSettings, accountFor(peer.address(), "carol", ""), "command",
+                    "echo other");
+    const CliResult otherResult = runCli(joined(otherSettings.configArguments(), {"--list"}));
+    EXPECT_EQ(otherResult.exitStatus, 0) << otherResult.err;
     EXPECT_TRUE(peer.playedToTheEnd()) << peer.failure() << peer.received();
+}
+
+// Ctrl-C while the password command runs: nothing was connected, and the
+// line must not speak of a connection dropped.
+TEST(CommandSecret, CtrlCDuringThePasswordCommandSaysNothingWasSent) {
+    ScriptedPeer peer({Stall()});
+    test::TempDir dir;
+    const std::filesystem::path started = dir.path() / "started";
+    const Account account = accountFor(peer.address(), "bob", "");
+    CliSettings settings({account});
+    writeSecretKeys(settings, account, "command", "touch '" + started.string() + "'; sleep 30");
+    test::CliProcess process(joined(settings.configArguments(), {"--list"}));
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    while (!std::filesystem::exists(started) && std::chrono::steady_clock::now() < deadline) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    ASSERT_TRUE(std::filesystem::exists(started));
+    process.sendSignal(SIGINT);
+    const CliResult result = process.finish();
+    EXPECT_EQ(result.exitStatus, kInterruptedStatus) << result.err;
+    EXPECT_TRUE(contains(result.err, "interrupted before the server was reached")) << result.err;
+    EXPECT_FALSE(contains(result.err, "QUIT")) << result.err;
+}
+
+TEST(CommandSecret, AnUnknownSourceIsASettingsProblemNamingKeyValueAndChoices) {
+    ScriptedPeer peer({Stall()});
+    const Account account = accountFor(peer.address(), "bob", "s3cret!");
+    CliSettings settings({account});
+    writeSecretKeys(settings, account, "wallet", "echo from-command");
+    for (const char* action : {"--list", "--delete-marked"}) {
+        const CliResult result = runCli(joined(settings.configArguments(), {action}));
+        EXPECT_EQ(result.exitStatus, kSettingsProblemStatus) << result.err;
+        EXPECT_EQ(result.err, "postvane: " + settings.directory() + "/postvane.ini: [account bob@" +
+                                  peer.address() +
+                                  "] secret-source = \"wallet\" is not a value of secret-source "
+                                  "(it takes stored, keyring or command)\n");
+    }
+    EXPECT_FALSE(peer.accepted());
 }
 
 }  // namespace

@@ -35,8 +35,9 @@ bool sendAllBytes(int socket, const std::string& bytes) {
 
 }  // namespace
 
-StallingRelay::StallingRelay(int serverPort, std::string stallAt)
-    : serverPort_(serverPort), stallAt_(std::move(stallAt)) {
+StallingRelay::StallingRelay(int serverPort, std::string stallAt,
+                             std::optional<std::chrono::milliseconds> passAfter)
+    : serverPort_(serverPort), stallAt_(std::move(stallAt)), passAfter_(passAfter) {
     listener_ = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
     sockaddr_in address = loopback(0);
     socklen_t length = sizeof address;
@@ -77,6 +78,13 @@ bool StallingRelay::stalled() const {
     return stalled_;
 }
 
+// Whether the relay keeps the client's lines back now: from the stall on,
+// until passAt_ when there is one.
+bool StallingRelay::holding() const {
+    if (!stalled()) return false;
+    return !passAt_ || std::chrono::steady_clock::now() < *passAt_;
+}
+
 void StallingRelay::run() {
     pollfd waiting[2] = {{listener_, POLLIN, 0}, {stopEvent_, POLLIN, 0}};
     if (::poll(waiting, 2, -1) <= 0 || waiting[1].revents != 0) return;
@@ -86,11 +94,19 @@ void StallingRelay::run() {
     bool open = client >= 0 &&
                 ::connect(server, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0;
     std::string fromClient;  // bytes of the client's current, unfinished line
+    bool passing = false;    // the kept line has been passed on
     while (open) {
         pollfd fds[3] = {{client, POLLIN, 0}, {server, POLLIN, 0}, {stopEvent_, POLLIN, 0}};
-        if (stalled()) fds[0].events = fds[1].events = 0;
+        const bool holdingNow = holding();
+        if (holdingNow) fds[0].events = fds[1].events = 0;
         if (::poll(fds, 3, kPollMs) < 0) break;
         if (fds[2].revents != 0) break;
+        if (holdingNow && (fds[0].revents & (POLLHUP | POLLERR)) != 0) break;
+        if (!holdingNow && stalled() && !passing) {
+            passing = true;
+            if (!sendAllBytes(server, fromClient)) break;
+            fromClient.clear();
+        }
         char chunk[4096];
         if (fds[1].revents != 0) {
             ssize_t n = ::recv(server, chunk, sizeof chunk, 0);
@@ -106,7 +122,8 @@ void StallingRelay::run() {
             std::size_t end;
             while ((end = fromClient.find("\r\n")) != std::string::npos) {
                 std::string line = fromClient.substr(0, end + 2);
-                if (line.rfind(stallAt_, 0) == 0) {
+                if (!passing && line.rfind(stallAt_, 0) == 0) {
+                    if (passAfter_) passAt_ = std::chrono::steady_clock::now() + *passAfter_;
                     setStalled();
                     break;
                 }

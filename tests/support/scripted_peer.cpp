@@ -47,6 +47,9 @@ PeerStep S(std::string bytes, std::vector<std::size_t> cuts) {
 PeerStep Trickle(std::string bytes, std::chrono::milliseconds gap) {
     return PeerStep{PeerStep::Kind::Trickle, std::move(bytes), {}, gap};
 }
+PeerStep Late(std::string bytes, std::chrono::milliseconds delay) {
+    return PeerStep{PeerStep::Kind::Late, std::move(bytes), {}, delay};
+}
 PeerStep C(std::string bytes) {
     return PeerStep{PeerStep::Kind::Expect, std::move(bytes), {}, {}};
 }
@@ -216,6 +219,22 @@ bool ScriptedPeer::trickle(int connection, const PeerStep& step) {
     return true;
 }
 
+// Waits out the step's delay, recording what the client sends, then sends
+// its bytes. False when the client went away first (the conversation ends).
+bool ScriptedPeer::late(int connection, const PeerStep& step) {
+    const auto due = std::chrono::steady_clock::now() + step.gap;
+    for (;;) {
+        const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
+            due - std::chrono::steady_clock::now());
+        if (left.count() <= 0) break;
+        if (!readMore(connection, static_cast<int>(left.count())) &&
+            std::chrono::steady_clock::now() < due) {
+            return false;
+        }
+    }
+    return sendBytes(connection, step.bytes.data(), step.bytes.size());
+}
+
 // Records what the client sends until the test releases the peer. False when
 // the client goes away first or the peer is being stopped.
 bool ScriptedPeer::hold(int connection) {
@@ -248,6 +267,9 @@ bool ScriptedPeer::play(int connection) {
                 break;
             case PeerStep::Kind::Trickle:
                 if (!trickle(connection, step)) return false;
+                break;
+            case PeerStep::Kind::Late:
+                if (!late(connection, step)) return true;
                 break;
             case PeerStep::Kind::Expect:
                 if (!expect(connection, step.bytes)) return false;

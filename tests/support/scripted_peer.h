@@ -15,14 +15,15 @@ namespace postvane::test {
 
 // One step of a conversation the peer plays.
 struct PeerStep {
-    enum class Kind { Send, Trickle, Expect, ExpectLine, Stall, Hold, Hangup, Reset };
+    enum class Kind { Send, Trickle, Late, Expect, ExpectLine, Stall, Hold, Hangup, Reset };
     Kind kind = Kind::Send;
     std::string bytes;
     // For Send: byte offsets at which the bytes are cut into separate pieces,
     // each sent once the client has read the one before, so that the client
     // sees them apart.
     std::vector<std::size_t> cuts;
-    // For Trickle: the time between two bytes.
+    // For Trickle: the time between two bytes; for Late: the time before the
+    // bytes.
     std::chrono::milliseconds gap{0};
 };
 
@@ -31,6 +32,11 @@ PeerStep S(std::string bytes, std::vector<std::size_t> cuts = {});
 // The server sends `bytes` one at a time, `gap` apart: a server that is never
 // silent for long and yet slow to finish a reply.
 PeerStep Trickle(std::string bytes, std::chrono::milliseconds gap);
+// The server says nothing for `delay`, recording what the client sends
+// meanwhile, and then sends `bytes`: a reply that comes after the client's
+// wait limit. A client that goes away before then ends the conversation
+// there, as in a Stall.
+PeerStep Late(std::string bytes, std::chrono::milliseconds delay);
 // The server expects exactly `bytes` from the client next.
 PeerStep C(std::string bytes);
 // The server expects one line from the client next, whatever it holds (up
@@ -90,6 +96,7 @@ private:
     bool readMore(int connection, int timeoutMs);
     bool send(int connection, const PeerStep& step);
     bool trickle(int connection, const PeerStep& step);
+    bool late(int connection, const PeerStep& step);
     bool hold(int connection);
     void setWaiting(bool waiting);
     void finishWith(const std::string& failure);

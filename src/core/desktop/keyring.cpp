@@ -5,6 +5,7 @@
 #include <optional>
 #include <string>
 
+#include "core/mail/command_text.h"
 #include "core/mail/tls_host_form.h"
 #include "core/run/wait.h"
 
@@ -171,7 +172,8 @@ ObtainedSecret secretOfFirstItem(GList* items, std::string_view host, std::strin
     } else {
         gsize length = 0;
         const gchar* bytes = secret_value_get(value, &length);
-        result.secret = std::string(bytes, length);
+        // What `echo pw | secret-tool store ...` stores ends in a line end.
+        result.secret = std::string(withoutFinalLineEnd(std::string_view(bytes, length)));
         secret_value_unref(value);
         if (result.secret->empty()) {
             result.secret.reset();

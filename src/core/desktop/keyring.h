@@ -30,14 +30,16 @@ inline constexpr std::chrono::milliseconds kKeyringTimeLimit{60000};
 std::string keyringHost(std::string_view hostText);
 
 // Looks up the secret of `userName` at `host` (the host attribute as
-// keyringHost gives it). A locked keyring is asked to unlock (the desktop may
+// keyringHost gives it), less one final line end ("\n" or "\r\n"), which is
+// not part of the password; a line break or NUL left inside stays there for
+// the caller to refuse. A locked keyring is asked to unlock (the desktop may
 // prompt the user). Fails, with `failure` saying which, when no session bus
 // or no Secret Service can be reached, when no item matches, when the item
-// stays locked, or when the keyring has not answered within `timeLimit` (the
-// call is then abandoned). A confirmed Cancel (the cancel flag of `context`
-// set) abandons it too, with `cancelled` set. The idle routine of `context`
-// runs on every round of the wait; nothing else of the program's event loop
-// is involved.
+// stays locked, when it holds nothing but a line end, or when the keyring
+// has not answered within `timeLimit` (the call is then abandoned). A
+// confirmed Cancel (the cancel flag of `context` set) abandons it too, with
+// `cancelled` set. The idle routine of `context` runs on every round of the
+// wait; nothing else of the program's event loop is involved.
 ObtainedSecret lookUpKeyringSecret(const RunContext& context, std::string_view host,
                                    std::string_view userName,
                                    std::chrono::milliseconds timeLimit = kKeyringTimeLimit);

@@ -13,6 +13,9 @@ struct ObtainedSecret {
     std::optional<std::string> secret;
     // The user confirmed a Cancel while waiting for it.
     bool cancelled = false;
+    // It was had, but it (or the user name it goes with) holds what cannot
+    // be sent inside a command line; `failure` says which.
+    bool unsendable = false;
     // Why there is no secret, in words for the user. Never holds the secret.
     std::string failure;
 };

@@ -69,7 +69,11 @@ std::string reasonText(const MarkReason& reason) {
 }
 
 std::string reasonText(const MessageSummary& summary) {
-    return reasonText(summary.reason);
+    std::string text = reasonText(summary.reason);
+    if (!summary.headerCut) return text;
+    if (!text.empty()) text += "; ";
+    text += kHeaderTooLongNote;
+    return text;
 }
 
 }  // namespace postvane

@@ -1,10 +1,15 @@
 #pragma once
 
 #include <string>
+#include <string_view>
 
 #include "core/headers/message_summary.h"
 
 namespace postvane {
+
+// The note a summary whose header block was too long for the listing carries
+// beside its reason.
+inline constexpr std::string_view kHeaderTooLongNote = "header too long";
 
 // The reason as one line of text for a person (the Why column, the tool tip,
 // --explain, the deletion log): "friendly domain example.org", "banned domain
@@ -16,7 +21,9 @@ namespace postvane {
 // DEL) becomes '?', so that the text is always a single line.
 std::string reasonText(const MarkReason& reason);
 
-// reasonText of the summary's reason.
+// reasonText of the summary's reason, followed by kHeaderTooLongNote (after
+// "; " when there is a reason) when its header was cut (headerCut): the
+// mark was judged on the part of the header that fitted.
 std::string reasonText(const MessageSummary& summary);
 
 }  // namespace postvane

@@ -36,6 +36,9 @@ struct MessageSummary {
     std::optional<std::string> displaySubject;
     std::optional<std::string> bodyPreview;  // first body lines, once fetched for viewing
     std::optional<std::string> headerText;   // the header text as the server sent it
+    // The header block outgrew the listing's buffer: `headerText` and the
+    // fields are those of its first part, and the filters judged that part.
+    bool headerCut = false;
 };
 
 // Builds a summary from the header text of one message: the date, sender,

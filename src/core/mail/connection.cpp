@@ -164,6 +164,35 @@ ReadResult Connection::readUntil(std::span<char> buffer, ReplyTest test, void* c
     return readRest(buffer.data(), usable, fill, test, context);
 }
 
+// The next bytes of a reply: those read ahead first, then the peer's.
+Transfer Connection::receiveMore(char* data, std::size_t size) {
+    if (!readAhead_.empty()) return {takeReadAhead(data, size), NetFailure::None};
+    return receiveForReply(data, size);
+}
+
+NetFailure Connection::dropRestOfReply(std::string_view kept, std::size_t overlap, ReplyTest test,
+                                       std::size_t limit, void* context) {
+    std::string shown(kept.substr(kept.size() - std::min(overlap, kept.size())));
+    std::size_t dropped = 0;
+    for (;;) {
+        const std::size_t carried = shown.size();
+        shown.resize(carried + kDropPieceSize);
+        const Transfer got = receiveMore(shown.data() + carried, kDropPieceSize);
+        if (got.failure != NetFailure::None) return got.failure;
+        if (got.count == 0) return NetFailure::PeerClosed;
+        shown.resize(carried + got.count);
+        const std::size_t end = test(shown.data(), shown.size(), context);
+        if (end > shown.size()) return NetFailure::BadReply;
+        if (end > 0) {
+            readAhead_.insert(0, shown, end);
+            return NetFailure::None;
+        }
+        dropped += got.count;
+        if (dropped > limit) return NetFailure::ReplyTooLong;
+        shown.erase(0, shown.size() - std::min(overlap, shown.size()));
+    }
+}
+
 TwoPartResult Connection::readUntilThen(std::span<char> buffer, ReplyTest headTest,
                                         BodyWanted bodyWanted, ReplyTest bodyTest, void* context) {
     const ReadResult head = readUntil(buffer, headTest, context);

@@ -16,6 +16,9 @@
 
 namespace postvane {
 
+// The most bytes Connection::dropRestOfReply takes in one receive.
+inline constexpr std::size_t kDropPieceSize = 16384;
+
 // Says where a reply ends: given the bytes received so far (from the start of
 // the reply) it returns the length of the complete reply, or 0 while the
 // reply is incomplete.
@@ -98,8 +101,22 @@ public:
     // within the rest. Fails with PeerClosed (the peer closed before the
     // end), ReplyTooLong (the reply outgrew the buffer), BadReply (`test`
     // named an end beyond the bytes it was shown), or a failure of receive;
-    // the connection is then of no further use.
+    // the connection is then of no further use (after ReplyTooLong, unless
+    // dropRestOfReply finds the end of the reply).
     ReadResult readUntil(std::span<char> buffer, ReplyTest test, void* context);
+
+    // After a readUntil that failed with ReplyTooLong, whose buffer ends in
+    // `kept`: reads the rest of that reply and drops it, so that the next
+    // read starts after it. `test` is shown the last `overlap` bytes of
+    // `kept` (as many as an end can straddle, less one) ahead of the bytes
+    // that arrive, then each time the last `overlap` bytes already shown
+    // ahead of the next ones, and reports where the end lies in what it is
+    // shown; whatever follows the end stays for the next read. Fails with
+    // ReplyTooLong once more than `limit` bytes have been dropped without an
+    // end, BadReply or a failure of receive, as readUntil does; the
+    // connection is then of no further use.
+    NetFailure dropRestOfReply(std::string_view kept, std::size_t overlap, ReplyTest test,
+                               std::size_t limit, void* context);
 
     // Reads a head reply with `headTest` and then, when `bodyWanted` accepts
     // it, the body that follows with `bodyTest` (shown the bytes from the
@@ -131,6 +148,7 @@ private:
     Transfer receiveForReply(char* buffer, std::size_t size);
     Transfer exchange(char* buffer, std::size_t size);
     std::size_t takeReadAhead(char* data, std::size_t usable);
+    Transfer receiveMore(char* data, std::size_t size);
     ReadResult readRest(char* data, std::size_t usable, std::size_t fill, ReplyTest test,
                         void* context);
 

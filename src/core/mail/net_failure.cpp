@@ -53,6 +53,9 @@ const char* netFailureText(NetFailure failure) {
         case NetFailure::MalformedAddress:
             return "the host's address is malformed (write an IPv6 address in brackets: "
                    "[2001:db8::1] or [2001:db8::1]:995)";
+        case NetFailure::UnsendableCommand:
+            return "a user name or password holds a line break or NUL byte, so it was not "
+                   "sent";
     }
     return "socket error";
 }

@@ -31,6 +31,8 @@ enum class NetFailure {
     StartTlsRefused,         // the server refused STLS or does not offer it
     UnsupportedHostForm,     // the host text names an unknown connection type
     MalformedAddress,        // a bracketed address is not an IPv6 address, or one lacks brackets
+    // A login's user name or secret held a CR, LF or NUL: it was not sent.
+    UnsendableCommand,
 };
 
 // A short English description of a failure ("timed out", "name not found", ...)

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "core/mail/apop.h"
+#include "core/mail/command_text.h"
 #include "core/mail/pop3_replies.h"
 
 namespace postvane {
@@ -125,7 +126,12 @@ NetFailure Pop3Client::sendLine(std::string_view line, std::string_view progress
     // After a Cancel nothing is sent, so the progress must not claim it was.
     if (context_->cancelRequested()) return NetFailure::Cancelled;
     notifyProgress(sink, ProgressState::Sending, progressText);
-    return connection_.sendAll(line, kSendChunk);
+    return dropOnFailure(connection_.sendAll(line, kSendChunk));
+}
+
+NetFailure Pop3Client::dropOnFailure(NetFailure failure) {
+    if (failure != NetFailure::None) close();
+    return failure;
 }
 
 void Pop3Client::queueCommand(std::string_view commandLine) {
@@ -169,13 +175,13 @@ NetFailure Pop3Client::sendOrTake(std::string_view commandLine, ProgressSink& si
     pipelined = false;
     if (queuedCommands() == 0) return sendCommand(commandLine, sink);
     if (!connected()) return NetFailure::SocketError;
-    if (context_->cancelRequested()) return NetFailure::Cancelled;
+    if (context_->cancelRequested()) {
+        // Replies on their way would be taken for those of later commands.
+        return inFlight_.empty() ? NetFailure::Cancelled : dropOnFailure(NetFailure::Cancelled);
+    }
     topUpWindow();
     if (inFlight_.empty() || inFlight_.front() != commandLine) {
-        unsent_.clear();
-        inFlight_.clear();
-        bytesInFlight_ = 0;
-        return NetFailure::BadReply;
+        return dropOnFailure(NetFailure::BadReply);
     }
     pipelined = true;
     notifyProgress(sink, ProgressState::Sending, commandProgressText(commandLine));
@@ -196,24 +202,39 @@ NetFailure Pop3Client::discardQueued() {
         ReplyWindow window(connection_);
         NetFailure failure = sendOrTake(line, quiet, pipelined);
         if (failure == NetFailure::None) {
-            failure = line.starts_with("TOP ")
-                          ? connection_
-                                .readUntilThen(buffer, statusLineTest, dataBlockFollows,
-                                               dataBlockTest, nullptr)
-                                .failure
-                          : readStatus(buffer).failure;
+            failure =
+                line.starts_with("TOP ") ? readTop(buffer).failure : readStatus(buffer).failure;
         }
-        if (failure != NetFailure::None) {
-            close();
-            return failure;
-        }
+        if (failure != NetFailure::None) return dropOnFailure(failure);
     }
     return NetFailure::None;
 }
 
 Pop3Client::Status Pop3Client::readStatus(std::span<char> buffer) {
     const ReadResult read = connection_.readUntil(buffer, statusLineTest, nullptr);
-    return {read.reply, read.ok() && statusIsOk(read.reply), read.failure};
+    return {read.reply, read.ok() && statusIsOk(read.reply), dropOnFailure(read.failure)};
+}
+
+// The status line and, after exactly "+OK", the block that follows, as top
+// says; any failure drops the connection.
+Pop3Client::TopRead Pop3Client::readTop(std::span<char> buffer) {
+    const ReadResult status = connection_.readUntil(buffer, statusLineTest, nullptr);
+    if (!status.ok()) return {std::nullopt, dropOnFailure(status.failure)};
+    if (!dataBlockFollows(status.reply, nullptr)) return {};
+    // The block usually came with the status line and waits in the
+    // read-ahead; it is read over the status line.
+    const ReadResult block = connection_.readUntil(buffer, dataBlockTest, nullptr);
+    if (block.ok()) return {TopBlock{block.reply, false}};
+    if (block.failure != NetFailure::ReplyTooLong || buffer.size() < 2) {
+        return {std::nullopt, dropOnFailure(block.failure)};
+    }
+    // The buffer is full of the block's first bytes; the rest goes, so that
+    // one overlong block does not cost the replies after it.
+    const std::string_view kept(buffer.data(), buffer.size() - 1);
+    const NetFailure dropped = connection_.dropRestOfReply(
+        kept, kDataBlockEndOverlap, dataBlockTest, kMaxDroppedBlockBytes, nullptr);
+    if (dropped != NetFailure::None) return {std::nullopt, dropOnFailure(dropped)};
+    return {TopBlock{kept, true}};
 }
 
 Pop3Client::Status Pop3Client::command(std::string_view commandLine, std::span<char> buffer,
@@ -229,6 +250,12 @@ Pop3Client::Status Pop3Client::command(std::string_view commandLine, std::span<c
 
 Pop3Client::SignInResult Pop3Client::login(const SignInTarget& target, const SignInRequest& request,
                                            std::span<char> buffer, ProgressSink& sink) {
+    // The last guard against a text that would end a login command early and
+    // make the rest a command of its own (or, inside a SASL response, move
+    // its fields); the session refuses such texts before it connects.
+    if (!fitsInCommandLine(request.userName) || !fitsInCommandLine(request.secret)) {
+        return {false, NetFailure::UnsendableCommand};
+    }
     // The time-stamp is copied out first: the replies overwrite the greeting.
     const std::optional<std::string> timestamp = apopTimestamp(target.greeting);
     const SignInContext context{request.useApop, timestamp.has_value(), secured(), saslOffer()};
@@ -288,10 +315,10 @@ NetFailure Pop3Client::askCapabilities(ProgressSink& sink) {
     if (status.failure == NetFailure::TimedOut || status.failure == NetFailure::ReplyTimedOut) {
         return NetFailure::None;
     }
-    if (!status.ok()) return status.failure;
+    if (!status.ok()) return dropOnFailure(status.failure);
     if (!statusIsOk(status.reply)) return NetFailure::None;
     const ReadResult list = connection_.readUntil(buffer, dataBlockTest, nullptr);
-    if (!list.ok()) return list.failure;
+    if (!list.ok()) return dropOnFailure(list.failure);
     capabilities_ = parseCapabilities(list.reply);
     return NetFailure::None;
 }
@@ -355,14 +382,23 @@ LoginOutcome Pop3Client::connectAndLogin(std::string_view host, const SignInRequ
         }
         if (asked != NetFailure::None) status = {{}, false, asked};
     }
-    SignInResult signedIn{false, status.failure};
+    // A greeting or CAPA answer that broke is no refusal of the credentials,
+    // which were never sent; a "-ERR" greeting is the server's refusal.
+    const LoginRefusal before = status.failure == NetFailure::None
+                                    ? LoginRefusal::Credentials
+                                    : LoginRefusal::BrokeBeforeSignIn;
+    SignInResult signedIn{false, status.failure, before};
     if (status.ok) {
         notifyProgress(sink, ProgressState::Capabilities, capabilities_.summary());
         signedIn = login({greetingText, target->name, port}, request, buffer, sink);
     }
     if (signedIn.ok) return {LoginResult::LoggedIn, NetFailure::None};
-    char quitReply[kStatusBufferSize];
-    command("QUIT\r\n", statusSpan(quitReply), sink);
+    // A failure of the connection has dropped it already: QUIT goes only to
+    // a server that refused in step.
+    if (connected()) {
+        char quitReply[kStatusBufferSize];
+        command("QUIT\r\n", statusSpan(quitReply), sink);
+    }
     close();
     return {LoginResult::LoginFailed, signedIn.failure, signedIn.refusal,
             std::move(signedIn.reason)};
@@ -383,25 +419,25 @@ CommandValue<long> Pop3Client::list(long number, ProgressSink& sink) {
     const TwoNumbers numbers = parseTwoNumbers(status.text);
     // Only a reply that gives numbers can show it belongs to another message.
     if (status.pipelined && statusWord(status.text) == kStatusOk && numbers.first != number) {
-        return {std::nullopt, NetFailure::BadReply};
+        return {std::nullopt, dropOnFailure(NetFailure::BadReply)};
     }
     return {numbers.second, NetFailure::None};
 }
 
-CommandValue<std::string_view> Pop3Client::top(long number, int lines, std::span<char> buffer,
-                                               ProgressSink& sink) {
+CommandValue<TopBlock> Pop3Client::top(long number, int lines, std::span<char> buffer,
+                                       ProgressSink& sink) {
     ReplyWindow window(connection_);
     bool pipelined = false;
     const NetFailure sent = sendOrTake(NumberedLine("TOP", number, lines).text(), sink, pipelined);
     if (sent != NetFailure::None) return {std::nullopt, sent};
-    // The status line and the data block, in one receive when both are there.
-    const TwoPartResult read =
-        connection_.readUntilThen(buffer, statusLineTest, dataBlockFollows, dataBlockTest, nullptr);
-    if (read.part != TwoPartRead::HeadAndBody) return {std::nullopt, read.failure};
+    const TopRead read = readTop(buffer);
+    if (!read.block) return {std::nullopt, read.failure};
     // A block that opens with a status line is the next reply taken for this
     // one: the server answers out of step.
-    if (pipelined && startsWithStatusWord(read.reply)) return {std::nullopt, NetFailure::BadReply};
-    return {read.reply, NetFailure::None};
+    if (pipelined && startsWithStatusWord(read.block->text)) {
+        return {std::nullopt, dropOnFailure(NetFailure::BadReply)};
+    }
+    return {read.block, NetFailure::None};
 }
 
 CommandOutcome Pop3Client::dele(long number, ProgressSink& sink) {

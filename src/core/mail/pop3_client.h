@@ -30,6 +30,12 @@ inline constexpr std::size_t kStatusBufferSize = 120;
 inline constexpr std::size_t kStatusReadSize = 119;
 // The buffer the operations give to top.
 inline constexpr std::size_t kTopBufferSize = 20000;
+// Most bytes of a TOP block beyond its buffer that top reads and drops to
+// find the block's end; a block longer still fails it (ReplyTooLong). A
+// header a hundred times the buffer is no mail, and a server that sends
+// such a block for ever must not hold the connection: the reply's wait
+// limit bounds the time, this bounds the bytes.
+inline constexpr std::size_t kMaxDroppedBlockBytes = std::size_t{16} * 1024 * 1024;
 // The command that turns a plain connection into a secured one (RFC 2595).
 inline constexpr std::string_view kStlsCommand = "STLS\r\n";
 // What the progress shows for any command line that contains "PASS".
@@ -116,11 +122,40 @@ struct CommandValue {
     NetFailure failure = NetFailure::None;
 };
 
+// The data block of a TOP as top hands it over.
+struct TopBlock {
+    // The block, terminator included and dot-stuffing kept; when `cut`, its
+    // first bytes, as many as fit the buffer.
+    std::string_view text;
+    // The block outgrew the buffer: `text` is its start without the
+    // terminator, and the rest was read and dropped.
+    bool cut = false;
+};
+
 // The client side of one POP3 connection. The client owns its connection,
 // which closes when the client goes away. Every connection it makes, and
 // every wait of it, runs under the context it was made with (its cancel flag,
 // inactivity limit, idle routine, host cache and resolver), which must
 // outlive it.
+//
+// The client never speaks on a connection that is out of step: one after a
+// failure that may leave bytes of a reply the client has not read whole on
+// their way, so that whatever it read next would be taken for the reply to
+// its next command. That is every failure of a send or a read in a
+// command's exchange: TimedOut or ReplyTimedOut (a late reply, or the rest
+// of one cut short, may still come), Cancelled in the middle of a reply,
+// ReplyTooLong and BadReply (the reply's end was not found, or not where a
+// reply could end), a send that broke off inside a command line, and a
+// pipelined window whose replies are not all taken (a reply out of order, a
+// failure with commands in flight); PeerClosed, SocketError and TlsError
+// leave a connection that is dead anyway. At the first such failure the
+// client drops the connection (an abortive close, no QUIT), so every later
+// command fails at once with SocketError and sends nothing, connected() is
+// false, and the server, which saw no QUIT, carries out no DELE of the
+// connection. A refusal ("-ERR", or any status but the one a command
+// wants) leaves the connection in step. The one failure the client lets
+// pass is a CAPA that is not answered at all within the wait (see
+// askCapabilities).
 class Pop3Client {
 public:
     explicit Pop3Client(NetContext& context) : context_(&context) {}
@@ -138,9 +173,11 @@ public:
     // the greeting and runs the handshake on its "+OK". Before the login it
     // asks CAPA (again after STLS, whose answer replaces the first) and keeps
     // the answer as capabilities(), reported as a Capabilities event. On
-    // LoggedIn the client
-    // holds the authenticated connection; on LoginFailed it has tried QUIT and
-    // closed the connection. ConnectFailed means no login command was sent:
+    // LoggedIn the client holds the authenticated connection; on LoginFailed
+    // it has closed the connection, after QUIT when the connection was still
+    // in step (the server refused; never after a failure of the connection,
+    // so a hostile reply cannot hold the client in a wait for QUIT's
+    // answer). ConnectFailed means no login command was sent:
     // the host could not be reached, its text is not a known form
     // (UnsupportedHostForm; MalformedAddress for a bad IPv6 address), or the
     // connection could not be secured (StartTlsRefused, a Certificate...
@@ -155,7 +192,8 @@ public:
     // response); an OAuth error challenge gets the mechanism's dummy answer,
     // any further challenge "*", and the sign-in fails with the server's
     // -ERR. NotOffered fails the sign-in (LoginFailed) before anything secret
-    // is sent.
+    // is sent. A login command whose user name or secret holds a CR, LF or
+    // NUL is not sent at all: the sign-in fails with UnsendableCommand.
     LoginOutcome connectAndLogin(std::string_view host, const SignInRequest& request,
                                  ProgressSink& sink);
 
@@ -169,12 +207,13 @@ public:
     // LIST n: the message's size (0 when the reply cannot be parsed); no value
     // for -ERR (a missing message).
     CommandValue<long> list(long number, ProgressSink& sink);
-    // TOP n lines: the data block, terminator included and dot-stuffing kept,
-    // as a view of `buffer` (zero-terminated there); no value when the status
-    // is not exactly "+OK" or the block does not arrive whole within the
-    // buffer (one byte is kept for the zero; ReplyTooLong).
-    CommandValue<std::string_view> top(long number, int lines, std::span<char> buffer,
-                                       ProgressSink& sink);
+    // TOP n lines: the data block as a view of `buffer` (zero-terminated
+    // there); no value when the status is not exactly "+OK". A block that
+    // outgrows the buffer (one byte is kept for the zero) is handed over cut
+    // (TopBlock): its rest is read and dropped within the reply's wait, so
+    // the connection stays in step; a rest of more than kMaxDroppedBlockBytes
+    // fails with ReplyTooLong.
+    CommandValue<TopBlock> top(long number, int lines, std::span<char> buffer, ProgressSink& sink);
     // DELE n. The server removes the message only when the connection ends
     // with QUIT.
     CommandOutcome dele(long number, ProgressSink& sink);
@@ -191,7 +230,7 @@ public:
     // command call then takes the reply of the oldest queued command, which must be the same
     // command with the same numbers: it reports Sending as the reply is taken, and judges the reply
     // exactly as when it sends the command itself. A call for any other command fails with BadReply
-    // and clears the queue (the connection is then out of step: drop it). With nothing queued every
+    // and drops the connection, which is then out of step. With nothing queued every
     // call sends its own command, as always. After a Cancel nothing more is
     // sent. In a pipelined LIST n the reply must also name message n: a
     // server that answers out of step fails it with BadReply rather than
@@ -206,7 +245,7 @@ public:
     std::size_t queuedCommands() const { return unsent_.size() + inFlight_.size(); }
     // Forgets the queued commands not yet sent, and reads and drops the
     // replies of those already sent, so that the connection is in step for
-    // the next command. The first failure returns.
+    // the next command. The first failure returns, the connection dropped.
     NetFailure discardQueued();
 
     bool connected() const { return connection_.isOpen(); }
@@ -254,6 +293,15 @@ private:
         std::string_view hostName;
         int port = 0;
     };
+    // A reply to a TOP: the status line and, after "+OK", the block.
+    struct TopRead {
+        std::optional<TopBlock> block;
+        NetFailure failure = NetFailure::None;
+    };
+    // Drops the connection when `failure` is one (it leaves the connection
+    // out of step or dead); returns `failure`.
+    NetFailure dropOnFailure(NetFailure failure);
+    TopRead readTop(std::span<char> buffer);
     NetFailure sendCommand(std::string_view commandLine, ProgressSink& sink);
     NetFailure sendOrTake(std::string_view commandLine, ProgressSink& sink, bool& pipelined);
     void topUpWindow();

@@ -12,6 +12,9 @@ inline constexpr std::string_view kStatusErr = "-ERR";
 inline constexpr std::size_t kMinStatusBytes = 5;
 // Ends of a multi-line data block, in order of preference.
 inline constexpr std::string_view kDataBlockTerminators[] = {"\r\n.\r\n", "\n.\n", "\r.\r"};
+// Bytes of a block's end that may have arrived before the rest of it: the
+// longest terminator, less one.
+inline constexpr std::size_t kDataBlockEndOverlap = kDataBlockTerminators[0].size() - 1;
 
 // The reply's first word: leading white space skipped, then the characters up
 // to the first space or line end.

@@ -78,7 +78,7 @@ Pop3Client::SignInResult Pop3Client::authenticate(LoginCommand command, const Si
         const NetFailure sent = sendLine(line, shown, sink);
         if (sent != NetFailure::None) return {false, sent};
         const ReadResult read = connection_.readUntil(buffer, lineTest, nullptr);
-        if (!read.ok()) return {false, read.failure};
+        if (!read.ok()) return {false, dropOnFailure(read.failure)};
         if (statusIsOk(read.reply)) return {true, NetFailure::None};
         if (!isContinuation(read.reply)) {
             std::string reason = serverReason(read.reply);
@@ -100,6 +100,8 @@ Pop3Client::SignInResult Pop3Client::authenticate(LoginCommand command, const Si
             // A server that keeps challenging would hold the sign-in forever.
             line = std::string(kSaslCancelResponse) + "\r\n";
         } else {
+            // Each challenge was read whole: the connection is in step, and
+            // the sign-in ends with QUIT.
             return {false, NetFailure::BadReply};
         }
         shown = commandProgressText(line);

@@ -29,6 +29,9 @@ enum class LoginRefusal {
     ServerFault,  // [SYS/PERM]: the server cannot sign anyone in
     NotOffered,   // the account's sign-in method is not one the server offers;
                   // nothing secret was sent
+    // Nothing was refused: the greeting or the CAPA answer broke (cut, too
+    // long, out of time) before any sign-in command was sent.
+    BrokeBeforeSignIn,
 };
 
 LoginRefusal refusalFor(ResponseCode code);

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <string>
+#include <string_view>
 
 #include "core/desktop/obtained_secret.h"
 #include "core/run/run_context.h"
@@ -10,15 +11,33 @@
 namespace postvane {
 
 // The secret `account` signs in with, from where `settings` says: the
-// account's own password (Stored, which never fails), the keyring item of
-// its user and host (keyringHost), or the first line of its command. A
-// failure says why in words that never hold the secret. The keyring's and
-// the command's waits are those of `context`.
+// account's own password (Stored), the keyring item of its user and host
+// (keyringHost), or what its command prints; from each, one final line end
+// ("\n" or "\r\n") is taken off. A failure says why in words that never hold
+// the secret. It fails
+// - before anything is looked up, with `unsendable` set, when the account's
+//   user name or host holds a CR, LF or NUL (fitsInCommandLine);
+// - with `unsendable` set when the secret still holds one, naming where it
+//   came from;
+// - when Stored finds no password ("no password stored"), so that an account
+//   whose password comes from nowhere never signs in with an empty one;
+// - as the keyring or the command fails.
+// The keyring's and the command's waits are those of `context`.
 ObtainedSecret obtainAccountSecret(const RunContext& context, const Account& account,
                                    const SecretSettings& settings);
+
+// What `field` ("the user name") is told as when it holds a CR, LF or NUL:
+// "<field> holds a line break (CR or LF) or a NUL byte, which would end the
+// POP3 command it is sent in".
+std::string unsendableText(std::string_view field);
 
 // The text of the box that reports a secret that could not be had: a line
 // that says so and, after a blank line, `failure`.
 std::string secretFailureMessage(const std::string& failure);
+
+// The text of the box that reports a user name, host or secret that cannot
+// be sent (ObtainedSecret::unsendable): a line that says so and, after a
+// blank line, `failure`.
+std::string unsendableSignInMessage(const std::string& failure);
 
 }  // namespace postvane

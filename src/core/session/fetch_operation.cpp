@@ -54,18 +54,20 @@ void fetchWorker(OperationHost& host, NetContext& context, const Account& accoun
     const bool headers = part == MessagePart::Headers;
     if (!headers) outcome.result = FetchResult::PreviewFailed;
     std::vector<char> buffer(kTopBufferSize);
-    const CommandValue<std::string_view> block =
+    const CommandValue<TopBlock> block =
         client.top(number, headers ? 0 : settings.displayLines, buffer, sink);
-    if (!block.value) {
-        outcome.failure = block.failure;
+    // The server's bytes are printed as they came: a block cut short is not
+    // them.
+    if (!block.value || block.value->cut) {
+        outcome.failure = block.value ? NetFailure::ReplyTooLong : block.failure;
         return;
     }
+    const std::string_view text = block.value->text;
     std::unique_ptr<MessageSummary> summary =
-        headers ? createMessageSummary(*block.value, context.clock())
-                : previewSummary(*block.value);
+        headers ? createMessageSummary(text, context.clock()) : previewSummary(text);
     if (!headers) {
-        const std::optional<std::size_t> body = findHeaderBodySeparator(*block.value);
-        outcome.previewHeaders = block.value->substr(0, body.value_or(block.value->size()));
+        const std::optional<std::size_t> body = findHeaderBodySeparator(text);
+        outcome.previewHeaders = text.substr(0, body.value_or(text.size()));
     }
     summary->accountId = static_cast<std::uint16_t>(account.id);
     summary->number = clampToInt32(number);

@@ -28,7 +28,8 @@ enum class FetchResult {
     ServerFailed,   // STAT, LIST or the header's TOP failed
     PreviewFailed,  // the TOP of the preview failed
     Cancelled,      // the user confirmed a Cancel
-    // The account's password could not be had; nothing was connected.
+    // The account's password could not be had, or it or the user name
+    // cannot be sent; nothing was connected.
     SecretUnavailable,
 };
 
@@ -54,6 +55,9 @@ struct FetchOutcome {
     std::string previewHeaders;
     // For SecretUnavailable: why (it never holds the secret).
     std::string secretFailure;
+    // For SecretUnavailable: the secret or the user name was had but cannot
+    // be sent (ObtainedSecret::unsendable).
+    bool secretUnsendable = false;
 };
 
 // Runs under `context`, as listOperation does.

@@ -104,6 +104,10 @@ const Account* MailSession::account() const {
     return state_.Settings.accounts.itemAt(state_.Settings.currentAccount);
 }
 
+std::vector<UnknownSetting> MailSession::unknownSettingsOf(const Account& account) const {
+    return unknownSettings(account, secretSettingsFor(state_.Extensions, account));
+}
+
 bool MailSession::chooseAccount(std::string_view wanted) {
     ItemList<Account>& accounts = state_.Settings.accounts;
     std::optional<int> index = wanted.empty() ? std::nullopt : accountIndex(wanted);
@@ -126,7 +130,7 @@ std::string MailSession::deletionLogPath() const {
 
 std::optional<ListOutcome> MailSession::connectAndList(OperationHost& host) {
     const Account* current = account();
-    if (current == nullptr) return std::nullopt;
+    if (current == nullptr || !unknownSettingsOf(*current).empty()) return std::nullopt;
     state_.MessageList.clearList();
     deletionsPending_ = false;
     acceptedDeletions_.clear();
@@ -140,7 +144,7 @@ std::optional<ListOutcome> MailSession::connectAndList(OperationHost& host) {
 std::optional<FetchOutcome> MailSession::fetchMessage(OperationHost& host, long number,
                                                       MessagePart part) {
     const Account* current = account();
-    if (current == nullptr) return std::nullopt;
+    if (current == nullptr || !unknownSettingsOf(*current).empty()) return std::nullopt;
     deletionsPending_ = false;
     acceptedDeletions_.clear();
     FetchOutcome fetched =
@@ -164,7 +168,14 @@ DeletionOutcome MailSession::deleteMarked(OperationHost& host) {
                              listed - state_.MessageList.itemCount(), 0};
     deletion.refused = marked - deletion.deleted;
     if (deletion.deleted > 0) deletionsPending_ = true;
-    if (outcome.cancelled) drop();
+    if (!outcome.cancelled && outcome.failure != NetFailure::None) {
+        // What the server accepted goes with the connection: no QUIT makes
+        // it real, so none of it is reported or logged as deleted.
+        deletion.dropped = true;
+        deletion.deleted = 0;
+        deletion.refused = 0;
+    }
+    if (outcome.cancelled || deletion.dropped) drop();
     return deletion;
 }
 
@@ -186,12 +197,19 @@ OperationOutcome MailSession::retrievePreview(OperationHost& host, MessageSummar
     Pop3Client none(context_);
     Pop3Client& client = state_.Client ? *state_.Client : none;
     const OperationOutcome outcome = retrieveOperation(host, client, summary, state_.Settings);
-    if (outcome.cancelled) drop();
+    if (outcome.cancelled || (state_.Client && !state_.Client->connected())) drop();
     return outcome;
 }
 
 SessionQuit MailSession::quit(OperationHost& host) {
     SessionQuit outcome;
+    // A client that dropped its connection after a failure has nothing to
+    // end: the server saw no QUIT, so it deleted nothing that could be
+    // logged.
+    if (state_.Client && !state_.Client->connected()) {
+        outcome.failure = NetFailure::SocketError;
+        state_.Client.reset();
+    }
     if (state_.Client) {
         // On record before QUIT makes the deletions real.
         if (!acceptedDeletions_.empty()) {

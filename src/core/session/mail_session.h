@@ -5,6 +5,7 @@
 #include <string_view>
 #include <vector>
 
+#include "core/session/account_extensions.h"
 #include "core/session/application_state.h"
 #include "core/session/deletion_log.h"
 #include "core/session/fetch_operation.h"
@@ -13,13 +14,18 @@
 
 namespace postvane {
 
-// What deleteMarked did: whether the user cancelled, the connection's last
+// What deleteMarked did: whether the user cancelled, the connection's
 // failure, and how many marked messages the server accepted and refused.
 struct DeletionOutcome {
     bool cancelled = false;
     NetFailure failure = NetFailure::None;
     int deleted = 0;
     int refused = 0;
+    // The connection failed on the way (`failure`; not a Cancel): the
+    // deletion stopped there and the connection was dropped without QUIT,
+    // so the server deletes none of the messages, whatever it had accepted;
+    // `deleted` and `refused` are 0 and nothing is pending or logged.
+    bool dropped = false;
 };
 
 // What MailSession::quit did: QUIT's outcome, and the deletion log's. The
@@ -86,6 +92,10 @@ public:
 
     // The current account, or null when there is none at its index.
     const Account* account() const;
+    // The values of `account`'s settings in Extensions that name nothing this
+    // program knows (unknownSettings). No sign-in uses an account that has
+    // one.
+    std::vector<UnknownSetting> unknownSettingsOf(const Account& account) const;
     // Makes the account `wanted` names current (in memory): an index when it
     // is a decimal number below the account count, else the first account
     // with that description. False, nothing changed, when none matches.
@@ -108,8 +118,9 @@ public:
     // Forgets the listed messages and lists the current account's mailbox
     // (listOperation), its password taken from where Extensions says
     // (secretSettingsFor). On Listed the connection is kept. Nothing is
-    // tried, and std::nullopt returned, when there is no current account.
-    // The outcome's client is always empty: the session holds it.
+    // tried, and std::nullopt returned, when there is no current account or
+    // its settings hold an unknown value (unknownSettingsOf). The outcome's
+    // client is always empty: the session holds it.
     std::optional<ListOutcome> connectAndList(OperationHost& host);
 
     // Fetches message `number` of the current account alone
@@ -120,7 +131,8 @@ public:
 
     // Deletes the marked messages on the open connection (deleteOperation).
     // Nothing is sent, and nothing cancelled, without a connection or a
-    // marked message. A Cancel drops the connection without QUIT.
+    // marked message. A Cancel, or the first failure of the connection
+    // (DeletionOutcome::dropped), drops the connection without QUIT.
     DeletionOutcome deleteMarked(OperationHost& host);
 
     // Sends RSET on the open connection and lists the mailbox again
@@ -132,14 +144,15 @@ public:
 
     // Fetches the summary's preview on the open connection
     // (retrieveOperation). Without a connection the operation runs all the
-    // same and fetches nothing. A Cancel drops the connection without QUIT.
+    // same and fetches nothing. A Cancel, or a failure that made the client
+    // drop its connection, drops the session's connection without QUIT.
     OperationOutcome retrievePreview(OperationHost& host, MessageSummary& summary);
 
     // Ends the connection with QUIT (quitOperation), after appending the
     // messages whose DELE the server accepted on it to the deletion log (see
     // SessionQuit); afterwards the client is gone and nothing is pending.
-    // The listed messages stay. Without a client nothing is sent, logged or
-    // accepted.
+    // The listed messages stay. Without a client, or with one that dropped
+    // its connection after a failure, nothing is sent, logged or accepted.
     SessionQuit quit(OperationHost& host);
 
     // Drops the connection without QUIT, so that the server discards any

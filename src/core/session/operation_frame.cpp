@@ -70,7 +70,9 @@ ObtainedSecret obtainSecretShowingFailure(OperationHost& host, const RunContext&
                                           const SecretSettings& secretSettings) {
     ObtainedSecret secret = obtainAccountSecret(context, account, secretSettings);
     if (!secret.secret && !secret.cancelled) {
-        host.showInformation(secretFailureMessage(secret.failure), textEntry(Text::Title));
+        host.showInformation(secret.unsendable ? unsendableSignInMessage(secret.failure)
+                                               : secretFailureMessage(secret.failure),
+                             textEntry(Text::Title));
     }
     return secret;
 }

@@ -34,18 +34,19 @@ ProgressSink progressSinkFor(OperationHost& host);
 LoginOutcome logInShowingFailure(OperationHost& host, Pop3Client& client, const Account& account,
                                  const Settings& settings, ProgressSink& sink);
 
-// The account's secret from where `secretSettings` says, its waits those of
-// `context`. When it cannot be had, shows why (secretFailureMessage) unless
-// the user cancelled.
+// The account's secret from where `secretSettings` says (obtainAccountSecret),
+// its waits those of `context`. When it cannot be had, shows why
+// (secretFailureMessage) unless the user cancelled; when it or the user name
+// cannot be sent, shows that (unsendableSignInMessage).
 ObtainedSecret obtainSecretShowingFailure(OperationHost& host, const RunContext& context,
                                           const Account& account,
                                           const SecretSettings& secretSettings);
 
 // obtainSecretShowingFailure, then logInShowingFailure with that secret, for
 // an operation whose outcome has a `result` with SecretUnavailable,
-// Cancelled, ConnectFailed and LoginFailed values, a `failure` and a
-// `secretFailure`: true when logged in; otherwise the outcome says which way
-// the login failed, and why. Without the secret nothing is connected.
+// Cancelled, ConnectFailed and LoginFailed values, a `failure`, a
+// `secretFailure` and a `secretUnsendable`: true when logged in; otherwise the outcome says which
+// way the login failed, and why. Without the secret nothing is connected.
 template <typename Outcome>
 bool logInOrRecordFailure(OperationHost& host, Pop3Client& client, const Account& account,
                           const Settings& settings, const SecretSettings& secretSettings,
@@ -56,6 +57,7 @@ bool logInOrRecordFailure(OperationHost& host, Pop3Client& client, const Account
     if (!secret.secret) {
         outcome.result = secret.cancelled ? Result::Cancelled : Result::SecretUnavailable;
         outcome.secretFailure = std::move(secret.failure);
+        outcome.secretUnsendable = secret.unsendable;
         return false;
     }
     Account signingIn = account;

@@ -75,13 +75,16 @@ void listMessages(OperationHost& host, Pop3Client& client, const Account& accoun
             outcome.failure = size.failure;
             return;
         }
-        const CommandValue<std::string_view> header = client.top(number, 0, buffer, sink);
+        const CommandValue<TopBlock> header = client.top(number, 0, buffer, sink);
         if (!header.value) {
             outcome.failure = header.failure;
             return;
         }
+        // A header that outgrew the buffer is shown and judged by what
+        // fitted, and says so.
         std::unique_ptr<MessageSummary> summary =
-            createMessageSummary(*header.value, client.context().clock());
+            createMessageSummary(header.value->text, client.context().clock());
+        summary->headerCut = header.value->cut;
         summary->accountId = static_cast<std::uint16_t>(account.id);
         summary->number = clampToInt32(number);
         summary->size = clampToInt32(*size.value);
@@ -135,7 +138,13 @@ void deleteWorker(OperationHost& host, Pop3Client& client, MessageList& messages
             continue;
         }
         const CommandOutcome dele = client.dele(summary->number, sink);
-        if (dele.failure != NetFailure::None) outcome.failure = dele.failure;
+        if (dele.failure != NetFailure::None) {
+            // The client has dropped the connection: a late reply must not
+            // be booked to the next message, and without QUIT the server
+            // deletes none of them.
+            outcome.failure = dele.failure;
+            return;
+        }
         if (dele.accepted) {
             if (accepted) accepted(*summary);
             summary->mark = DeletionMark::DeletedOnServer;
@@ -185,12 +194,16 @@ void retrieveWorker(OperationHost& host, Pop3Client& client, MessageSummary& sum
     host.setTitle(formatProgressLine(textEntry(Text::RetrieveTitle)));
     ProgressSink sink = progressSinkFor(host);
     std::vector<char> buffer(kTopBufferSize);
-    const CommandValue<std::string_view> block =
+    const CommandValue<TopBlock> block =
         client.top(summary.number, settings.displayLines, buffer, sink);
     outcome.failure = block.failure;
-    if (block.value) {
-        std::optional<std::size_t> body = findHeaderBodySeparator(*block.value);
-        summary.bodyPreview = body ? std::string(block.value->substr(*body)) : std::string();
+    // The preview is the lines after the header: a block cut short has none
+    // to trust. The connection stays in step all the same.
+    if (block.value && block.value->cut) outcome.failure = NetFailure::ReplyTooLong;
+    if (block.value && !block.value->cut) {
+        const std::string_view text = block.value->text;
+        std::optional<std::size_t> body = findHeaderBodySeparator(text);
+        summary.bodyPreview = body ? std::string(text.substr(*body)) : std::string();
     }
 }
 

@@ -26,7 +26,8 @@ enum class ListResult {
     LoginFailed,    // the greeting or the login was refused, or broke
     ServerFailed,   // STAT, LIST or TOP failed after the login
     Cancelled,      // the user confirmed a Cancel
-    // The account's password could not be had; nothing was connected.
+    // The account's password could not be had, or it or the user name
+    // cannot be sent; nothing was connected.
     SecretUnavailable,
 };
 
@@ -46,6 +47,9 @@ struct ListOutcome {
     bool listFull = false;
     // For SecretUnavailable: why (it never holds the secret).
     std::string secretFailure;
+    // For SecretUnavailable: the secret or the user name was had but cannot
+    // be sent (ObtainedSecret::unsendable).
+    bool secretUnsendable = false;
 };
 
 // Runs under `context` (its waits, its cancel flag, its clock for an
@@ -59,9 +63,11 @@ struct ListOutcome {
 // it is appended. Shows entry 125 when the connection cannot be made or
 // secured (a Cancel while connecting included; ConnectFailed) and entry 126
 // when the login fails (LoginFailed), each with the reason the client gives
-// (connectionFailureMessage). A failing STAT, LIST or TOP (a header block
-// that outgrows the 20000-byte buffer among them) ends it without a message
-// (ServerFailed), the connection closed without QUIT. Once the list holds
+// (connectionFailureMessage). A header block that outgrows the 20000-byte
+// buffer is summarised and judged by the part that fits, its summary marked
+// headerCut, and the listing goes on. A failing STAT, LIST or TOP ends it
+// without a message (ServerFailed), the connection closed without QUIT
+// (as the client drops it at any failure of the connection). Once the list holds
 // kMaxListItems summaries the listing ends before the next LIST, with the
 // connection kept (Listed, listFull); a summary the list refuses all the
 // same is released and ends it too. A confirmed Cancel closes the connection
@@ -94,8 +100,12 @@ using DeletionAccepted = std::function<void(const MessageSummary& summary)>;
 // Sends DELE for every summary marked for deletion and takes each one the
 // server accepted out of `messages` (released), after telling `accepted`
 // (when given) of it; a refused DELE leaves its summary marked and listed.
-// The server removes the messages only at QUIT. When the user cancelled the
-// caller drops the connection without QUIT. The connection stays open.
+// The server removes the messages only at QUIT. The first failure of the
+// connection (`failure`) ends the deletion: no DELE follows it, and the
+// client has dropped the connection, so that no late reply is taken for
+// another message's and the server, without QUIT, deletes none of them.
+// When the user cancelled the caller drops the connection without QUIT.
+// Otherwise the connection stays open.
 OperationOutcome deleteOperation(OperationHost& host, Pop3Client& client, MessageList& messages,
                                  const DeletionAccepted& accepted = {});
 
@@ -138,8 +148,9 @@ QuitOutcome quitOperation(OperationHost& host, Pop3Client client);
 // block's terminating dot line included; an empty text when there is no blank
 // line) as the summary's bodyPreview. A summary that already has its preview
 // is left alone: nothing is shown or sent, and the outcome is not cancelled.
-// A refused TOP leaves bodyPreview unset; `failure` is TOP's. The connection
-// stays open.
+// A refused TOP leaves bodyPreview unset; `failure` is TOP's, ReplyTooLong
+// for a block that outgrew the buffer (its rest read and dropped, the
+// connection still in step). The connection stays open unless it failed.
 OperationOutcome retrieveOperation(OperationHost& host, Pop3Client& client, MessageSummary& summary,
                                    const Settings& settings);
 

@@ -306,8 +306,11 @@ std::string_view usageText() {
            "\n"
            "A listing holds at most 16380 messages; past that it stops and says so on\n"
            "standard error. Exit status: 0 done, 1 bad command line, 2 settings problem,\n"
-           "3 server not reached, 4 login refused, 5 server failure after login (a\n"
-           "refused QUIT and a failed write to standard output included), 130 interrupted.\n";
+           "3 server not reached, 4 login refused, 5 server failure (after login, or a\n"
+           "broken greeting or CAPA; a refused QUIT and a failed write to standard output\n"
+           "included), 6 no password\n"
+           "to send (none obtained, or one with a line break; nothing sent), 130\n"
+           "interrupted.\n";
 }
 
 bool displayAvailable() {

@@ -10,6 +10,21 @@ std::string listLimitNote(long listed, long wanted) {
            " messages (the list holds at most " + limit + ")";
 }
 
+std::string damagedStoreText(std::string_view path) {
+    return std::string(path) +
+           " cannot be read (it is not a key file, is too large or may not be read); none of "
+           "its settings are used";
+}
+
+std::string deletionDroppedText(NetFailure failure) {
+    return std::string(
+               "The connection to the server failed while the marked messages were "
+               "being deleted (") +
+           netFailureText(failure) +
+           "). It was closed without QUIT, so the server deleted none of them; connect again "
+           "to see them.";
+}
+
 Text loginRefusalEntry(LoginRefusal refusal) {
     switch (refusal) {
         case LoginRefusal::TryLater:
@@ -18,6 +33,8 @@ Text loginRefusalEntry(LoginRefusal refusal) {
             return Text::LoginServerFault;
         case LoginRefusal::NotOffered:
             return Text::SignInNotOffered;
+        case LoginRefusal::BrokeBeforeSignIn:
+            return Text::BrokeBeforeSignIn;
         default:
             return Text::LoginFailed;
     }

@@ -17,14 +17,25 @@ inline constexpr std::string_view kDeletionsNotMadeText =
     "The server did not confirm the end of the session (QUIT), so the deletions may not have "
     "been made.";
 
+// The box of a deletion the connection's failure stopped (`failure`,
+// netFailureText): "The connection to the server failed while the marked
+// messages were being deleted (timed out). It was closed without QUIT, so the
+// server deleted none of them; connect again to see them."
+std::string deletionDroppedText(NetFailure failure);
+
 // The note for a listing the message list's limit cut short: "listed 16380 of
 // 20000 messages (the list holds at most 16380)". `listed` is the limit,
 // `wanted` how many the listing would have held without it.
 std::string listLimitNote(long listed, long wanted);
 
+// The command line's warning about an extension store at `path` that it
+// could not read (StoreLoad::Damaged) and so reads as every default:
+// "<path> cannot be read (...); none of its settings are used".
+std::string damagedStoreText(std::string_view path);
+
 // The table entry that tells the user why the server refused a login:
-// LoginFailed for its credentials, LoginTryLater, LoginServerFault or
-// SignInNotOffered.
+// LoginFailed for its credentials, LoginTryLater, LoginServerFault,
+// SignInNotOffered, or BrokeBeforeSignIn when nothing was refused.
 Text loginRefusalEntry(LoginRefusal refusal);
 
 // The box of a failed login: loginRefusalEntry's text and, each after a

@@ -58,6 +58,7 @@ void assignAccount(Account& target, const Account& source) {
     target.userName = cut(source.userName);
     target.password = cut(source.password);
     target.signInMethod = source.signInMethod;
+    target.unknownSignIn = source.unknownSignIn;
 }
 
 Settings newSettings() {

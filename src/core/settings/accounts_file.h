@@ -2,6 +2,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -36,6 +37,10 @@ struct Account {
     // Not in the accounts file, whose records keep their format: the
     // extension store holds it (account_extensions.h).
     SignInMethod signInMethod = SignInMethod::Automatic;
+    // The store's sign-in value when it names no method (signInMethod then
+    // reads Automatic, but no sign-in may use it): kept in the store as it is
+    // until a method is chosen.
+    std::optional<std::string> unknownSignIn;
 
     bool operator==(const Account&) const = default;
 };

@@ -1,6 +1,7 @@
 #include "core/settings/extension_store.h"
 
 #include <glib.h>
+#include <sys/stat.h>
 
 #include <cerrno>
 #include <cstdio>
@@ -83,7 +84,15 @@ ExtensionStore ExtensionStore::load(const std::string& path, StoreLoad* outcome)
     const std::optional<std::string> bytes = readWhole(path, tooLarge);
     StoreLoad found = StoreLoad::Read;
     if (!bytes) {
-        found = StoreLoad::Missing;
+        // A file that is there but cannot be opened hides settings as much
+        // as a damaged one does.
+        struct stat status {};
+        if (lstat(path.c_str(), &status) == 0) {
+            store.damagedCopyPending_ = true;
+            found = StoreLoad::Damaged;
+        } else {
+            found = StoreLoad::Missing;
+        }
     } else {
         // A key file is UTF-8 throughout; GLib itself would only notice a
         // bad value when it is read.

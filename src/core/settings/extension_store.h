@@ -34,9 +34,9 @@ std::string accountGroup(std::string_view userName, std::string_view host);
 enum class StoreLoad {
     Read,     // the file was read
     Missing,  // no file: every key has its default
-    Damaged,  // not a key file (or too large to be one): every key has its
-              // default, and the first save moves the file to <path>.bak
-              // before it writes the new one
+    Damaged,  // not a key file (or too large to be one, or not readable):
+              // every key has its default, and the first save moves the file
+              // to <path>.bak before it writes the new one
 };
 
 // What a save did; `error` says why it failed.

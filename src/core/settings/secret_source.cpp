@@ -3,6 +3,8 @@
 #include <array>
 #include <utility>
 
+#include "core/text/word_list.h"
+
 namespace postvane {
 namespace {
 
@@ -28,12 +30,21 @@ std::optional<SecretSource> parseSecretSource(std::string_view name) {
     return std::nullopt;
 }
 
+std::string secretSourceNames() {
+    std::array<std::string_view, kSourceNames.size()> names;
+    for (std::size_t index = 0; index < names.size(); ++index)
+        names[index] = kSourceNames[index].second;
+    return alternativesText(names);
+}
+
 SecretSettings secretSettingsFor(const ExtensionStore& store, std::string_view userName,
                                  std::string_view host) {
     const std::string group = accountGroup(userName, host);
     SecretSettings settings;
     if (const std::optional<std::string> name = store.text(group, kSecretSourceKey)) {
-        settings.source = parseSecretSource(*name).value_or(SecretSource::Stored);
+        const std::optional<SecretSource> source = parseSecretSource(*name);
+        settings.source = source.value_or(SecretSource::Stored);
+        if (!source) settings.unknownSource = *name;
     }
     settings.command = store.text(group, kSecretCommandKey).value_or("");
     return settings;
@@ -46,10 +57,13 @@ SecretSettings secretSettingsFor(const ExtensionStore& store, const Account& acc
 void setSecretSettings(ExtensionStore& store, std::string_view userName, std::string_view host,
                        const SecretSettings& settings) {
     const std::string group = accountGroup(userName, host);
-    if (settings.source == SecretSource::Stored) {
-        store.remove(group, kSecretSourceKey);
-    } else {
-        store.setText(group, kSecretSourceKey, secretSourceName(settings.source));
+    // An unknown source is not ours to replace: the user has not chosen one.
+    if (!settings.unknownSource) {
+        if (settings.source == SecretSource::Stored) {
+            store.remove(group, kSecretSourceKey);
+        } else {
+            store.setText(group, kSecretSourceKey, secretSourceName(settings.source));
+        }
     }
     if (settings.command.empty()) {
         store.remove(group, kSecretCommandKey);

@@ -3,6 +3,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <utility>
 
 #include "core/settings/accounts_file.h"
 #include "core/settings/extension_store.h"
@@ -23,8 +24,16 @@ inline constexpr std::string_view kSecretCommandKey = "secret-command";
 
 // Where one account's secret comes from, and the command line for Command.
 struct SecretSettings {
+    SecretSettings() = default;
+    SecretSettings(SecretSource from, std::string commandLine = {})
+        : source(from), command(std::move(commandLine)) {}
+
     SecretSource source = SecretSource::Stored;
     std::string command;
+    // The store's source value when it names none this program knows (the
+    // source then reads as Stored, but no sign-in may use it): kept in the
+    // store as it is until a source is chosen.
+    std::optional<std::string> unknownSource;
 
     bool operator==(const SecretSettings&) const = default;
 };
@@ -34,10 +43,13 @@ std::string_view secretSourceName(SecretSource source);
 // The source a stored value names (exactly as secretSourceName writes it);
 // none for any other text.
 std::optional<SecretSource> parseSecretSource(std::string_view name);
+// Every value the source key takes, for a user who wrote another one:
+// "stored, keyring or command".
+std::string secretSourceNames();
 
 // The secret settings of the account with `userName` at `host`. A source the
-// store does not name, or names in a way this program does not know, is
-// Stored.
+// store does not name is Stored; one it names in a way this program does not
+// know is Stored with `unknownSource` holding the value.
 SecretSettings secretSettingsFor(const ExtensionStore& store, std::string_view userName,
                                  std::string_view host);
 SecretSettings secretSettingsFor(const ExtensionStore& store, const Account& account);
@@ -45,6 +57,7 @@ SecretSettings secretSettingsFor(const ExtensionStore& store, const Account& acc
 // Keeps `settings` for the account with `userName` at `host`. Stored is kept
 // by removing the source key, and an empty command by removing its key, so
 // that an account that stays with the defaults adds nothing to the store.
+// With `unknownSource` the source key is left as it is.
 void setSecretSettings(ExtensionStore& store, std::string_view userName, std::string_view host,
                        const SecretSettings& settings);
 

@@ -1,6 +1,9 @@
 #include "core/settings/sign_in_method.h"
 
+#include <array>
 #include <utility>
+
+#include "core/text/word_list.h"
 
 namespace postvane {
 namespace {
@@ -25,6 +28,13 @@ std::optional<SignInMethod> parseSignInKey(std::string_view text) {
         if (known == text) return method;
     }
     return std::nullopt;
+}
+
+std::string signInKeyTexts() {
+    std::array<std::string_view, std::size(kKeyTexts)> texts;
+    for (std::size_t index = 0; index < texts.size(); ++index)
+        texts[index] = kKeyTexts[index].second;
+    return alternativesText(texts);
 }
 
 }  // namespace postvane

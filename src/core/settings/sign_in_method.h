@@ -1,6 +1,7 @@
 #pragma once
 
 #include <optional>
+#include <string>
 #include <string_view>
 
 namespace postvane {
@@ -28,5 +29,9 @@ std::string_view signInKeyText(SignInMethod method);
 // The method a key's value names (exactly as signInKeyText writes it);
 // std::nullopt for any other text.
 std::optional<SignInMethod> parseSignInKey(std::string_view text);
+
+// Every value the key takes, for a user who wrote another one:
+// "automatic, user-pass, apop, sasl-plain or oauth2".
+std::string signInKeyTexts();
 
 }  // namespace postvane

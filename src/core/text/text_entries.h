@@ -68,6 +68,7 @@ enum class Text : int {
     LoginTryLater = 133,          // "The mail server cannot sign you in just now; it did not r..."
     LoginServerFault = 134,       // "The mail server cannot sign anyone in because of a proble..."
     SignInNotOffered = 135,       // "The mail server does not offer the sign-in method chosen ..."
+    BrokeBeforeSignIn = 136,      // "The connection to the mail server broke before the sign-i..."
 };
 
 }  // namespace postvane

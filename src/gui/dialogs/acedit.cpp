@@ -11,7 +11,9 @@
 #include <utility>
 
 #include "core/desktop/keyring.h"
+#include "core/mail/command_text.h"
 #include "core/run/run_context.h"
+#include "core/session/account_secret.h"
 #include "core/text/text_table.h"
 #include "gui/platform/help.h"
 #include "gui/platform/message_box.h"
@@ -135,7 +137,7 @@ TFAEdit::TFAEdit(QWidget* owner) : QDialog(owner) {
         tr("Stored: the password above, kept in the accounts file.\n"
            "Keyring: the desktop keyring's password for this user and host; a password "
            "typed above is moved there on OK.\n"
-           "Command: the first line the command below prints."));
+           "Command: what the command below prints (one line)."));
     LabelSecretCommand = newLabel(tr("Command:"), "LabelSecretCommand", this);
     EdSecretCommand = newEdit("EdSecretCommand", this);
     EdSecretCommand->setPlaceholderText(tr("pass show mail/pop"));
@@ -179,13 +181,15 @@ bool TFAEdit::editAccount(Account& account, std::string_view caption, int helpCo
 
 bool TFAEdit::editAccount(Account& account, SecretSettings& secret, std::string_view caption,
                           int helpContext) {
-    CBSecretSource->setCurrentIndex(secretSourceIndex(secret.source));
+    // An unknown value shows no entry, and stays unless one is chosen.
+    CBSecretSource->setCurrentIndex(secret.unknownSource ? -1 : secretSourceIndex(secret.source));
     EdSecretCommand->setText(decodeText(secret.command));
     EdDesc->setText(decodeText(account.description));
     EdHost->setText(decodeText(account.host));
     EdUser->setText(decodeText(account.userName));
     EdPass->setText(decodeText(account.password));
-    CBSignIn->setCurrentIndex(CBSignIn->findData(static_cast<int>(account.signInMethod)));
+    CBSignIn->setCurrentIndex(
+        account.unknownSignIn ? -1 : CBSignIn->findData(static_cast<int>(account.signInMethod)));
     setHelpContext(this, helpContext);
     setWindowTitle(decodeText(caption));
     if (runModal(*this) != QDialog::Accepted) return false;
@@ -193,9 +197,15 @@ bool TFAEdit::editAccount(Account& account, SecretSettings& secret, std::string_
     account.host = encodeText(EdHost->text(), kMaxAccountText);
     account.userName = encodeText(EdUser->text(), kMaxAccountText);
     account.password = encodeText(EdPass->text(), kMaxAccountText);
-    secret.source = chosenSource();
+    if (CBSecretSource->currentIndex() >= 0) {
+        secret.source = chosenSource();
+        secret.unknownSource.reset();
+    }
     secret.command = encodeText(EdSecretCommand->text());
-    account.signInMethod = static_cast<SignInMethod>(CBSignIn->currentData().toInt());
+    if (CBSignIn->currentIndex() >= 0) {
+        account.signInMethod = static_cast<SignInMethod>(CBSignIn->currentData().toInt());
+        account.unknownSignIn.reset();
+    }
     return true;
 }
 
@@ -213,7 +223,21 @@ void TFAEdit::secretSourceChanged() {
     LabelSecretCommand->setEnabled(command);
 }
 
+bool TFAEdit::refuseUnsendableText() {
+    const std::pair<QLineEdit*, const char*> fields[] = {
+        {EdHost, "The host address"}, {EdUser, "The user name"}, {EdPass, "The password"}};
+    for (auto [edit, field] : fields) {
+        if (fitsInCommandLine(encodeText(edit->text(), kMaxAccountText))) continue;
+        showMessage(kStyleExclamation, textEntry(Text::Title),
+                    unsendableText(field) + ". Type it again without one.");
+        edit->setFocus();
+        return true;
+    }
+    return false;
+}
+
 void TFAEdit::okClicked() {
+    if (refuseUnsendableText()) return;
     if (chosenSource() == SecretSource::Keyring && !EdPass->text().isEmpty()) {
         const KeyringWait wait;
         const KeyringStore stored =

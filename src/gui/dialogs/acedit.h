@@ -29,14 +29,18 @@ public:
     // as typed (empty texts and blanks included), and the result is true.
     // Cancel, Escape or the close box leave `account` untouched and give
     // false. The id and the port are neither shown nor changed. The sign-in
-    // choice shows the account's method and, on OK, sets it.
+    // choice shows the account's method and, on OK, sets it; an unknown one
+    // (unknownSignIn) shows no entry and stays unless one is chosen. A host,
+    // user name or password that holds a line break or NUL is refused on OK
+    // with a box, the dialog left open.
     bool editAccount(Account& account, std::string_view caption, int helpContext);
 
     // editAccount that also shows and edits where the password comes from:
     // `secret` chooses the entry of CBSecretSource and fills EdSecretCommand
-    // (which only Command enables). On OK `secret` takes the choice and the
-    // command as typed (kept for a later Command even when another source
-    // is chosen). With Keyring chosen and a password typed, OK first stores
+    // (which only Command enables); an unknown source (unknownSource) shows
+    // no entry and stays unless one is chosen. On OK `secret` takes the
+    // choice and the command as typed (kept for a later Command even when
+    // another source is chosen). With Keyring chosen and a password typed, OK first stores
     // the password in the keyring under the typed host and user name; the
     // account then keeps an empty password. When the keyring refuses, a box
     // says why and the dialog stays open with everything as typed.
@@ -66,9 +70,13 @@ public:
     QLineEdit* EdSecretCommand;
 
 private:
-    // OK: stores a typed password in the keyring when Keyring is chosen,
-    // and accepts unless that failed.
+    // OK: refuses a host, user name or password that holds a line break or
+    // NUL (refuseUnsendableText), stores a typed password in the keyring when
+    // Keyring is chosen, and accepts unless either stopped it.
     void okClicked();
+    // When the host, the user name or the password as typed holds a CR, LF
+    // or NUL, says so in a box, puts the focus on it and returns true.
+    bool refuseUnsendableText();
     // Enables the command's edit for Command only.
     void secretSourceChanged();
     SecretSource chosenSource() const;

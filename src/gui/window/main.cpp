@@ -464,6 +464,9 @@ void TFMain::FormActivate() {
     // accounts in the store must not replace a store that was never read.
     session_->loadExtensions();
     if (!loaded) Options1Click();
+    // Once, when the settings are read: a connect to such an account says it
+    // again.
+    ReportUnknownSettings();
     FillAccountSelector();
     session_->loadFilters();
     ShowWhyColumn(state().Extensions.flag(kWindowGroup, kWhyColumnKey, true));
@@ -471,6 +474,26 @@ void TFMain::FormActivate() {
     if (state().Settings.showAboutAtStart) About1Click();
     FirstActivation = false;
     activating_ = false;
+}
+
+void TFMain::ReportUnknownSettings() {
+    std::vector<UnknownSetting> unknown;
+    for (const Account& account : state().Settings.accounts) {
+        for (UnknownSetting& setting : session_->unknownSettingsOf(account)) {
+            unknown.push_back(std::move(setting));
+        }
+    }
+    if (unknown.empty()) return;
+    showMessage(kStyleExclamation, textEntry(Text::Title),
+                unknownSettingsMessage(state().ExtensionsPath, unknown));
+}
+
+bool TFMain::RefuseUnknownSettings(const Account& account) {
+    const std::vector<UnknownSetting> unknown = session_->unknownSettingsOf(account);
+    if (unknown.empty()) return false;
+    showMessage(kStyleExclamation, textEntry(Text::Title),
+                unknownSettingsMessage(state().ExtensionsPath, unknown));
+    return true;
 }
 
 void TFMain::FormDestroy() {

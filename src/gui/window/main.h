@@ -285,6 +285,12 @@ private:
     void RejectionRules();
     void OpenHomePage(Text addressText, Text failureText);
 
+    // Shows one box about every value of postvane.ini that names nothing this
+    // program knows, for all accounts; nothing when there is none.
+    void ReportUnknownSettings();
+    // Shows the box about `account`'s unknown values and returns true when it
+    // has any: no sign-in uses it then.
+    bool RefuseUnknownSettings(const Account& account);
     // Ends the connection's state in the window once its socket is gone.
     void ShowDisconnected();
     // Ends the connection with QUIT and tells what went wrong: deletions the

@@ -51,16 +51,23 @@ void TFMain::DropConnection() {
 
 void TFMain::DeleteMarked() {
     const DeletionOutcome outcome = session_->deleteMarked(*makeOperationHost());
-    // A cancelled deletion has dropped the connection.
-    if (outcome.cancelled) {
+    // A cancelled or failed deletion has dropped the connection.
+    if (outcome.cancelled || outcome.dropped) {
         ShowDisconnected();
     } else {
         RefreshMessageList();
     }
     UpdateUndoState();
+    if (outcome.dropped) {
+        showMessage(kStyleExclamation, textEntry(Text::Title),
+                    deletionDroppedText(outcome.failure));
+    }
 }
 
 void TFMain::Connect() {
+    if (const Account* current = session_->account(); current && RefuseUnknownSettings(*current)) {
+        return;
+    }
     const std::optional<ListOutcome> listing = session_->connectAndList(*makeOperationHost());
     if (!listing || !session_->connected()) return;
     if (state().MessageList.itemCount() > 0) {

@@ -41,8 +41,9 @@ void TFMain::ViewMessage() {
     if (!summary->bodyPreview) {
         const bool wasConnected = session_->connected();
         const OperationOutcome outcome = session_->retrievePreview(*makeOperationHost(), *summary);
-        // A cancelled retrieval has dropped the connection.
-        if (outcome.cancelled) {
+        // A cancelled retrieval has dropped the connection, and so has one
+        // whose connection failed (as a failed listing does, without a box).
+        if (outcome.cancelled || (wasConnected && !session_->connected())) {
             if (wasConnected) ShowDisconnected();
             return;
         }

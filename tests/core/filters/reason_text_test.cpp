@@ -52,5 +52,17 @@ TEST(ReasonText, NamesTheCauseAndWhatItNamesOnOneLine) {
     for (const Case& c : cases) EXPECT_EQ(reasonText(c.reason), c.text) << c.text;
 }
 
+// A summary judged by the part of its header that fitted says so after its
+// reason, or alone when nothing decided its mark.
+TEST(ReasonText, ACutHeaderAddsItsNote) {
+    MessageSummary summary;
+    summary.reason = reasonOf(MarkCause::BannedDomain, "spam.biz");
+    EXPECT_EQ(reasonText(summary), "banned domain spam.biz");
+    summary.headerCut = true;
+    EXPECT_EQ(reasonText(summary), "banned domain spam.biz; header too long");
+    summary.reason = MarkReason{};
+    EXPECT_EQ(reasonText(summary), "header too long");
+}
+
 }  // namespace
 }  // namespace postvane

@@ -44,6 +44,7 @@ protected:
                         bool tryApop) {
         const LoginOutcome outcome = client_.connectAndLogin(host, user, password, tryApop, sink_);
         loginFailure_ = outcome.failure;
+        loginRefusal_ = outcome.refusal;
         return outcome.result;
     }
     LoginResult login(ScriptedPeer& peer, std::string_view user = "bob",
@@ -68,6 +69,7 @@ protected:
 
     Pop3Client client_{context_};
     NetFailure loginFailure_ = NetFailure::None;
+    LoginRefusal loginRefusal_ = LoginRefusal::Credentials;
     ProgressSink sink_ = recordingSink();
 };
 
@@ -242,6 +244,8 @@ TEST_F(Pop3ClientTest, CapaListThatNeverEndsOrOutgrowsItsBufferFailsTheLogin) {
         ScriptedPeer peer(script);
         EXPECT_EQ(login(peer), LoginResult::LoginFailed);
         EXPECT_EQ(loginFailure_, c.failure);
+        // Nothing was refused: no sign-in command went out.
+        EXPECT_EQ(loginRefusal_, LoginRefusal::BrokeBeforeSignIn);
         EXPECT_FALSE(client_.connected());
         peer.playedToTheEnd();
         EXPECT_EQ(peer.received().find("USER"), std::string::npos) << peer.received();
@@ -349,7 +353,8 @@ TEST_F(Pop3ClientTest, TopReturnsTheBlockAsSentAndLeavesWhatFollowsQueued) {
     char buffer[kTopBufferSize];
     auto top = client_.top(1, 0, buffer, sink_).value;
     ASSERT_TRUE(top);
-    EXPECT_EQ(*top, block);
+    EXPECT_EQ(top->text, block);
+    EXPECT_FALSE(top->cut);
     EXPECT_EQ(buffer[block.size()], '\0');
     EXPECT_EQ(client_.list(1, sink_).value, 42);  // the reply that came with the block
     expectTranscriptPlayed(peer);
@@ -363,28 +368,116 @@ TEST_F(Pop3ClientTest, TopFindsATerminatorSplitAcrossPackets) {
     char buffer[kTopBufferSize];
     auto top = client_.top(3, 5, buffer, sink_).value;
     ASSERT_TRUE(top);
-    EXPECT_EQ(*top, "From: a@b\r\n\r\nbody\r\n.\r\n");
+    EXPECT_EQ(top->text, "From: a@b\r\n\r\nbody\r\n.\r\n");
     expectTranscriptPlayed(peer);
 }
 
-TEST_F(Pop3ClientTest, TopFailsWhenTheBlockOutgrowsTheBufferOrIsCutOff) {
-    const std::string block = "Subject: " + std::string(100, 's') + "\r\n\r\n.\r\n";
-    {
-        ScriptedPeer peer(loggedIn({C("TOP 1 0\r\n"), S("+OK\r\n" + block)}));
+// A header block of `size` bytes, ending in a blank line and the dot line.
+std::string blockOfSize(std::size_t size) {
+    const std::string start = "Subject: ";
+    const std::string end = "\r\n\r\n.\r\n";
+    return start + std::string(size - start.size() - end.size(), 's') + end;
+}
+
+// A block longer than the buffer is handed over cut, its rest read and
+// dropped wherever the packets split it (its end straddling the kept bytes,
+// the drop's pieces or the packets), so that the reply after it is read as
+// its own.
+TEST_F(Pop3ClientTest, TopKeepsWhatFitsOfAnOverlongBlockAndStaysInStep) {
+    constexpr std::size_t kSmall = 64;  // 63 bytes of block, and the zero
+    const std::string status = "+OK\r\n";
+    for (std::size_t size : {kSmall, kSmall + 1, kSmall + 2, kSmall + 4, kSmall + 5, kSmall + 400,
+                             kSmall + kDropPieceSize + 3}) {
+        const std::string block = blockOfSize(size);
+        const std::string reply = status + block + "+OK 1 42\r\n";
+        std::vector<std::vector<std::size_t>> cutsList = {{}, {status.size() + kSmall - 1}};
+        for (std::size_t at = reply.size() - 16; at < reply.size() - 9; ++at)
+            cutsList.push_back({at});
+        for (const std::vector<std::size_t>& cuts : cutsList) {
+            SCOPED_TRACE(std::to_string(size) + " cut at " +
+                         (cuts.empty() ? std::string("none") : std::to_string(cuts[0])));
+            ScriptedPeer peer(loggedIn({C("TOP 1 0\r\n"), S(reply, cuts), C("LIST 1\r\n")}));
+            ASSERT_EQ(login(peer), LoginResult::LoggedIn);
+            char small[kSmall];
+            auto top = client_.top(1, 0, small, sink_);
+            ASSERT_TRUE(top.value);
+            EXPECT_TRUE(top.value->cut);
+            EXPECT_EQ(top.value->text, block.substr(0, kSmall - 1));
+            EXPECT_EQ(client_.list(1, sink_).value, 42);  // the next reply, in step
+            expectTranscriptPlayed(peer);
+        }
+    }
+}
+
+// A rest without an end, whether it goes on beyond kMaxDroppedBlockBytes,
+// stops coming or is cut off, leaves the connection out of step: the client
+// drops it, and the next command fails without a byte sent.
+TEST_F(Pop3ClientTest, AnOverlongBlockThatDoesNotEndDropsTheConnection) {
+    context_.setWaitTimeoutSeconds(1);
+    const std::string start = "+OK\r\nSubject: " + std::string(200, 's');
+    struct Case {
+        const char* what;
+        std::vector<PeerStep> rest;
+        NetFailure failure;
+    };
+    const Case cases[] = {
+        {"endless",
+         {S(start + std::string(kMaxDroppedBlockBytes, 'x')), Stall()},
+         NetFailure::ReplyTooLong},
+        {"stalled", {S(start), Stall()}, NetFailure::TimedOut},
+        {"cut off", {S(start), Hangup()}, NetFailure::PeerClosed},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::vector<PeerStep> script = loggedIn({C("TOP 1 0\r\n")});
+        script.insert(script.end(), c.rest.begin(), c.rest.end());
+        ScriptedPeer peer(script);
         ASSERT_EQ(login(peer), LoginResult::LoggedIn);
         char small[64];
         auto top = client_.top(1, 0, small, sink_);
         EXPECT_EQ(top.value, std::nullopt);
-        EXPECT_EQ(top.failure, NetFailure::ReplyTooLong);
-        expectTranscriptPlayed(peer);
+        EXPECT_EQ(top.failure, c.failure);
+        EXPECT_FALSE(client_.connected());
+        EXPECT_EQ(client_.quit(sink_).failure, NetFailure::SocketError);
+        EXPECT_TRUE(peer.playedToTheEnd()) << peer.failure();  // no QUIT
     }
-    {
-        ScriptedPeer peer(loggedIn({C("TOP 1 0\r\n"), S("+OK\r\nSubject: cut"), Hangup()}));
+}
+
+// After any failure that may leave bytes of a reply on their way, the
+// client speaks no more on the connection: a late or half-read reply is
+// never taken for the next command's, and no QUIT waits for an answer.
+TEST_F(Pop3ClientTest, AFailureThatLeavesTheStreamOutOfStepDropsTheConnection) {
+    context_.setWaitTimeoutSeconds(1);
+    struct Case {
+        const char* what;
+        std::vector<PeerStep> answer;
+        NetFailure failure;
+    };
+    const Case cases[] = {
+        {"no answer", {Stall()}, NetFailure::TimedOut},
+        {"answered late",
+         {test::Late("+OK\r\n", std::chrono::milliseconds(1500))},
+         NetFailure::TimedOut},
+        {"half a line", {S("+OK mar"), Stall()}, NetFailure::TimedOut},
+        {"overlong line",
+         {S("+OK " + std::string(kStatusBufferSize, 'x') + "\r\n+OK\r\n")},
+         NetFailure::ReplyTooLong},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::vector<PeerStep> script = loggedIn({C("DELE 1\r\n")});
+        script.insert(script.end(), c.answer.begin(), c.answer.end());
+        ScriptedPeer peer(script);
         ASSERT_EQ(login(peer), LoginResult::LoggedIn);
-        char buffer[kTopBufferSize];
-        auto top = client_.top(1, 0, buffer, sink_);
-        EXPECT_EQ(top.value, std::nullopt);
-        EXPECT_EQ(top.failure, NetFailure::PeerClosed);
+        const CommandOutcome dele = client_.dele(1, sink_);
+        EXPECT_FALSE(dele.accepted);
+        EXPECT_EQ(dele.failure, c.failure);
+        EXPECT_FALSE(client_.connected());
+        events_.clear();
+        EXPECT_EQ(client_.dele(2, sink_).failure, NetFailure::SocketError);
+        EXPECT_EQ(client_.quit(sink_).failure, NetFailure::SocketError);
+        EXPECT_EQ(sentEvents(), std::vector<std::string>{});  // nothing claimed sent
+        EXPECT_TRUE(peer.playedToTheEnd()) << peer.failure() << peer.received();
     }
 }
 

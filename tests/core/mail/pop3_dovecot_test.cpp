@@ -116,12 +116,12 @@ TEST_F(DovecotTest, StatListAndTopDescribeAFilledMailbox) {
         auto headers = client_.top(n, 0, buffer, sink_).value;
         ASSERT_TRUE(headers) << n;
         std::string expected = text.substr(0, text.find("\r\n\r\n") + 4) + ".\r\n";
-        EXPECT_EQ(*headers, expected) << n;
+        EXPECT_EQ(headers->text, expected) << n;
     }
     auto withBody = client_.top(2, 5, buffer, sink_).value;
     ASSERT_TRUE(withBody);
     // The body line ".dot" arrives dot-stuffed, and the terminator stays.
-    EXPECT_NE(withBody->find("\r\n\r\ntwo\r\n..dot\r\n.\r\n"), std::string_view::npos);
+    EXPECT_NE(withBody->text.find("\r\n\r\ntwo\r\n..dot\r\n.\r\n"), std::string_view::npos);
     EXPECT_EQ(client_.list(4, sink_).value, std::nullopt);
     EXPECT_TRUE(client_.quit(sink_).accepted);
 }

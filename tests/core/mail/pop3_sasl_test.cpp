@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <chrono>
 #include <string>
 #include <vector>
 
@@ -173,15 +174,19 @@ TEST_F(Pop3SaslTest, EndlessChallengesEndTheSignIn) {
 }
 
 // A challenge line longer than the login buffer ends the sign-in instead of
-// growing without bound.
-TEST_F(Pop3SaslTest, AnOverlongChallengeEndsTheSignIn) {
+// growing without bound, and at once: the rest of the line may still come,
+// so no QUIT goes out to wait for an answer, which without a wait limit
+// (the fixture sets none) would never be read.
+TEST_F(Pop3SaslTest, AnOverlongChallengeEndsTheSignInAtOnceWithoutQuit) {
     ScriptedPeer peer(then(greetingListing("PLAIN"),
                            {C("AUTH PLAIN\r\n"), S("+ " + std::string(kLoginBufferSize, 'A'))}));
+    const auto start = std::chrono::steady_clock::now();
     const LoginOutcome outcome = signIn(peer, SignInMethod::SaslPlain, "secret");
+    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(2));
     EXPECT_EQ(outcome.result, LoginResult::LoginFailed);
     EXPECT_EQ(outcome.failure, NetFailure::ReplyTooLong);
-    client_.close();
-    peer.playedToTheEnd();
+    EXPECT_FALSE(client_.connected());
+    EXPECT_TRUE(peer.playedToTheEnd()) << peer.failure() << peer.received();  // no QUIT
     EXPECT_EQ(peer.received().find("AGJvYgBzZWNyZXQ="), std::string::npos);
 }
 

@@ -56,6 +56,32 @@ TEST_F(Pop3SignInTest, ExplicitApopSendsTheDigestWithoutTheOption) {
     expectTranscriptPlayed(peer);
 }
 
+// A user name or secret with a line break or NUL would end a login command
+// early and send the rest as a command of its own (or move the fields of a
+// SASL response): whatever the method, nothing of it is sent.
+TEST_F(Pop3SignInTest, AUserNameOrSecretWithALineBreakOrNulIsNeverSent) {
+    const std::string bad[] = {"x\r\nDELE 1", "x\nDELE 1", "x\rDELE 1", std::string("x\0y", 3)};
+    const SignInMethod methods[] = {SignInMethod::Automatic, SignInMethod::UserPass,
+                                    SignInMethod::Apop, SignInMethod::SaslPlain,
+                                    SignInMethod::OAuth2};
+    for (const std::string& text : bad) {
+        for (const bool inUserName : {true, false}) {
+            for (const SignInMethod method : methods) {
+                ScriptedPeer peer({S(std::string(kApopGreeting)), C("CAPA\r\n"),
+                                   S("+OK\r\nSASL PLAIN OAUTHBEARER XOAUTH2\r\n.\r\n"),
+                                   C(std::string(kQuit)), S("+OK bye\r\n")});
+                const std::string userName = inUserName ? "bob" + text : "bob";
+                const std::string secret = inUserName ? "secret" : "secret" + text;
+                const LoginOutcome outcome = client_.connectAndLogin(
+                    peer.address(), SignInRequest{userName, secret, method, true}, sink_);
+                EXPECT_EQ(outcome.result, LoginResult::LoginFailed);
+                EXPECT_EQ(outcome.failure, NetFailure::UnsendableCommand);
+                expectTranscriptPlayed(peer);
+            }
+        }
+    }
+}
+
 // A method the server does not offer fails before the password leaves the
 // machine in any form: no USER/PASS in its place.
 TEST_F(Pop3SignInTest, AMethodTheServerDoesNotOfferSendsNothingSecret) {

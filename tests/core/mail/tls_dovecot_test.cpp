@@ -158,10 +158,10 @@ TEST_F(TlsDovecotTest, WholeSessionRunsSecuredOverBothForms) {
         char buffer[kTopBufferSize];
         auto headers = client_.top(1, 0, buffer, sink_).value;
         ASSERT_TRUE(headers);
-        EXPECT_EQ(*headers, headersOf(first));
+        EXPECT_EQ(headers->text, headersOf(first));
         auto withBody = client_.top(2, 5, buffer, sink_).value;
         ASSERT_TRUE(withBody);
-        EXPECT_NE(withBody->find("\r\n\r\ntwo\r\n..dot\r\n.\r\n"), std::string_view::npos);
+        EXPECT_NE(withBody->text.find("\r\n\r\ntwo\r\n..dot\r\n.\r\n"), std::string_view::npos);
         EXPECT_TRUE(client_.dele(1, sink_).accepted);
         EXPECT_TRUE(client_.quit(sink_).accepted);
         client_.close();

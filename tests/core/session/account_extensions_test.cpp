@@ -31,6 +31,37 @@ TEST(AccountExtensions, MissingOrUnknownValuesReadAsAutomatic) {
     EXPECT_EQ(accounts.itemAt(2)->signInMethod, SignInMethod::Automatic);
 }
 
+// A value that names no method is remembered, left in the store by a write,
+// and reported with the key, the value and the values the key takes; so is
+// an unknown source.
+TEST(AccountExtensions, AnUnknownValueIsKeptAndReportedWithWhatTheKeyTakes) {
+    ExtensionStore store;
+    const std::string a = accountGroup("bob", "a.example");
+    for (const char* unknown : {"OAuth 2", ""}) {
+        store.setText(a, kSignInKey, unknown);
+        ItemList<Account> accounts = accountsOn({"a.example", "b.example"});
+        readAccountExtensions(store, accounts);
+        EXPECT_EQ(accounts.itemAt(0)->unknownSignIn, unknown);
+        EXPECT_EQ(accounts.itemAt(1)->unknownSignIn, std::nullopt);
+        writeAccountExtensions(store, accounts);
+        EXPECT_EQ(store.text(a, kSignInKey), unknown);
+    }
+    ItemList<Account> accounts = accountsOn({"a.example", "b.example"});
+    readAccountExtensions(store, accounts);
+    SecretSettings secret;
+    secret.unknownSource = "wallet";
+    const std::vector<UnknownSetting> unknown = unknownSettings(*accounts.itemAt(0), secret);
+    ASSERT_EQ(unknown.size(), 2u);
+    EXPECT_EQ(unknownSettingText("/home/bob/.config/postvane/postvane.ini", unknown[0]),
+              "/home/bob/.config/postvane/postvane.ini: [account bob@a.example] sign-in = \"\" "
+              "is not a value of sign-in (it takes automatic, user-pass, apop, sasl-plain or "
+              "oauth2)");
+    EXPECT_EQ(unknownSettingText("p.ini", unknown[1]),
+              "p.ini: [account bob@a.example] secret-source = \"wallet\" is not a value of "
+              "secret-source (it takes stored, keyring or command)");
+    EXPECT_TRUE(unknownSettings(*accounts.itemAt(1), {}).empty());
+}
+
 TEST(AccountExtensions, WritingAutomaticLeavesNoKeyAndOtherKeysStay) {
     ExtensionStore store;
     const std::string a = accountGroup("bob", "a.example");

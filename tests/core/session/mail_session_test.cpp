@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
+#include <chrono>
 #include <filesystem>
 #include <optional>
 #include <string>
@@ -188,8 +189,17 @@ std::vector<PeerStep> joined(std::vector<std::vector<PeerStep>> parts) {
 const std::string kHeader = "From: alice@spam.example\r\nSubject: Note\r\n";
 
 // A session whose one account is on `peer`, its filters banning spam.example.
+// The session's own context gets the checks of the fixture's: its look-ups
+// stay on loopback, and every socket it opened is closed once.
 class MailSessionTest : public test::NetTest {
 protected:
+    MailSessionTest() { test::keepLookUpsOnLoopback(session_.context()); }
+
+    void TearDown() override {
+        sessionSockets_.expectAllClosedOnce();
+        NetTest::TearDown();
+    }
+
     void useAccountOn(const ScriptedPeer& peer) {
         Account account = accountNamed("test");
         account.host = peer.address();
@@ -207,6 +217,7 @@ protected:
 
     ScriptedHost host_;
     MailSession session_;
+    test::SocketCount sessionSockets_{session_.context()};
 };
 
 TEST_F(MailSessionTest, HeadersOfOneMessageAreFetchedWithoutListingTheOthers) {
@@ -472,6 +483,39 @@ TEST_F(DeletionLogTest, UndoneOrDroppedRemovalsAreNotLogged) {
         EXPECT_TRUE(next.playedToTheEnd()) << next.failure() << next.received();
     }
     EXPECT_EQ(logLines(), std::vector<std::string>{});
+}
+
+// A deletion that the connection's failure stops (a DELE that is never
+// answered, or answered after the wait) is dropped without QUIT: the server
+// deletes none of the messages, though it accepted the first, so the
+// outcome names none as deleted, nothing is pending and nothing is logged.
+TEST_F(DeletionLogTest, ADeletionTheConnectionFailsIsDroppedAndNothingIsLogged) {
+    session_.context().setWaitTimeoutSeconds(1);
+    for (const PeerStep& answer :
+         {test::Stall(), test::Late("+OK\r\n", std::chrono::milliseconds(1500))}) {
+        std::vector<PeerStep> steps = loginThenStat(3);
+        for (int n = 1; n <= 3; ++n) {
+            const std::string number = std::to_string(n);
+            steps.insert(steps.end(),
+                         {C("LIST " + number + "\r\n"), S("+OK " + number + " 10\r\n"),
+                          C("TOP " + number + " 0\r\n"), S("+OK\r\n" + kHeader + "\r\n.\r\n")});
+        }
+        steps.insert(steps.end(), {C("DELE 1\r\n"), S("+OK\r\n"), C("DELE 2\r\n"), answer});
+        ScriptedPeer peer(steps);
+        session_.state().Settings.accounts.clearList();
+        useAccountOn(peer);
+        ASSERT_TRUE(session_.connectAndList(host_));
+        const DeletionOutcome deletion = session_.deleteMarked(host_);
+        EXPECT_FALSE(deletion.cancelled);
+        EXPECT_TRUE(deletion.dropped);
+        EXPECT_EQ(deletion.failure, NetFailure::TimedOut);
+        EXPECT_EQ(deletion.deleted, 0);
+        EXPECT_FALSE(session_.connected());
+        EXPECT_FALSE(session_.deletionsPending());
+        EXPECT_FALSE(session_.quit(host_).accepted);
+        EXPECT_TRUE(peer.playedToTheEnd()) << peer.failure() << peer.received();  // no QUIT
+    }
+    EXPECT_FALSE(std::filesystem::exists(logPath()));
 }
 
 TEST_F(DeletionLogTest, ALogThatCannotBeWrittenIsToldAndQuitGoesOutAllTheSame) {

@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -271,6 +273,68 @@ TEST_F(PipelinedOperationsTest, DeletionPipelinesDeleAndJudgesEachReplyInOrder) 
     EXPECT_TRUE(quitOperation(host_, std::move(*client_)).accepted);
     client_.reset();
     EXPECT_TRUE(peer.playedToTheEnd()) << peer.failure();
+}
+
+// A header block longer than the buffer among pipelined replies: its rest
+// is read and dropped wherever the packets split it, the replies after it
+// are still each taken for its own command, the message is listed with what
+// fits and judged by it, and its deletion goes through.
+TEST_F(PipelinedOperationsTest, AnOverlongHeaderBlockKeepsTheWindowInStep) {
+    filters_.bannedEnabled = true;
+    filters_.bannedDomains.addSorted(std::make_unique<std::string>("spam.example"));
+    const std::string huge = "+OK\r\nFrom: bob@spam.example\r\nSubject: Note 2\r\nX-Filler: " +
+                             std::string(3 * kTopBufferSize, 'f') + "\r\n\r\n.\r\n";
+    const std::string replies = listingReplies(1, 1) + listReply(2) + huge + listingReplies(3, 3);
+    const std::size_t hugeEnd = listingReplies(1, 1).size() + listReply(2).size() + huge.size();
+    for (std::size_t cut : {std::size_t{0}, hugeEnd - 3, hugeEnd - 1, hugeEnd + 2}) {
+        SCOPED_TRACE(cut);
+        messages_.clearList();
+        const std::vector<std::size_t> cuts =
+            cut == 0 ? std::vector<std::size_t>{} : std::vector<std::size_t>{cut};
+        ScriptedPeer peer(
+            loggedInWith(3, {C(listingCommands(1, 3)), S(replies, cuts), C("DELE 2\r\n"),
+                             S("+OK\r\n"), C("QUIT\r\n"), S("+OK\r\n")}));
+        ASSERT_TRUE(list(peer)) << netFailureText(failure_);
+        EXPECT_EQ(listedSubjects(), subjects(3));
+        EXPECT_TRUE(messages_.itemAt(1)->headerCut);
+        EXPECT_EQ(messages_.itemAt(1)->mark, DeletionMark::MarkedForDeletion);
+        EXPECT_FALSE(messages_.itemAt(2)->headerCut);
+        const OperationOutcome deleted = deleteOperation(host_, *client_, messages_);
+        EXPECT_EQ(deleted.failure, NetFailure::None);
+        EXPECT_EQ(listedSubjects(), (std::vector<std::string>{"Note 1", "Note 3"}));
+        EXPECT_TRUE(quitOperation(host_, std::move(*client_)).accepted);
+        client_.reset();
+        EXPECT_TRUE(peer.playedToTheEnd()) << peer.failure();
+    }
+}
+
+// A pipelined DELE whose reply does not come in time ends the deletion: the
+// replies still due are never taken, neither for the next DELE nor for
+// QUIT, which is not sent; only the first message was accepted.
+TEST_F(PipelinedOperationsTest, ADeleThatTimesOutEndsThePipelinedDeletion) {
+    context_.setWaitTimeoutSeconds(1);
+    for (const PeerStep& answer :
+         {Stall(), test::Late("+OK\r\n+OK\r\n", std::chrono::milliseconds(1500))}) {
+        messages_.clearList();
+        ScriptedPeer peer(
+            loggedInWith(3, {C(listingCommands(1, 3)), S(listingReplies(1, 3)),
+                             C("DELE 1\r\nDELE 2\r\nDELE 3\r\n"), S("+OK\r\n"), answer}));
+        ASSERT_TRUE(list(peer));
+        for (MessageSummary& summary : messages_) summary.mark = DeletionMark::MarkedForDeletion;
+        std::vector<int> told;
+        const auto start = std::chrono::steady_clock::now();
+        const OperationOutcome deleted =
+            deleteOperation(host_, *client_, messages_,
+                            [&](const MessageSummary& summary) { told.push_back(summary.number); });
+        EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(2));
+        EXPECT_EQ(deleted.failure, NetFailure::TimedOut);
+        EXPECT_EQ(told, std::vector<int>{1});
+        EXPECT_EQ(listedSubjects(), (std::vector<std::string>{"Note 2", "Note 3"}));
+        EXPECT_FALSE(client_->connected());
+        EXPECT_FALSE(quitOperation(host_, std::move(*client_)).accepted);
+        client_.reset();
+        EXPECT_TRUE(peer.playedToTheEnd()) << peer.failure() << peer.received();
+    }
 }
 
 // Without PIPELINING in the list the session is the one-at-a-time one.

@@ -3,10 +3,12 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <chrono>
 #include <memory>
 #include <string>
 #include <vector>
 
+#include "core/filters/reason_text.h"
 #include "core/headers/fixed_clock.h"
 #include "core/mail/pop3_client.h"
 #include "core/session/account_secret.h"
@@ -76,6 +78,7 @@ protected:
         messageCount_ = outcome.messageCount;
         listFull_ = outcome.listFull;
         secretFailure_ = outcome.secretFailure;
+        secretUnsendable_ = outcome.secretUnsendable;
         return client_.has_value();
     }
     bool list(ScriptedPeer& peer) {
@@ -133,6 +136,7 @@ protected:
     bool listFull_ = false;
     SecretSettings secretSettings_;
     std::string secretFailure_;
+    bool secretUnsendable_ = false;
 };
 
 TEST_F(OperationsTest, ListingBuildsJudgedSummariesAndShowsEachStep) {
@@ -243,6 +247,26 @@ TEST_F(OperationsTest, APasswordThatCannotBeHadIsShownAndNothingIsConnected) {
     ASSERT_EQ(host_.messages.size(), 1u);
     EXPECT_EQ(host_.messages[0].text, secretFailureMessage(secretFailure_));
     EXPECT_EQ(host_.messages[0].caption, text(Text::Title));
+    EXPECT_FALSE(peer.accepted());
+}
+
+// A password with a line break inside would send the rest as a command of
+// its own: the window's box says it cannot be sent, and nothing connects.
+TEST_F(OperationsTest, APasswordWithALineBreakIsShownAsUnsendableAndNothingIsConnected) {
+    ScriptedPeer peer({Stall()});
+    secretSettings_ = {SecretSource::Command, "printf 'tok\\rDELE 1\\n'"};
+
+    EXPECT_FALSE(list(peer));
+    EXPECT_EQ(result_, ListResult::SecretUnavailable);
+    EXPECT_TRUE(secretUnsendable_);
+    ASSERT_EQ(host_.messages.size(), 1u);
+    EXPECT_EQ(host_.messages[0].text,
+              "The sign-in of this account cannot be sent to the server, so no login was "
+              "tried.\n\n" +
+                  secretFailure_);
+    EXPECT_EQ(secretFailure_.find(unsendableText("the first line the password command printed")),
+              0u)
+        << secretFailure_;
     EXPECT_FALSE(peer.accepted());
 }
 
@@ -387,37 +411,59 @@ TEST_F(OperationsTest, RefusalsThatAreNotTheCredentialsShowTheirOwnMessage) {
     }
 }
 
-TEST_F(OperationsTest, HeaderBlockFitsUpTo19999BytesAndBeyondStopsTheListing) {
-    for (std::size_t blockSize : {kTopBufferSize - 1, kTopBufferSize}) {
-        SCOPED_TRACE(blockSize);
-        std::string filler = "X-Filler: ";
-        std::string end = "\r\n\r\n.\r\n";
-        std::string block = header(1).substr(0, header(1).size() - end.size());
-        block += "\r\n" + filler;
-        block += std::string(blockSize - block.size() - end.size(), 'f') + end;
-        ASSERT_EQ(block.size(), blockSize);
-        const bool fits = blockSize < kTopBufferSize;
-        ScriptedPeer peer(joined({login(),
-                                  stat(fits ? 1 : 2),
-                                  {C("LIST 1\r\n"), S("+OK 1 20000\r\n")},
-                                  {C("TOP 1 0\r\n"), S("+OK\r\n" + block)}}));
-        messages_.clearList();
+// Message n's header block from `from`, padded with a long field to exactly
+// `size` bytes.
+std::string paddedHeader(int n, std::string_view from, std::size_t size) {
+    const std::string end = "\r\n\r\n.\r\n";
+    std::string block = header(n, from).substr(0, header(n, from).size() - end.size());
+    block += "\r\nX-Filler: ";
+    block += std::string(size - block.size() - end.size(), 'f') + end;
+    return block;
+}
 
-        const bool connected = list(peer);
-        if (fits) {
-            EXPECT_TRUE(connected);
-            EXPECT_EQ(result_, ListResult::Listed);
-            EXPECT_EQ(messages_.itemCount(), 1);
-        } else {
-            EXPECT_FALSE(connected);
-            EXPECT_EQ(result_, ListResult::ServerFailed);
-            EXPECT_EQ(failure_, NetFailure::ReplyTooLong);
-            EXPECT_EQ(messages_.itemCount(), 0);
-        }
-        EXPECT_TRUE(host_.messages.empty());
-        client_.reset();
-        EXPECT_TRUE(peer.playedToTheEnd()) << peer.failure();  // no LIST 2, no QUIT
+// A block of 19999 bytes fits; one byte more, or five times as many, is
+// listed with what fits and a note, judged by that part, and the listing
+// goes on to the next message; the marked one can then be deleted.
+TEST_F(OperationsTest, AnOverlongHeaderBlockIsListedCutAndNotedAndTheListingGoesOn) {
+    filters_.bannedEnabled = true;
+    filters_.bannedDomains.addSorted(std::make_unique<std::string>("spam.example"));
+    const std::size_t sizes[] = {kTopBufferSize - 1, kTopBufferSize, 5 * kTopBufferSize};
+    std::vector<std::vector<PeerStep>> parts{login(), stat(4)};
+    for (int n = 1; n <= 3; ++n) {
+        const std::string number = std::to_string(n);
+        const std::string from = n == 2 ? "bob@spam.example" : "alice@example.org";
+        parts.push_back({C("LIST " + number + "\r\n"), S("+OK " + number + " 99999\r\n"),
+                         C("TOP " + number + " 0\r\n"),
+                         S("+OK\r\n" + paddedHeader(n, from, sizes[n - 1]))});
     }
+    parts.push_back(listed(4, 10));
+    parts.push_back({C("DELE 2\r\n"), S("+OK\r\n"), C("QUIT\r\n"), S("+OK\r\n")});
+    ScriptedPeer peer(joined(parts));
+
+    ASSERT_TRUE(list(peer));
+    EXPECT_EQ(result_, ListResult::Listed);
+    ASSERT_EQ(listedNumbers(), (std::vector<int>{1, 2, 3, 4}));
+    std::vector<bool> cut;
+    std::vector<std::string> reasons;
+    for (const MessageSummary& summary : messages_) {
+        cut.push_back(summary.headerCut);
+        reasons.push_back(reasonText(summary));
+    }
+    EXPECT_EQ(cut, (std::vector<bool>{false, true, true, false}));
+    EXPECT_EQ(reasons, (std::vector<std::string>{"", "banned domain spam.example; header too long",
+                                                 "header too long", ""}));
+    const MessageSummary& second = *messages_.itemAt(1);
+    EXPECT_EQ(second.mark, DeletionMark::MarkedForDeletion);
+    EXPECT_EQ(second.subject, "Note 2");
+    EXPECT_EQ(second.headerText->size(), kTopBufferSize - 1);
+    EXPECT_EQ(*second.headerText,
+              paddedHeader(2, "bob@spam.example", kTopBufferSize).substr(0, kTopBufferSize - 1));
+    EXPECT_TRUE(host_.messages.empty());
+
+    EXPECT_FALSE(deleteOperation(host_, *client_, messages_).cancelled);
+    EXPECT_EQ(listedNumbers(), (std::vector<int>{1, 3, 4}));
+    EXPECT_TRUE(quit().accepted);
+    EXPECT_TRUE(peer.playedToTheEnd()) << peer.failure();
 }
 
 TEST_F(OperationsTest, RefusedListCommandEndsTheListingSilentlyAndKeepsEarlierSummaries) {
@@ -519,6 +565,36 @@ TEST_F(OperationsTest, DeleteTellsOfEachAcceptedMessageBeforeReleasingIt) {
     EXPECT_EQ(listedNumbers(), (std::vector<int>{2}));
     client_.reset();
     EXPECT_TRUE(peer.playedToTheEnd()) << peer.failure();
+}
+
+// The first failure of the connection ends the deletion: no DELE follows,
+// whether the reply never comes or comes after the wait, so that a late
+// "+OK" is never booked to the next message; only the DELE the server
+// answered in time was told, and the client has dropped the connection, so
+// no QUIT follows either.
+TEST_F(OperationsTest, ADeleThatTimesOutEndsTheDeletionAndNothingMoreIsSent) {
+    context_.setWaitTimeoutSeconds(1);
+    for (const PeerStep& answer :
+         {Stall(), test::Late("+OK\r\n", std::chrono::milliseconds(1500))}) {
+        messages_.clearList();
+        ScriptedPeer peer(
+            joined({listing(4), {C("DELE 1\r\n"), S("+OK\r\n"), C("DELE 2\r\n"), answer}}));
+        connectWith(peer, 4);
+        mark(std::vector<DeletionMark>(4, DeletionMark::MarkedForDeletion));
+        std::vector<int> told;
+        const auto start = std::chrono::steady_clock::now();
+        const OperationOutcome outcome =
+            deleteOperation(host_, *client_, messages_,
+                            [&](const MessageSummary& summary) { told.push_back(summary.number); });
+        EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(2));
+        EXPECT_FALSE(outcome.cancelled);
+        EXPECT_EQ(outcome.failure, NetFailure::TimedOut);
+        EXPECT_EQ(told, std::vector<int>{1});
+        EXPECT_EQ(listedNumbers(), (std::vector<int>{2, 3, 4}));
+        EXPECT_FALSE(client_->connected());
+        EXPECT_FALSE(quit().accepted);
+        EXPECT_TRUE(peer.playedToTheEnd()) << peer.failure() << peer.received();
+    }
 }
 
 TEST_F(OperationsTest, UndoSendsRsetAndListsTheWholeMailboxAgainJudged) {

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <filesystem>
 #include <string>
@@ -112,6 +113,30 @@ TEST(ExtensionStore, ADamagedFileReadsAsDefaultsAndIsKeptOnceAtTheFirstSave) {
             << damage.what << ": the second save keeps the copy of the damaged file";
         EXPECT_FALSE(ExtensionStore::load(path).flag(kFiltersGroup, "on", true)) << damage.what;
     }
+}
+
+// A file that is there but cannot be opened hides its settings as much as a
+// damaged one: it is not read as missing, and the first save keeps it.
+TEST(ExtensionStore, ALinkToNothingReadsAsDamagedAndIsKeptAtTheFirstSave) {
+    TempDir dir;
+    const std::string path = dir.file("postvane.ini");
+    std::filesystem::create_symlink(dir.file("unmounted/postvane.ini"), path);
+    StoreLoad outcome = StoreLoad::Read;
+    ExtensionStore store = ExtensionStore::load(path, &outcome);
+    EXPECT_EQ(outcome, StoreLoad::Damaged);
+    ASSERT_TRUE(store.save(path).saved);
+    EXPECT_TRUE(std::filesystem::is_symlink(path + ".bak"));
+}
+
+TEST(ExtensionStore, AnUnreadableFileReadsAsDamaged) {
+    if (geteuid() == 0) GTEST_SKIP() << "root opens every file";
+    TempDir dir;
+    const std::string path = dir.file("postvane.ini");
+    writeFileBytes(path, "[filters]\non=true\n");
+    chmod(path.c_str(), 0);
+    StoreLoad outcome = StoreLoad::Read;
+    ExtensionStore::load(path, &outcome);
+    EXPECT_EQ(outcome, StoreLoad::Damaged);
 }
 
 TEST(ExtensionStore, AFailedSaveReportsWhyAndLeavesTheOldFile) {

@@ -30,6 +30,23 @@ TEST(SecretSource, DefaultsAddNothingAndStoredTakesOnlyTheSourceAway) {
     EXPECT_EQ(store.serialized(), ExtensionStore().serialized());
 }
 
+// A value that names no source is kept as it was read, and as it stands in
+// the store, until a source is chosen.
+TEST(SecretSource, AnUnknownSourceIsKeptAndLeftInTheStoreUntilOneIsChosen) {
+    ExtensionStore store;
+    store.setText(kGroup, kSecretSourceKey, "wallet");
+    SecretSettings settings = secretSettingsFor(store, "bob", "pop.example.com:995");
+    EXPECT_EQ(settings.unknownSource, "wallet");
+    settings.command = "pass show mail";
+    setSecretSettings(store, "bob", "pop.example.com:995", settings);
+    EXPECT_EQ(store.text(kGroup, kSecretSourceKey), "wallet");
+    EXPECT_EQ(store.text(kGroup, kSecretCommandKey), "pass show mail");
+    setSecretSettings(store, "bob", "pop.example.com:995", {SecretSource::Keyring});
+    EXPECT_EQ(secretSettingsFor(store, "bob", "pop.example.com:995"),
+              SecretSettings(SecretSource::Keyring));
+    EXPECT_EQ(secretSourceNames(), "stored, keyring or command");
+}
+
 TEST(SecretSource, ReadsOnlyTheExactNamesAndTakesAnythingElseAsStored) {
     const std::pair<const char*, SecretSource> cases[] = {
         {"stored", SecretSource::Stored},   {"keyring", SecretSource::Keyring},

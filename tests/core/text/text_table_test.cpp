@@ -151,6 +151,7 @@ const std::map<Text, std::string_view> kNamedEntries = {
     {Text::LoginTryLater, ""},
     {Text::LoginServerFault, ""},
     {Text::SignInNotOffered, ""},
+    {Text::BrokeBeforeSignIn, ""},
 };
 
 TEST(TextTable, EveryNamedEntryExistsWithItsArgumentsAndNoOtherDoes) {

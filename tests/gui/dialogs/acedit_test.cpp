@@ -275,5 +275,86 @@ TEST(EditAccount, KeyringThatCannotBeReachedKeepsTheDialogOpenAndThePassword) {
     EXPECT_TRUE(script.finished());
 }
 
+// A text pasted with its line end (or with a second line) would end the
+// command it goes in: OK refuses it with a box and leaves it to be typed
+// again, whichever field holds it, and nothing of it reaches the account.
+TEST(EditAccount, OkRefusesAHostUserNameOrPasswordWithALineBreakOrNul) {
+    struct Case {
+        QLineEdit* TFAEdit::*edit;
+        QString pasted;
+        std::string field;
+    };
+    const Case cases[] = {
+        {&TFAEdit::EdUser, "bob\nDELE 1", "The user name"},
+        {&TFAEdit::EdUser, "bob\r", "The user name"},
+        {&TFAEdit::EdPass, "s3cret\r\nDELE 1", "The password"},
+        {&TFAEdit::EdPass, "s3cret\n", "The password"},
+        {&TFAEdit::EdPass, QString("s3cret") + QChar(0) + "x", "The password"},
+        {&TFAEdit::EdHost, "pop.example.com\n", "The host address"},
+    };
+    for (const Case& c : cases) {
+        TFAEdit form;
+        QLineEdit* edit = form.*(c.edit);
+        DialogScript script;
+        script.onNextDialog([&](QDialog&) {
+            edit->selectAll();
+            edit->insert(c.pasted);  // what a paste does
+            ASSERT_EQ(edit->text(), c.pasted);
+            form.BOk->click();
+            EXPECT_TRUE(form.isVisible()) << c.field;
+            EXPECT_EQ(form.focusWidget(), edit) << c.field;
+            typeOver(edit, "typed-again");
+            form.BOk->click();
+        });
+        script.expectMessageBox(kStyleExclamation,
+                                c.field +
+                                    " holds a line break (CR or LF) or a NUL byte, which would "
+                                    "end the POP3 command it is sent in. Type it again without "
+                                    "one.",
+                                kAnswerOk);
+        Account account = sampleAccount();
+        SecretSettings secret;
+        EXPECT_TRUE(form.editAccount(account, secret, "Edit Account", kHelpContextSettings));
+        EXPECT_TRUE(script.finished());
+        const std::string kept = c.field == "The user name"  ? account.userName
+                                 : c.field == "The password" ? account.password
+                                                             : account.host;
+        EXPECT_EQ(kept, "typed-again") << c.field;
+    }
+}
+
+// A value of postvane.ini that names nothing known shows no entry, and stays
+// as it is on OK unless the user chooses one.
+TEST(EditAccount, AnUnknownSignInOrSourceShowsNoEntryAndStaysUntilOneIsChosen) {
+    TFAEdit form;
+    Account account = sampleAccount();
+    account.unknownSignIn = "OAuth 2";
+    SecretSettings secret;
+    secret.unknownSource = "wallet";
+    {
+        DialogScript script;
+        script.onNextDialog([&](QDialog&) {
+            EXPECT_EQ(form.CBSignIn->currentIndex(), -1);
+            EXPECT_EQ(form.CBSecretSource->currentIndex(), -1);
+            EXPECT_FALSE(form.EdSecretCommand->isEnabled());
+            form.BOk->click();
+        });
+        EXPECT_TRUE(form.editAccount(account, secret, "Edit Account", kHelpContextSettings));
+    }
+    EXPECT_EQ(account.unknownSignIn, "OAuth 2");
+    EXPECT_EQ(secret.unknownSource, "wallet");
+    DialogScript script;
+    script.onNextDialog([&](QDialog&) {
+        form.CBSignIn->setCurrentIndex(form.CBSignIn->findText("OAuth 2"));
+        form.CBSecretSource->setCurrentIndex(2);
+        form.BOk->click();
+    });
+    EXPECT_TRUE(form.editAccount(account, secret, "Edit Account", kHelpContextSettings));
+    EXPECT_EQ(account.unknownSignIn, std::nullopt);
+    EXPECT_EQ(account.signInMethod, SignInMethod::OAuth2);
+    EXPECT_EQ(secret.unknownSource, std::nullopt);
+    EXPECT_EQ(secret.source, SecretSource::Command);
+}
+
 }  // namespace
 }  // namespace postvane

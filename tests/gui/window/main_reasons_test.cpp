@@ -6,6 +6,7 @@
 #include <QSpinBox>
 
 #include "core/filters/reason_text.h"
+#include "core/mail/pop3_client.h"
 #include "gui/dialogs/rules.h"
 #include "gui/window/main_window_fixture.h"
 
@@ -92,6 +93,29 @@ TEST_F(MainReasonsTest, TheWhyColumnAndTheRowsToolTipGiveTheReasonOfEachMark) {
     EXPECT_EQ(cell(*window, 0, kColumnWhy).toStdString(), "friendly domain friend.example");
     EXPECT_EQ(cell(*window, 3, kColumnWhy).toStdString(), "by hand");
     EXPECT_EQ(cell(*window, 3, kColumnDelete).toStdString(), text(Text::Marked));
+}
+
+// A header longer than the listing's buffer: the row shows what fitted,
+// judged by it, with the note beside its reason; the rows after it are
+// listed as always.
+TEST_F(MainReasonsTest, AnOverlongHeaderIsListedWithWhatFitsAndTheNote) {
+    std::vector<Message> list = {{100, "From: a@other.example\r\nSubject: first\r\n"},
+                                 {100, "From: b@spam.example\r\nSubject: huge\r\nX-Filler: " +
+                                           std::string(2 * kTopBufferSize, 'f') + "\r\n"},
+                                 {100, "From: c@other.example\r\nSubject: last\r\n"}};
+    ScriptedPeer peer(listing(list));
+    writeAccounts({peer.address()});
+    writeFilters(sampleFilters());
+    auto window = start();
+    connect(*window, 3);
+    EXPECT_EQ(cell(*window, 1, kColumnSubject).toStdString(), "huge");
+    EXPECT_EQ(cell(*window, 1, kColumnDelete).toStdString(), text(Text::Marked));
+    EXPECT_EQ(cell(*window, 1, kColumnWhy).toStdString(),
+              "banned domain spam.example; " + std::string(kHeaderTooLongNote));
+    EXPECT_EQ(toolTip(*window, 1, kColumnFrom).toStdString(),
+              "banned domain spam.example; header too long");
+    EXPECT_EQ(cell(*window, 0, kColumnWhy).toStdString(), "");
+    EXPECT_EQ(cell(*window, 2, kColumnSubject).toStdString(), "last");
 }
 
 TEST_F(MainReasonsTest, HidingTheWhyColumnIsKeptInTheStoreAcrossARestart) {

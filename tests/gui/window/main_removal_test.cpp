@@ -4,6 +4,7 @@
 #include <filesystem>
 
 #include "core/session/removal_texts.h"
+#include "core/session/session_warnings.h"
 #include "gui/window/main_window_fixture.h"
 
 namespace postvane::window_test {
@@ -92,6 +93,36 @@ TEST_F(RemovalTest, UndoSendsRsetAndTheRowsReturnAndIsEnabledOnlyAfterARemove) {
     EXPECT_TRUE(peer.playedToTheEnd()) << peer.failure() << peer.received();
     EXPECT_EQ(logged(), std::vector<std::string>{"bob@" + peer.address() +
                                                  "\tsender2@example.com\tSubject 2\t200\tmarked"});
+}
+
+// A DELE whose reply the client cannot read to its end (longer than a
+// status line may be) leaves the connection out of step: the deletion ends
+// there, the window says so and drops the connection without QUIT (the
+// transcript breaks on a second DELE or on QUIT), and nothing is logged,
+// though the server had accepted nothing yet but may have marked one.
+TEST_F(RemovalTest, AFailedDeletionIsToldAndDropsTheConnectionWithoutQuit) {
+    ScriptedPeer peer(joined(
+        {listing(messages(3)), {C("DELE 1\r\n"), S("+OK " + std::string(200, 'x') + "\r\n")}}));
+    writeAccounts({peer.address()});
+    auto window = start();
+    connect(*window, 3);
+    for (int index : {0, 1}) {
+        window->state().MessageList.itemAt(index)->mark = DeletionMark::MarkedForDeletion;
+    }
+    DialogScript script;
+    script.expectMessageBox(kStyleThreeWay, withCount(Text::RemoveQuestionFormat, 2), kAnswerYes,
+                            text(Text::Title));
+    script.expectMessageBox(kStyleExclamation, deletionDroppedText(NetFailure::ReplyTooLong),
+                            kAnswerOk, text(Text::Title));
+    window->RemoveEmail->trigger();
+    EXPECT_TRUE(script.finished());
+    EXPECT_FALSE(window->session().connected());
+    EXPECT_FALSE(window->state().Client);
+    EXPECT_EQ(window->LVMsg->topLevelItemCount(), 0);
+    EXPECT_FALSE(window->UndoRemovals1->isEnabled());
+    EXPECT_TRUE(window->Connect1->isEnabled());
+    EXPECT_TRUE(peer.playedToTheEnd()) << peer.failure() << peer.received();
+    EXPECT_EQ(logged(), std::vector<std::string>{});
 }
 
 // A refused RSET is a failure, never an undo: the window says so and drops

@@ -306,5 +306,57 @@ TEST_F(MainWindowTest, SignInMethodsAreReadFromTheStoreAndSavedWhenTheyChange) {
         << saved;
 }
 
+// A value of postvane.ini that names nothing known is told once, in one box,
+// when the settings are read; a connect to its account tells it again and
+// sends nothing. Choosing a method in the account dialog ends it, and the
+// other account's unknown value stays in the store as it was.
+TEST_F(MainWindowTest, AnUnknownSignInValueIsToldOnceAndNoSignInUsesItUntilOneIsChosen) {
+    ScriptedPeer peer(listing({}, {C("QUIT\r\n"), S("+OK bye\r\n")}));
+    writeAccounts({peer.address(), "other.example"});
+    const std::string store = config.file("postvane.ini");
+    test::writeFileBytes(store, "[account bob@" + peer.address() +
+                                    "]\nsign-in=OAuth 2\n[account bob@other.example]\n"
+                                    "secret-source=wallet\n");
+    const std::string told =
+        "These settings name nothing Postvane knows, so it signs in to none of their accounts "
+        "until they are corrected (in the account dialog, or in the file):\n\n";
+    const std::string signInLine = store + ": [account bob@" + peer.address() +
+                                   "] sign-in = \"OAuth 2\" is not a value of sign-in (it takes "
+                                   "automatic, user-pass, apop, sasl-plain or oauth2)";
+    const std::string sourceLine = store +
+                                   ": [account bob@other.example] secret-source = \"wallet\" is "
+                                   "not a value of secret-source (it takes stored, keyring or "
+                                   "command)";
+    std::unique_ptr<TFMain> window;
+    {
+        DialogScript script;
+        script.expectMessageBox(kStyleExclamation, told + signInLine + "\n" + sourceLine, kAnswerOk,
+                                text(Text::Title));
+        window = start();
+        EXPECT_TRUE(script.finished());
+    }
+    {
+        DialogScript script;
+        script.expectMessageBox(kStyleExclamation, told + signInLine, kAnswerOk, text(Text::Title));
+        window->Connect1->trigger();
+        EXPECT_TRUE(script.finished());
+        EXPECT_FALSE(window->session().connected());
+        EXPECT_FALSE(peer.accepted());
+    }
+    editAccountInPreferences(*window, 0, [](TFAEdit& form) {
+        EXPECT_EQ(form.CBSignIn->currentIndex(), -1);
+        form.CBSignIn->setCurrentIndex(form.CBSignIn->findText("USER/PASS"));
+        form.BOk->click();
+    });
+    const ExtensionStore saved = ExtensionStore::load(store);
+    EXPECT_EQ(saved.text(accountGroup("bob", peer.address()), kSignInKey), "user-pass");
+    EXPECT_EQ(saved.text(accountGroup("bob", "other.example"), kSecretSourceKey), "wallet");
+    DialogScript script;
+    script.expectMessageBox(kStyleInformation, text(Text::NoMessages), kAnswerOk,
+                            text(Text::Title));
+    window->Connect1->trigger();
+    EXPECT_TRUE(peer.playedToTheEnd()) << peer.failure() << peer.received();
+}
+
 }  // namespace
 }  // namespace postvane::window_test
