@@ -236,6 +236,8 @@ double idleWaitCpu(double* wall, long* pumps) {
     Account account;
     account.host = "127.0.0.1:" + std::to_string(ntohs(address.sin_port));
     account.userName = kUser;
+    // Without one the listing stops before it connects (no password stored).
+    account.password = kPassword;
     Settings settings = newSettings();
     FilterSet filters = newFilterSet();
     MessageList messages = newMessageList();
