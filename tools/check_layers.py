@@ -4,7 +4,9 @@
 The core (src/core) includes no Qt header and nothing from src/gui, src/cli or
 src/app; src/gui and src/cli never include each other (nor the entries in
 src/app); the command line includes no Qt header either. No two folders
-include each other, directly or round a longer cycle.
+include each other, directly or round a longer cycle. Within the core each
+folder includes only the folders below it in CORE_ORDER, and every folder of
+the core has its place there.
 
 Usage: tools/check_layers.py [source root]   (default: src beside this script)
 """
@@ -14,6 +16,12 @@ import sys
 
 INCLUDE = re.compile(r'^\s*#\s*include\s*([<"])([^>"]+)[>"]', re.MULTILINE)
 QT_HEADER = re.compile(r'^(Q[A-Za-z]+|Qt[A-Za-z]*/.*|q[a-z]+\.h)$')
+
+# The core's folders from the bottom up: each may include only those before
+# it. The run context (the waits' cancel flag, limit and idle routine) sits
+# below the mail layer and the desktop's keyring and password command, which
+# all wait; it needs the headers layer only for the type of its clock.
+CORE_ORDER = ['text', 'settings', 'headers', 'filters', 'run', 'mail', 'desktop', 'session']
 
 # What each top folder may not include: project folders, and whether Qt is barred.
 FORBIDDEN = {
@@ -57,11 +65,26 @@ def find_cycle(edges):
     return None
 
 
+def core_order_problems(folders, edges):
+    """Every core folder missing from CORE_ORDER, and every include of one
+    core folder by another that the order forbids."""
+    problems = []
+    rank = {'core/' + name: place for place, name in enumerate(CORE_ORDER)}
+    for folder in sorted(f for f in folders if f.startswith('core/') and f not in rank):
+        problems.append(f'src/{folder} has no place in CORE_ORDER')
+    for source in sorted(edges):
+        for target in sorted(edges[source]):
+            if source in rank and target in rank and rank[target] > rank[source]:
+                problems.append(f'src/{source} includes src/{target}, which is above it')
+    return problems
+
+
 def main():
     root = pathlib.Path(sys.argv[1] if len(sys.argv) > 1 else
                         pathlib.Path(__file__).resolve().parent.parent / 'src')
     problems = []
     edges = {}
+    folders = set()
     for path in sorted(root.rglob('*')):
         if path.suffix not in ('.cpp', '.h'):
             continue
@@ -69,6 +92,7 @@ def main():
         layer = relative.split('/')[0]
         barred, no_qt = FORBIDDEN.get(layer, (set(), False))
         source = folder_of(relative)
+        folders.add(source)
         for kind, target in INCLUDE.findall(path.read_text(errors='replace')):
             if kind == '<':
                 if no_qt and QT_HEADER.match(target):
@@ -81,6 +105,7 @@ def main():
                 destination = folder_of(target)
                 if destination != source:
                     edges.setdefault(source, set()).add(destination)
+    problems.extend(core_order_problems(folders, edges))
     cycle = find_cycle(edges)
     if cycle:
         problems.append('folders include each other: ' + ' -> '.join(cycle))

@@ -33,10 +33,8 @@
 #include <utility>
 #include <vector>
 
-#include "core/mail/host_cache.h"
 #include "core/mail/pop3_client.h"
 #include "core/mail/socket_layer.h"
-#include "core/mail/wait_control.h"
 #include "core/session/operations.h"
 #include "listing/bench_mailbox.h"
 #include "listing/bench_support.h"
@@ -79,7 +77,7 @@ struct Timing {
 void listWithOurOperation(QuietHost& host, const Account& account, const Settings& settings,
                           const FilterSet& filters, long expected) {
     MessageList messages = newMessageList();
-    ListOutcome listing = listOperation(host, account, messages, settings, filters);
+    ListOutcome listing = listOperation(host, host.context, account, messages, settings, filters);
     if (listing.client) quitOperation(host, *std::move(listing.client));
     if (messages.itemCount() != expected || host.messagesShown != 0) {
         std::fprintf(stderr, "our listing gave %d of %ld messages\n", messages.itemCount(),
@@ -96,7 +94,8 @@ void listWithOurClient(const Account& account, long expected,
                        const std::function<void(long)>& beforeMessage = {}) {
     ProgressSink sink;
     std::vector<char> buffer(kTopBufferSize);
-    Pop3Client client;
+    NetContext context;
+    Pop3Client client(context);
     long listed = -1;
     if (client.connectAndLogin(account.host, account.userName, account.password, false, sink)
             .result == LoginResult::LoggedIn) {
@@ -237,6 +236,8 @@ double idleWaitCpu(double* wall, long* pumps) {
     Account account;
     account.host = "127.0.0.1:" + std::to_string(ntohs(address.sin_port));
     account.userName = kUser;
+    // Without one the listing stops before it connects (no password stored).
+    account.password = kPassword;
     Settings settings = newSettings();
     FilterSet filters = newFilterSet();
     MessageList messages = newMessageList();
@@ -245,7 +246,7 @@ double idleWaitCpu(double* wall, long* pumps) {
                                      std::chrono::duration<double>(kIdleWaitSeconds)));
     double cpu = processCpuSeconds();
     auto start = Clock::now();
-    ListOutcome listing = listOperation(host, account, messages, settings, filters);
+    ListOutcome listing = listOperation(host, host.context, account, messages, settings, filters);
     double used = processCpuSeconds() - cpu;
     *wall = secondsSince(start);
     listing.client.reset();
@@ -334,7 +335,6 @@ int main(int argc, char** argv) {
         bytes += message.size();
         server.addMessage(kUser, message);
     }
-    createHostCache(kHostCacheCapacity);
 
     Account account;
     account.host = server.address();
@@ -440,6 +440,5 @@ int main(int argc, char** argv) {
         "\nwaiting %.2f s on a peer that never answers: cpu %.4f s = %.2f%% of one core "
         "(%ld event pumps)\n",
         wall, idle, 100.0 * idle / wall, pumps);
-    destroyHostCache();
     return 0;
 }

@@ -3,6 +3,7 @@
 #include <chrono>
 #include <string_view>
 
+#include "core/mail/net_context.h"
 #include "core/session/operation_host.h"
 
 namespace postvane::bench {
@@ -18,7 +19,8 @@ inline double secondsSince(Clock::time_point start) {
 }
 
 // A display that shows nothing and, when asked to, presses Cancel (and
-// confirms it) once a deadline has passed.
+// confirms it) once a deadline has passed; with the context the operations
+// it shows run under, as a session would give them.
 class QuietHost : public OperationHost {
 public:
     void cancelAt(Clock::time_point when) {
@@ -39,6 +41,7 @@ public:
     void showInformation(std::string_view, std::string_view) override { ++messagesShown; }
     long pumps = 0;
     int messagesShown = 0;
+    NetContext context;
 
 protected:
     void showModal() override { runWorker(); }

@@ -63,7 +63,7 @@ Run listOurs(const Account& account, long count, bool oneAtATime, const test::De
     MessageList messages = newMessageList();
     const double cpu = threadCpuSeconds();
     const auto start = Clock::now();
-    ListOutcome listing = listOperation(host, account, messages, settings, filters);
+    ListOutcome listing = listOperation(host, host.context, account, messages, settings, filters);
     if (listing.client) quitOperation(host, *std::move(listing.client));
     Run run{secondsSince(start), (threadCpuSeconds() - cpu) * 1e6 / static_cast<double>(count),
             proxy != nullptr ? proxy->roundTrips() : -1};
@@ -107,7 +107,7 @@ double timeDeletion(const Account& account, long count, long deleted, bool oneAt
     settings.maxMessages = static_cast<std::int32_t>(count);
     FilterSet filters = newFilterSet();
     MessageList messages = newMessageList();
-    ListOutcome listing = listOperation(host, account, messages, settings, filters);
+    ListOutcome listing = listOperation(host, host.context, account, messages, settings, filters);
     if (!listing.client) std::exit(1);
     for (long i = 0; i < deleted && i < messages.itemCount(); ++i) {
         messages.itemAt(static_cast<int>(i))->mark = DeletionMark::MarkedForDeletion;

@@ -16,8 +16,6 @@
 #include "core/filters/reason_text.h"
 #include "core/headers/message_summary.h"
 #include "core/headers/readable_preview.h"
-#include "core/mail/host_cache.h"
-#include "core/mail/wait_control.h"
 #include "core/session/mail_session.h"
 #include "core/session/removal_texts.h"
 #include "core/session/session_warnings.h"
@@ -34,8 +32,8 @@ namespace {
 constexpr std::string_view kProgramName = "postvane";
 
 // Everything one run holds: the mail session, driven under a terminal
-// display. A connection still open when the run ends is dropped without
-// QUIT.
+// display, whose cancel flag a Ctrl-C sets while the run lasts. A
+// connection still open when the run ends is dropped without QUIT.
 struct CommandRun {
     const CommandLineOptions& options;
     std::ostream& out;
@@ -46,7 +44,10 @@ struct CommandRun {
     ListOutcome listing;
 
     CommandRun(const CommandLineOptions& o, std::ostream& output, std::ostream& errors)
-        : options(o), out(output), err(errors), host(o.verbose ? &errors : nullptr) {}
+        : options(o), out(output), err(errors), host(o.verbose ? &errors : nullptr) {
+        forwardInterruptsTo(&mail.context().cancelFlag());
+    }
+    ~CommandRun() { forwardInterruptsTo(nullptr); }
     CommandRun(const CommandRun&) = delete;
     CommandRun& operator=(const CommandRun&) = delete;
 
@@ -437,8 +438,10 @@ ExitStatus runDeleteMarked(CommandRun& run) {
 
 }  // namespace
 
-ExitStatus runCommandLine(const CommandLineOptions& options, std::ostream& out, std::ostream& err) {
+ExitStatus runCommandLine(const CommandLineOptions& options, std::ostream& out, std::ostream& err,
+                          const std::optional<std::string>& resolverServers) {
     CommandRun run(options, out, err);
+    run.mail.context().setResolverServers(resolverServers);
     if (options.action == CommandAction::Help) {
         out << usageText();
         return run.checkedOutput(ExitStatus::Success);
@@ -465,8 +468,7 @@ ExitStatus runCommandLine(const CommandLineOptions& options, std::ostream& out, 
     }
     if (std::optional<ExitStatus> failed = chooseAccount(run)) return *failed;
     if (std::optional<ExitStatus> failed = refuseUnknownSettings(run)) return *failed;
-    createHostCache(kHostCacheCapacity);
-    setWaitTimeoutSeconds(options.timeoutSeconds);
+    run.mail.context().setWaitTimeoutSeconds(options.timeoutSeconds);
     switch (options.action) {
         case CommandAction::List:
             return runList(run);
@@ -481,7 +483,8 @@ ExitStatus runCommandLine(const CommandLineOptions& options, std::ostream& out, 
     }
 }
 
-int runCommandLine(const ProgramArguments& arguments) {
+int runCommandLine(const ProgramArguments& arguments,
+                   const std::optional<std::string>& resolverServers) {
     installOutOfMemoryHandler();
     if (arguments.error) {
         std::cerr << kProgramName << ": " << terminalSafeText(*arguments.error) << " (see "
@@ -489,7 +492,8 @@ int runCommandLine(const ProgramArguments& arguments) {
         return static_cast<int>(ExitStatus::BadCommandLine);
     }
     installInterruptHandler();
-    return static_cast<int>(runCommandLine(arguments.commandLine, std::cout, std::cerr));
+    return static_cast<int>(
+        runCommandLine(arguments.commandLine, std::cout, std::cerr, resolverServers));
 }
 
 }  // namespace postvane

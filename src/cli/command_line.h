@@ -1,6 +1,8 @@
 #pragma once
 
+#include <optional>
 #include <ostream>
+#include <string>
 
 #include "core/session/program_arguments.h"
 
@@ -28,10 +30,15 @@ enum class ExitStatus : int {
 // through the core operations with a terminal display, writes the result to
 // standard output and every failure as one line to standard error, and
 // returns the exit status. Creates no Qt object. Installs the SIGINT handler
-// and the out-of-memory handler.
-int runCommandLine(const ProgramArguments& arguments);
+// and the out-of-memory handler. `resolverServers`, when given, are the name
+// servers the session asks instead of the system's
+// (NetContext::setResolverServers): the tests' way to keep every look-up on
+// the machine.
+int runCommandLine(const ProgramArguments& arguments,
+                   const std::optional<std::string>& resolverServers = std::nullopt);
 
 // runCommandLine for options read without fault, writing to `out` and `err`.
-ExitStatus runCommandLine(const CommandLineOptions& options, std::ostream& out, std::ostream& err);
+ExitStatus runCommandLine(const CommandLineOptions& options, std::ostream& out, std::ostream& err,
+                          const std::optional<std::string>& resolverServers = std::nullopt);
 
 }  // namespace postvane

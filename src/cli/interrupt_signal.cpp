@@ -4,19 +4,20 @@
 
 #include <atomic>
 
-#include "core/mail/wait_control.h"
-
 namespace postvane {
 namespace {
 
-// Lock-free, so the handler may touch it (and the cancel flag, likewise a
-// lock-free atomic) and nothing else.
+// A signal handler reaches only what is process-wide, and may touch only
+// lock-free atomics: the record of the interruption, and where the cancel
+// flag of the running session is.
 std::atomic<bool> gInterrupted{false};
+std::atomic<std::atomic<bool>*> gCancelFlag{nullptr};
 static_assert(std::atomic<bool>::is_always_lock_free);
+static_assert(std::atomic<std::atomic<bool>*>::is_always_lock_free);
 
 void onInterrupt(int) {
     gInterrupted.store(true);
-    setCancelRequested(true);
+    if (std::atomic<bool>* flag = gCancelFlag.load()) flag->store(true);
 }
 
 }  // namespace
@@ -27,6 +28,10 @@ void installInterruptHandler() {
     sigemptyset(&action.sa_mask);
     action.sa_flags = 0;  // no SA_RESTART: a poll in progress returns at once
     ::sigaction(SIGINT, &action, nullptr);
+}
+
+void forwardInterruptsTo(std::atomic<bool>* cancelFlag) {
+    gCancelFlag.store(cancelFlag);
 }
 
 bool interruptRequested() {

@@ -9,7 +9,7 @@
 
 #include "cli/cli_fixture.h"
 #include "cli/cli_process.h"
-#include "core/mail/wait_control.h"
+#include "core/mail/net_failure.h"
 #include "support/dovecot_server.h"
 #include "support/loopback_listener.h"
 

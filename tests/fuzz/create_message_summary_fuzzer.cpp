@@ -25,17 +25,16 @@ void checkValue(const std::optional<std::string>& value) {
     check(!postvane::isWhiteSpace(value->front()) && !postvane::isWhiteSpace(value->back()));
 }
 
-}  // namespace
-
-extern "C" int LLVMFuzzerInitialize(int*, char***) {
-    // An unreadable date asks the clock; keep the runs reproducible.
-    postvane::setClock([] { return std::time_t{784879951}; });
-    return 0;
+// An unreadable date asks the clock; a fixed one keeps the runs reproducible.
+std::time_t fixedClock() {
+    return std::time_t{784879951};
 }
+
+}  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     const std::string_view text(reinterpret_cast<const char*>(data), size);
-    const auto summary = postvane::createMessageSummary(text);
+    const auto summary = postvane::createMessageSummary(text, fixedClock);
     check(summary->headerText == text);
     checkValue(summary->sender);
     checkValue(summary->subject);

@@ -26,7 +26,7 @@ public:
     FakeDnsServer(const FakeDnsServer&) = delete;
     FakeDnsServer& operator=(const FakeDnsServer&) = delete;
 
-    // "127.0.0.1:<port>", for setResolverServers.
+    // "127.0.0.1:<port>", for NetContext::setResolverServers.
     std::string serverText() const;
     // How many queries have arrived so far, for any name or for `name`.
     int queries() const { return queries_.load(); }

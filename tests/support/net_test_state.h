@@ -6,21 +6,21 @@
 #include <vector>
 
 #include "core/mail/connection.h"
-#include "core/mail/host_cache.h"
-#include "core/mail/name_resolver.h"
+#include "core/mail/net_context.h"
 #include "core/mail/progress_sink.h"
 #include "core/mail/socket_layer.h"
-#include "core/mail/wait_control.h"
 #include "support/scripted_peer.h"
 
 namespace postvane::test {
 
-// Counts the sockets the layer opens and closes while it is installed, and
-// the closes the system refused (a close of a descriptor that was not open).
+// Counts the sockets the layer opens and closes for `context` while it is
+// installed there, and the closes the system refused (a close of a
+// descriptor that was not open).
 class SocketCount : public SocketObserver {
 public:
-    SocketCount() : previous_(setSocketObserver(this)) {}
-    ~SocketCount() override { setSocketObserver(previous_); }
+    explicit SocketCount(NetContext& context)
+        : context_(context), previous_(context.setSocketObserver(this)) {}
+    ~SocketCount() override { context_.setSocketObserver(previous_); }
     SocketCount(const SocketCount&) = delete;
     SocketCount& operator=(const SocketCount&) = delete;
 
@@ -38,54 +38,38 @@ public:
     long refusedCloses = 0;
 
 private:
+    NetContext& context_;
     SocketObserver* previous_;
 };
 
-// The socket layer's process-wide state at its start: no cancel, no idle
-// routine, no time-out, a fresh host cache, the resolver on a loopback port
-// where nobody answers so that no query ever leaves the machine.
-inline void resetNetState() {
-    setCancelRequested(false);
-    setIdleRoutine({});
-    setWaitTimeoutSeconds(0);
-    destroyHostCache();
-    createHostCache(kHostCacheCapacity);
-    setResolverServers("127.0.0.1:" + std::to_string(closedLoopbackPort()));
+// Points the resolver of `context` at a loopback port where nobody answers,
+// so that no query ever leaves the machine.
+inline void keepLookUpsOnLoopback(NetContext& context) {
+    context.setResolverServers("127.0.0.1:" + std::to_string(closedLoopbackPort()));
 }
 
-// Leaves the process-wide state as a test found it, and checks that every
-// socket `sockets` counted was closed exactly once.
-inline void endNetTest(const SocketCount& sockets) {
-    setCancelRequested(false);
-    setIdleRoutine({});
-    setWaitTimeoutSeconds(0);
-    setResolverServers(std::nullopt);
-    destroyHostCache();
-    sockets.expectAllClosedOnce();
-}
-
-// Puts the process-wide state of the socket layer back to its start (no
-// cancel, no idle routine, no time-out, a fresh host cache, the resolver on a
-// loopback port where nobody answers so that no query ever leaves the
-// machine) and checks, when the test ends, that every socket the layer opened
-// was closed exactly once and no descriptor leaked.
+// A context of its own for every test, as a session starts it (no cancel,
+// no idle routine, no time-out, an empty host cache) with its resolver kept
+// on loopback, and a check, when the test ends, that every socket the layer
+// opened for it was closed exactly once and no descriptor leaked. Clients
+// and connections of a test are members of the derived fixture or locals,
+// so they go before the context.
 class NetTest : public ::testing::Test {
 protected:
-    void SetUp() override {
-        resetNetState();
-        descriptorsAtStart_ = openDescriptorCount();
-    }
+    NetTest() { keepLookUpsOnLoopback(context_); }
+
+    void SetUp() override { descriptorsAtStart_ = openDescriptorCount(); }
 
     void TearDown() override {
-        endNetTest(sockets_);
+        sockets_.expectAllClosedOnce();
         EXPECT_EQ(openDescriptorCount(), descriptorsAtStart_) << "a descriptor leaked";
     }
 
     // Sets the cancel flag from the idle routine on its `calls`-th call, the
     // way the desktop's Cancel button reaches a wait; counts the calls.
     void cancelAfterIdleCalls(int calls) {
-        setIdleRoutine([this, calls] {
-            if (++idleCalls_ >= calls) setCancelRequested(true);
+        context_.setIdleRoutine([this, calls] {
+            if (++idleCalls_ >= calls) context_.setCancelRequested(true);
         });
     }
 
@@ -99,9 +83,10 @@ protected:
         return sink;
     }
 
+    NetContext context_;
     int idleCalls_ = 0;
     std::vector<std::string> events_;
-    SocketCount sockets_;
+    SocketCount sockets_{context_};
 
 private:
     int descriptorsAtStart_ = 0;

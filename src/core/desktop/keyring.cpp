@@ -7,7 +7,7 @@
 
 #include "core/mail/command_text.h"
 #include "core/mail/tls_host_form.h"
-#include "core/mail/wait_control.h"
+#include "core/run/wait.h"
 
 namespace postvane {
 namespace {
@@ -96,10 +96,10 @@ struct CallOutcome {
 
 // Starts one call through `start` (given the cancellable, the callback and
 // its data) on the keyring's context and waits for it: at most `timeLimit`,
-// and only while stillWanted(). A call that did not finish is cancelled and
-// left to free itself.
+// and only while stillWanted(run). A call that did not finish is cancelled
+// and left to free itself.
 template <typename Start>
-CallOutcome runCall(Start start, std::chrono::milliseconds timeLimit) {
+CallOutcome runCall(const RunContext& run, Start start, std::chrono::milliseconds timeLimit) {
     GMainContext* context = keyringContext();
     GCancellable* cancellable = g_cancellable_new();
     auto* call = new PendingCall;
@@ -115,7 +115,7 @@ CallOutcome runCall(Start start, std::chrono::milliseconds timeLimit) {
     const auto deadline = std::chrono::steady_clock::now() + timeLimit;
     CallOutcome outcome;
     while (call->result == nullptr) {
-        if (!stillWanted()) {
+        if (!stillWanted(run)) {
             outcome.end = CallEnd::Cancelled;
             break;
         }
@@ -193,12 +193,13 @@ std::string keyringHost(std::string_view hostText) {
     return std::string(hostText);
 }
 
-ObtainedSecret lookUpKeyringSecret(std::string_view host, std::string_view userName,
-                                   std::chrono::milliseconds timeLimit) {
+ObtainedSecret lookUpKeyringSecret(const RunContext& context, std::string_view host,
+                                   std::string_view userName, std::chrono::milliseconds timeLimit) {
     const Attributes attributes(host, userName);
     const auto flags =
         static_cast<SecretSearchFlags>(SECRET_SEARCH_UNLOCK | SECRET_SEARCH_LOAD_SECRETS);
     const CallOutcome outcome = runCall(
+        context,
         [&](GCancellable* cancellable, GAsyncReadyCallback callback, gpointer data) {
             secret_service_search(nullptr, passwordSchema(), attributes.table(), flags, cancellable,
                                   callback, data);
@@ -219,13 +220,15 @@ ObtainedSecret lookUpKeyringSecret(std::string_view host, std::string_view userN
     return secretOfFirstItem(items, host, userName);
 }
 
-KeyringStore storeKeyringSecret(std::string_view host, std::string_view userName,
-                                std::string_view secret, std::chrono::milliseconds timeLimit) {
+KeyringStore storeKeyringSecret(const RunContext& context, std::string_view host,
+                                std::string_view userName, std::string_view secret,
+                                std::chrono::milliseconds timeLimit) {
     const Attributes attributes(host, userName);
     const std::string label =
         std::string(kItemLabelPrefix) + std::string(userName) + '@' + std::string(host);
     const std::string text(secret);
     const CallOutcome outcome = runCall(
+        context,
         [&](GCancellable* cancellable, GAsyncReadyCallback callback, gpointer data) {
             secret_password_storev(passwordSchema(), attributes.table(), SECRET_COLLECTION_DEFAULT,
                                    label.c_str(), text.c_str(), cancellable, callback, data);

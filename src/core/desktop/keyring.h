@@ -5,6 +5,7 @@
 #include <string_view>
 
 #include "core/desktop/obtained_secret.h"
+#include "core/run/run_context.h"
 
 namespace postvane {
 
@@ -36,10 +37,11 @@ std::string keyringHost(std::string_view hostText);
 // or no Secret Service can be reached, when no item matches, when the item
 // stays locked, when it holds nothing but a line end, or when the keyring
 // has not answered within `timeLimit` (the call is then abandoned). A
-// confirmed Cancel (stillWanted() turning false) abandons it too, with
-// `cancelled` set. The idle routine runs on every round of the wait; nothing
-// else of the program's event loop is involved.
-ObtainedSecret lookUpKeyringSecret(std::string_view host, std::string_view userName,
+// confirmed Cancel (the cancel flag of `context` set) abandons it too, with
+// `cancelled` set. The idle routine of `context` runs on every round of the
+// wait; nothing else of the program's event loop is involved.
+ObtainedSecret lookUpKeyringSecret(const RunContext& context, std::string_view host,
+                                   std::string_view userName,
                                    std::chrono::milliseconds timeLimit = kKeyringTimeLimit);
 
 // What storeKeyringSecret did; `failure` says why it did not.
@@ -51,8 +53,8 @@ struct KeyringStore {
 // Stores `secret` for `userName` at `host` in the default collection,
 // replacing an item with the same attributes. Fails, bounded the same way, as
 // the lookup does.
-KeyringStore storeKeyringSecret(std::string_view host, std::string_view userName,
-                                std::string_view secret,
+KeyringStore storeKeyringSecret(const RunContext& context, std::string_view host,
+                                std::string_view userName, std::string_view secret,
                                 std::chrono::milliseconds timeLimit = kKeyringTimeLimit);
 
 }  // namespace postvane

@@ -14,7 +14,7 @@
 #include <string_view>
 #include <vector>
 
-#include "core/mail/wait_control.h"
+#include "core/run/wait.h"
 #include "core/text/utf8_text.h"
 
 extern char** environ;
@@ -238,7 +238,7 @@ ObtainedSecret judgeEnd(int status, const OutputPipe& output, const OutputPipe& 
 
 }  // namespace
 
-ObtainedSecret runSecretCommand(const std::string& commandLine,
+ObtainedSecret runSecretCommand(const RunContext& context, const std::string& commandLine,
                                 std::chrono::milliseconds timeLimit) {
     if (commandLine.find_first_not_of(" \t") == std::string::npos) {
         return failed("no password command is set for this account");
@@ -265,7 +265,7 @@ ObtainedSecret runSecretCommand(const std::string& commandLine,
             errors.readAvailable();
             return judgeEnd(*status, output, errors);
         }
-        if (!stillWanted()) {
+        if (!stillWanted(context)) {
             stopCommand(*pid);
             ObtainedSecret result = failed(std::string(kCommandName) + " was cancelled");
             result.cancelled = true;

@@ -5,6 +5,7 @@
 #include <string>
 
 #include "core/desktop/obtained_secret.h"
+#include "core/run/run_context.h"
 
 namespace postvane {
 
@@ -25,11 +26,12 @@ inline constexpr std::size_t kMaxCommandErrorLength = 200;
 // other than 0, is ended by a signal, prints nothing or an empty first line,
 // prints a first line longer than kMaxSecretLength, cannot be started, or is
 // still running after `timeLimit`. On the time-out and on a confirmed Cancel
-// (stillWanted() turning false; `cancelled` is then set) its whole process
+// (the cancel flag of `context` set; `cancelled` is then set) its whole process
 // group is killed. The command is always waited for before this returns, and
 // both pipes are closed. Both outputs are read to their end, but only their
-// first lines are kept. The idle routine runs on every round of the wait.
-ObtainedSecret runSecretCommand(const std::string& commandLine,
+// first lines are kept. The idle routine of `context` runs on every round of
+// the wait.
+ObtainedSecret runSecretCommand(const RunContext& context, const std::string& commandLine,
                                 std::chrono::milliseconds timeLimit = kSecretCommandTimeLimit);
 
 }  // namespace postvane

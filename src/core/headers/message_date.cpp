@@ -3,12 +3,6 @@
 namespace postvane {
 namespace {
 
-std::time_t systemClock() {
-    return std::time(nullptr);
-}
-
-Clock currentClock = systemClock;
-
 // The year counted from March on, shifted so that the terms stay positive.
 constexpr int kYearShiftMarchToDecember = 400;
 constexpr int kYearShiftJanuaryFebruary = 399;
@@ -34,14 +28,12 @@ int weekdayOf(long dayNumber) {
     return int(weekday < 0 ? weekday + long(kDaysPerWeek) : weekday);
 }
 
-Clock setClock(Clock clock) {
-    const Clock previous = currentClock;
-    currentClock = clock != nullptr ? clock : systemClock;
-    return previous;
+std::time_t systemClock() {
+    return std::time(nullptr);
 }
 
-void setToNow(MessageDate& date) {
-    const std::time_t now = currentClock();
+void setToNow(MessageDate& date, Clock clock) {
+    const std::time_t now = clock();
     std::tm local{};
     if (localtime_r(&now, &local) == nullptr) {
         date = MessageDate{};

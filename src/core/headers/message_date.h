@@ -38,15 +38,14 @@ long dayNumber(int day, int month, int year);
 // Weekday of a serial day number: 0 (Sunday) .. 6 (Saturday), for any number.
 int weekdayOf(long dayNumber);
 
-// Where setToNow takes the current time from. Tests install a fixed clock.
+// Where setToNow takes the current time from: the system clock, or a fixed
+// one in tests (a run's context holds the one its messages use).
 using Clock = std::time_t (*)();
+std::time_t systemClock();
 
-// Makes setToNow read `clock` (nullptr: the system clock) and returns the
-// clock used until now.
-Clock setClock(Clock clock);
-
-// Sets `date` to the current local date and time, whole seconds. Should the
-// clock give a time the C library cannot break down, `date` becomes all zero.
-void setToNow(MessageDate& date);
+// Sets `date` to the local date and time `clock` gives, whole seconds. Should
+// the clock give a time the C library cannot break down, `date` becomes all
+// zero.
+void setToNow(MessageDate& date, Clock clock = systemClock);
 
 }  // namespace postvane

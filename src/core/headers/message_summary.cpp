@@ -9,19 +9,19 @@
 
 namespace postvane {
 
-std::unique_ptr<MessageSummary> createMessageSummary(std::string_view text) {
+std::unique_ptr<MessageSummary> createMessageSummary(std::string_view text, Clock clock) {
     auto summary = std::make_unique<MessageSummary>();
-    parseHeaderText(*summary, text);
+    parseHeaderText(*summary, text, clock);
     return summary;
 }
 
-void parseHeaderText(MessageSummary& summary, std::string_view text) {
+void parseHeaderText(MessageSummary& summary, std::string_view text, Clock clock) {
     // One scan of the header block for the three fields a summary shows.
     static constexpr std::array<std::string_view, 3> kShownFields = {"Date", "From", "Subject"};
     auto [date, sender, subject] = findHeaderFields(kShownFields, text);
     summary.date = MessageDate{};
     if (date) {
-        if (!parseMessageDate(*date, summary.date)) setToNow(summary.date);
+        if (!parseMessageDate(*date, summary.date)) setToNow(summary.date, clock);
     }
     if (sender) {
         summary.displaySender = decodeAddressText(*sender);

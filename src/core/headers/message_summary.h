@@ -44,14 +44,15 @@ struct MessageSummary {
 // Builds a summary from the header text of one message: the date, sender,
 // subject and header text from parseHeaderText, everything else at its
 // default (number, size and account 0, Unmarked, no preview).
-std::unique_ptr<MessageSummary> createMessageSummary(std::string_view text);
+std::unique_ptr<MessageSummary> createMessageSummary(std::string_view text,
+                                                     Clock clock = systemClock);
 
 // Fills `summary` from `text`: the "Date" field parsed into `date` (all zero
-// when there is no such field, the current local time when no form accepts
-// it), "From" into `sender`, "Subject" into `subject` (each left as it was
+// when there is no such field, the local time of `clock` when no form
+// accepts it), "From" into `sender`, "Subject" into `subject` (each left as it was
 // when absent, and each with its decoded display text), and all of `text`, every byte of it, into
 // `headerText`. Reads nothing beyond text.size().
-void parseHeaderText(MessageSummary& summary, std::string_view text);
+void parseHeaderText(MessageSummary& summary, std::string_view text, Clock clock = systemClock);
 
 // The sender and the subject as the list shows them: the display text when
 // there is one, else the raw value (a summary made by hand), empty when

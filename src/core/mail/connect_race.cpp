@@ -8,7 +8,7 @@
 #include <utility>
 #include <vector>
 
-#include "core/mail/wait_control.h"
+#include "core/mail/socket_wait.h"
 
 namespace postvane {
 namespace {
@@ -20,8 +20,8 @@ constexpr auto kAttemptDelay = std::chrono::milliseconds(kConnectionAttemptDelay
 // The attempts of one race. Whatever is still pending when it goes is closed.
 class Race {
 public:
-    Race(AddressList addresses, int port, ProgressSink& sink)
-        : addresses_(std::move(addresses)), port_(port), sink_(sink) {}
+    Race(const NetContext& context, AddressList addresses, int port, ProgressSink& sink)
+        : context_(context), addresses_(std::move(addresses)), port_(port), sink_(sink) {}
     ~Race() { abandonPending(); }
     Race(const Race&) = delete;
     Race& operator=(const Race&) = delete;
@@ -42,6 +42,7 @@ private:
     NetFailure failureOfAll() const;
     void abandonPending();
 
+    const NetContext& context_;
     AddressList addresses_;
     int port_;
     ProgressSink& sink_;
@@ -54,7 +55,7 @@ private:
 };
 
 ConnectedDescriptor Race::run() {
-    const WaitDeadline deadline;
+    const WaitDeadline deadline(context_);
     for (;;) {
         if (auto won = startDueAttempts()) return *won;
         if (pending_.empty()) {
@@ -63,7 +64,7 @@ ConnectedDescriptor Race::run() {
             nextStart_ = Clock::now();
             continue;
         }
-        runIdleRoutine();
+        context_.runIdleRoutine();
         std::vector<pollfd> polled;
         polled.reserve(pending_.size());
         for (const Pending& attempt : pending_) polled.push_back({attempt.descriptor, POLLOUT, 0});
@@ -73,8 +74,8 @@ ConnectedDescriptor Race::run() {
         if (ready > 0) {
             if (auto won = collect(polled)) return *won;
         }
-        if (cancelRequested()) return {-1, NetFailure::Cancelled};
-        if (deadline.expired()) return {-1, deadline.failure()};
+        if (context_.cancelRequested()) return {-1, NetFailure::Cancelled};
+        if (deadline.expired()) return {-1, expiryFailure(deadline)};
     }
 }
 
@@ -85,7 +86,7 @@ std::optional<ConnectedDescriptor> Race::startDueAttempts() {
     while (next_ < addresses_.size() && Clock::now() >= nextStart_) {
         const std::size_t index = next_++;
         ProgressSink* announce = connectingReported_ ? nullptr : &sink_;
-        const ConnectAttempt attempt = startConnect(addresses_[index], port_, announce);
+        const ConnectAttempt attempt = startConnect(context_, addresses_[index], port_, announce);
         // Only a socket that could not be made (a family this system lacks,
         // say) fails before it reports Connecting.
         connectingReported_ = connectingReported_ || attempt.failure != NetFailure::SocketError;
@@ -118,7 +119,7 @@ std::optional<ConnectedDescriptor> Race::collect(const std::vector<pollfd>& poll
             winner = attempt;
             continue;
         }
-        abandonConnect(attempt.descriptor);
+        abandonConnect(context_, attempt.descriptor);
         noteFailure(failure, attempt.index);
     }
     pending_ = std::move(stillPending);
@@ -156,14 +157,15 @@ NetFailure Race::failureOfAll() const {
 }
 
 void Race::abandonPending() {
-    for (const Pending& attempt : pending_) abandonConnect(attempt.descriptor);
+    for (const Pending& attempt : pending_) abandonConnect(context_, attempt.descriptor);
     pending_.clear();
 }
 
 }  // namespace
 
-ConnectedDescriptor raceConnections(const AddressList& addresses, int port, ProgressSink& sink) {
-    Race race(interleaveFamilies(addresses), port, sink);
+ConnectedDescriptor raceConnections(const NetContext& context, const AddressList& addresses,
+                                    int port, ProgressSink& sink) {
+    Race race(context, interleaveFamilies(addresses), port, sink);
     return race.run();
 }
 

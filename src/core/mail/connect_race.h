@@ -18,11 +18,12 @@ inline constexpr int kConnectionAttemptDelayMs = 250;
 // that one has failed; the first to connect wins and every other is closed.
 // Reports Connecting once (before the first connect) and then Connected
 // (text: the winner's PeerAddress::displayText, port). The wait is one wait
-// of the socket layer (idle routine, short polls, the cancel check, one
-// inactivity limit for the whole race). Fails, with every socket closed,
+// of the socket layer under `context` (idle routine, short polls, the cancel
+// check, one inactivity limit for the whole race). Fails, with every socket closed,
 // with Cancelled, TimedOut or SocketError (the wait failed), else with
 // ConnectionRefused when any address refused, else with the last attempt's
 // failure (ConnectFailed or SocketError).
-ConnectedDescriptor raceConnections(const AddressList& addresses, int port, ProgressSink& sink);
+ConnectedDescriptor raceConnections(const NetContext& context, const AddressList& addresses,
+                                    int port, ProgressSink& sink);
 
 }  // namespace postvane

@@ -15,11 +15,12 @@ Connection::~Connection() {
         tls_->notifyClose();
         tls_.reset();
     }
-    closeDescriptor(descriptor_);
+    closeDescriptor(*context_, descriptor_);
 }
 
 Connection::Connection(Connection&& other) noexcept
-    : descriptor_(std::exchange(other.descriptor_, -1)),
+    : context_(other.context_),
+      descriptor_(std::exchange(other.descriptor_, -1)),
       tls_(std::move(other.tls_)),
       readAhead_(std::move(other.readAhead_)),
       outgoing_(std::move(other.outgoing_)),
@@ -37,6 +38,7 @@ Connection& Connection::operator=(Connection&& other) noexcept {
 }
 
 void Connection::swap(Connection& other) noexcept {
+    std::swap(context_, other.context_);
     std::swap(descriptor_, other.descriptor_);
     std::swap(tls_, other.tls_);
     std::swap(readAhead_, other.readAhead_);
@@ -45,28 +47,30 @@ void Connection::swap(Connection& other) noexcept {
 }
 
 Transfer Connection::receive(char* buffer, std::size_t size) {
-    if (size == 0) return {0, stillWanted() ? NetFailure::None : NetFailure::Cancelled};
+    if (context_ == nullptr) return {0, NetFailure::SocketError};
+    if (size == 0) return {0, stillWanted(*context_) ? NetFailure::None : NetFailure::Cancelled};
     if (!readAhead_.empty()) {
-        if (!stillWanted()) return {0, NetFailure::Cancelled};
+        if (!stillWanted(*context_)) return {0, NetFailure::Cancelled};
         return {takeReadAhead(buffer, size), NetFailure::None};
     }
     if (!outgoing_.empty()) return exchange(buffer, size);
     if (tls_) return tls_->receive(buffer, size, replyEnd_);
-    return receiveFrom(descriptor_, buffer, size, false, replyEnd_);
+    return receiveFrom(*context_, descriptor_, buffer, size, false, replyEnd_);
 }
 
 // A receive that sends what is queued meanwhile.
 Transfer Connection::exchange(char* buffer, std::size_t size) {
     if (tls_) return tls_->exchange(buffer, size, outgoing_, replyEnd_);
-    return exchangeWith(descriptor_, buffer, size, outgoing_, replyEnd_);
+    return exchangeWith(*context_, descriptor_, buffer, size, outgoing_, replyEnd_);
 }
 
 // A reply has only just been asked for and is rarely there yet: a plain
 // socket is polled before it is read.
 Transfer Connection::receiveForReply(char* buffer, std::size_t size) {
+    if (context_ == nullptr) return {0, NetFailure::SocketError};
     if (!outgoing_.empty()) return exchange(buffer, size);
     if (tls_) return tls_->receive(buffer, size, replyEnd_);
-    return receiveFrom(descriptor_, buffer, size, true, replyEnd_);
+    return receiveFrom(*context_, descriptor_, buffer, size, true, replyEnd_);
 }
 
 void Connection::sendQueuedNow() {
@@ -82,8 +86,9 @@ NetFailure Connection::flushQueued() {
     if (!isOpen()) return NetFailure::SocketError;
     if (tls_) return tls_->flush(outgoing_, replyEnd_);
     while (!outgoing_.empty()) {
-        if (cancelRequested()) return NetFailure::Cancelled;
-        const Transfer done = sendTo(descriptor_, outgoing_.data(), outgoing_.size(), replyEnd_);
+        if (context_->cancelRequested()) return NetFailure::Cancelled;
+        const Transfer done =
+            sendTo(*context_, descriptor_, outgoing_.data(), outgoing_.size(), replyEnd_);
         if (done.failure != NetFailure::None) return done.failure;
         outgoing_.erase(0, done.count);
     }
@@ -91,6 +96,7 @@ NetFailure Connection::flushQueued() {
 }
 
 NetFailure Connection::sendAll(std::string_view data, std::size_t chunk) {
+    if (context_ == nullptr) return NetFailure::SocketError;
     if (!outgoing_.empty()) {
         const NetFailure queued = flushQueued();
         if (queued != NetFailure::None) return queued;
@@ -98,14 +104,15 @@ NetFailure Connection::sendAll(std::string_view data, std::size_t chunk) {
     if (chunk == 0) chunk = kSendChunk;
     std::size_t sent = 0;
     while (sent < data.size()) {
-        if (cancelRequested()) return NetFailure::Cancelled;
+        if (context_->cancelRequested()) return NetFailure::Cancelled;
         const std::size_t piece = std::min(chunk, data.size() - sent);
-        const Transfer done = tls_ ? tls_->send(data.data() + sent, piece, replyEnd_)
-                                   : sendTo(descriptor_, data.data() + sent, piece, replyEnd_);
+        const Transfer done =
+            tls_ ? tls_->send(data.data() + sent, piece, replyEnd_)
+                 : sendTo(*context_, descriptor_, data.data() + sent, piece, replyEnd_);
         if (done.failure != NetFailure::None) return done.failure;
         sent += done.count;
     }
-    return cancelRequested() ? NetFailure::Cancelled : NetFailure::None;
+    return context_->cancelRequested() ? NetFailure::Cancelled : NetFailure::None;
 }
 
 // Moves up to `usable` bytes read ahead to `data`; the rest stays.
@@ -205,7 +212,7 @@ NetFailure Connection::startTls(std::string_view hostName, ProgressSink& sink) {
     // them read as the secured peer's words. The connection is not secured.
     if (!readAhead_.empty() || !outgoing_.empty()) return NetFailure::TlsHandshakeFailed;
     tls_.reset();
-    TlsStart started = startTlsSession(descriptor_, hostName, sink, replyEnd_);
+    TlsStart started = startTlsSession(*context_, descriptor_, hostName, sink, replyEnd_);
     tls_ = std::move(started.session);
     return started.failure;
 }
@@ -217,19 +224,22 @@ std::optional<TlsParameters> Connection::tlsParameters() const {
 
 ReplyWindow::ReplyWindow(Connection& connection)
     : connection_(connection), outer_(connection.replyEnd_) {
-    connection_.replyEnd_ = replyEndFromNow();
+    if (connection_.context_ != nullptr) {
+        connection_.replyEnd_ = replyEndFromNow(*connection_.context_);
+    }
 }
 
 ReplyWindow::~ReplyWindow() {
     connection_.replyEnd_ = outer_;
 }
 
-ConnectResult connectToHost(std::string_view name, int port, ProgressSink& sink) {
-    const ResolvedHost host = resolveHost(name, sink);
+ConnectResult connectToHost(NetContext& context, std::string_view name, int port,
+                            ProgressSink& sink) {
+    const ResolvedHost host = resolveHost(context, name, sink);
     if (!host.found()) return {Connection(), host.failure};
-    const ConnectedDescriptor made = raceConnections(host.addresses, port, sink);
+    const ConnectedDescriptor made = raceConnections(context, host.addresses, port, sink);
     if (made.descriptor < 0) return {Connection(), made.failure};
-    return {Connection(made.descriptor), NetFailure::None};
+    return {Connection(context, made.descriptor), NetFailure::None};
 }
 
 }  // namespace postvane

@@ -7,10 +7,12 @@
 #include <string>
 #include <string_view>
 
+#include "core/mail/net_context.h"
+#include "core/mail/net_failure.h"
 #include "core/mail/progress_sink.h"
 #include "core/mail/socket_layer.h"
 #include "core/mail/tls_session.h"
-#include "core/mail/wait_control.h"
+#include "core/run/wait.h"
 
 namespace postvane {
 
@@ -50,7 +52,9 @@ struct ConnectResult;
 // it handed out; it closes exactly once, when it is destroyed (abortively:
 // the peer sees a reset; a TLS session offers its close_notify first). It
 // moves, and is never copied. A default-made or moved-from connection is not
-// open: every read and send on it fails at once with SocketError.
+// open: every read and send on it fails at once with SocketError. Its waits
+// and its sockets are those of the context it was connected under, which
+// must outlive it.
 class Connection {
 public:
     Connection() = default;
@@ -136,8 +140,10 @@ public:
 
 private:
     friend class ReplyWindow;
-    friend ConnectResult connectToHost(std::string_view name, int port, ProgressSink& sink);
-    explicit Connection(int descriptor) : descriptor_(descriptor) {}
+    friend ConnectResult connectToHost(NetContext& context, std::string_view name, int port,
+                                       ProgressSink& sink);
+    Connection(const NetContext& context, int descriptor)
+        : context_(&context), descriptor_(descriptor) {}
     void swap(Connection& other) noexcept;
     Transfer receiveForReply(char* buffer, std::size_t size);
     Transfer exchange(char* buffer, std::size_t size);
@@ -146,6 +152,7 @@ private:
     ReadResult readRest(char* data, std::size_t usable, std::size_t fill, ReplyTest test,
                         void* context);
 
+    const NetContext* context_ = nullptr;  // none for a default-made connection
     int descriptor_ = -1;
     std::unique_ptr<TlsSession> tls_;  // none until STLS or pop3s
     std::string readAhead_;            // bytes after the last reply
@@ -154,9 +161,9 @@ private:
 };
 
 // While one lives, every wait of `connection` (reads, sends, a TLS
-// handshake) also ends, with ReplyTimedOut, once kReplyTimeFactor x
-// waitTimeoutSeconds() have passed since it was made (nothing when the limit
-// is 0): a server that drips a byte now and then cannot hold a reply open
+// handshake) also ends, with ReplyTimedOut, once kReplyTimeFactor x the
+// context's waitTimeoutSeconds() have passed since it was made (nothing when
+// the limit is 0): a server that drips a byte now and then cannot hold a reply open
 // for ever. The client makes one just before it sends a command and keeps it
 // until the reply is read. Windows do not nest: the innermost one counts, and
 // the one outside it counts again once it is gone.
@@ -178,12 +185,13 @@ struct ConnectResult {
     NetFailure failure = NetFailure::None;
 };
 
-// Opens a connection to `name` (resolved as resolveHost does) on `port`
-// (host order), racing its addresses as raceConnections does, reporting
-// Resolving, Connecting and Connected (text: the address that won, dotted
-// IPv4 or bracketed IPv6; port). Fails with NameNotFound, ConnectionRefused,
-// ConnectFailed, Cancelled, TimedOut or SocketError; the connection then is
-// not open.
-ConnectResult connectToHost(std::string_view name, int port, ProgressSink& sink);
+// Opens a connection under `context` to `name` (resolved as resolveHost
+// does) on `port` (host order), racing its addresses as raceConnections
+// does, reporting Resolving, Connecting and Connected (text: the address that
+// won, dotted IPv4 or bracketed IPv6; port). Fails with NameNotFound,
+// ConnectionRefused, ConnectFailed, Cancelled, TimedOut or SocketError; the
+// connection then is not open.
+ConnectResult connectToHost(NetContext& context, std::string_view name, int port,
+                            ProgressSink& sink);
 
 }  // namespace postvane

@@ -1,17 +1,8 @@
 #include "core/mail/host_cache.h"
 
-#include <memory>
 #include <utility>
 
 namespace postvane {
-namespace {
-
-std::unique_ptr<HostCache>& processCache() {
-    static std::unique_ptr<HostCache> cache;
-    return cache;
-}
-
-}  // namespace
 
 HostCache::HostCache(std::size_t capacity) : capacity_(capacity) {
     entries_.reserve(capacity);
@@ -31,27 +22,6 @@ void HostCache::remember(std::string_view name, AddressList addresses) {
     } else {
         entries_.front() = Entry{std::string(name), std::move(addresses)};
     }
-}
-
-void createHostCache(std::size_t capacity) {
-    if (!processCache()) processCache() = std::make_unique<HostCache>(capacity);
-}
-
-void destroyHostCache() {
-    processCache().reset();
-}
-
-bool hostCacheExists() {
-    return processCache() != nullptr;
-}
-
-std::optional<AddressList> findHost(std::string_view name) {
-    if (!processCache()) return std::nullopt;
-    return processCache()->find(name);
-}
-
-void rememberHost(std::string_view name, AddressList addresses) {
-    if (processCache()) processCache()->remember(name, std::move(addresses));
 }
 
 }  // namespace postvane

@@ -11,7 +11,7 @@
 
 namespace postvane {
 
-// Capacity of the cache the program creates at start-up.
+// Capacity of the cache each mail session keeps (net_context.h).
 inline constexpr std::size_t kHostCacheCapacity = 50;
 
 // A fixed-capacity table of (host name, the addresses the resolver gave for it,
@@ -37,16 +37,5 @@ private:
     std::vector<Entry> entries_;
     std::size_t capacity_;
 };
-
-// The process-wide cache that resolveHost consults.
-// Creates it with `capacity`; does nothing when it exists already.
-void createHostCache(std::size_t capacity);
-// Releases it; resolveHost then runs without a cache.
-void destroyHostCache();
-bool hostCacheExists();
-// Lookups and additions on the process-wide cache; without one, findHost finds
-// nothing and rememberHost stores nothing.
-std::optional<AddressList> findHost(std::string_view name);
-void rememberHost(std::string_view name, AddressList addresses);
 
 }  // namespace postvane

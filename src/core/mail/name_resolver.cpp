@@ -10,16 +10,10 @@
 #include <utility>
 #include <vector>
 
-#include "core/mail/host_cache.h"
-#include "core/mail/wait_control.h"
+#include "core/mail/socket_wait.h"
 
 namespace postvane {
 namespace {
-
-std::optional<std::string>& resolverServers() {
-    static std::optional<std::string> servers;
-    return servers;
-}
 
 bool isAsciiLetter(char c) {
     return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z');
@@ -55,8 +49,8 @@ void onAddressesResolved(void* arg, int status, int /*timeouts*/, ares_addrinfo*
 // tries together fit inside it (c-ares doubles the wait for each further
 // try), so that a resolver that never answers is reported as a time-out when
 // the caller said, not after c-ares' own schedule.
-int firstTryTimeoutMs() {
-    const int seconds = waitTimeoutSeconds();
+int firstTryTimeoutMs(const RunContext& context) {
+    const int seconds = context.waitTimeoutSeconds();
     if (seconds == 0) return kResolverTimeoutMs;
     const int allTries = (1 << kResolverTries) - 1;  // 1 + 2 + 4 ... shares
     return std::max(seconds * 1000 / allTries, 1);
@@ -66,16 +60,18 @@ int firstTryTimeoutMs() {
 // ends any query still in flight (its callback then sees a failure).
 class ResolverChannel {
 public:
-    ResolverChannel() {
+    explicit ResolverChannel(const NetContext& context) {
+        // The library's own state, the same for every channel: set up once.
         static std::once_flag initialised;
         std::call_once(initialised, [] { ares_library_init(ARES_LIB_INIT_ALL); });
         ares_options options{};
-        options.timeout = firstTryTimeoutMs();
+        options.timeout = firstTryTimeoutMs(context);
         options.tries = kResolverTries;
         ok_ = ares_init_options(&channel_, &options, ARES_OPT_TIMEOUTMS | ARES_OPT_TRIES) ==
               ARES_SUCCESS;
-        if (ok_ && resolverServers()) {
-            ok_ = ares_set_servers_ports_csv(channel_, resolverServers()->c_str()) == ARES_SUCCESS;
+        if (ok_ && context.resolverServers()) {
+            ok_ = ares_set_servers_ports_csv(channel_, context.resolverServers()->c_str()) ==
+                  ARES_SUCCESS;
         }
     }
     ~ResolverChannel() {
@@ -125,21 +121,21 @@ bool pollChannelOnce(ares_channel channel, const WaitDeadline& deadline) {
 
 // Asks the resolver for the A and AAAA records of `name`; same wait loop as
 // every other wait: idle routine, cancel check, one short poll.
-ResolvedHost askResolver(const std::string& name) {
+ResolvedHost askResolver(const NetContext& context, const std::string& name) {
     // Destroying the channel calls back for a query still in flight: the
     // lookup must outlive it.
     Lookup lookup;
-    ResolverChannel channel;
+    ResolverChannel channel(context);
     if (!channel.ok()) return {{}, NetFailure::NameNotFound};
     ares_addrinfo_hints hints{};
     hints.ai_family = AF_UNSPEC;
     hints.ai_socktype = SOCK_STREAM;
     ares_getaddrinfo(channel.get(), name.c_str(), nullptr, &hints, onAddressesResolved, &lookup);
-    WaitDeadline deadline;
+    WaitDeadline deadline(context);
     while (!lookup.done) {
-        runIdleRoutine();
-        if (cancelRequested()) return {{}, NetFailure::Cancelled};
-        if (deadline.expired()) return {{}, deadline.failure()};
+        context.runIdleRoutine();
+        if (context.cancelRequested()) return {{}, NetFailure::Cancelled};
+        if (deadline.expired()) return {{}, expiryFailure(deadline)};
         if (!pollChannelOnce(channel.get(), deadline)) break;
     }
     if (lookup.timedOut) return {{}, NetFailure::TimedOut};
@@ -170,21 +166,17 @@ bool looksNumeric(std::string_view name) {
     return label.empty() || !isAsciiLetter(label.front());
 }
 
-ResolvedHost resolveHost(std::string_view name, ProgressSink& sink) {
+ResolvedHost resolveHost(NetContext& context, std::string_view name, ProgressSink& sink) {
     notifyProgress(sink, ProgressState::Resolving, name);
     const std::string text(name);
     if (auto literal = literalAddress(name, text)) return {{*literal}, NetFailure::None};
-    if (auto cached = findHost(name); cached && !cached->empty()) {
+    if (auto cached = context.hostCache().find(name); cached && !cached->empty()) {
         return {std::move(*cached), NetFailure::None};
     }
-    if (cancelRequested()) return {{}, NetFailure::Cancelled};
-    ResolvedHost resolved = askResolver(text);
-    if (resolved.found()) rememberHost(name, resolved.addresses);
+    if (context.cancelRequested()) return {{}, NetFailure::Cancelled};
+    ResolvedHost resolved = askResolver(context, text);
+    if (resolved.found()) context.hostCache().remember(name, resolved.addresses);
     return resolved;
-}
-
-void setResolverServers(std::optional<std::string> servers) {
-    resolverServers() = std::move(servers);
 }
 
 }  // namespace postvane

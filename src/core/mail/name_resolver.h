@@ -5,9 +5,10 @@
 #include <string>
 #include <string_view>
 
+#include "core/mail/net_context.h"
+#include "core/mail/net_failure.h"
 #include "core/mail/peer_address.h"
 #include "core/mail/progress_sink.h"
-#include "core/mail/wait_control.h"
 
 namespace postvane {
 
@@ -38,17 +39,14 @@ struct ResolvedHost {
 // The addresses of `name`, IPv4 and IPv6. Reports Resolving (text: `name`)
 // first. A name that looksNumeric and converts as a dotted address, or that
 // is an IPv6 address (as parseIpv6Literal reads it), is the answer without
-// any look-up and is not cached; otherwise the host cache answers, and
-// failing that the system resolver, asked for A and AAAA records together
-// (without blocking: the wait runs the idle routine and stops on cancel or
-// the inactivity limit), whose order (RFC 6724's) is kept. A resolved name is
+// any look-up and is not cached; otherwise the context's host cache answers,
+// and failing that the context's resolver (its resolverServers, else the
+// system's), asked for A and AAAA records together (without blocking: the
+// wait runs the context's idle routine and stops on its cancel or its
+// inactivity limit), whose order (RFC 6724's) is kept. A resolved name is
 // added to the cache with all its addresses. Fails with NameNotFound,
 // Cancelled or TimedOut (the inactivity limit passed, or no resolver answered
 // in the time it allows).
-ResolvedHost resolveHost(std::string_view name, ProgressSink& sink);
-
-// Makes the resolver ask these servers ("127.0.0.1:5353,..." as c-ares reads
-// it) instead of the system's; std::nullopt restores the system's.
-void setResolverServers(std::optional<std::string> servers);
+ResolvedHost resolveHost(NetContext& context, std::string_view name, ProgressSink& sink);
 
 }  // namespace postvane

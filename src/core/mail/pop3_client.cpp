@@ -4,6 +4,7 @@
 #include <netdb.h>
 
 #include <algorithm>
+#include <atomic>
 #include <charconv>
 #include <iterator>
 #include <utility>
@@ -16,10 +17,10 @@
 namespace postvane {
 namespace {
 
-constexpr int kMaxPort = 65535;
-constexpr std::size_t kMaxPortDigits = 5;
-
-std::optional<int> gPop3Port;
+// The "pop3" port, 0 until looked up (pop3Port): process-wide because it is
+// what the system says, the same for every session. Atomic: sessions on two
+// threads may ask at once.
+std::atomic<int> gPop3Port{0};
 
 // Room for the longest numbered command: "TOP", two numbers of any size,
 // two spaces and CR LF.
@@ -103,30 +104,16 @@ Pop3Client::SignInResult Pop3Client::refusedLogin(std::string_view reply, bool o
 }
 
 int pop3Port() {
-    if (!gPop3Port) {
+    if (gPop3Port.load() == 0) {
         const servent* entry = ::getservbyname("pop3", "tcp");
-        gPop3Port =
-            entry != nullptr ? ntohs(static_cast<std::uint16_t>(entry->s_port)) : kFallbackPop3Port;
+        gPop3Port.store(entry != nullptr ? ntohs(static_cast<std::uint16_t>(entry->s_port))
+                                         : kFallbackPop3Port);
     }
-    return *gPop3Port;
+    return gPop3Port.load();
 }
 
 bool pop3PortKnown() {
-    return gPop3Port.has_value();
-}
-
-HostAndPort splitHostPort(std::string_view host) {
-    std::size_t colon = host.rfind(':');
-    if (colon == std::string_view::npos) return {host, std::nullopt};
-    std::string_view digits = host.substr(colon + 1);
-    if (digits.empty() || digits.size() > kMaxPortDigits) return {host, std::nullopt};
-    int port = 0;
-    auto [end, error] = std::from_chars(digits.data(), digits.data() + digits.size(), port);
-    if (error != std::errc() || end != digits.data() + digits.size() || port < 1 ||
-        port > kMaxPort) {
-        return {host, std::nullopt};
-    }
-    return {host.substr(0, colon), port};
+    return gPop3Port.load() != 0;
 }
 
 NetFailure Pop3Client::sendCommand(std::string_view commandLine, ProgressSink& sink) {
@@ -137,7 +124,7 @@ NetFailure Pop3Client::sendLine(std::string_view line, std::string_view progress
                                 ProgressSink& sink) {
     if (!connected()) return NetFailure::SocketError;
     // After a Cancel nothing is sent, so the progress must not claim it was.
-    if (cancelRequested()) return NetFailure::Cancelled;
+    if (context_->cancelRequested()) return NetFailure::Cancelled;
     notifyProgress(sink, ProgressState::Sending, progressText);
     return dropOnFailure(connection_.sendAll(line, kSendChunk));
 }
@@ -168,7 +155,8 @@ void Pop3Client::queueDele(long number) {
 // system at once (what it does not take goes with the next read); nothing
 // after a Cancel.
 void Pop3Client::topUpWindow() {
-    if (unsent_.empty() || inFlight_.size() > kWindowRefillAt || cancelRequested()) return;
+    if (unsent_.empty() || inFlight_.size() > kWindowRefillAt || context_->cancelRequested())
+        return;
     while (!unsent_.empty() && inFlight_.size() < kMaxCommandsInFlight) {
         const std::string& next = unsent_.front();
         if (!inFlight_.empty() && bytesInFlight_ + next.size() > kMaxBytesInFlight) break;
@@ -187,7 +175,7 @@ NetFailure Pop3Client::sendOrTake(std::string_view commandLine, ProgressSink& si
     pipelined = false;
     if (queuedCommands() == 0) return sendCommand(commandLine, sink);
     if (!connected()) return NetFailure::SocketError;
-    if (cancelRequested()) {
+    if (context_->cancelRequested()) {
         // Replies on their way would be taken for those of later commands.
         return inFlight_.empty() ? NetFailure::Cancelled : dropOnFailure(NetFailure::Cancelled);
     }
@@ -364,7 +352,7 @@ LoginOutcome Pop3Client::connectAndLogin(std::string_view host, const SignInRequ
         port = pop3Port();
     }
     std::vector<char> buffer(kLoginBufferSize);
-    ConnectResult made = connectToHost(target->name, port, sink);
+    ConnectResult made = connectToHost(*context_, target->name, port, sink);
     if (!made.connection.isOpen()) return {LoginResult::ConnectFailed, made.failure};
     connection_ = std::move(made.connection);
     Status status;

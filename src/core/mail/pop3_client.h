@@ -10,12 +10,13 @@
 
 #include "core/mail/capabilities.h"
 #include "core/mail/connection.h"
+#include "core/mail/net_context.h"
+#include "core/mail/net_failure.h"
 #include "core/mail/progress_sink.h"
 #include "core/mail/response_code.h"
 #include "core/mail/sign_in_plan.h"
 #include "core/mail/tls_host_form.h"
 #include "core/mail/tls_session.h"
-#include "core/mail/wait_control.h"
 
 namespace postvane {
 
@@ -65,18 +66,12 @@ enum class LoginResult : int {
     LoginFailed = -2,    // greeting or login refused, or the connection broke during login
 };
 
-// The server port of this run: the "pop3" services entry, else
-// kFallbackPop3Port, looked up on the first call and remembered.
+// The server port of this process: the "pop3" services entry, else
+// kFallbackPop3Port, looked up on the first call and remembered. The one
+// value kept for the whole process rather than for a session: it is what the
+// system says, the same for every session.
 int pop3Port();
 bool pop3PortKnown();
-
-// A host text as the user gives it: a name or dotted address, optionally
-// followed by ":port" (a decimal 1-65535 after the last ':').
-struct HostAndPort {
-    std::string_view name;
-    std::optional<int> port;
-};
-HostAndPort splitHostPort(std::string_view host);
 
 // The progress text of a command line: the line itself, kMaskedPasswordText
 // when it contains "PASS" anywhere, or "APOP <user> xxxx" for an APOP line,
@@ -138,7 +133,10 @@ struct TopBlock {
 };
 
 // The client side of one POP3 connection. The client owns its connection,
-// which closes when the client goes away.
+// which closes when the client goes away. Every connection it makes, and
+// every wait of it, runs under the context it was made with (its cancel flag,
+// inactivity limit, idle routine, host cache and resolver), which must
+// outlive it.
 //
 // The client never speaks on a connection that is out of step: one after a
 // failure that may leave bytes of a reply the client has not read whole on
@@ -160,7 +158,10 @@ struct TopBlock {
 // askCapabilities).
 class Pop3Client {
 public:
-    Pop3Client() = default;
+    explicit Pop3Client(NetContext& context) : context_(&context) {}
+
+    // The context the client runs under.
+    NetContext& context() const { return *context_; }
 
     // Connects to `host` (read by parseHostForm; port: its ":port", else 995
     // for "pop3s://", else pop3Port()), reads the greeting and logs in: with
@@ -322,6 +323,7 @@ private:
     LoginOutcome refuseInsecure(NetFailure failure);
     NetFailure askCapabilities(ProgressSink& sink);
 
+    NetContext* context_;
     Connection connection_;
     Capabilities capabilities_;
     std::deque<std::string> unsent_;    // queued, not yet sent

@@ -8,17 +8,18 @@
 #include <unistd.h>
 
 #include <cerrno>
-#include <utility>
+
+#include "core/mail/socket_wait.h"
 
 namespace postvane {
 namespace {
 
-SocketObserver* gObserver = nullptr;
-
-int openSocket(AddressFamily family) {
+int openSocket(const NetContext& context, AddressFamily family) {
     const int domain = family == AddressFamily::Ipv4 ? AF_INET : AF_INET6;
     int socket = ::socket(domain, SOCK_STREAM | SOCK_CLOEXEC, 0);
-    if (socket >= 0 && gObserver != nullptr) gObserver->socketOpened(socket);
+    if (socket >= 0 && context.socketObserver() != nullptr) {
+        context.socketObserver()->socketOpened(socket);
+    }
     return socket;
 }
 
@@ -55,23 +56,24 @@ NetFailure connectFailureFor(int error) {
 
 // Shuts down and hard-closes a socket whose connection attempt failed or was
 // abandoned, draining what can still be read.
-void abortDescriptor(int socket) {
+void abortDescriptor(const NetContext& context, int socket) {
     ::shutdown(socket, SHUT_RDWR);
     char discard[kDrainPieceSize];
-    while (::recv(socket, discard, sizeof discard, 0) > 0) runIdleRoutine();
+    while (::recv(socket, discard, sizeof discard, 0) > 0) context.runIdleRoutine();
     setLingerOff(socket);
-    closeDescriptor(socket);
+    closeDescriptor(context, socket);
 }
 
-ConnectAttempt failAndAbort(int socket, NetFailure failure) {
-    abortDescriptor(socket);
+ConnectAttempt failAndAbort(const NetContext& context, int socket, NetFailure failure) {
+    abortDescriptor(context, socket);
     return {-1, false, failure};
 }
 
 // Waits, after a transfer found the socket not ready, until it is ready for
 // `events`: short polls, with the idle routine and the cancel check between
 // them. None when it is; otherwise the failure that ends the wait.
-NetFailure waitUntilReady(int socket, short events, const WaitDeadline& deadline) {
+NetFailure waitUntilReady(const RunContext& context, int socket, short events,
+                          const WaitDeadline& deadline) {
     for (;;) {
         NetFailure failure = NetFailure::None;
         switch (pollSlice(socket, events, deadline, failure)) {
@@ -80,7 +82,7 @@ NetFailure waitUntilReady(int socket, short events, const WaitDeadline& deadline
             case PollSlice::Failed:
                 return failure;
             case PollSlice::NotYet:
-                if (!stillWanted()) return NetFailure::Cancelled;
+                if (!stillWanted(context)) return NetFailure::Cancelled;
                 break;
         }
     }
@@ -112,25 +114,22 @@ void sendWhatGoes(int descriptor, std::string& outgoing) {
     sendWithoutWaiting(descriptor, outgoing);
 }
 
-SocketObserver* setSocketObserver(SocketObserver* observer) {
-    return std::exchange(gObserver, observer);
-}
-
-ConnectAttempt startConnect(const PeerAddress& address, int port, ProgressSink* announce) {
-    int socket = openSocket(address.family());
+ConnectAttempt startConnect(const NetContext& context, const PeerAddress& address, int port,
+                            ProgressSink* announce) {
+    int socket = openSocket(context, address.family());
     if (socket < 0) return {-1, false, NetFailure::SocketError};
     if (!makeNonBlocking(socket) || !applySocketOptions(socket)) {
-        return failAndAbort(socket, NetFailure::SocketError);
+        return failAndAbort(context, socket, NetFailure::SocketError);
     }
     if (announce != nullptr) notifyProgress(*announce, ProgressState::Connecting);
     sockaddr_storage peer{};
     const socklen_t length = address.toSocketAddress(port, peer);
-    if (cancelRequested()) return failAndAbort(socket, NetFailure::Cancelled);
+    if (context.cancelRequested()) return failAndAbort(context, socket, NetFailure::Cancelled);
     if (::connect(socket, reinterpret_cast<const sockaddr*>(&peer), length) == 0) {
         return {socket, true, NetFailure::None};
     }
     if (errno == EINPROGRESS) return {socket, false, NetFailure::None};
-    return failAndAbort(socket, connectFailureFor(errno));
+    return failAndAbort(context, socket, connectFailureFor(errno));
 }
 
 NetFailure pendingConnectResult(int descriptor, short revents) {
@@ -144,38 +143,40 @@ NetFailure pendingConnectResult(int descriptor, short revents) {
     return NetFailure::ConnectFailed;
 }
 
-void abandonConnect(int descriptor) {
-    if (descriptor >= 0) abortDescriptor(descriptor);
+void abandonConnect(const NetContext& context, int descriptor) {
+    if (descriptor >= 0) abortDescriptor(context, descriptor);
 }
 
-void closeDescriptor(int descriptor) {
+void closeDescriptor(const NetContext& context, int descriptor) {
     if (descriptor < 0) return;
     const bool closed = ::close(descriptor) == 0 || errno == EINTR;
-    if (gObserver != nullptr) gObserver->socketClosed(descriptor, !closed);
+    if (context.socketObserver() != nullptr) {
+        context.socketObserver()->socketClosed(descriptor, !closed);
+    }
 }
 
-Transfer receiveFrom(int descriptor, char* buffer, std::size_t size, bool pollFirst,
-                     ReplyEnd replyEnd) {
-    WaitDeadline deadline(replyEnd);
-    if (!stillWanted()) return {0, NetFailure::Cancelled};
+Transfer receiveFrom(const RunContext& context, int descriptor, char* buffer, std::size_t size,
+                     bool pollFirst, ReplyEnd replyEnd) {
+    WaitDeadline deadline(context, replyEnd);
+    if (!stillWanted(context)) return {0, NetFailure::Cancelled};
     if (pollFirst) {
-        NetFailure failure = waitUntilReady(descriptor, POLLIN, deadline);
+        NetFailure failure = waitUntilReady(context, descriptor, POLLIN, deadline);
         if (failure != NetFailure::None) return {0, failure};
     }
     for (;;) {
         ssize_t got = ::recv(descriptor, buffer, size, 0);
         if (got >= 0) return {static_cast<std::size_t>(got), NetFailure::None};
         if (!wouldBlock(errno)) return {0, transferFailure(errno)};
-        NetFailure failure = waitUntilReady(descriptor, POLLIN, deadline);
+        NetFailure failure = waitUntilReady(context, descriptor, POLLIN, deadline);
         if (failure != NetFailure::None) return {0, failure};
     }
 }
 
-Transfer exchangeWith(int descriptor, char* buffer, std::size_t size, std::string& outgoing,
-                      ReplyEnd replyEnd) {
-    WaitDeadline deadline(replyEnd);
+Transfer exchangeWith(const RunContext& context, int descriptor, char* buffer, std::size_t size,
+                      std::string& outgoing, ReplyEnd replyEnd) {
+    WaitDeadline deadline(context, replyEnd);
     for (;;) {
-        if (!stillWanted()) return {0, NetFailure::Cancelled};
+        if (!stillWanted(context)) return {0, NetFailure::Cancelled};
         if (!outgoing.empty()) {
             const NetFailure failure = sendWithoutWaiting(descriptor, outgoing);
             if (failure != NetFailure::None) return {0, failure};
@@ -191,14 +192,15 @@ Transfer exchangeWith(int descriptor, char* buffer, std::size_t size, std::strin
     }
 }
 
-Transfer sendTo(int descriptor, const char* data, std::size_t length, ReplyEnd replyEnd) {
-    WaitDeadline deadline(replyEnd);
-    if (!stillWanted()) return {0, NetFailure::Cancelled};
+Transfer sendTo(const RunContext& context, int descriptor, const char* data, std::size_t length,
+                ReplyEnd replyEnd) {
+    WaitDeadline deadline(context, replyEnd);
+    if (!stillWanted(context)) return {0, NetFailure::Cancelled};
     for (;;) {
         ssize_t sent = ::send(descriptor, data, length, MSG_NOSIGNAL);
         if (sent >= 0) return {static_cast<std::size_t>(sent), NetFailure::None};
         if (!wouldBlock(errno)) return {0, transferFailure(errno)};
-        NetFailure failure = waitUntilReady(descriptor, POLLOUT, deadline);
+        NetFailure failure = waitUntilReady(context, descriptor, POLLOUT, deadline);
         if (failure != NetFailure::None) return {0, failure};
     }
 }

@@ -4,15 +4,18 @@
 #include <cstdint>
 #include <string>
 
+#include "core/mail/net_context.h"
+#include "core/mail/net_failure.h"
 #include "core/mail/peer_address.h"
 #include "core/mail/progress_sink.h"
-#include "core/mail/tls_session.h"
-#include "core/mail/wait_control.h"
+#include "core/run/wait.h"
 
 namespace postvane {
 
 // The descriptor level under Connection (connection.h): nothing outside the
-// mail layer holds a descriptor.
+// mail layer holds a descriptor. Every call waits and is observed under the
+// context it is given: its cancel flag, idle routine and inactivity limit,
+// and its socket observer.
 
 // Largest piece Connection::sendAll hands to one send.
 inline constexpr std::size_t kSendChunk = 512;
@@ -21,18 +24,6 @@ inline constexpr int kSocketBufferSize = 8192;
 // Piece size in which a failed connection attempt drains what is still
 // readable.
 inline constexpr std::size_t kDrainPieceSize = 256;
-
-// Told of every socket this layer opens and closes. Production code installs
-// none; tests install one to check that every socket is closed exactly once.
-class SocketObserver {
-public:
-    virtual ~SocketObserver() = default;
-    virtual void socketOpened(int descriptor) = 0;
-    // `refused`: the system refused the close (the descriptor was not open).
-    virtual void socketClosed(int descriptor, bool refused) = 0;
-};
-// Installs `observer` (null for none) and returns the one it replaces.
-SocketObserver* setSocketObserver(SocketObserver* observer);
 
 // What a connection made: a connected descriptor, or -1 with the reason.
 struct ConnectedDescriptor {
@@ -55,7 +46,8 @@ struct ConnectAttempt {
 // before connect is called. connect is never called once cancellation has
 // been requested. Fails with SocketError (the socket or an option could not
 // be made), Cancelled, ConnectionRefused or ConnectFailed.
-ConnectAttempt startConnect(const PeerAddress& address, int port, ProgressSink* announce);
+ConnectAttempt startConnect(const NetContext& context, const PeerAddress& address, int port,
+                            ProgressSink* announce);
 
 // The end of a pending attempt whose descriptor a poll for POLLOUT reported
 // with `revents`: None when it is connected, else ConnectionRefused,
@@ -64,11 +56,11 @@ NetFailure pendingConnectResult(int descriptor, short revents);
 
 // Shuts down and hard-closes the socket of an attempt that failed or lost,
 // draining what can still be read. Does nothing for a negative one.
-void abandonConnect(int descriptor);
+void abandonConnect(const NetContext& context, int descriptor);
 
 // Closes a connected descriptor abortively (its linger setting): the peer
 // sees a reset. Does nothing for a negative one.
-void closeDescriptor(int descriptor);
+void closeDescriptor(const NetContext& context, int descriptor);
 
 // Receives once at most `size` bytes, waiting (idle routine, cancel check,
 // short polls, the inactivity limit, and `replyEnd` when given) when nothing
@@ -76,8 +68,8 @@ void closeDescriptor(int descriptor);
 // for a reply that has only just been asked for. 0 bytes without a failure
 // when the peer has closed. Fails with PeerClosed (a reset), SocketError,
 // Cancelled, TimedOut or ReplyTimedOut.
-Transfer receiveFrom(int descriptor, char* buffer, std::size_t size, bool pollFirst,
-                     ReplyEnd replyEnd = std::nullopt);
+Transfer receiveFrom(const RunContext& context, int descriptor, char* buffer, std::size_t size,
+                     bool pollFirst, ReplyEnd replyEnd = std::nullopt);
 
 // Receives once, as receiveFrom, and meanwhile sends what the socket takes
 // of `outgoing` (what went is erased from it): while bytes remain to be sent
@@ -86,8 +78,8 @@ Transfer receiveFrom(int descriptor, char* buffer, std::size_t size, bool pollFi
 // bytes have arrived, with the rest of `outgoing` still to go. Failures as
 // receiveFrom; a peer that reset the connection while we sent is
 // PeerClosed.
-Transfer exchangeWith(int descriptor, char* buffer, std::size_t size, std::string& outgoing,
-                      ReplyEnd replyEnd = std::nullopt);
+Transfer exchangeWith(const RunContext& context, int descriptor, char* buffer, std::size_t size,
+                      std::string& outgoing, ReplyEnd replyEnd = std::nullopt);
 
 // Sends from the front of `outgoing` what the socket takes now, without
 // waiting, and erases what went. A failure is left for the next transfer to
@@ -96,7 +88,7 @@ void sendWhatGoes(int descriptor, std::string& outgoing);
 
 // Sends once at most `length` bytes, waiting when the socket cannot take any
 // now; waits and failures as receiveFrom. Never raises SIGPIPE.
-Transfer sendTo(int descriptor, const char* data, std::size_t length,
+Transfer sendTo(const RunContext& context, int descriptor, const char* data, std::size_t length,
                 ReplyEnd replyEnd = std::nullopt);
 
 }  // namespace postvane

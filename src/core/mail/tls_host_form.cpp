@@ -5,13 +5,13 @@
 #include <charconv>
 
 #include "core/mail/peer_address.h"
-#include "core/mail/pop3_client.h"
 
 namespace postvane {
 namespace {
 
 constexpr std::string_view kSchemeSeparator = "://";
 constexpr int kMaxPort = 65535;
+constexpr std::size_t kMaxPortDigits = 5;
 
 bool equalsIgnoringCase(std::string_view left, std::string_view right) {
     return left.size() == right.size() &&
@@ -63,6 +63,20 @@ std::optional<HostForm> parseBracketed(ConnectionSecurity security, std::string_
 }
 
 }  // namespace
+
+HostAndPort splitHostPort(std::string_view host) {
+    std::size_t colon = host.rfind(':');
+    if (colon == std::string_view::npos) return {host, std::nullopt};
+    std::string_view digits = host.substr(colon + 1);
+    if (digits.empty() || digits.size() > kMaxPortDigits) return {host, std::nullopt};
+    int port = 0;
+    auto [end, error] = std::from_chars(digits.data(), digits.data() + digits.size(), port);
+    if (error != std::errc() || end != digits.data() + digits.size() || port < 1 ||
+        port > kMaxPort) {
+        return {host, std::nullopt};
+    }
+    return {host.substr(0, colon), port};
+}
 
 std::optional<HostForm> parseHostForm(std::string_view host) {
     std::size_t separator = host.find(kSchemeSeparator);

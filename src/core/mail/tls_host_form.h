@@ -3,12 +3,20 @@
 #include <optional>
 #include <string_view>
 
-#include "core/mail/wait_control.h"
+#include "core/mail/net_failure.h"
 
 namespace postvane {
 
 // Default port of POP3 over TLS from the first byte.
 inline constexpr int kPop3sPort = 995;
+
+// A host text as the user gives it: a name or dotted address, optionally
+// followed by ":port" (a decimal 1-65535 after the last ':').
+struct HostAndPort {
+    std::string_view name;
+    std::optional<int> port;
+};
+HostAndPort splitHostPort(std::string_view host);
 
 // How a connection is secured, as the host text says.
 enum class ConnectionSecurity {

@@ -12,6 +12,7 @@
 #include <memory>
 
 #include "core/mail/peer_address.h"
+#include "core/mail/socket_wait.h"
 
 namespace postvane {
 namespace {
@@ -56,6 +57,8 @@ int bioCreate(BIO* bio) {
     return 1;
 }
 
+// Made once for the process and never changed afterwards: what our BIO
+// does is the same for every connection of every session.
 const BIO_METHOD* socketBioMethod() {
     static BIO_METHOD* method = [] {
         BIO_METHOD* made =
@@ -152,10 +155,10 @@ Step classify(SSL* ssl, int result, int savedErrno, short& events, NetFailure& f
 
 // One short poll of the wait loop. False with `failure` set when the wait
 // has to end; `deadline` restarts whenever the socket becomes ready.
-bool pollOnce(int socket, short events, WaitDeadline& deadline, ReplyEnd replyEnd,
-              NetFailure& failure) {
+bool pollOnce(const RunContext& context, int socket, short events, WaitDeadline& deadline,
+              ReplyEnd replyEnd, NetFailure& failure) {
     const PollSlice result = pollSlice(socket, events, deadline, failure);
-    if (result == PollSlice::Ready) deadline = WaitDeadline(replyEnd);
+    if (result == PollSlice::Ready) deadline = WaitDeadline(context, replyEnd);
     return result != PollSlice::Failed;
 }
 
@@ -210,6 +213,7 @@ NetFailure netFailureForVerifyResult(long verifyResult) {
 struct TlsSession::Channel {
     std::unique_ptr<SSL, SslFree> ssl;
     int descriptor = -1;
+    const RunContext* context = nullptr;  // whose waits the channel's are
     bool failed = false;
     // The length of a write OpenSSL asked to have repeated (it must be
     // repeated with the same bytes); 0 when none is unfinished.
@@ -222,17 +226,17 @@ TlsSession::~TlsSession() {
     ERR_clear_error();
 }
 
-TlsStart startTlsSession(int descriptor, std::string_view hostName, ProgressSink& sink,
-                         ReplyEnd replyEnd) {
+TlsStart startTlsSession(const RunContext& context, int descriptor, std::string_view hostName,
+                         ProgressSink& sink, ReplyEnd replyEnd) {
     ERR_clear_error();
     std::unique_ptr<SSL, SslFree> ssl = newChannel(descriptor, std::string(hostName));
     if (!ssl) {
         ERR_clear_error();
         return {nullptr, NetFailure::TlsHandshakeFailed};
     }
-    WaitDeadline deadline(replyEnd);
+    WaitDeadline deadline(context, replyEnd);
     for (;;) {
-        if (!stillWanted()) return {nullptr, NetFailure::Cancelled};
+        if (!stillWanted(context)) return {nullptr, NetFailure::Cancelled};
         ERR_clear_error();
         errno = 0;
         int result = SSL_connect(ssl.get());
@@ -245,11 +249,14 @@ TlsStart startTlsSession(int descriptor, std::string_view hostName, ProgressSink
             ERR_clear_error();
             return {nullptr, failure};
         }
-        if (!pollOnce(descriptor, events, deadline, replyEnd, failure)) return {nullptr, failure};
+        if (!pollOnce(context, descriptor, events, deadline, replyEnd, failure)) {
+            return {nullptr, failure};
+        }
     }
     auto channel = std::make_unique<TlsSession::Channel>();
     channel->ssl = std::move(ssl);
     channel->descriptor = descriptor;
+    channel->context = &context;
     std::unique_ptr<TlsSession> session(new TlsSession(std::move(channel)));
     notifyProgress(sink, ProgressState::Secured, tlsParametersText(session->parameters()));
     return {std::move(session), NetFailure::None};
@@ -266,9 +273,10 @@ TlsParameters TlsSession::parameters() const {
 Transfer TlsSession::transfer(bool writing, char* buffer, const char* data, std::size_t size,
                               ReplyEnd replyEnd) {
     SSL* ssl = channel_->ssl.get();
-    WaitDeadline deadline(replyEnd);
+    const RunContext& context = *channel_->context;
+    WaitDeadline deadline(context, replyEnd);
     for (;;) {
-        if (!stillWanted()) return {0, NetFailure::Cancelled};
+        if (!stillWanted(context)) return {0, NetFailure::Cancelled};
         ERR_clear_error();
         errno = 0;
         std::size_t done = 0;
@@ -289,7 +297,7 @@ Transfer TlsSession::transfer(bool writing, char* buffer, const char* data, std:
             ERR_clear_error();
             return {0, failure};
         }
-        if (!pollOnce(channel_->descriptor, events, deadline, replyEnd, failure)) {
+        if (!pollOnce(context, channel_->descriptor, events, deadline, replyEnd, failure)) {
             return {0, failure};
         }
     }
@@ -330,9 +338,10 @@ NetFailure TlsSession::writeWhatGoes(std::string& outgoing, short& events) {
 Transfer TlsSession::exchange(char* buffer, std::size_t size, std::string& outgoing,
                               ReplyEnd replyEnd) {
     SSL* ssl = channel_->ssl.get();
-    WaitDeadline deadline(replyEnd);
+    const RunContext& context = *channel_->context;
+    WaitDeadline deadline(context, replyEnd);
     for (;;) {
-        if (!stillWanted()) return {0, NetFailure::Cancelled};
+        if (!stillWanted(context)) return {0, NetFailure::Cancelled};
         short writeEvents = 0;
         const NetFailure written = writeWhatGoes(outgoing, writeEvents);
         if (written != NetFailure::None) return {0, written};
@@ -356,7 +365,7 @@ Transfer TlsSession::exchange(char* buffer, std::size_t size, std::string& outgo
             return {0, failure};
         }
         const short events = static_cast<short>(readEvents | writeEvents);
-        if (!pollOnce(channel_->descriptor, events, deadline, replyEnd, failure)) {
+        if (!pollOnce(context, channel_->descriptor, events, deadline, replyEnd, failure)) {
             return {0, failure};
         }
     }
@@ -368,14 +377,16 @@ void TlsSession::sendWhatGoes(std::string& outgoing) {
 }
 
 NetFailure TlsSession::flush(std::string& outgoing, ReplyEnd replyEnd) {
-    WaitDeadline deadline(replyEnd);
+    const RunContext& context = *channel_->context;
+    WaitDeadline deadline(context, replyEnd);
     for (;;) {
-        if (!stillWanted()) return NetFailure::Cancelled;
+        if (!stillWanted(context)) return NetFailure::Cancelled;
         short events = 0;
         const NetFailure written = writeWhatGoes(outgoing, events);
         if (written != NetFailure::None || outgoing.empty()) return written;
         NetFailure failure = NetFailure::None;
-        if (!pollOnce(channel_->descriptor, events, deadline, replyEnd, failure)) return failure;
+        if (!pollOnce(context, channel_->descriptor, events, deadline, replyEnd, failure))
+            return failure;
     }
 }
 
@@ -384,7 +395,9 @@ Transfer TlsSession::receive(char* buffer, std::size_t size, ReplyEnd replyEnd) 
 }
 
 Transfer TlsSession::send(const char* data, std::size_t length, ReplyEnd replyEnd) {
-    if (length == 0) return {0, stillWanted() ? NetFailure::None : NetFailure::Cancelled};
+    if (length == 0) {
+        return {0, stillWanted(*channel_->context) ? NetFailure::None : NetFailure::Cancelled};
+    }
     return transfer(true, nullptr, data, length, replyEnd);
 }
 

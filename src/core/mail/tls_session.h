@@ -6,8 +6,9 @@
 #include <string>
 #include <string_view>
 
+#include "core/mail/net_failure.h"
 #include "core/mail/progress_sink.h"
-#include "core/mail/wait_control.h"
+#include "core/run/wait.h"
 
 namespace postvane {
 
@@ -24,13 +25,6 @@ struct TlsParameters {
 // "<protocol>, <cipher>": the text of the Secured progress event.
 std::string tlsParametersText(const TlsParameters& parameters);
 
-// What one read or write of a connection did: `count` bytes moved, or the
-// failure. A read of 0 bytes without a failure means the peer has closed.
-struct Transfer {
-    std::size_t count = 0;
-    NetFailure failure = NetFailure::None;
-};
-
 class TlsSession;
 
 // The result of a handshake: the session, or none with the failure.
@@ -41,6 +35,7 @@ struct TlsStart {
 
 // The secured channel of one connection. The connection that owns it also
 // owns the descriptor, which the session only borrows: it never closes it.
+// Its waits are those of the run context it was started under.
 class TlsSession {
 public:
     ~TlsSession();
@@ -76,7 +71,8 @@ public:
     TlsParameters parameters() const;
 
 private:
-    friend TlsStart startTlsSession(int descriptor, std::string_view hostName, ProgressSink& sink,
+    friend TlsStart startTlsSession(const RunContext& context, int descriptor,
+                                    std::string_view hostName, ProgressSink& sink,
                                     ReplyEnd replyEnd);
     struct Channel;
     explicit TlsSession(std::unique_ptr<Channel> channel);
@@ -88,7 +84,9 @@ private:
 };
 
 // Runs a TLS client handshake on the connected `descriptor` inside the usual
-// wait loop (idle routine, cancel check, short polls, the inactivity limit).
+// wait loop of `context` (idle routine, cancel check, short polls, the
+// inactivity limit), which the session's own waits use from then on: it must
+// outlive the session.
 // The server's certificate must chain to the system's trust store (OpenSSL's
 // default paths, so SSL_CERT_FILE and SSL_CERT_DIR apply) and name `hostName`
 // (a dotted IPv4 address is checked against the certificate's IP addresses
@@ -99,8 +97,8 @@ private:
 // 1.1, TlsHandshakeFailed, Cancelled, TimedOut, ReplyTimedOut (the
 // handshake outlasted `replyEnd`) or SocketError; the descriptor is then
 // left as it was, for its owner to close.
-TlsStart startTlsSession(int descriptor, std::string_view hostName, ProgressSink& sink,
-                         ReplyEnd replyEnd = std::nullopt);
+TlsStart startTlsSession(const RunContext& context, int descriptor, std::string_view hostName,
+                         ProgressSink& sink, ReplyEnd replyEnd = std::nullopt);
 
 // The failure to report for a certificate verification result (an X509_V_
 // code); None for X509_V_OK.

@@ -59,12 +59,13 @@ ObtainedSecret storedSecret(const Account& account) {
     return stored;
 }
 
-ObtainedSecret secretFromSource(const Account& account, const SecretSettings& settings) {
+ObtainedSecret secretFromSource(const RunContext& context, const Account& account,
+                                const SecretSettings& settings) {
     switch (settings.source) {
         case SecretSource::Keyring:
-            return lookUpKeyringSecret(keyringHost(account.host), account.userName);
+            return lookUpKeyringSecret(context, keyringHost(account.host), account.userName);
         case SecretSource::Command:
-            return runSecretCommand(settings.command);
+            return runSecretCommand(context, settings.command);
         case SecretSource::Stored:
             break;
     }
@@ -73,9 +74,10 @@ ObtainedSecret secretFromSource(const Account& account, const SecretSettings& se
 
 }  // namespace
 
-ObtainedSecret obtainAccountSecret(const Account& account, const SecretSettings& settings) {
+ObtainedSecret obtainAccountSecret(const RunContext& context, const Account& account,
+                                   const SecretSettings& settings) {
     if (std::optional<ObtainedSecret> refused = refusedAccountText(account)) return *refused;
-    ObtainedSecret obtained = secretFromSource(account, settings);
+    ObtainedSecret obtained = secretFromSource(context, account, settings);
     if (obtained.secret && !fitsInCommandLine(*obtained.secret)) {
         return refusedSecret(account, settings.source);
     }

@@ -4,6 +4,7 @@
 #include <string_view>
 
 #include "core/desktop/obtained_secret.h"
+#include "core/run/run_context.h"
 #include "core/settings/accounts_file.h"
 #include "core/settings/secret_source.h"
 
@@ -21,7 +22,9 @@ namespace postvane {
 // - when Stored finds no password ("no password stored"), so that an account
 //   whose password comes from nowhere never signs in with an empty one;
 // - as the keyring or the command fails.
-ObtainedSecret obtainAccountSecret(const Account& account, const SecretSettings& settings);
+// The keyring's and the command's waits are those of `context`.
+ObtainedSecret obtainAccountSecret(const RunContext& context, const Account& account,
+                                   const SecretSettings& settings);
 
 // What `field` ("the user name") is told as when it holds a CR, LF or NUL:
 // "<field> holds a line break (CR or LF) or a NUL byte, which would end the

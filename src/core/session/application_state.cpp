@@ -1,37 +1,14 @@
 #include "core/session/application_state.h"
 
 #include <string_view>
-#include <utility>
 
 #include "core/settings/program_path.h"
 #include "core/text/text_table.h"
 
 namespace postvane {
-namespace {
-
-SocketLayerStarter& socketLayerStarter() {
-    static SocketLayerStarter starter;
-    return starter;
-}
-
-}  // namespace
 
 StoreSave saveExtensions(ApplicationState& state) {
     return state.Extensions.save(state.ExtensionsPath);
-}
-
-SocketLayerStarter setSocketLayerStarter(SocketLayerStarter starter) {
-    return std::exchange(socketLayerStarter(), std::move(starter));
-}
-
-void StartWinsock(ApplicationState& state) {
-    if (state.WinsockStarted) return;
-    const SocketLayerStarter& starter = socketLayerStarter();
-    if (!starter || starter()) state.WinsockStarted = true;
-}
-
-void StopWinsock(ApplicationState& state) {
-    if (state.WinsockStarted) state.WinsockStarted = false;
 }
 
 std::optional<std::string> installedHelpFile() {

@@ -1,6 +1,5 @@
 #pragma once
 
-#include <functional>
 #include <optional>
 #include <string>
 
@@ -28,27 +27,13 @@ struct ApplicationState {
     std::string HelpPath;
     postvane::MessageList MessageList = newMessageList();
     // The logged-in connection between operations; none when not connected.
+    // Holding one is what "connected" means (MailSession::connected).
     std::optional<Pop3Client> Client;
-    bool IsConnected = false;
-    bool WinsockStarted = false;
 };
 
 // Saves Extensions to ExtensionsPath (ExtensionStore::save). The window
 // calls it when a dialog's OK changed a key; the command line never does.
 StoreSave saveExtensions(ApplicationState& state);
-
-// Starts the socket layer; true when it can be used. POSIX sockets need no
-// start, so the real starter always succeeds; tests install a failing one.
-using SocketLayerStarter = std::function<bool()>;
-// Installs `starter` (an empty one restores the real one) and returns the one
-// it replaces.
-SocketLayerStarter setSocketLayerStarter(SocketLayerStarter starter);
-
-// Starts the socket layer unless WinsockStarted is set, and sets the flag only
-// when the start succeeded. A failure is silent.
-void StartWinsock(ApplicationState& state);
-// Clears WinsockStarted when it is set. Sockets are not touched.
-void StopWinsock(ApplicationState& state);
 
 // The help file where findDataFile finds it for the running program, or none
 // when it is not there.

@@ -22,12 +22,12 @@ std::unique_ptr<MessageSummary> previewSummary(std::string_view block) {
     return summary;
 }
 
-void fetchWorker(OperationHost& host, const Account& account, long number, MessagePart part,
-                 const Settings& settings, const FilterSet& filters,
+void fetchWorker(OperationHost& host, NetContext& context, const Account& account, long number,
+                 MessagePart part, const Settings& settings, const FilterSet& filters,
                  const SecretSettings& secretSettings, FetchOutcome& outcome) {
     host.setTitle(formatProgressLine(textEntry(Text::RetrieveTitle)));
     ProgressSink sink = progressSinkFor(host);
-    Pop3Client client;
+    Pop3Client client(context);
     if (!logInOrRecordFailure(host, client, account, settings, secretSettings, sink, outcome)) {
         return;
     }
@@ -64,7 +64,7 @@ void fetchWorker(OperationHost& host, const Account& account, long number, Messa
     }
     const std::string_view text = block.value->text;
     std::unique_ptr<MessageSummary> summary =
-        headers ? createMessageSummary(text) : previewSummary(text);
+        headers ? createMessageSummary(text, context.clock()) : previewSummary(text);
     if (!headers) {
         const std::optional<std::size_t> body = findHeaderBodySeparator(text);
         outcome.previewHeaders = text.substr(0, body.value_or(text.size()));
@@ -81,12 +81,13 @@ void fetchWorker(OperationHost& host, const Account& account, long number, Messa
 
 }  // namespace
 
-FetchOutcome fetchOperation(OperationHost& host, const Account& account, long number,
-                            MessagePart part, const Settings& settings, const FilterSet& filters,
-                            const SecretSettings& secretSettings) {
+FetchOutcome fetchOperation(OperationHost& host, NetContext& context, const Account& account,
+                            long number, MessagePart part, const Settings& settings,
+                            const FilterSet& filters, const SecretSettings& secretSettings) {
     FetchOutcome outcome;
-    const bool cancelled = runFramed(host, [&] {
-        fetchWorker(host, account, number, part, settings, filters, secretSettings, outcome);
+    const bool cancelled = runFramed(host, context, [&] {
+        fetchWorker(host, context, account, number, part, settings, filters, secretSettings,
+                    outcome);
     });
     if (cancelled) {
         outcome.client.reset();

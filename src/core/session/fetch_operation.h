@@ -60,6 +60,7 @@ struct FetchOutcome {
     bool secretUnsendable = false;
 };
 
+// Runs under `context`, as listOperation does.
 // Obtains the account's password first, as listOperation does.
 // Connects to the account's server and logs in as listOperation does (with
 // its boxes for a failed connection or login), sends STAT and, only when
@@ -68,8 +69,8 @@ struct FetchOutcome {
 // Nothing before or after the message is listed. Every failure and
 // NoSuchMessage closes the connection without QUIT; so does a confirmed
 // Cancel (Cancelled, unless the connection or login had failed already).
-FetchOutcome fetchOperation(OperationHost& host, const Account& account, long number,
-                            MessagePart part, const Settings& settings, const FilterSet& filters,
-                            const SecretSettings& secretSettings = {});
+FetchOutcome fetchOperation(OperationHost& host, NetContext& context, const Account& account,
+                            long number, MessagePart part, const Settings& settings,
+                            const FilterSet& filters, const SecretSettings& secretSettings = {});
 
 }  // namespace postvane

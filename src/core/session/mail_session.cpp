@@ -129,40 +129,28 @@ std::string MailSession::deletionLogPath() const {
 }
 
 std::optional<ListOutcome> MailSession::connectAndList(OperationHost& host) {
-    StartWinsock(state_);
     const Account* current = account();
-    if (current == nullptr || !state_.WinsockStarted || !unknownSettingsOf(*current).empty()) {
-        return std::nullopt;
-    }
+    if (current == nullptr || !unknownSettingsOf(*current).empty()) return std::nullopt;
     state_.MessageList.clearList();
     deletionsPending_ = false;
     acceptedDeletions_.clear();
     ListOutcome listing =
-        listOperation(host, *current, state_.MessageList, state_.Settings, state_.FilterSet,
-                      secretSettingsFor(state_.Extensions, *current));
+        listOperation(host, context_, *current, state_.MessageList, state_.Settings,
+                      state_.FilterSet, secretSettingsFor(state_.Extensions, *current));
     state_.Client = std::exchange(listing.client, std::nullopt);
-    if (!state_.Client) {
-        StopWinsock(state_);
-        return listing;
-    }
-    state_.IsConnected = state_.MessageList.itemCount() > 0;
     return listing;
 }
 
 std::optional<FetchOutcome> MailSession::fetchMessage(OperationHost& host, long number,
                                                       MessagePart part) {
-    StartWinsock(state_);
     const Account* current = account();
-    if (current == nullptr || !state_.WinsockStarted || !unknownSettingsOf(*current).empty()) {
-        return std::nullopt;
-    }
+    if (current == nullptr || !unknownSettingsOf(*current).empty()) return std::nullopt;
     deletionsPending_ = false;
     acceptedDeletions_.clear();
     FetchOutcome fetched =
-        fetchOperation(host, *current, number, part, state_.Settings, state_.FilterSet,
+        fetchOperation(host, context_, *current, number, part, state_.Settings, state_.FilterSet,
                        secretSettingsFor(state_.Extensions, *current));
     state_.Client = std::exchange(fetched.client, std::nullopt);
-    if (!state_.Client) StopWinsock(state_);
     return fetched;
 }
 
@@ -202,12 +190,11 @@ std::optional<UndoOutcome> MailSession::undoRemovals(OperationHost& host) {
     }
     deletionsPending_ = false;
     acceptedDeletions_.clear();
-    state_.IsConnected = state_.MessageList.itemCount() > 0;
     return outcome;
 }
 
 OperationOutcome MailSession::retrievePreview(OperationHost& host, MessageSummary& summary) {
-    Pop3Client none;
+    Pop3Client none(context_);
     Pop3Client& client = state_.Client ? *state_.Client : none;
     const OperationOutcome outcome = retrieveOperation(host, client, summary, state_.Settings);
     if (outcome.cancelled || (state_.Client && !state_.Client->connected())) drop();
@@ -226,7 +213,7 @@ SessionQuit MailSession::quit(OperationHost& host) {
     if (state_.Client) {
         // On record before QUIT makes the deletions real.
         if (!acceptedDeletions_.empty()) {
-            const std::time_t now = std::time(nullptr);
+            const std::time_t now = context_.clock()();
             std::string lines;
             for (const DeletionRecord& record : acceptedDeletions_) {
                 lines += deletionLogLine(record, now);
@@ -237,20 +224,16 @@ SessionQuit MailSession::quit(OperationHost& host) {
         static_cast<QuitOutcome&>(outcome) =
             quitOperation(host, *std::exchange(state_.Client, std::nullopt));
     }
-    state_.IsConnected = false;
     deletionsPending_ = false;
     acceptedDeletions_.clear();
-    StopWinsock(state_);
     return outcome;
 }
 
 bool MailSession::drop() {
     const bool wasConnected = connected();
     state_.Client.reset();
-    state_.IsConnected = false;
     deletionsPending_ = false;
     acceptedDeletions_.clear();
-    StopWinsock(state_);
     return wasConnected;
 }
 

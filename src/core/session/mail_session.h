@@ -42,7 +42,9 @@ struct SessionQuit : QuitOutcome {
 // loaded from them, the account chosen, and the connection's life cycle from
 // the login to QUIT. Each front end shows the outcomes in its own way; the
 // session decides nothing by what is shown. Every server operation runs
-// under the display the caller passes.
+// under the display the caller passes, and every wait of it under the
+// session's own context: two sessions in one process time out and cancel
+// each on its own.
 class MailSession {
 public:
     MailSession() = default;
@@ -52,6 +54,11 @@ public:
     // What the session holds, under the names the window's commands use.
     ApplicationState& state() { return state_; }
     const ApplicationState& state() const { return state_; }
+
+    // What the session's connections share: the cancel flag (set it to stop
+    // the operation under way: its waits fail at their next check), the
+    // inactivity limit, the clock, the host cache and the resolver.
+    NetContext& context() { return context_; }
 
     // The desktop's settings files: in `chosenDirectory` (--config-dir) when
     // given, else in the directory chooseSettingsDirectory picks (and
@@ -94,8 +101,10 @@ public:
     // with that description. False, nothing changed, when none matches.
     bool chooseAccount(std::string_view wanted);
 
-    // Whether a logged-in connection is open (the socket layer started).
-    bool connected() const { return state_.WinsockStarted && state_.Client.has_value(); }
+    // Whether a logged-in connection is open: from a listing or a fetch that
+    // kept it until the QUIT or the drop that ends it. The window counts as
+    // connected (and shows its server) exactly then.
+    bool connected() const { return state_.Client.has_value(); }
     // Whether the server accepted a DELE on the open connection: only then
     // does a failed QUIT cost the user something.
     bool deletionsPending() const { return deletionsPending_; }
@@ -106,21 +115,18 @@ public:
     // The deletion log: kDeletionLogFileName beside the accounts file.
     std::string deletionLogPath() const;
 
-    // Starts the socket layer, forgets the listed messages, and lists the
-    // current account's mailbox (listOperation), its password taken from
-    // where Extensions says (secretSettingsFor). On Listed the connection is
-    // kept (IsConnected when something was listed); otherwise the socket
-    // layer is stopped. Nothing is tried, and std::nullopt returned, when
-    // there is no current account, its settings hold an unknown value
-    // (unknownSettingsOf) or the socket layer does not start. The outcome's
+    // Forgets the listed messages and lists the current account's mailbox
+    // (listOperation), its password taken from where Extensions says
+    // (secretSettingsFor). On Listed the connection is kept. Nothing is
+    // tried, and std::nullopt returned, when there is no current account or
+    // its settings hold an unknown value (unknownSettingsOf). The outcome's
     // client is always empty: the session holds it.
     std::optional<ListOutcome> connectAndList(OperationHost& host);
 
-    // Starts the socket layer and fetches message `number` of the current
-    // account alone (fetchOperation), without listing the others. On Fetched
-    // the connection is kept for quit(); otherwise the socket layer is
-    // stopped. std::nullopt as for connectAndList; the outcome's client is
-    // always empty.
+    // Fetches message `number` of the current account alone
+    // (fetchOperation), without listing the others. On Fetched the
+    // connection is kept for quit(). std::nullopt as for connectAndList; the
+    // outcome's client is always empty.
     std::optional<FetchOutcome> fetchMessage(OperationHost& host, long number, MessagePart part);
 
     // Deletes the marked messages on the open connection (deleteOperation).
@@ -131,10 +137,9 @@ public:
 
     // Sends RSET on the open connection and lists the mailbox again
     // (undoRemovalsOperation). On Restored nothing is pending any more and
-    // the connection stays (IsConnected when something was listed); on any
-    // other result the connection is dropped without QUIT, so the server
-    // discards the removals. Nothing is sent, and std::nullopt returned,
-    // unless canUndoRemovals().
+    // the connection stays; on any other result the connection is dropped
+    // without QUIT, so the server discards the removals. Nothing is sent, and
+    // std::nullopt returned, unless canUndoRemovals().
     std::optional<UndoOutcome> undoRemovals(OperationHost& host);
 
     // Fetches the summary's preview on the open connection
@@ -145,20 +150,21 @@ public:
 
     // Ends the connection with QUIT (quitOperation), after appending the
     // messages whose DELE the server accepted on it to the deletion log (see
-    // SessionQuit); afterwards the client is gone, nothing is pending and the
-    // socket layer is stopped. The listed messages stay. Without a client, or
-    // with one that dropped its connection after a failure, nothing is sent,
-    // logged or accepted.
+    // SessionQuit); afterwards the client is gone and nothing is pending.
+    // The listed messages stay. Without a client, or with one that dropped
+    // its connection after a failure, nothing is sent, logged or accepted.
     SessionQuit quit(OperationHost& host);
 
     // Drops the connection without QUIT, so that the server discards any
-    // deletion made over it (none is logged), and stops the socket layer.
-    // Returns whether a connection was open. The listed messages stay.
+    // deletion made over it (none is logged). Returns whether a connection
+    // was open. The listed messages stay.
     bool drop();
 
 private:
     void setPaths(const std::optional<std::string>& directory);
 
+    // Before the state: the client there refers to it.
+    NetContext context_;
     ApplicationState state_;
     bool deletionsPending_ = false;
     // The messages whose DELE the server accepted on the open connection,

@@ -6,32 +6,36 @@
 #include <string_view>
 #include <utility>
 
-#include "core/mail/wait_control.h"
-#include "core/session/operations.h"
+#include "core/session/operation_display.h"
 #include "core/session/session_warnings.h"
 #include "core/text/text_table.h"
 
 namespace postvane {
 namespace {
 
-// Installs the display's event pump as the idle routine of the network waits
-// for as long as it lives. Waits outside an operation call no idle routine.
+// Installs the display's event pump as the idle routine of the context's
+// waits for as long as it lives. Waits outside an operation call no idle
+// routine.
 class BlockingHook {
 public:
-    explicit BlockingHook(OperationHost& host) {
-        setIdleRoutine([&host] { host.processPendingEvents(); });
+    BlockingHook(OperationHost& host, RunContext& context) : context_(context) {
+        context_.setIdleRoutine([&host] { host.processPendingEvents(); });
     }
-    ~BlockingHook() { setIdleRoutine({}); }
+    ~BlockingHook() { context_.setIdleRoutine({}); }
     BlockingHook(const BlockingHook&) = delete;
     BlockingHook& operator=(const BlockingHook&) = delete;
+
+private:
+    RunContext& context_;
 };
 
 }  // namespace
 
-bool runFramed(OperationHost& host, OperationHost::Worker worker) {
-    setCancelRequested(false);
-    BlockingHook hook(host);
-    return host.runOperation(std::move(worker), [&host] { return askToCancel(host); });
+bool runFramed(OperationHost& host, RunContext& context, OperationHost::Worker worker) {
+    context.setCancelRequested(false);
+    BlockingHook hook(host, context);
+    return host.runOperation(std::move(worker),
+                             [&host, &context] { return askToCancel(host, context); });
 }
 
 ProgressSink progressSinkFor(OperationHost& host) {
@@ -61,9 +65,10 @@ bool pipelinesCommands(const Pop3Client& client) {
     return setting == nullptr || std::string_view(setting) != "0";
 }
 
-ObtainedSecret obtainSecretShowingFailure(OperationHost& host, const Account& account,
+ObtainedSecret obtainSecretShowingFailure(OperationHost& host, const RunContext& context,
+                                          const Account& account,
                                           const SecretSettings& secretSettings) {
-    ObtainedSecret secret = obtainAccountSecret(account, secretSettings);
+    ObtainedSecret secret = obtainAccountSecret(context, account, secretSettings);
     if (!secret.secret && !secret.cancelled) {
         host.showInformation(secret.unsendable ? unsendableSignInMessage(secret.failure)
                                                : secretFailureMessage(secret.failure),

@@ -5,6 +5,7 @@
 
 #include "core/mail/pop3_client.h"
 #include "core/mail/progress_sink.h"
+#include "core/run/run_context.h"
 #include "core/session/account_secret.h"
 #include "core/session/operation_host.h"
 #include "core/settings/accounts_file.h"
@@ -15,11 +16,12 @@ namespace postvane {
 // What every server operation shares: the frame its worker runs in, the
 // sink of its progress events and its login.
 
-// Runs `worker` under `host` with the cancel flag cleared and the display's
-// events taken on every round of every network wait (what keeps Cancel
-// reachable while the client waits on the server); the cancel question is
-// askToCancel. Returns whether the user cancelled.
-bool runFramed(OperationHost& host, OperationHost::Worker worker);
+// Runs `worker` under `host` with the cancel flag of `context` cleared and
+// the display's events taken on every round of every wait of `context`
+// (what keeps Cancel reachable while the client waits on the server); the
+// cancel question is askToCancel, which sets that flag. Returns whether the
+// user cancelled.
+bool runFramed(OperationHost& host, RunContext& context, OperationHost::Worker worker);
 
 // A sink whose events go to the display (showProgress).
 ProgressSink progressSinkFor(OperationHost& host);
@@ -32,11 +34,12 @@ ProgressSink progressSinkFor(OperationHost& host);
 LoginOutcome logInShowingFailure(OperationHost& host, Pop3Client& client, const Account& account,
                                  const Settings& settings, ProgressSink& sink);
 
-// The account's secret from where `secretSettings` says (obtainAccountSecret).
-// When it cannot be had, shows why (secretFailureMessage) unless the user
-// cancelled; when it or the user name cannot be sent, shows that
-// (unsendableSignInMessage).
-ObtainedSecret obtainSecretShowingFailure(OperationHost& host, const Account& account,
+// The account's secret from where `secretSettings` says (obtainAccountSecret),
+// its waits those of `context`. When it cannot be had, shows why
+// (secretFailureMessage) unless the user cancelled; when it or the user name
+// cannot be sent, shows that (unsendableSignInMessage).
+ObtainedSecret obtainSecretShowingFailure(OperationHost& host, const RunContext& context,
+                                          const Account& account,
                                           const SecretSettings& secretSettings);
 
 // obtainSecretShowingFailure, then logInShowingFailure with that secret, for
@@ -49,7 +52,8 @@ bool logInOrRecordFailure(OperationHost& host, Pop3Client& client, const Account
                           const Settings& settings, const SecretSettings& secretSettings,
                           ProgressSink& sink, Outcome& outcome) {
     using Result = decltype(outcome.result);
-    ObtainedSecret secret = obtainSecretShowingFailure(host, account, secretSettings);
+    ObtainedSecret secret =
+        obtainSecretShowingFailure(host, client.context(), account, secretSettings);
     if (!secret.secret) {
         outcome.result = secret.cancelled ? Result::Cancelled : Result::SecretUnavailable;
         outcome.secretFailure = std::move(secret.failure);

@@ -11,7 +11,6 @@
 #include "core/filters/filter_evaluation.h"
 #include "core/headers/header_text.h"
 #include "core/mail/pop3_client.h"
-#include "core/mail/wait_control.h"
 #include "core/session/operation_frame.h"
 #include "core/session/removal_texts.h"
 #include "core/text/text_table.h"
@@ -83,7 +82,8 @@ void listMessages(OperationHost& host, Pop3Client& client, const Account& accoun
         }
         // A header that outgrew the buffer is shown and judged by what
         // fitted, and says so.
-        std::unique_ptr<MessageSummary> summary = createMessageSummary(header.value->text);
+        std::unique_ptr<MessageSummary> summary =
+            createMessageSummary(header.value->text, client.context().clock());
         summary->headerCut = header.value->cut;
         summary->accountId = static_cast<std::uint16_t>(account.id);
         summary->number = clampToInt32(number);
@@ -109,12 +109,12 @@ void listMessages(OperationHost& host, Pop3Client& client, const Account& accoun
     outcome.result = ListResult::Listed;
 }
 
-void listWorker(OperationHost& host, const Account& account, MessageList& messages,
-                const Settings& settings, const FilterSet& filters,
+void listWorker(OperationHost& host, NetContext& context, const Account& account,
+                MessageList& messages, const Settings& settings, const FilterSet& filters,
                 const SecretSettings& secretSettings, ListOutcome& outcome) {
     host.setTitle(formatProgressLine(textEntry(Text::ListTitle)));
     ProgressSink sink = progressSinkFor(host);
-    Pop3Client client;
+    Pop3Client client(context);
     if (!logInOrRecordFailure(host, client, account, settings, secretSettings, sink, outcome)) {
         return;
     }
@@ -209,81 +209,12 @@ void retrieveWorker(OperationHost& host, Pop3Client& client, MessageSummary& sum
 
 }  // namespace
 
-std::string formatProgressLine(std::string_view format, std::string_view text, long number) {
-    std::string line;
-    bool textUsed = false;
-    bool numberUsed = false;
-    for (std::size_t i = 0; i < format.size() && line.size() < kMaxProgressLineLength; ++i) {
-        if (format[i] != '%' || i + 1 == format.size()) {
-            line += format[i];
-            continue;
-        }
-        std::string_view rest = format.substr(i + 1);
-        if (rest[0] == '%') {
-            line += '%';
-            i += 1;
-        } else if (rest[0] == 's') {
-            if (!textUsed) line += text;
-            textUsed = true;
-            i += 1;
-        } else if (rest[0] == 'd' || rest[0] == 'i' || rest[0] == 'u' || rest.starts_with("ld")) {
-            if (!numberUsed) line += std::to_string(number);
-            numberUsed = true;
-            i += rest[0] == 'l' ? 2 : 1;
-        } else {
-            line += '%';
-        }
-    }
-    if (line.size() > kMaxProgressLineLength) line.resize(kMaxProgressLineLength);
-    return line;
-}
-
-bool askToCancel(OperationHost& host) {
-    if (!host.askYesNo(textEntry(Text::CancelQuestion), textEntry(Text::Title))) return false;
-    setCancelRequested(true);
-    return true;
-}
-
-void showProgress(OperationHost& host, const ProgressSink& sink) {
-    host.progressEvent(sink.state, sink.text, sink.port);
-    switch (sink.state) {
-        case ProgressState::Resolving:
-            host.setLine1(formatProgressLine(textEntry(Text::ResolvingFormat), sink.text));
-            break;
-        case ProgressState::Connecting:
-            host.setLine1(formatProgressLine(textEntry(Text::Connecting)));
-            break;
-        case ProgressState::Connected:
-            host.setLine1(
-                formatProgressLine(textEntry(Text::ConnectedFormat), sink.text, sink.port));
-            break;
-        case ProgressState::Secured:
-            host.setLine1(formatProgressLine(textEntry(Text::SecuredFormat), sink.text));
-            break;
-        case ProgressState::Sending:
-            host.setLine1(formatProgressLine(textEntry(Text::Sending)));
-            host.setLine2(sink.text.substr(0, kMaxProgressLineLength));
-            break;
-        default:
-            break;
-    }
-}
-
-std::string connectionFailureMessage(Text entry, NetFailure failure) {
-    std::string message = textEntry(entry);
-    if (failure != NetFailure::None && failure != NetFailure::Cancelled) {
-        message += "\n\n";
-        message += netFailureText(failure);
-    }
-    return message;
-}
-
-ListOutcome listOperation(OperationHost& host, const Account& account, MessageList& messages,
-                          const Settings& settings, const FilterSet& filters,
+ListOutcome listOperation(OperationHost& host, NetContext& context, const Account& account,
+                          MessageList& messages, const Settings& settings, const FilterSet& filters,
                           const SecretSettings& secretSettings) {
     ListOutcome outcome;
-    const bool cancelled = runFramed(host, [&] {
-        listWorker(host, account, messages, settings, filters, secretSettings, outcome);
+    const bool cancelled = runFramed(host, context, [&] {
+        listWorker(host, context, account, messages, settings, filters, secretSettings, outcome);
     });
     if (cancelled) {
         outcome.client.reset();
@@ -300,8 +231,8 @@ ListOutcome listOperation(OperationHost& host, const Account& account, MessageLi
 OperationOutcome deleteOperation(OperationHost& host, Pop3Client& client, MessageList& messages,
                                  const DeletionAccepted& accepted) {
     OperationOutcome outcome;
-    outcome.cancelled =
-        runFramed(host, [&] { deleteWorker(host, client, messages, accepted, outcome); });
+    outcome.cancelled = runFramed(host, client.context(),
+                                  [&] { deleteWorker(host, client, messages, accepted, outcome); });
     return outcome;
 }
 
@@ -309,8 +240,9 @@ UndoOutcome undoRemovalsOperation(OperationHost& host, Pop3Client& client, const
                                   MessageList& messages, const Settings& settings,
                                   const FilterSet& filters) {
     UndoOutcome outcome;
-    const bool cancelled = runFramed(
-        host, [&] { undoWorker(host, client, account, messages, settings, filters, outcome); });
+    const bool cancelled = runFramed(host, client.context(), [&] {
+        undoWorker(host, client, account, messages, settings, filters, outcome);
+    });
     if (cancelled) {
         outcome.result = UndoResult::Cancelled;
         outcome.listFull = false;
@@ -320,7 +252,8 @@ UndoOutcome undoRemovalsOperation(OperationHost& host, Pop3Client& client, const
 
 QuitOutcome quitOperation(OperationHost& host, Pop3Client client) {
     QuitOutcome outcome;
-    const bool cancelled = runFramed(host, [&] { quitWorker(host, client, outcome); });
+    const bool cancelled =
+        runFramed(host, client.context(), [&] { quitWorker(host, client, outcome); });
     if (cancelled) outcome.accepted = false;
     return outcome;  // a client the worker never saw closes here
 }
@@ -329,8 +262,8 @@ OperationOutcome retrieveOperation(OperationHost& host, Pop3Client& client, Mess
                                    const Settings& settings) {
     if (summary.bodyPreview) return {};
     OperationOutcome outcome;
-    outcome.cancelled =
-        runFramed(host, [&] { retrieveWorker(host, client, summary, settings, outcome); });
+    outcome.cancelled = runFramed(
+        host, client.context(), [&] { retrieveWorker(host, client, summary, settings, outcome); });
     return outcome;
 }
 

@@ -8,43 +8,16 @@
 #include "core/filters/filter_set.h"
 #include "core/filters/message_list.h"
 #include "core/headers/message_summary.h"
+#include "core/mail/net_context.h"
+#include "core/mail/net_failure.h"
 #include "core/mail/pop3_client.h"
 #include "core/mail/progress_sink.h"
-#include "core/mail/wait_control.h"
+#include "core/session/operation_display.h"
 #include "core/session/operation_host.h"
 #include "core/settings/accounts_file.h"
 #include "core/settings/secret_source.h"
-#include "core/text/text_entries.h"
 
 namespace postvane {
-
-// Replaces the conversions of `format` in order: %s by the next text, %d,
-// %i, %ld and %u by the next number, %% by '%'. A conversion without an
-// argument left becomes empty; any other '%' stays as it is. The result is
-// cut to kMaxProgressLineLength bytes. Texts of the table are formatted here
-// rather than by printf, so a damaged table cannot make us read arguments
-// that were never passed.
-std::string formatProgressLine(std::string_view format, std::string_view text = {},
-                               long number = 0);
-
-// The confirmCancel routine of every operation: asks the cancel question
-// (entry 44, captioned with the title text) and on Yes sets cancelRequested
-// and returns true; otherwise false, nothing changed.
-bool askToCancel(OperationHost& host);
-
-// The notify routine of the sink every worker passes down: it hands the
-// event to host.progressEvent, then sets the lines: Resolving,
-// Connecting, Connected and Secured set the first line (entries 128, 129,
-// 130, 132); Sending sets the first line to entry 131 and the second to the
-// command (masked as "PASS xxxx" by the client). Other events show nothing,
-// and the second line keeps the last command sent.
-void showProgress(OperationHost& host, const ProgressSink& sink);
-
-// The text of the box that reports a failed connection or login: the text of
-// table entry `entry` and, when `failure` tells the user something (anything
-// but None and Cancelled), a blank line and netFailureText(failure). Without
-// a reason it is the entry's text exactly.
-std::string connectionFailureMessage(Text entry, NetFailure failure);
 
 // How a listing ended.
 enum class ListResult {
@@ -79,6 +52,8 @@ struct ListOutcome {
     bool secretUnsendable = false;
 };
 
+// Runs under `context` (its waits, its cancel flag, its clock for an
+// unreadable date), as the client it leaves does.
 // First obtains the account's password from where `secretSettings` says; a
 // failure shows secretFailureMessage and ends it as SecretUnavailable before
 // any connection is made.
@@ -98,8 +73,8 @@ struct ListOutcome {
 // same is released and ends it too. A confirmed Cancel closes the connection
 // (Cancelled, unless the connection or login had failed already). Summaries
 // appended before a failure stay in `messages`.
-ListOutcome listOperation(OperationHost& host, const Account& account, MessageList& messages,
-                          const Settings& settings, const FilterSet& filters,
+ListOutcome listOperation(OperationHost& host, NetContext& context, const Account& account,
+                          MessageList& messages, const Settings& settings, const FilterSet& filters,
                           const SecretSettings& secretSettings = {});
 
 // What deleteOperation and retrieveOperation did: whether the user

@@ -12,7 +12,7 @@
 
 #include "core/desktop/keyring.h"
 #include "core/mail/command_text.h"
-#include "core/mail/wait_control.h"
+#include "core/run/run_context.h"
 #include "core/session/account_secret.h"
 #include "core/text/text_table.h"
 #include "gui/platform/help.h"
@@ -66,16 +66,14 @@ int secretSourceIndex(SecretSource source) {
     return 0;
 }
 
-// While the keyring is asked, the window keeps painting, but takes no input
-// that could start something else.
-class KeyringWait {
+// The wait of a keyring call made from the dialog: the window keeps
+// painting meanwhile, but takes no input that could start something else.
+// Nothing cancels it; the keyring's own time limit bounds it.
+class KeyringWait : public RunContext {
 public:
     KeyringWait() {
         setIdleRoutine([] { QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents); });
     }
-    ~KeyringWait() { setIdleRoutine({}); }
-    KeyringWait(const KeyringWait&) = delete;
-    KeyringWait& operator=(const KeyringWait&) = delete;
 };
 
 }  // namespace
@@ -241,13 +239,11 @@ bool TFAEdit::refuseUnsendableText() {
 void TFAEdit::okClicked() {
     if (refuseUnsendableText()) return;
     if (chosenSource() == SecretSource::Keyring && !EdPass->text().isEmpty()) {
-        KeyringStore stored;
-        {
-            const KeyringWait wait;
-            stored = storeKeyringSecret(keyringHost(encodeText(EdHost->text(), kMaxAccountText)),
-                                        encodeText(EdUser->text(), kMaxAccountText),
-                                        encodeText(EdPass->text(), kMaxAccountText));
-        }
+        const KeyringWait wait;
+        const KeyringStore stored =
+            storeKeyringSecret(wait, keyringHost(encodeText(EdHost->text(), kMaxAccountText)),
+                               encodeText(EdUser->text(), kMaxAccountText),
+                               encodeText(EdPass->text(), kMaxAccountText));
         if (!stored.stored) {
             showMessage(kStyleExclamation, textEntry(Text::Title),
                         "The password could not be stored in the keyring:\n\n" + stored.failure);

@@ -25,7 +25,6 @@
 #include <utility>
 
 #include "core/filters/reason_text.h"
-#include "core/mail/host_cache.h"
 #include "core/session/account_extensions.h"
 #include "core/session/display_texts.h"
 #include "core/text/message_text.h"
@@ -432,7 +431,6 @@ void TFMain::keyPressEvent(QKeyEvent* event) {
 
 void TFMain::FormCreate() {
     decipherTextTable();
-    createHostCache(kHostCacheCapacity);
     session_ = std::make_unique<MailSession>();
     setHelpPath(state());
     setHelpFilePath(state().HelpPath);
@@ -452,9 +450,7 @@ void TFMain::FormCreate() {
     UpdateCommandState(false);
     UpdateCaption(textEntry(Text::Title));
     state().Client.reset();
-    StartWinsock(state());
     state().MessageList = newMessageList();
-    state().IsConnected = false;
 }
 
 void TFMain::FormActivate() {
@@ -504,7 +500,6 @@ void TFMain::FormDestroy() {
     if (!session_) return;
     finishRun();
     session_.reset();
-    destroyHostCache();
 }
 
 void TFMain::endWithoutQuit() {
@@ -514,7 +509,7 @@ void TFMain::endWithoutQuit() {
     if (runningOperation_ != nullptr) {
         // Its waits fail at once; the operation closes its connection without
         // QUIT, and the command that started it drops the connection.
-        setCancelRequested(true);
+        session_->context().setCancelRequested(true);
         runningOperation_->abandon();
     } else if (session_ && state().Client) {
         DropConnection();
@@ -606,7 +601,7 @@ void TFMain::UpdateUndoState() {
 
 void TFMain::UpdateCaption(std::string_view title) {
     std::optional<std::string> host;
-    if (state().IsConnected) {
+    if (session_->connected()) {
         if (const Account* account = session_->account()) host = account->host;
     }
     setWindowTitle(decodeText(windowCaptionText(title, host)));

@@ -42,7 +42,6 @@ void TFMain::ShowDisconnected() {
     LVMsg->clear();
     UpdateMessageCount();
     UpdateCommandState(false);
-    state().IsConnected = false;
     UpdateCaption(textEntry(Text::Title));
 }
 
@@ -133,7 +132,7 @@ void TFMain::CBAccChange(int index) {
         index == state().Settings.currentAccount) {
         return;
     }
-    if (state().IsConnected) CloseConnection();
+    if (session_->connected()) CloseConnection();
     state().Settings.currentAccount = static_cast<std::int16_t>(index);
     Connect();
 }

@@ -98,7 +98,7 @@ void TFMain::RemoveMarked() {
 }
 
 void TFMain::MarkBySender(bool mark) {
-    if (!state().IsConnected) return;
+    if (!session_->connected()) return;
     std::string text;
     const bool confirmed = mark ? promptForText(textEntry(Text::MarkBySenderCaption),
                                                 textEntry(Text::MarkBySenderPrompt),
@@ -205,7 +205,7 @@ void TFMain::Unselectfordelete1Click() {
 }
 
 void TFMain::ApplyFilterstoCurrentMessages1Click() {
-    if (!state().IsConnected) return;
+    if (!session_->connected()) return;
     applyFiltersToAll(state().MessageList, state().FilterSet);
     RefreshMessageList();
 }

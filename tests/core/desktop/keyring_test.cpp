@@ -21,7 +21,7 @@
 #include <thread>
 #include <vector>
 
-#include "core/mail/wait_control.h"
+#include "core/run/run_context.h"
 #include "support/temp_dir.h"
 
 namespace postvane {
@@ -61,6 +61,8 @@ protected:
             GTEST_SKIP() << "needs the session of tests/support/keyring_session.sh";
         }
     }
+
+    RunContext context_;
 };
 
 TEST_F(KeyringSession, FindsWhatSecretToolStoredByServiceHostAndUser) {
@@ -68,12 +70,12 @@ TEST_F(KeyringSession, FindsWhatSecretToolStoredByServiceHostAndUser) {
     storeWithSecretTool("mail.example", "carol", "carols");
     storeWithSecretTool("other.example", "bob", "others");
 
-    const ObtainedSecret found = lookUpKeyringSecret("mail.example", "bob");
+    const ObtainedSecret found = lookUpKeyringSecret(context_, "mail.example", "bob");
     ASSERT_TRUE(found.secret.has_value()) << found.failure;
     EXPECT_EQ(*found.secret, "s3cret with spaces!");
-    EXPECT_EQ(lookUpKeyringSecret("other.example", "bob").secret, "others");
+    EXPECT_EQ(lookUpKeyringSecret(context_, "other.example", "bob").secret, "others");
 
-    const ObtainedSecret missing = lookUpKeyringSecret("mail.example", "dave");
+    const ObtainedSecret missing = lookUpKeyringSecret(context_, "mail.example", "dave");
     EXPECT_FALSE(missing.secret.has_value());
     EXPECT_FALSE(missing.cancelled);
     EXPECT_TRUE(contains(missing.failure, "no password for user dave at mail.example"))
@@ -85,9 +87,9 @@ TEST_F(KeyringSession, FindsWhatSecretToolStoredByServiceHostAndUser) {
 }
 
 TEST_F(KeyringSession, StoredPasswordIsWhatSecretToolLooksUpAndAStoreReplacesIt) {
-    const KeyringStore first = storeKeyringSecret("pop.example", "bob", "first-pw");
+    const KeyringStore first = storeKeyringSecret(context_, "pop.example", "bob", "first-pw");
     ASSERT_TRUE(first.stored) << first.failure;
-    const KeyringStore second = storeKeyringSecret("pop.example", "bob", "second-pw");
+    const KeyringStore second = storeKeyringSecret(context_, "pop.example", "bob", "second-pw");
     ASSERT_TRUE(second.stored) << second.failure;
     EXPECT_EQ(outputOf("secret-tool lookup service pop3 host pop.example user bob"), "second-pw");
     // One item, not two: the second store replaced the first.
@@ -120,7 +122,7 @@ TEST_F(LockedKeyring, LookupFailsSayingSoWhenNoOneUnlocksIt) {
     lockDefaultCollection();
     // Without a display the keyring's unlock prompt cannot be shown.
     const auto start = std::chrono::steady_clock::now();
-    const ObtainedSecret result = lookUpKeyringSecret("mail.example", "bob", 20s);
+    const ObtainedSecret result = lookUpKeyringSecret(context_, "mail.example", "bob", 20s);
     EXPECT_FALSE(result.secret.has_value());
     EXPECT_TRUE(contains(result.failure, "the keyring is locked")) << result.failure;
     EXPECT_LT(std::chrono::steady_clock::now() - start, 15s);
@@ -234,19 +236,13 @@ private:
     std::thread thread_;
 };
 
-class SilentKeyring : public KeyringSession {
-protected:
-    void TearDown() override {
-        setIdleRoutine({});
-        setCancelRequested(false);
-    }
-};
+class SilentKeyring : public KeyringSession {};
 
 TEST_F(SilentKeyring, ALookupNoOneAnswersEndsAtTheTimeLimitOrAtCancel) {
     SilentSecretService service;
     ASSERT_TRUE(service.owned());
     const auto start = std::chrono::steady_clock::now();
-    const ObtainedSecret timedOut = lookUpKeyringSecret("mail.example", "bob", 500ms);
+    const ObtainedSecret timedOut = lookUpKeyringSecret(context_, "mail.example", "bob", 500ms);
     const auto took = std::chrono::steady_clock::now() - start;
     EXPECT_FALSE(timedOut.secret.has_value());
     EXPECT_FALSE(timedOut.cancelled);
@@ -256,10 +252,10 @@ TEST_F(SilentKeyring, ALookupNoOneAnswersEndsAtTheTimeLimitOrAtCancel) {
     EXPECT_GT(service.callsTaken(), 0);
 
     int rounds = 0;
-    setIdleRoutine([&rounds] {
-        if (++rounds == 3) setCancelRequested(true);
+    context_.setIdleRoutine([this, &rounds] {
+        if (++rounds == 3) context_.setCancelRequested(true);
     });
-    const ObtainedSecret cancelled = lookUpKeyringSecret("mail.example", "bob");
+    const ObtainedSecret cancelled = lookUpKeyringSecret(context_, "mail.example", "bob");
     EXPECT_TRUE(cancelled.cancelled);
     EXPECT_FALSE(cancelled.secret.has_value());
     EXPECT_EQ(rounds, 3);
@@ -275,15 +271,16 @@ protected:
         setenv("XDG_RUNTIME_DIR", runtime_.path().c_str(), 1);
     }
     test::TempDir runtime_;
+    RunContext context_;
 };
 
 TEST_F(NoKeyring, LookupAndStoreFailPromptlySayingTheKeyringCannotBeReached) {
     const auto start = std::chrono::steady_clock::now();
-    const ObtainedSecret lookup = lookUpKeyringSecret("mail.example", "bob");
+    const ObtainedSecret lookup = lookUpKeyringSecret(context_, "mail.example", "bob");
     EXPECT_FALSE(lookup.secret.has_value());
     EXPECT_FALSE(lookup.cancelled);
     EXPECT_TRUE(contains(lookup.failure, "the keyring could not be reached: ")) << lookup.failure;
-    const KeyringStore store = storeKeyringSecret("mail.example", "bob", "Xy9-secret-Zq");
+    const KeyringStore store = storeKeyringSecret(context_, "mail.example", "bob", "Xy9-secret-Zq");
     EXPECT_FALSE(store.stored);
     EXPECT_FALSE(store.failure.empty());
     EXPECT_FALSE(contains(store.failure, "Xy9-secret-Zq")) << store.failure;

@@ -15,7 +15,7 @@
 #include <string_view>
 #include <vector>
 
-#include "core/mail/wait_control.h"
+#include "core/run/run_context.h"
 #include "support/scripted_peer.h"
 
 namespace postvane {
@@ -27,22 +27,19 @@ bool contains(const std::string& text, std::string_view part) {
     return text.find(part) != std::string::npos;
 }
 
-// Every test starts and ends without a cancel or an idle routine, and with
-// as many descriptors open as before.
+// Every test runs under a context of its own (no cancel, no idle routine)
+// and ends with as many descriptors open as before.
 class SecretCommandTest : public ::testing::Test {
 protected:
-    void SetUp() override {
-        setCancelRequested(false);
-        descriptors_ = test::openDescriptorCount();
-    }
+    void SetUp() override { descriptors_ = test::openDescriptorCount(); }
     void TearDown() override {
-        setIdleRoutine({});
-        setCancelRequested(false);
         EXPECT_EQ(test::openDescriptorCount(), descriptors_) << "a descriptor leaked";
         // Every command was waited for: no child of ours is left, zombie or not.
         EXPECT_EQ(waitpid(-1, nullptr, WNOHANG), -1);
         EXPECT_EQ(errno, ECHILD);
     }
+
+    RunContext context_;
 
 private:
     int descriptors_ = 0;
@@ -63,7 +60,7 @@ constexpr GoodCase kGoodCases[] = {
 
 TEST_F(SecretCommandTest, FirstLineOfStandardOutputIsTheSecret) {
     for (const GoodCase& c : kGoodCases) {
-        const ObtainedSecret result = runSecretCommand(c.command);
+        const ObtainedSecret result = runSecretCommand(context_, c.command);
         ASSERT_TRUE(result.secret.has_value()) << c.command << ": " << result.failure;
         EXPECT_EQ(*result.secret, c.secret) << c.command;
         EXPECT_FALSE(result.cancelled);
@@ -72,13 +69,13 @@ TEST_F(SecretCommandTest, FirstLineOfStandardOutputIsTheSecret) {
 
 TEST_F(SecretCommandTest, ALongTokenIsTakenWholeAndAnOverlongLineRefused) {
     const std::string token(8000, 't');
-    const ObtainedSecret taken = runSecretCommand("printf '%s\\n' " + token);
+    const ObtainedSecret taken = runSecretCommand(context_, "printf '%s\\n' " + token);
     ASSERT_TRUE(taken.secret.has_value()) << taken.failure;
     EXPECT_EQ(*taken.secret, token);
 
     // More than a pipe holds: the command must not block on a full pipe.
     const ObtainedSecret refused =
-        runSecretCommand("head -c 200000 /dev/zero | tr '\\0' x; echo", 10s);
+        runSecretCommand(context_, "head -c 200000 /dev/zero | tr '\\0' x; echo", 10s);
     EXPECT_FALSE(refused.secret.has_value());
     EXPECT_TRUE(contains(refused.failure, "longer than 16384 bytes")) << refused.failure;
 }
@@ -101,7 +98,7 @@ TEST_F(SecretCommandTest, FailureNamesTheStatusAndTheFirstErrorLine) {
         {"no-such-program-here", {"status 127", "not found"}},
     };
     for (const FailingCase& c : cases) {
-        const ObtainedSecret result = runSecretCommand(c.command);
+        const ObtainedSecret result = runSecretCommand(context_, c.command);
         EXPECT_FALSE(result.secret.has_value()) << c.command;
         EXPECT_FALSE(result.cancelled) << c.command;
         EXPECT_TRUE(contains(result.failure, "the password command")) << result.failure;
@@ -115,7 +112,7 @@ TEST_F(SecretCommandTest, FailureNamesTheStatusAndTheFirstErrorLine) {
 
 TEST_F(SecretCommandTest, BlankCommandFailsWithoutRunningAnything) {
     for (const char* blank : {"", "  \t "}) {
-        const ObtainedSecret result = runSecretCommand(blank);
+        const ObtainedSecret result = runSecretCommand(context_, blank);
         EXPECT_FALSE(result.secret.has_value());
         EXPECT_EQ(result.failure, "no password command is set for this account");
     }
@@ -140,7 +137,8 @@ bool groupIsGone(const std::string& failure) {
 TEST_F(SecretCommandTest, HangingCommandIsStoppedWithItsWholeGroupAtTheTimeLimit) {
     // A child of the shell that would outlive it unless the group is killed.
     const auto start = std::chrono::steady_clock::now();
-    const ObtainedSecret result = runSecretCommand("echo $$ >&2; sleep 30 & sleep 30", 300ms);
+    const ObtainedSecret result =
+        runSecretCommand(context_, "echo $$ >&2; sleep 30 & sleep 30", 300ms);
     const auto took = std::chrono::steady_clock::now() - start;
     EXPECT_FALSE(result.secret.has_value());
     EXPECT_FALSE(result.cancelled);
@@ -152,10 +150,10 @@ TEST_F(SecretCommandTest, HangingCommandIsStoppedWithItsWholeGroupAtTheTimeLimit
 
 TEST_F(SecretCommandTest, ConfirmedCancelStopsTheCommandAndSaysCancelled) {
     int rounds = 0;
-    setIdleRoutine([&rounds] {
-        if (++rounds == 5) setCancelRequested(true);
+    context_.setIdleRoutine([this, &rounds] {
+        if (++rounds == 5) context_.setCancelRequested(true);
     });
-    const ObtainedSecret result = runSecretCommand("sleep 30");
+    const ObtainedSecret result = runSecretCommand(context_, "sleep 30");
     EXPECT_FALSE(result.secret.has_value());
     EXPECT_TRUE(result.cancelled);
     EXPECT_GE(rounds, 5);
@@ -163,7 +161,7 @@ TEST_F(SecretCommandTest, ConfirmedCancelStopsTheCommandAndSaysCancelled) {
 
 TEST_F(SecretCommandTest, ABackgroundProcessHoldingThePipesIsNotWaitedFor) {
     const auto start = std::chrono::steady_clock::now();
-    const ObtainedSecret result = runSecretCommand("sleep 5 & echo quick", 20s);
+    const ObtainedSecret result = runSecretCommand(context_, "sleep 5 & echo quick", 20s);
     ASSERT_TRUE(result.secret.has_value()) << result.failure;
     EXPECT_EQ(*result.secret, "quick");
     EXPECT_LT(std::chrono::steady_clock::now() - start, 4s);
@@ -180,7 +178,7 @@ TEST_F(SecretCommandTest, RunsInItsOwnSessionWithNothingOfOursOpen) {
         "printf ' fd" +
         std::to_string(ours) + "=%s\\n' \"$(test -e /proc/$$/fd/" + std::to_string(ours) +
         " && echo open || echo closed)\"";
-    const ObtainedSecret result = runSecretCommand(probe);
+    const ObtainedSecret result = runSecretCommand(context_, probe);
     close(ours);
     ASSERT_TRUE(result.secret.has_value()) << result.failure;
     EXPECT_EQ(*result.secret, "own-session stdin=/dev/null fd" + std::to_string(ours) + "=closed");

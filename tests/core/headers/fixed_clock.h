@@ -12,18 +12,22 @@ namespace postvane::test {
 // 1994-11-15 06:12:31 UTC, which FixedLocalClock shows as 08:12:31 local time.
 inline constexpr std::time_t kFixedTime = 784879951;
 
-// While it lives, setToNow reads kFixedTime and the local time zone is two
-// hours east of UTC without daylight saving; both are put back afterwards.
+// A clock (setToNow, RunContext::setClock) that always reads kFixedTime.
+inline std::time_t fixedClock() {
+    return kFixedTime;
+}
+
+// While it lives, the local time zone is two hours east of UTC without
+// daylight saving, so that fixedClock reads as kLocalDate; the zone is put
+// back afterwards.
 class FixedLocalClock {
 public:
     FixedLocalClock() {
         if (const char* tz = std::getenv("TZ")) savedTz_ = tz;
         setenv("TZ", "XST-2", 1);
         tzset();
-        previous_ = setClock([] { return kFixedTime; });
     }
     ~FixedLocalClock() {
-        setClock(previous_);
         if (savedTz_)
             setenv("TZ", savedTz_->c_str(), 1);
         else
@@ -37,7 +41,6 @@ public:
 
 private:
     std::optional<std::string> savedTz_;
-    Clock previous_ = nullptr;
 };
 
 }  // namespace postvane::test

@@ -41,15 +41,14 @@ TEST(Weekday, StaysInRangeForAnyDayNumber) {
 }
 
 TEST(SetToNow, GivesTheLocalTimeOfTheClock) {
-    test::FixedLocalClock clock;
+    test::FixedLocalClock zone;
     MessageDate date;
-    setToNow(date);
+    setToNow(date, test::fixedClock);
     EXPECT_EQ(date, test::FixedLocalClock::kLocalDate);
 }
 
-TEST(SetToNow, NullClockRestoresTheSystemClock) {
-    test::FixedLocalClock clock;
-    setClock(nullptr);
+TEST(SetToNow, WithoutAClockReadsTheSystemClock) {
+    test::FixedLocalClock zone;
     MessageDate date;
     setToNow(date);
     EXPECT_GE(date.year, 2024);

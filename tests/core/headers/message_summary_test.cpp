@@ -64,9 +64,9 @@ const SummaryCase kSummaryCases[] = {
 };
 
 TEST(CreateMessageSummary, FillsOnlyTheFieldsTheHeaderHolds) {
-    const FixedLocalClock clock;
+    const FixedLocalClock zone;
     for (const auto& c : kSummaryCases) {
-        const auto summary = createMessageSummary(ExactBytes(c.text).view());
+        const auto summary = createMessageSummary(ExactBytes(c.text).view(), test::fixedClock);
         EXPECT_EQ(summary->date, c.date) << c.what;
         EXPECT_EQ(summary->sender, c.sender) << c.what;
         EXPECT_EQ(summary->subject, c.subject) << c.what;

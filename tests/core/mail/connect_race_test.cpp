@@ -57,7 +57,7 @@ protected:
     // IPv4 address).
     void resolveToBothLoopbacks(const std::string& name) {
         dns_.emplace(test::DnsAnswers{{name, "127.0.0.1 ::1"}});
-        setResolverServers(dns_->serverText());
+        context_.setResolverServers(dns_->serverText());
     }
 
     std::optional<FakeDnsServer> dns_;
@@ -90,7 +90,7 @@ TEST_F(ConnectRaceTest, HangingIpv6FallsBackToIpv4AfterTheAttemptDelay) {
     resolveToBothLoopbacks(kDualName);
     ProgressSink sink = recordingSink();
     const auto started = Clock::now();
-    ConnectResult made = connectToHost(kDualName, servers.port, sink);
+    ConnectResult made = connectToHost(context_, kDualName, servers.port, sink);
     const auto took = Clock::now() - started;
     ASSERT_TRUE(made.connection.isOpen()) << netFailureText(made.failure);
     EXPECT_GE(took, kAttemptDelay) << "IPv4 was tried before IPv6 had its time";
@@ -112,7 +112,7 @@ TEST_F(ConnectRaceTest, RefusedFirstAddressFallsToTheNextAtOnce) {
     resolveToBothLoopbacks(kDualName);
     ProgressSink sink = recordingSink();
     const auto started = Clock::now();
-    ConnectResult made = connectToHost(kDualName, ipv4.port(), sink);
+    ConnectResult made = connectToHost(context_, kDualName, ipv4.port(), sink);
     const auto took = Clock::now() - started;
     ASSERT_TRUE(made.connection.isOpen()) << netFailureText(made.failure);
     EXPECT_LT(took, kAtOnce);
@@ -123,7 +123,7 @@ TEST_F(ConnectRaceTest, RefusedFirstAddressFallsToTheNextAtOnce) {
 TEST_F(ConnectRaceTest, Ipv6PeerIsReportedInBracketsWithItsPort) {
     ScriptedPeer ipv6({Stall()}, Loopback::Ipv6);
     ProgressSink sink = recordingSink();
-    ConnectResult made = connectToHost("::1", ipv6.port(), sink);
+    ConnectResult made = connectToHost(context_, "::1", ipv6.port(), sink);
     ASSERT_TRUE(made.connection.isOpen()) << netFailureText(made.failure);
     EXPECT_EQ(events_, (std::vector<std::string>{"1:::1:0", "2::0",
                                                  "3:[::1]:" + std::to_string(ipv6.port())}));
@@ -132,7 +132,7 @@ TEST_F(ConnectRaceTest, Ipv6PeerIsReportedInBracketsWithItsPort) {
 TEST_F(ConnectRaceTest, EveryAddressRefusingFailsAsRefused) {
     resolveToBothLoopbacks(kDualName);
     ProgressSink sink;
-    ConnectResult made = connectToHost(kDualName, test::closedLoopbackPort(), sink);
+    ConnectResult made = connectToHost(context_, kDualName, test::closedLoopbackPort(), sink);
     EXPECT_FALSE(made.connection.isOpen());
     EXPECT_EQ(made.failure, NetFailure::ConnectionRefused);
     EXPECT_EQ(sockets_.opened, 2);
@@ -149,10 +149,10 @@ TEST_F(ConnectRaceTest, InactivityLimitEndsTheWholeRaceOnce) {
         GTEST_SKIP() << "127.0.0.1 has port " << ipv6.port() << " taken";
     }
     resolveToBothLoopbacks(kDualName);
-    setWaitTimeoutSeconds(1);
+    context_.setWaitTimeoutSeconds(1);
     ProgressSink sink;
     const auto started = Clock::now();
-    ConnectResult made = connectToHost(kDualName, ipv6.port(), sink);
+    ConnectResult made = connectToHost(context_, kDualName, ipv6.port(), sink);
     const auto took = Clock::now() - started;
     EXPECT_FALSE(made.connection.isOpen());
     EXPECT_EQ(made.failure, NetFailure::TimedOut);
@@ -174,7 +174,7 @@ TEST_F(ConnectRaceTest, CancelDuringTheRaceClosesEveryAttempt) {
     // so that the second attempt is pending too.
     cancelAfterIdleCalls(2 * kConnectionAttemptDelayMs / kPollSliceMs);
     ProgressSink sink;
-    ConnectResult made = connectToHost(kDualName, ipv6.port(), sink);
+    ConnectResult made = connectToHost(context_, kDualName, ipv6.port(), sink);
     EXPECT_FALSE(made.connection.isOpen());
     EXPECT_EQ(made.failure, NetFailure::Cancelled);
     EXPECT_EQ(sockets_.opened, 2);
@@ -185,7 +185,7 @@ TEST_F(ConnectRaceTest, BracketedLiteralLogsInOverIpv6) {
     ScriptedPeer peer({S("+OK ready\r\n"), C("CAPA\r\n"), S("-ERR unknown command\r\n"),
                        C("USER bob\r\n"), S("+OK\r\n"), C("PASS pw\r\n"), S("+OK in\r\n")},
                       Loopback::Ipv6);
-    Pop3Client client;
+    Pop3Client client{context_};
     ProgressSink sink = recordingSink();
     const LoginOutcome outcome = client.connectAndLogin(peer.address(), "bob", "pw", false, sink);
     EXPECT_EQ(outcome.result, LoginResult::LoggedIn) << netFailureText(outcome.failure);
@@ -199,7 +199,7 @@ TEST_F(ConnectRaceTest, BracketedLiteralLogsInOverIpv6) {
 using HostTextTest = test::NetTest;
 
 TEST_F(HostTextTest, MalformedBracketIsRefusedBeforeAnySocket) {
-    Pop3Client client;
+    Pop3Client client{context_};
     ProgressSink sink;
     for (const char* host : {"[::1", "[::1]x", "[mail.example.test]:110", "pop3s://[::1]:0"}) {
         const LoginOutcome outcome = client.connectAndLogin(host, "bob", "pw", false, sink);

@@ -4,6 +4,8 @@
 
 #include <string>
 
+#include "core/mail/net_context.h"
+
 namespace postvane {
 namespace {
 
@@ -45,17 +47,14 @@ TEST(HostCache, CapacityZeroStoresNothing) {
     EXPECT_EQ(cache.count(), 0u);
 }
 
-TEST(HostCache, ProcessCacheIsCreatedOnceAndGoneAfterDestroy) {
-    destroyHostCache();
-    rememberHost("before.example", v4(7));  // no cache yet: dropped
-    createHostCache(kHostCacheCapacity);
-    EXPECT_EQ(findHost("before.example"), std::nullopt);
-    rememberHost("mail.example", v4(9));
-    createHostCache(kHostCacheCapacity);  // exists already: keeps its entries
-    EXPECT_EQ(findHost("mail.example"), v4(9));
-    destroyHostCache();
-    EXPECT_FALSE(hostCacheExists());
-    EXPECT_EQ(findHost("mail.example"), std::nullopt);
+// Each session's context keeps a cache of its own, for the session's life.
+TEST(HostCache, EachContextKeepsItsOwnCache) {
+    NetContext first;
+    NetContext second;
+    first.hostCache().remember("mail.example", v4(9));
+    EXPECT_EQ(first.hostCache().find("mail.example"), v4(9));
+    EXPECT_EQ(second.hostCache().find("mail.example"), std::nullopt);
+    EXPECT_EQ(first.hostCache().capacity(), kHostCacheCapacity);
 }
 
 }  // namespace

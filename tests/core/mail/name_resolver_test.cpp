@@ -44,16 +44,16 @@ TEST(NameResolver, LastLabelAndLooksNumeric) {
 
 class ResolveHostTest : public test::NetTest {
 protected:
-    void useDns(FakeDnsServer& dns) { setResolverServers(dns.serverText()); }
+    void useDns(FakeDnsServer& dns) { context_.setResolverServers(dns.serverText()); }
 };
 
 TEST_F(ResolveHostTest, DottedAddressIsConvertedWithoutLookupAndNotCached) {
     FakeDnsServer dns(test::DnsAnswers{{"127.0.0.1", "10.9.9.9"}});
     useDns(dns);
     ProgressSink sink = recordingSink();
-    EXPECT_EQ(resolveHost("127.0.0.1", sink).addresses, dotted("127.0.0.1"));
+    EXPECT_EQ(resolveHost(context_, "127.0.0.1", sink).addresses, dotted("127.0.0.1"));
     EXPECT_EQ(dns.queries(), 0);
-    EXPECT_EQ(findHost("127.0.0.1"), std::nullopt);
+    EXPECT_EQ(context_.hostCache().find("127.0.0.1"), std::nullopt);
     EXPECT_EQ(events_, (std::vector<std::string>{"1:127.0.0.1:0"}));
 }
 
@@ -61,11 +61,11 @@ TEST_F(ResolveHostTest, Ipv6AddressIsTakenWithoutLookupAndNotCached) {
     FakeDnsServer dns(test::DnsAnswers{{"::1", "127.0.0.9"}});
     useDns(dns);
     ProgressSink sink = recordingSink();
-    EXPECT_EQ(resolveHost("::1", sink).addresses, AddressList{*parseIpv6Literal("::1")});
-    EXPECT_EQ(resolveHost("2001:db8::7", sink).addresses,
+    EXPECT_EQ(resolveHost(context_, "::1", sink).addresses, AddressList{*parseIpv6Literal("::1")});
+    EXPECT_EQ(resolveHost(context_, "2001:db8::7", sink).addresses,
               AddressList{*parseIpv6Literal("2001:db8::7")});
     EXPECT_EQ(dns.queries(), 0);
-    EXPECT_EQ(findHost("::1"), std::nullopt);
+    EXPECT_EQ(context_.hostCache().find("::1"), std::nullopt);
     EXPECT_EQ(events_, (std::vector<std::string>{"1:::1:0", "1:2001:db8::7:0"}));
 }
 
@@ -74,8 +74,8 @@ TEST_F(ResolveHostTest, NumericLookingNamesThatDoNotConvertFallThroughToTheCache
     useDns(dns);
     ProgressSink sink;
     for (const char* name : {"999.1.1.1", "255.255.255.255", "mail.1st"}) {
-        rememberHost(name, dotted("127.0.0.9"));
-        EXPECT_EQ(resolveHost(name, sink).addresses, dotted("127.0.0.9")) << name;
+        context_.hostCache().remember(name, dotted("127.0.0.9"));
+        EXPECT_EQ(resolveHost(context_, name, sink).addresses, dotted("127.0.0.9")) << name;
     }
     EXPECT_EQ(dns.queries(), 0);
 }
@@ -84,11 +84,11 @@ TEST_F(ResolveHostTest, ResolvedNameIsCachedAndTheSecondLookupAsksNobody) {
     FakeDnsServer dns(test::DnsAnswers{{"mail.example.test", "127.0.0.2"}});
     useDns(dns);
     ProgressSink sink;
-    EXPECT_EQ(resolveHost("mail.example.test", sink).addresses, dotted("127.0.0.2"));
-    EXPECT_EQ(findHost("mail.example.test"), dotted("127.0.0.2"));
+    EXPECT_EQ(resolveHost(context_, "mail.example.test", sink).addresses, dotted("127.0.0.2"));
+    EXPECT_EQ(context_.hostCache().find("mail.example.test"), dotted("127.0.0.2"));
     int asked = dns.queriesFor("mail.example.test");
     EXPECT_GE(asked, 1);
-    EXPECT_EQ(resolveHost("mail.example.test", sink).addresses, dotted("127.0.0.2"));
+    EXPECT_EQ(resolveHost(context_, "mail.example.test", sink).addresses, dotted("127.0.0.2"));
     EXPECT_EQ(dns.queriesFor("mail.example.test"), asked);
 }
 
@@ -99,7 +99,7 @@ TEST_F(ResolveHostTest, BothFamiliesComeFromOneLookupAndAreAllCached) {
                                        {"six.example.test", "2001:db8::6"}});
     useDns(dns);
     ProgressSink sink;
-    const ResolvedHost dual = resolveHost("dual.example.test", sink);
+    const ResolvedHost dual = resolveHost(context_, "dual.example.test", sink);
     ASSERT_EQ(dual.failure, NetFailure::None);
     AddressList expected = dotted("127.0.0.2");
     expected.push_back(*parseIpv6Literal("2001:db8::2"));
@@ -108,8 +108,8 @@ TEST_F(ResolveHostTest, BothFamiliesComeFromOneLookupAndAreAllCached) {
                                     expected.end()));
     EXPECT_EQ(dual.addresses.size(), expected.size());
     EXPECT_GE(dns.queriesFor("dual.example.test"), 2) << "A and AAAA are two questions";
-    EXPECT_EQ(findHost("dual.example.test"), dual.addresses);
-    EXPECT_EQ(resolveHost("six.example.test", sink).addresses,
+    EXPECT_EQ(context_.hostCache().find("dual.example.test"), dual.addresses);
+    EXPECT_EQ(resolveHost(context_, "six.example.test", sink).addresses,
               AddressList{*parseIpv6Literal("2001:db8::6")});
 }
 
@@ -117,18 +117,18 @@ TEST_F(ResolveHostTest, UnknownNameFailsAsNameNotFoundAndIsNotCached) {
     FakeDnsServer dns(test::DnsAnswers{});
     useDns(dns);
     ProgressSink sink;
-    const ResolvedHost resolved = resolveHost("nowhere.example.test", sink);
+    const ResolvedHost resolved = resolveHost(context_, "nowhere.example.test", sink);
     EXPECT_FALSE(resolved.found());
     EXPECT_EQ(resolved.failure, NetFailure::NameNotFound);
-    EXPECT_EQ(findHost("nowhere.example.test"), std::nullopt);
+    EXPECT_EQ(context_.hostCache().find("nowhere.example.test"), std::nullopt);
 }
 
 TEST_F(ResolveHostTest, AfterCancelTheResolverIsNotAsked) {
     FakeDnsServer dns(test::DnsAnswers{{"mail.example.test", "127.0.0.2"}});
     useDns(dns);
-    setCancelRequested(true);
+    context_.setCancelRequested(true);
     ProgressSink sink;
-    const ResolvedHost resolved = resolveHost("mail.example.test", sink);
+    const ResolvedHost resolved = resolveHost(context_, "mail.example.test", sink);
     EXPECT_FALSE(resolved.found());
     EXPECT_EQ(resolved.failure, NetFailure::Cancelled);
     EXPECT_EQ(dns.queries(), 0);
@@ -140,7 +140,7 @@ TEST_F(ResolveHostTest, CancelFromTheIdleRoutineStopsAStalledLookupAtOnce) {
     cancelAfterIdleCalls(3);
     ProgressSink sink;
     auto started = std::chrono::steady_clock::now();
-    const ResolvedHost resolved = resolveHost("mail.example.test", sink);
+    const ResolvedHost resolved = resolveHost(context_, "mail.example.test", sink);
     EXPECT_FALSE(resolved.found());
     auto took = std::chrono::steady_clock::now() - started;
     EXPECT_EQ(resolved.failure, NetFailure::Cancelled);
@@ -152,10 +152,10 @@ TEST_F(ResolveHostTest, CancelFromTheIdleRoutineStopsAStalledLookupAtOnce) {
 TEST_F(ResolveHostTest, InactivityLimitEndsAStalledLookup) {
     FakeDnsServer dns(test::DnsAnswers{}, /*silent=*/true);
     useDns(dns);
-    setWaitTimeoutSeconds(1);
+    context_.setWaitTimeoutSeconds(1);
     ProgressSink sink;
     auto started = std::chrono::steady_clock::now();
-    const ResolvedHost resolved = resolveHost("mail.example.test", sink);
+    const ResolvedHost resolved = resolveHost(context_, "mail.example.test", sink);
     EXPECT_FALSE(resolved.found());
     auto took = std::chrono::steady_clock::now() - started;
     EXPECT_EQ(resolved.failure, NetFailure::TimedOut);

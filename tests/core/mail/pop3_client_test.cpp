@@ -67,7 +67,7 @@ protected:
         return sent;
     }
 
-    Pop3Client client_;
+    Pop3Client client_{context_};
     NetFailure loginFailure_ = NetFailure::None;
     LoginRefusal loginRefusal_ = LoginRefusal::Credentials;
     ProgressSink sink_ = recordingSink();
@@ -255,7 +255,7 @@ TEST_F(Pop3ClientTest, CapaListThatNeverEndsOrOutgrowsItsBufferFailsTheLogin) {
 // A server that says nothing at all to CAPA costs one wait, then the login
 // goes on without capabilities.
 TEST_F(Pop3ClientTest, UnansweredCapaMeansNoCapabilitiesAfterTheWait) {
-    setWaitTimeoutSeconds(1);
+    context_.setWaitTimeoutSeconds(1);
     ScriptedPeer peer({S(std::string(kGreeting)), C("CAPA\r\n"), test::Hold(), C("USER bob\r\n"),
                        S("+OK\r\n"), C("PASS secret\r\n"), S("+OK\r\n")});
     std::thread releaser([&peer] {
@@ -413,7 +413,7 @@ TEST_F(Pop3ClientTest, TopKeepsWhatFitsOfAnOverlongBlockAndStaysInStep) {
 // stops coming or is cut off, leaves the connection out of step: the client
 // drops it, and the next command fails without a byte sent.
 TEST_F(Pop3ClientTest, AnOverlongBlockThatDoesNotEndDropsTheConnection) {
-    setWaitTimeoutSeconds(1);
+    context_.setWaitTimeoutSeconds(1);
     const std::string start = "+OK\r\nSubject: " + std::string(200, 's');
     struct Case {
         const char* what;
@@ -447,7 +447,7 @@ TEST_F(Pop3ClientTest, AnOverlongBlockThatDoesNotEndDropsTheConnection) {
 // client speaks no more on the connection: a late or half-read reply is
 // never taken for the next command's, and no QUIT waits for an answer.
 TEST_F(Pop3ClientTest, AFailureThatLeavesTheStreamOutOfStepDropsTheConnection) {
-    setWaitTimeoutSeconds(1);
+    context_.setWaitTimeoutSeconds(1);
     struct Case {
         const char* what;
         std::vector<PeerStep> answer;

@@ -57,7 +57,7 @@ protected:
     }
 
     static std::unique_ptr<DovecotServer> server_;
-    Pop3Client client_;
+    Pop3Client client_{context_};
     NetFailure loginFailure_ = NetFailure::None;
     ProgressSink sink_ = recordingSink();
 };

@@ -77,7 +77,7 @@ protected:
         return sent;
     }
 
-    Pop3Client client_;
+    Pop3Client client_{context_};
     ProgressSink sink_ = recordingSink();
 };
 

@@ -37,7 +37,7 @@ protected:
         EXPECT_TRUE(peer.playedToTheEnd()) << peer.failure() << "\nreceived:\n" << peer.received();
     }
 
-    Pop3Client client_;
+    Pop3Client client_{context_};
     ProgressSink sink_ = recordingSink();
 };
 

@@ -81,7 +81,7 @@ protected:
     static std::unique_ptr<TlsTestCertificates> certificates_;
     static std::unique_ptr<OAuthIntrospectionServer> introspection_;
     static std::unique_ptr<DovecotServer> server_;
-    Pop3Client client_;
+    Pop3Client client_{context_};
     ProgressSink sink_ = recordingSink();
 };
 

@@ -48,7 +48,7 @@ std::size_t recordingStatusTest(const char* data, std::size_t length, void* cont
 TEST_F(SocketLayerTest, ConnectReportsEachStageAndAppliesTheOptionTable) {
     ScriptedPeer peer({Stall()});
     ProgressSink sink = recordingSink();
-    ConnectResult made = connectToHost("127.0.0.1", peer.port(), sink);
+    ConnectResult made = connectToHost(context_, "127.0.0.1", peer.port(), sink);
     ASSERT_TRUE(made.connection.isOpen());
     EXPECT_EQ(made.failure, NetFailure::None);
     const Connection& socket = made.connection;
@@ -75,21 +75,23 @@ TEST_F(SocketLayerTest, ConnectReportsEachStageAndAppliesTheOptionTable) {
 
 TEST_F(SocketLayerTest, RefusedConnectionFailsAndLeavesNoSocket) {
     ProgressSink sink;
-    ConnectResult made = connectToHost("127.0.0.1", test::closedLoopbackPort(), sink);
+    ConnectResult made = connectToHost(context_, "127.0.0.1", test::closedLoopbackPort(), sink);
     EXPECT_FALSE(made.connection.isOpen());
     EXPECT_EQ(made.failure, NetFailure::ConnectionRefused);
 }
 
 TEST_F(SocketLayerTest, CachedNameConnectsWithoutTheResolver) {
     ScriptedPeer peer({Stall()});
-    rememberHost("mail.example.test", {PeerAddress::ipv4(::inet_addr("127.0.0.1"))});
+    context_.hostCache().remember("mail.example.test",
+                                  {PeerAddress::ipv4(::inet_addr("127.0.0.1"))});
     ProgressSink sink;
-    EXPECT_TRUE(connectToHost("mail.example.test", peer.port(), sink).connection.isOpen());
+    EXPECT_TRUE(
+        connectToHost(context_, "mail.example.test", peer.port(), sink).connection.isOpen());
 }
 
 TEST_F(SocketLayerTest, UnresolvableNameFailsBeforeAnySocketIsMade) {
     ProgressSink sink;
-    ConnectResult made = connectToHost("nowhere.example.test", 110, sink);
+    ConnectResult made = connectToHost(context_, "nowhere.example.test", 110, sink);
     EXPECT_FALSE(made.connection.isOpen());
     EXPECT_EQ(made.failure, NetFailure::NameNotFound);
     EXPECT_EQ(sockets_.opened, 0);
@@ -98,9 +100,9 @@ TEST_F(SocketLayerTest, UnresolvableNameFailsBeforeAnySocketIsMade) {
 TEST_F(SocketLayerTest, AfterCancelConnectIsNeverCalled) {
     int port = 0;
     const int listener = test::openLoopbackListener(1, port);
-    setCancelRequested(true);
+    context_.setCancelRequested(true);
     ProgressSink sink;
-    ConnectResult made = connectToHost("127.0.0.1", port, sink);
+    ConnectResult made = connectToHost(context_, "127.0.0.1", port, sink);
     EXPECT_FALSE(made.connection.isOpen());
     EXPECT_EQ(made.failure, NetFailure::Cancelled);
     // A connect on loopback completes at once and makes the listener
@@ -114,7 +116,7 @@ TEST_F(SocketLayerTest, CancelDuringAPendingConnectEndsItAndClosesTheSocket) {
     test::PendingConnectListener listener;
     cancelAfterIdleCalls(5);
     ProgressSink sink;
-    ConnectResult made = connectToHost("127.0.0.1", listener.port(), sink);
+    ConnectResult made = connectToHost(context_, "127.0.0.1", listener.port(), sink);
     EXPECT_FALSE(made.connection.isOpen());
     EXPECT_EQ(made.failure, NetFailure::Cancelled);
     EXPECT_EQ(idleCalls_, 5);
@@ -122,9 +124,9 @@ TEST_F(SocketLayerTest, CancelDuringAPendingConnectEndsItAndClosesTheSocket) {
 
 TEST_F(SocketLayerTest, InactivityLimitEndsAPendingConnect) {
     test::PendingConnectListener listener;
-    setWaitTimeoutSeconds(1);
+    context_.setWaitTimeoutSeconds(1);
     ProgressSink sink;
-    ConnectResult made = connectToHost("127.0.0.1", listener.port(), sink);
+    ConnectResult made = connectToHost(context_, "127.0.0.1", listener.port(), sink);
     EXPECT_FALSE(made.connection.isOpen());
     EXPECT_EQ(made.failure, NetFailure::TimedOut);
 }
@@ -132,9 +134,9 @@ TEST_F(SocketLayerTest, InactivityLimitEndsAPendingConnect) {
 // Connects to a scripted peer and hands the connection to the test.
 class ReadTest : public SocketLayerTest {
 protected:
-    static Connection connect(ScriptedPeer& peer) {
+    Connection connect(ScriptedPeer& peer) {
         ProgressSink sink;
-        return connectToHost("127.0.0.1", peer.port(), sink).connection;
+        return connectToHost(context_, "127.0.0.1", peer.port(), sink).connection;
     }
 };
 
@@ -158,7 +160,7 @@ TEST_F(ReadTest, TerminatorStraddlingTwoReadsIsFound) {
 // (a send that waited first would wait for ever). Then a flush sends the
 // rest, and sendAll keeps the order behind what was queued.
 TEST_F(ReadTest, QueuedBytesGoOutWhileAReplyIsReadWithoutADeadlock) {
-    setWaitTimeoutSeconds(10);  // a deadlock fails rather than hangs
+    context_.setWaitTimeoutSeconds(10);  // a deadlock fails rather than hangs
     constexpr std::size_t kBig = 4 * 1024 * 1024;
     const std::string reply = "+OK\r\n" + std::string(kBig, 'r') + "\r\n.\r\n";
     const std::string queued(kBig, 'q');
@@ -322,14 +324,14 @@ TEST_F(ReadTest, CancelFromTheIdleRoutineEndsAStalledRead) {
     EXPECT_EQ(socket.sendAll("QUIT\r\n"), NetFailure::Cancelled);
     EXPECT_EQ(socket.receive(buffer, sizeof buffer).failure, NetFailure::Cancelled);
     socket = Connection();
-    setCancelRequested(false);
+    context_.setCancelRequested(false);
     EXPECT_TRUE(peer.playedToTheEnd()) << peer.failure();  // nothing was sent
 }
 
 TEST_F(ReadTest, InactivityLimitEndsAStalledRead) {
     ScriptedPeer peer({Stall()});
     Connection socket = connect(peer);
-    setWaitTimeoutSeconds(1);
+    context_.setWaitTimeoutSeconds(1);
     char buffer[64];
     auto started = std::chrono::steady_clock::now();
     EXPECT_EQ(socket.readUntil(buffer, statusLineTest, nullptr).failure, NetFailure::TimedOut);
@@ -346,7 +348,7 @@ TEST_F(ReadTest, ReplyWindowEndsAReplyThatDripsInTooSlowly) {
     // A byte every 60 ms: never silent for a second, yet about 5.6 s in all.
     ScriptedPeer peer({Trickle(line, std::chrono::milliseconds(60))});
     Connection socket = connect(peer);
-    setWaitTimeoutSeconds(1);
+    context_.setWaitTimeoutSeconds(1);
     char buffer[128];
     const auto started = std::chrono::steady_clock::now();
     {
@@ -409,7 +411,7 @@ TEST_F(ReadTest, MoveAssignmentClosesTheReplacedConnectionOnce) {
     kept = std::move(other);
     EXPECT_EQ(sockets_.closed, 1);
     EXPECT_TRUE(first.playedToTheEnd()) << first.failure();  // its client went away
-    setWaitTimeoutSeconds(2);  // a lost read-ahead fails instead of waiting for ever
+    context_.setWaitTimeoutSeconds(2);  // a lost read-ahead fails instead of waiting for ever
     EXPECT_EQ(kept.readUntil(buffer, statusLineTest, nullptr).reply, "+OK two\r\n");
 }
 

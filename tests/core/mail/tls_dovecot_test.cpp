@@ -86,7 +86,7 @@ protected:
 
     static std::unique_ptr<TlsTestCertificates> certificates_;
     static std::unique_ptr<DovecotServer> server_;
-    Pop3Client client_;
+    Pop3Client client_{context_};
     NetFailure loginFailure_ = NetFailure::None;
     ProgressSink sink_ = recordingSink();
 };
@@ -182,8 +182,8 @@ TEST_F(TlsDovecotTest, MovedSecuredClientKeepsItsChannel) {
 TEST_F(TlsDovecotTest, HostNameIsCheckedAndSentByName) {
     in_addr loopback{};
     ::inet_pton(AF_INET, "127.0.0.1", &loopback);
-    rememberHost("localhost", {PeerAddress::ipv4(loopback.s_addr)});
-    rememberHost("mail.example.net", {PeerAddress::ipv4(loopback.s_addr)});
+    context_.hostCache().remember("localhost", {PeerAddress::ipv4(loopback.s_addr)});
+    context_.hostCache().remember("mail.example.net", {PeerAddress::ipv4(loopback.s_addr)});
     std::string port = std::to_string(server_->tlsPort());
     EXPECT_EQ(loginTo("pop3s://localhost:" + port, "plain", "pl41n", false), LoginResult::LoggedIn)
         << netFailureText(loginFailure_);

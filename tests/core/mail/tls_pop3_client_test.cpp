@@ -48,7 +48,7 @@ protected:
         return false;
     }
 
-    Pop3Client client_;
+    Pop3Client client_{context_};
     NetFailure loginFailure_ = NetFailure::None;
     ProgressSink sink_ = recordingSink();
 };
@@ -111,7 +111,7 @@ TEST_F(TlsPop3ClientTest, CancelEndsAStalledHandshakeOnBothForms) {
     for (bool startTls : {false, true}) {
         SCOPED_TRACE(startTls ? "pop3+starttls" : "pop3s");
         idleCalls_ = 0;
-        setCancelRequested(false);
+        context_.setCancelRequested(false);
         std::vector<PeerStep> script;
         if (startTls)
             script = {S(std::string(kGreeting)), C("CAPA\r\n"), S("-ERR unknown command\r\n"),
@@ -135,7 +135,7 @@ TEST_F(TlsPop3ClientTest, CancelEndsAStalledHandshakeOnBothForms) {
 
 TEST_F(TlsPop3ClientTest, StalledHandshakeTimesOut) {
     ScriptedPeer peer({Stall()});
-    setWaitTimeoutSeconds(1);
+    context_.setWaitTimeoutSeconds(1);
     EXPECT_EQ(login("pop3s://" + peer.address()), LoginResult::ConnectFailed);
     EXPECT_EQ(loginFailure_, NetFailure::TimedOut);
 }
@@ -156,11 +156,11 @@ TEST_F(TlsPop3ClientTest, PlainServerOnTlsAddressFailsTheHandshake) {
 TEST_F(TlsPop3ClientTest, ClientHelloNamesTheHostButNotAnAddress) {
     in_addr loopback{};
     ::inet_pton(AF_INET, "127.0.0.1", &loopback);
-    rememberHost("pop.example.test", {PeerAddress::ipv4(loopback.s_addr)});
+    context_.hostCache().remember("pop.example.test", {PeerAddress::ipv4(loopback.s_addr)});
     for (std::string_view name : {"pop.example.test", "127.0.0.1"}) {
         SCOPED_TRACE(name);
         ScriptedPeer peer({Stall()});
-        setCancelRequested(false);
+        context_.setCancelRequested(false);
         idleCalls_ = 0;
         cancelAfterIdleCalls(5);
         std::string host = "pop3s://" + std::string(name) + ":" + std::to_string(peer.port());

@@ -46,7 +46,7 @@ protected:
     std::unique_ptr<TlsTestPeer> securedPeer(std::vector<Step> steps) {
         auto peer = std::make_unique<TlsTestPeer>(certificates_->serverCertificate(),
                                                   certificates_->serverKey(), std::move(steps));
-        socket_ = connectToHost("127.0.0.1", peer->port(), sink_).connection;
+        socket_ = connectToHost(context_, "127.0.0.1", peer->port(), sink_).connection;
         EXPECT_TRUE(socket_.isOpen());
         const NetFailure secured = socket_.startTls("127.0.0.1", sink_);
         EXPECT_EQ(secured, NetFailure::None) << netFailureText(secured);
@@ -90,7 +90,7 @@ TEST_F(TlsSocketLayerTest, ServerWithOnlyAnOldVersionIsNamedAsSuch) {
     for (int version : {TLS1_VERSION, TLS1_1_VERSION}) {
         TlsTestPeer peer(certificates_->serverCertificate(), certificates_->serverKey(), {},
                          version);
-        socket_ = connectToHost("127.0.0.1", peer.port(), sink_).connection;
+        socket_ = connectToHost(context_, "127.0.0.1", peer.port(), sink_).connection;
         ASSERT_TRUE(socket_.isOpen());
         EXPECT_EQ(socket_.startTls("127.0.0.1", sink_), NetFailure::TlsVersionTooOld) << version;
         EXPECT_FALSE(socket_.secured());

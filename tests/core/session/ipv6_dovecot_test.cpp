@@ -69,7 +69,7 @@ protected:
         messages_.clearList();
         host_.shown.clear();
         host_.messages.clear();
-        return listOperation(host_, account_, messages_, settings_, filters_).client;
+        return listOperation(host_, context_, account_, messages_, settings_, filters_).client;
     }
 
     // The shown line that starts with `prefix`, or "".
@@ -120,8 +120,8 @@ TEST_F(Ipv6DovecotTest, ListsOverEachFormWithTheAddressInBrackets) {
 // Over IPv6 the certificate is checked as over IPv4: against the address
 // when the host is an address, against the name when it is a name.
 TEST_F(Ipv6DovecotTest, CertificateIsCheckedAgainstTheAddressOrTheName) {
-    rememberHost("mail.example.net", {*parseIpv6Literal("::1")});
-    rememberHost("localhost", {*parseIpv6Literal("::1")});
+    context_.hostCache().remember("mail.example.net", {*parseIpv6Literal("::1")});
+    context_.hostCache().remember("localhost", {*parseIpv6Literal("::1")});
     const std::string tlsPort = std::to_string(server_->tlsPort());
     EXPECT_TRUE(list("pop3s://localhost:" + tlsPort)) << "the certificate names localhost";
     EXPECT_FALSE(list("pop3s://mail.example.net:" + tlsPort));

@@ -189,8 +189,17 @@ std::vector<PeerStep> joined(std::vector<std::vector<PeerStep>> parts) {
 const std::string kHeader = "From: alice@spam.example\r\nSubject: Note\r\n";
 
 // A session whose one account is on `peer`, its filters banning spam.example.
+// The session's own context gets the checks of the fixture's: its look-ups
+// stay on loopback, and every socket it opened is closed once.
 class MailSessionTest : public test::NetTest {
 protected:
+    MailSessionTest() { test::keepLookUpsOnLoopback(session_.context()); }
+
+    void TearDown() override {
+        sessionSockets_.expectAllClosedOnce();
+        NetTest::TearDown();
+    }
+
     void useAccountOn(const ScriptedPeer& peer) {
         Account account = accountNamed("test");
         account.host = peer.address();
@@ -208,6 +217,7 @@ protected:
 
     ScriptedHost host_;
     MailSession session_;
+    test::SocketCount sessionSockets_{session_.context()};
 };
 
 TEST_F(MailSessionTest, HeadersOfOneMessageAreFetchedWithoutListingTheOthers) {
@@ -287,7 +297,6 @@ TEST_F(MailSessionTest, AMissingOrRefusedMessageEndsTheConnectionWithoutQuit) {
         EXPECT_EQ(fetched->messageCount, 2);
         EXPECT_FALSE(fetched->summary);
         EXPECT_FALSE(session_.connected());
-        EXPECT_FALSE(session_.state().WinsockStarted);
         EXPECT_TRUE(peer.playedToTheEnd()) << c.number << peer.failure() << peer.received();
     }
 }
@@ -311,7 +320,7 @@ TEST_F(MailSessionTest, DeletionCountsTheAcceptedAndRefusedAndQuitEndsThePending
     std::optional<ListOutcome> listing = session_.connectAndList(host_);
     ASSERT_TRUE(listing);
     EXPECT_EQ(listing->result, ListResult::Listed);
-    EXPECT_TRUE(session_.state().IsConnected);
+    EXPECT_TRUE(session_.connected());
     EXPECT_FALSE(session_.deletionsPending());
     const DeletionOutcome deletion = session_.deleteMarked(host_);
     EXPECT_FALSE(deletion.cancelled);
@@ -321,7 +330,7 @@ TEST_F(MailSessionTest, DeletionCountsTheAcceptedAndRefusedAndQuitEndsThePending
     EXPECT_EQ(session_.state().MessageList.itemCount(), 1);
     EXPECT_FALSE(session_.quit(host_).accepted);
     EXPECT_FALSE(session_.deletionsPending());
-    EXPECT_FALSE(session_.state().IsConnected);
+    EXPECT_FALSE(session_.connected());
     EXPECT_EQ(session_.state().MessageList.itemCount(), 1);  // the list stays for the caller
     EXPECT_TRUE(peer.playedToTheEnd()) << peer.failure() << peer.received();
 }
@@ -441,7 +450,7 @@ TEST_F(DeletionLogTest, UndoneOrDroppedRemovalsAreNotLogged) {
         EXPECT_EQ(undone->result, UndoResult::Restored);
         EXPECT_FALSE(session_.canUndoRemovals());
         EXPECT_FALSE(session_.deletionsPending());
-        EXPECT_TRUE(session_.state().IsConnected);
+        EXPECT_TRUE(session_.connected());
         EXPECT_EQ(session_.state().MessageList.itemCount(), 1);
         EXPECT_FALSE(session_.undoRemovals(host_));  // nothing more to take back
         EXPECT_TRUE(session_.quit(host_).accepted);
@@ -481,7 +490,7 @@ TEST_F(DeletionLogTest, UndoneOrDroppedRemovalsAreNotLogged) {
 // deletes none of the messages, though it accepted the first, so the
 // outcome names none as deleted, nothing is pending and nothing is logged.
 TEST_F(DeletionLogTest, ADeletionTheConnectionFailsIsDroppedAndNothingIsLogged) {
-    setWaitTimeoutSeconds(1);
+    session_.context().setWaitTimeoutSeconds(1);
     for (const PeerStep& answer :
          {test::Stall(), test::Late("+OK\r\n", std::chrono::milliseconds(1500))}) {
         std::vector<PeerStep> steps = loginThenStat(3);

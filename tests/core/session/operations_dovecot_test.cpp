@@ -60,7 +60,7 @@ protected:
     }
 
     void connect() {
-        client_ = listOperation(host_, account_, messages_, settings_, filters_).client;
+        client_ = listOperation(host_, context_, account_, messages_, settings_, filters_).client;
         ASSERT_TRUE(client_) << server_->log();
     }
 
@@ -223,8 +223,8 @@ protected:
         Run run;
         ScriptedHost host;
         MessageList messages = newMessageList();
-        ListOutcome listing =
-            listOperation(host, account(user, server_->address()), messages, settings_, filters_);
+        ListOutcome listing = listOperation(host, context_, account(user, server_->address()),
+                                            messages, settings_, filters_);
         EXPECT_EQ(listing.result, ListResult::Listed) << netFailureText(listing.failure);
         if (!listing.client) return run;
         for (int i = 0; i < messages.itemCount(); ++i)
@@ -279,7 +279,7 @@ TEST_F(PipelinedDovecotTest, PipelinedListingWaitsForFewRoundTripsOnASlowLink) {
         ScriptedHost host2;
         MessageList messages = newMessageList();
         ListOutcome listing =
-            listOperation(host2, account("piped", host), messages, settings_, filters_);
+            listOperation(host2, context_, account("piped", host), messages, settings_, filters_);
         ASSERT_EQ(listing.result, ListResult::Listed) << netFailureText(listing.failure);
         EXPECT_EQ(messages.itemCount(), settings_.maxMessages);
         listing.client.reset();

@@ -75,7 +75,8 @@ protected:
 
     bool list(ScriptedPeer& peer) {
         account_.host = peer.address();
-        ListOutcome outcome = listOperation(host_, account_, messages_, settings_, filters_);
+        ListOutcome outcome =
+            listOperation(host_, context_, account_, messages_, settings_, filters_);
         client_ = std::move(outcome.client);
         result_ = outcome.result;
         failure_ = outcome.failure;
@@ -237,7 +238,7 @@ TEST_F(PipelinedOperationsTest, OutOfStepOrBrokenWindowFailsTheListingCleanly) {
 // than the socket buffers hold: we must read while we still have commands to
 // send.
 TEST_F(PipelinedOperationsTest, PeerThatReadsNothingUntilItHasWrittenItsRepliesIsServed) {
-    setWaitTimeoutSeconds(10);  // a deadlock fails the test rather than hang it
+    context_.setWaitTimeoutSeconds(10);  // a deadlock fails the test rather than hang it
     const int count = static_cast<int>(kMaxCommandsInFlight / 2);
     std::string replies;
     const std::string filler = "X-Filler: " + std::string(4000, 'f') + "\r\n";
@@ -311,7 +312,7 @@ TEST_F(PipelinedOperationsTest, AnOverlongHeaderBlockKeepsTheWindowInStep) {
 // replies still due are never taken, neither for the next DELE nor for
 // QUIT, which is not sent; only the first message was accepted.
 TEST_F(PipelinedOperationsTest, ADeleThatTimesOutEndsThePipelinedDeletion) {
-    setWaitTimeoutSeconds(1);
+    context_.setWaitTimeoutSeconds(1);
     for (const PeerStep& answer :
          {Stall(), test::Late("+OK\r\n+OK\r\n", std::chrono::milliseconds(1500))}) {
         messages_.clearList();

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "core/filters/reason_text.h"
+#include "core/headers/fixed_clock.h"
 #include "core/mail/pop3_client.h"
 #include "core/session/account_secret.h"
 #include "core/session/removal_texts.h"
@@ -69,8 +70,8 @@ protected:
     // Lists the account's mailbox; true when the client came back logged in.
     // The outcome's result and failure stay in result_ and failure_.
     bool listAccount() {
-        ListOutcome outcome =
-            listOperation(host_, account_, messages_, settings_, filters_, secretSettings_);
+        ListOutcome outcome = listOperation(host_, context_, account_, messages_, settings_,
+                                            filters_, secretSettings_);
         client_ = std::move(outcome.client);
         result_ = outcome.result;
         failure_ = outcome.failure;
@@ -206,6 +207,21 @@ TEST_F(OperationsTest, MaxMessagesBoundsTheListing) {
     }
 }
 
+// The clock a summary of an unreadable date reads is the session's.
+TEST_F(OperationsTest, AnUnreadableDateIsTheTimeOfTheContextsClock) {
+    const test::FixedLocalClock zone;
+    context_.setClock(test::fixedClock);
+    ScriptedPeer peer(joined({login(),
+                              stat(1),
+                              {C("LIST 1\r\n"), S("+OK 1 10\r\n"), C("TOP 1 0\r\n"),
+                               S("+OK\r\nDate: yesterday\r\n\r\n.\r\n")}}));
+    ASSERT_TRUE(list(peer));
+    ASSERT_EQ(messages_.itemCount(), 1);
+    EXPECT_EQ(messages_.itemAt(0)->date, test::FixedLocalClock::kLocalDate);
+    client_.reset();
+    EXPECT_TRUE(peer.playedToTheEnd()) << peer.failure();
+}
+
 TEST_F(OperationsTest, ThePasswordCommandsLineSignsInInPlaceOfTheStoredPassword) {
     std::vector<PeerStep> script = listing(0);
     for (PeerStep& step : script) {
@@ -277,7 +293,7 @@ TEST_F(OperationsTest, CancelAnsweredNoLetsTheListingGoOn) {
     ASSERT_EQ(host_.questions.size(), 1u);
     EXPECT_EQ(host_.questions[0].text, text(Text::CancelQuestion));
     EXPECT_EQ(host_.questions[0].caption, text(Text::Title));
-    EXPECT_FALSE(cancelRequested());
+    EXPECT_FALSE(context_.cancelRequested());
 }
 
 TEST_F(OperationsTest, CancelBetweenMessagesDropsTheConnectionWithoutQuit) {
@@ -287,7 +303,7 @@ TEST_F(OperationsTest, CancelBetweenMessagesDropsTheConnectionWithoutQuit) {
 
     EXPECT_FALSE(list(peer));
     EXPECT_EQ(result_, ListResult::Cancelled);
-    EXPECT_TRUE(cancelRequested());
+    EXPECT_TRUE(context_.cancelRequested());
     EXPECT_TRUE(host_.messages.empty());
     EXPECT_EQ(messages_.itemCount(), 1);                   // left for the caller to empty
     EXPECT_TRUE(peer.playedToTheEnd()) << peer.failure();  // no LIST 2, no QUIT
@@ -557,7 +573,7 @@ TEST_F(OperationsTest, DeleteTellsOfEachAcceptedMessageBeforeReleasingIt) {
 // answered in time was told, and the client has dropped the connection, so
 // no QUIT follows either.
 TEST_F(OperationsTest, ADeleThatTimesOutEndsTheDeletionAndNothingMoreIsSent) {
-    setWaitTimeoutSeconds(1);
+    context_.setWaitTimeoutSeconds(1);
     for (const PeerStep& answer :
          {Stall(), test::Late("+OK\r\n", std::chrono::milliseconds(1500))}) {
         messages_.clearList();

@@ -56,7 +56,7 @@ protected:
     // True when the listing came back with a logged-in client.
     bool list(const std::string& host) {
         account_.host = host;
-        client_ = listOperation(host_, account_, messages_, settings_, filters_).client;
+        client_ = listOperation(host_, context_, account_, messages_, settings_, filters_).client;
         return client_.has_value();
     }
 
@@ -120,7 +120,7 @@ const RefusedCase kRefusedCases[] = {
 TEST_F(TlsOperationsTest, RefusedCertificateIsReportedWithItsReasonAndNothingIsSent) {
     in_addr loopback{};
     ::inet_pton(AF_INET, "127.0.0.1", &loopback);
-    rememberHost("mail.example.net", {PeerAddress::ipv4(loopback.s_addr)});
+    context_.hostCache().remember("mail.example.net", {PeerAddress::ipv4(loopback.s_addr)});
     for (const RefusedCase& c : kRefusedCases) {
         SCOPED_TRACE(c.what);
         host_.messages.clear();

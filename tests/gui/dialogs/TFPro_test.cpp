@@ -18,10 +18,10 @@
 #include "core/filters/message_list.h"
 #include "core/mail/host_cache.h"
 #include "core/mail/name_resolver.h"
+#include "core/mail/net_context.h"
 #include "core/mail/pop3_client.h"
 #include "core/mail/socket_layer.h"
 #include "core/mail/tls_session.h"
-#include "core/mail/wait_control.h"
 #include "core/session/operations.h"
 #include "core/text/text_table.h"
 #include "gui/platform/message_box.h"
@@ -74,27 +74,28 @@ std::function<void(QDialog&)> watchUntilClosed() {
     };
 }
 
-// The socket layer's process-wide state put back to its start for each test
-// (no cancel, no idle routine, a fresh host cache, the resolver on a loopback
-// port where nobody answers), and every socket the layer opened closed once
-// when the test ends. Unlike the core's tests it does not count descriptors:
-// Qt opens some of its own from other threads at times of its choosing.
+// A context of its own for each test (no cancel, no idle routine, an empty
+// host cache, the resolver on a loopback port where nobody answers), and
+// every socket the layer opened for it closed once when the test ends.
+// Unlike the core's tests it does not count descriptors: Qt opens some of its
+// own from other threads at times of its choosing.
 class ProcessingDialogTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        test::resetNetState();
+        test::keepLookUpsOnLoopback(context_);
         account_.userName = "bob";
         account_.password = "secret";
     }
 
-    void TearDown() override { test::endNetTest(sockets_); }
+    void TearDown() override { sockets_.expectAllClosedOnce(); }
 
     std::optional<Pop3Client> list(TTFPro& dialog, ScriptedPeer& peer) {
         account_.host = peer.address();
-        return listOperation(dialog, account_, messages_, settings_, filters_).client;
+        return listOperation(dialog, context_, account_, messages_, settings_, filters_).client;
     }
 
-    test::SocketCount sockets_;
+    NetContext context_;
+    test::SocketCount sockets_{context_};
     Account account_;
     MessageList messages_ = newMessageList();
     Settings settings_ = newSettings();
@@ -176,7 +177,7 @@ const CancelPress kCancelPresses[] = {
 TEST_F(ProcessingDialogTest, ConfirmedCancelEndsAWaitOnAStalledServerPromptly) {
     for (const CancelPress& c : kCancelPresses) {
         SCOPED_TRACE(c.what);
-        setCancelRequested(false);
+        context_.setCancelRequested(false);
         ScriptedPeer peer({S("+OK ready\r\n"), C("CAPA\r\n"), S("-ERR unknown command\r\n"),
                            C("USER bob\r\n"), Stall()});
         TTFPro dialog;
@@ -201,7 +202,7 @@ TEST_F(ProcessingDialogTest, ConfirmedCancelEndsAWaitOnAStalledServerPromptly) {
         EXPECT_FALSE(list(dialog, peer));
         ASSERT_NE(pressed, Clock::time_point{});
         EXPECT_LT(Clock::now() - pressed, kPromptly);
-        EXPECT_TRUE(cancelRequested());
+        EXPECT_TRUE(context_.cancelRequested());
         EXPECT_TRUE(peer.playedToTheEnd()) << peer.failure();
     }
 }
@@ -228,7 +229,7 @@ TEST_F(ProcessingDialogTest, CancelAnsweredNoLetsTheOperationGoOn) {
                             text(Text::Title));
     std::optional<Pop3Client> client = list(dialog, peer);
     EXPECT_TRUE(client);
-    EXPECT_FALSE(cancelRequested());
+    EXPECT_FALSE(context_.cancelRequested());
     EXPECT_EQ(dialog.Label2->text(), QString("STAT"));  // it went on to the end
     client.reset();
     EXPECT_TRUE(peer.playedToTheEnd()) << peer.failure();
@@ -252,13 +253,13 @@ TEST_F(ProcessingDialogTest, CancelPressedAsTheWorkerReturnsStillCounts) {
             },
             [&] {
                 upWhenAsked = dialog.isVisible();
-                return askToCancel(dialog);
+                return askToCancel(dialog, context_);
             });
         EXPECT_TRUE(stillRunningAtTheEnd);
         EXPECT_TRUE(upWhenAsked);  // the dialog waits for the press before it goes
         EXPECT_EQ(cancelled, answer == kAnswerYes) << answer;
-        EXPECT_EQ(cancelRequested(), answer == kAnswerYes) << answer;
-        setCancelRequested(false);
+        EXPECT_EQ(context_.cancelRequested(), answer == kAnswerYes) << answer;
+        context_.setCancelRequested(false);
     }
 }
 
@@ -281,7 +282,7 @@ protected:
 
     std::optional<Pop3Client> list(TTFPro& dialog, const TlsTestPeer& peer) {
         account_.host = "pop3s://127.0.0.1:" + std::to_string(peer.port());
-        return listOperation(dialog, account_, messages_, settings_, filters_).client;
+        return listOperation(dialog, context_, account_, messages_, settings_, filters_).client;
     }
 
     static std::unique_ptr<TlsTestCertificates> certificates_;

@@ -248,7 +248,9 @@ TEST(EditAccount, KeyringThatCannotBeReachedKeepsTheDialogOpenAndThePassword) {
     unsetenv("DBUS_SESSION_BUS_ADDRESS");
     unsetenv("DISPLAY");
     setenv("XDG_RUNTIME_DIR", runtime.path().c_str(), 1);
-    const KeyringStore refused = storeKeyringSecret("pop.example.com", "bob", "typed pass");
+    const RunContext context;
+    const KeyringStore refused =
+        storeKeyringSecret(context, "pop.example.com", "bob", "typed pass");
     ASSERT_FALSE(refused.stored);
 
     TFAEdit form;

@@ -14,7 +14,7 @@ TEST_F(MainWindowTest, AnEmptyMailboxSendsQuitAndSaysSo) {
                             text(Text::Title));
     window->Connect1->trigger();
     EXPECT_TRUE(peer.playedToTheEnd()) << peer.failure();
-    EXPECT_FALSE(window->state().IsConnected);
+    EXPECT_FALSE(window->session().connected());
     EXPECT_FALSE(window->state().Client);
     EXPECT_EQ(connectedCommands(*window), std::vector<bool>(15, false));
 }
@@ -32,7 +32,7 @@ TEST_F(MainWindowTest, CloseWithThreeMarkedAsksWithThreeAndNoQuitsWithoutDeletin
     window->BClose->click();
     EXPECT_TRUE(peer.playedToTheEnd()) << peer.failure();  // QUIT, and no DELE
     EXPECT_EQ(window->state().MessageList.itemCount(), 0);
-    EXPECT_FALSE(window->state().IsConnected);
+    EXPECT_FALSE(window->session().connected());
 }
 
 // The server carries out deletions only on a successful QUIT: a refused one
@@ -53,7 +53,7 @@ TEST_F(MainWindowTest, RefusedQuitAfterDeletionsSaysTheyMayNotHaveBeenMade) {
                             text(Text::Title));
     window->CloseConnection1->trigger();
     EXPECT_TRUE(script.finished());
-    EXPECT_FALSE(window->state().IsConnected);
+    EXPECT_FALSE(window->session().connected());
     EXPECT_TRUE(peer.playedToTheEnd()) << peer.failure();
 
     ScriptedPeer plain(listing(messages(1), {C("QUIT\r\n"), S("-ERR cannot commit\r\n")}));
@@ -113,23 +113,16 @@ TEST_F(MainWindowTest, ChoosingTheCurrentAccountDoesNothingAndAnotherReconnects)
     window->CBAccChange(1);
     EXPECT_TRUE(first.playedToTheEnd()) << first.failure();
     EXPECT_EQ(window->state().Settings.currentAccount, 1);
-    EXPECT_TRUE(window->state().IsConnected);
+    EXPECT_TRUE(window->session().connected());
     EXPECT_EQ(window->LVMsg->topLevelItemCount(), 1);
     EXPECT_EQ(window->windowTitle().toStdString(), "Postvane - " + second.address());
 }
 
-TEST_F(MainWindowTest, ConnectWithoutAccountsOrSocketsDoesNothing) {
+TEST_F(MainWindowTest, ConnectWithoutAccountsDoesNothing) {
     writeAccounts({});
     auto window = start();
     window->BConnect->click();
     EXPECT_EQ(log.operations, 0);
-    SocketLayerStarter previous = setSocketLayerStarter([] { return false; });
-    writeAccounts({"127.0.0.1:1"});
-    auto other = start();
-    StopWinsock(other->state());
-    other->BConnect->click();
-    EXPECT_EQ(log.operations, 0);
-    setSocketLayerStarter(std::move(previous));
 }
 
 TEST_F(MainWindowTest, ACloseRequestWithMarkedMessagesAsksWithTheCountAndSendsQuit) {
@@ -153,7 +146,7 @@ TEST_F(MainWindowTest, ACloseRequestWithMarkedMessagesAsksWithTheCountAndSendsQu
                                 text(Text::Title));
         EXPECT_TRUE(window->close());
         EXPECT_TRUE(peer.playedToTheEnd()) << peer.failure();
-        EXPECT_FALSE(window->state().IsConnected);
+        EXPECT_FALSE(window->session().connected());
         EXPECT_EQ(window->finishRun(), 0);
     }
 }
@@ -193,7 +186,7 @@ TEST_F(MainWindowTest, ACloseRequestDuringAListingAsksTheCancelQuestionInstead) 
         script.expectMessageBox(kStyleQuestion, text(Text::CancelQuestion), kAnswerYes,
                                 text(Text::Title));
         window->BConnect->click();
-        EXPECT_FALSE(window->state().IsConnected);
+        EXPECT_FALSE(window->session().connected());
         EXPECT_FALSE(window->state().Client);
         peer.playedToTheEnd();
         EXPECT_EQ(peer.received().find("QUIT"), std::string::npos) << peer.received();

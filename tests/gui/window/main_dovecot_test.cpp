@@ -78,7 +78,7 @@ TEST(MainWindowOnDovecot, RemovesExactlyTheMarkedMessagesAndKeepsTheChosenAccoun
         DialogScript script;
         script.onNextDialog(untilClosed());  // listing
         window->CBAccChange(1);
-        ASSERT_TRUE(window->state().IsConnected) << server.log();
+        ASSERT_TRUE(window->session().connected()) << server.log();
         ASSERT_EQ(window->LVMsg->topLevelItemCount(), 4);
         EXPECT_EQ(window->LVMsg->topLevelItem(1)->text(kColumnSubject), "Message 2");
 
@@ -95,7 +95,7 @@ TEST(MainWindowOnDovecot, RemovesExactlyTheMarkedMessagesAndKeepsTheChosenAccoun
 
         script.onNextDialog(untilClosed());  // QUIT: the server commits the deletions
         window->BClose->click();
-        EXPECT_FALSE(window->state().IsConnected);
+        EXPECT_FALSE(window->session().connected());
     }
     const std::vector<std::string> kept = {names[0], names[2]};
     EXPECT_TRUE(QTest::qWaitFor([&] { return server.messageNames("bob") == kept; }, 5000))
@@ -173,7 +173,7 @@ TEST(MainWindowOnDovecot, UndoBeforeCloseKeepsEveryMessageAndOnlyCommittedRemova
     EXPECT_EQ(window->LVMsg->topLevelItem(3)->text(kColumnSubject), "Message 4");
     script.onNextDialog(untilClosed());  // QUIT
     window->BClose->click();
-    EXPECT_FALSE(window->state().IsConnected);
+    EXPECT_FALSE(window->session().connected());
     EXPECT_TRUE(script.finished());
     // Dovecot's own account of the session: none of the four deleted.
     EXPECT_TRUE(

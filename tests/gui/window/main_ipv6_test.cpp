@@ -80,14 +80,14 @@ TEST(MainWindowOnIpv6, BracketedAddressTypedInTheAccountDialogLists) {
 
         script.onNextDialog(untilClosed());  // listing
         window->BConnect->click();
-        ASSERT_TRUE(window->state().IsConnected) << server.log();
+        ASSERT_TRUE(window->session().connected()) << server.log();
         ASSERT_EQ(window->LVMsg->topLevelItemCount(), 2);
         EXPECT_EQ(window->LVMsg->topLevelItem(1)->text(kColumnSubject), "Second over six");
         EXPECT_TRUE(script.messageBoxes().empty());
 
         script.onNextDialog(untilClosed());  // QUIT
         window->BClose->click();
-        EXPECT_FALSE(window->state().IsConnected);
+        EXPECT_FALSE(window->session().connected());
     }
     window.reset();  // saves the accounts file: the host as typed
     Settings saved = newSettings();

@@ -110,7 +110,7 @@ TEST_F(MainWindowTest, DeleteKeySwitchesTheSelectedRowsThenAsksAboutAllMarked) {
     ASSERT_EQ(rows->topLevelItemCount(), 1);
     EXPECT_EQ(cell(*window, 0, kColumnSubject), "Subject 2");
     EXPECT_EQ(window->GBMsg->title(), "Messages on the server: 1");
-    EXPECT_TRUE(window->state().IsConnected);
+    EXPECT_TRUE(window->session().connected());
 
     window->CloseConnection2->trigger();  // nothing marked: no question
     EXPECT_TRUE(peer.playedToTheEnd()) << peer.failure();
@@ -257,7 +257,7 @@ TEST_F(MainWindowTest, ACancelledPreviewDropsTheConnection) {
                             text(Text::Title));
     log.pressCancelAtNextPump = true;
     window->ViewEmail1->trigger();  // no viewer follows
-    EXPECT_FALSE(window->state().IsConnected);
+    EXPECT_FALSE(window->session().connected());
     EXPECT_FALSE(window->state().Client);
     EXPECT_EQ(window->state().MessageList.itemCount(), 0);
     EXPECT_EQ(window->LVMsg->topLevelItemCount(), 0);

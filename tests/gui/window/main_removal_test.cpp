@@ -82,7 +82,7 @@ TEST_F(RemovalTest, UndoSendsRsetAndTheRowsReturnAndIsEnabledOnlyAfterARemove) {
     EXPECT_EQ(cell(*window, 1, kColumnSubject), "Subject 2");
     EXPECT_EQ(cell(*window, 1, kColumnSize), "200 b");
     EXPECT_FALSE(window->UndoRemovals1->isEnabled());
-    EXPECT_TRUE(window->state().IsConnected);
+    EXPECT_TRUE(window->session().connected());
     EXPECT_EQ(connectedCommands(*window), std::vector<bool>(15, true));
     EXPECT_EQ(window->GBMsg->title().toStdString(), messageCountText(true, 3));
 
@@ -116,7 +116,7 @@ TEST_F(RemovalTest, AFailedDeletionIsToldAndDropsTheConnectionWithoutQuit) {
                             kAnswerOk, text(Text::Title));
     window->RemoveEmail->trigger();
     EXPECT_TRUE(script.finished());
-    EXPECT_FALSE(window->state().IsConnected);
+    EXPECT_FALSE(window->session().connected());
     EXPECT_FALSE(window->state().Client);
     EXPECT_EQ(window->LVMsg->topLevelItemCount(), 0);
     EXPECT_FALSE(window->UndoRemovals1->isEnabled());
@@ -141,7 +141,7 @@ TEST_F(RemovalTest, ARefusedUndoIsToldAndEndsTheConnectionWithoutQuit) {
                                 text(Text::Title));
         window->UndoRemovals1->trigger();
         EXPECT_TRUE(script.finished());
-        EXPECT_FALSE(window->state().IsConnected);
+        EXPECT_FALSE(window->session().connected());
         EXPECT_FALSE(window->state().Client);
         EXPECT_EQ(window->LVMsg->topLevelItemCount(), 0);
         EXPECT_FALSE(window->UndoRemovals1->isEnabled());
@@ -166,7 +166,7 @@ TEST_F(RemovalTest, AnUnwritableLogIsToldAfterTheQuit) {
                             text(Text::Title));
     window->BClose->click();
     EXPECT_TRUE(script.finished());
-    EXPECT_FALSE(window->state().IsConnected);
+    EXPECT_FALSE(window->session().connected());
     EXPECT_TRUE(peer.playedToTheEnd()) << peer.failure() << peer.received();
 }
 

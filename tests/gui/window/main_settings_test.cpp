@@ -340,7 +340,7 @@ TEST_F(MainWindowTest, AnUnknownSignInValueIsToldOnceAndNoSignInUsesItUntilOneIs
         script.expectMessageBox(kStyleExclamation, told + signInLine, kAnswerOk, text(Text::Title));
         window->Connect1->trigger();
         EXPECT_TRUE(script.finished());
-        EXPECT_FALSE(window->state().IsConnected);
+        EXPECT_FALSE(window->session().connected());
         EXPECT_FALSE(peer.accepted());
     }
     editAccountInPreferences(*window, 0, [](TFAEdit& form) {

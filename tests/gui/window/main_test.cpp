@@ -97,9 +97,8 @@ TEST_F(MainWindowTest, CommandStatesCaptionAndCellsFollowTheConnection) {
     test::saveScreenshot(*window, "TFMain");
 
     window->CloseConnection1->trigger();
-    EXPECT_FALSE(window->state().IsConnected);
+    EXPECT_FALSE(window->session().connected());
     EXPECT_FALSE(window->state().Client);
-    EXPECT_FALSE(window->state().WinsockStarted);
     EXPECT_EQ(window->LVMsg->topLevelItemCount(), 0);
     EXPECT_EQ(connectedCommands(*window), std::vector<bool>(15, false));
     EXPECT_EQ(disconnectedCommands(*window), std::vector<bool>(3, true));

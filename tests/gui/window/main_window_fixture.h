@@ -141,7 +141,7 @@ protected:
     // Connects and expects the window to list `count` rows.
     void connect(TFMain& window, int count) {
         window.BConnect->click();
-        ASSERT_TRUE(window.state().IsConnected);
+        ASSERT_TRUE(window.session().connected());
         ASSERT_EQ(window.LVMsg->topLevelItemCount(), count);
     }
 
