@@ -12,6 +12,7 @@
 #include "core/mail/net_failure.h"
 #include "support/dovecot_server.h"
 #include "support/loopback_listener.h"
+#include "support/scripted_peer.h"
 
 namespace postvane {
 namespace {
@@ -52,6 +53,28 @@ TEST(CommandLineIpv6, MalformedBracketExitsThreeSayingHowToWriteTheAddress) {
         EXPECT_TRUE(contains(result.err, netFailureText(NetFailure::MalformedAddress)))
             << result.err;
         EXPECT_EQ(result.out, "");
+    }
+}
+
+// A bracketed address takes its port as a dotted one does: from the host
+// text's ":port", never from the port stored with the account, which the
+// original keeps but does not connect with.
+TEST(CommandLineIpv6, BothFamiliesTakeThePortFromTheHostTextAlone) {
+    if (!test::ipv6LoopbackAvailable()) GTEST_SKIP() << "no IPv6 here: ::1 cannot be bound";
+    for (const test::Loopback family : {test::Loopback::Ipv4, test::Loopback::Ipv6}) {
+        const std::string bare = family == test::Loopback::Ipv4 ? "127.0.0.1" : "[::1]";
+        test::ScriptedPeer named({test::S("+OK ready\r\n"), test::Hangup()}, family);
+        CliSettings namedSettings({accountFor(named.address(), "bob", "x")});
+        CliResult withPort =
+            runCli(joined(namedSettings.configArguments(), {"--list", "--timeout", "2"}));
+        EXPECT_TRUE(named.accepted()) << bare << withPort.err;
+
+        test::ScriptedPeer stored({test::Stall()}, family);
+        Account account = accountFor(bare, "bob", "x");
+        account.port = static_cast<std::int16_t>(stored.port());
+        CliSettings settings({account});
+        runCli(joined(settings.configArguments(), {"--list", "--timeout", "2"}));
+        EXPECT_FALSE(stored.accepted()) << bare;
     }
 }
 
