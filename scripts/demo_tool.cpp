@@ -26,7 +26,7 @@
 #include "core/settings/accounts_file.h"
 #include "core/settings/memory.h"
 #include "core/text/text_table.h"
-#include "gui/window/main.h"
+#include "gui/window/main_window.h"
 
 namespace {
 

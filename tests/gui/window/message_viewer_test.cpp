@@ -1,4 +1,4 @@
-#include "gui/window/Viewmsg.h"
+#include "gui/window/message_viewer.h"
 
 #include <gtest/gtest.h>
 

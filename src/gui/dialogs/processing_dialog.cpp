@@ -1,4 +1,4 @@
-#include "gui/dialogs/TFPro.h"
+#include "gui/dialogs/processing_dialog.h"
 
 #include <QHBoxLayout>
 #include <QLabel>

@@ -11,11 +11,11 @@
 #include "core/filters/sender_match.h"
 #include "core/headers/readable_preview.h"
 #include "core/text/text_table.h"
-#include "gui/dialogs/TEDIT.h"
+#include "gui/dialogs/text_prompt.h"
 #include "gui/platform/help.h"
 #include "gui/platform/message_box.h"
-#include "gui/window/Viewmsg.h"
-#include "gui/window/main.h"
+#include "gui/window/main_window.h"
+#include "gui/window/message_viewer.h"
 
 namespace postvane {
 namespace {

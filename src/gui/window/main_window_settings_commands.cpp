@@ -7,17 +7,17 @@
 
 #include "core/session/account_extensions.h"
 #include "core/text/text_table.h"
-#include "gui/dialogs/EFilter.h"
-#include "gui/dialogs/domains.h"
-#include "gui/dialogs/options.h"
-#include "gui/dialogs/rules.h"
+#include "gui/dialogs/domains_dialog.h"
+#include "gui/dialogs/filters_dialog.h"
+#include "gui/dialogs/preferences_dialog.h"
+#include "gui/dialogs/rules_dialog.h"
 #include "gui/platform/browser.h"
 #include "gui/platform/help.h"
 #include "gui/platform/message_box.h"
 #include "gui/platform/modal.h"
 #include "gui/platform/qt_text.h"
-#include "gui/window/TABOUT.h"
-#include "gui/window/main.h"
+#include "gui/window/about_box.h"
+#include "gui/window/main_window.h"
 
 namespace postvane {
 namespace {

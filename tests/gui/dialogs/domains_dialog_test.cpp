@@ -1,4 +1,4 @@
-#include "gui/dialogs/domains.h"
+#include "gui/dialogs/domains_dialog.h"
 
 #include <gtest/gtest.h>
 

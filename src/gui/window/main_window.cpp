@@ -1,4 +1,4 @@
-#include "gui/window/main.h"
+#include "gui/window/main_window.h"
 
 #include <QAction>
 #include <QCloseEvent>

@@ -1,4 +1,4 @@
-#include "gui/dialogs/TEDIT.h"
+#include "gui/dialogs/text_prompt.h"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "gui/window/TABOUT.h"
+#include "gui/window/about_box.h"
 
 #include <QFrame>
 #include <QHBoxLayout>

@@ -7,7 +7,7 @@
 
 #include "core/filters/reason_text.h"
 #include "core/mail/pop3_client.h"
-#include "gui/dialogs/rules.h"
+#include "gui/dialogs/rules_dialog.h"
 #include "gui/window/main_window_fixture.h"
 
 namespace postvane::window_test {

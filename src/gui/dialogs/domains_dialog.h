@@ -6,7 +6,7 @@
 #include <string_view>
 
 #include "core/settings/item_list.h"
-#include "gui/dialogs/TEDIT.h"
+#include "gui/dialogs/text_prompt.h"
 
 class QLabel;
 class QListWidget;

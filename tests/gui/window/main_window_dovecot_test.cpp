@@ -19,7 +19,7 @@
 #include "core/text/text_table.h"
 #include "gui/platform/message_box.h"
 #include "gui/support/dialog_script.h"
-#include "gui/window/main.h"
+#include "gui/window/main_window.h"
 #include "support/dovecot_server.h"
 #include "support/temp_dir.h"
 

@@ -1,4 +1,4 @@
-#include "gui/dialogs/EFilter.h"
+#include "gui/dialogs/filters_dialog.h"
 
 #include <QCheckBox>
 #include <QHBoxLayout>

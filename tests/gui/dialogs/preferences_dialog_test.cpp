@@ -1,4 +1,4 @@
-#include "gui/dialogs/options.h"
+#include "gui/dialogs/preferences_dialog.h"
 
 #include <gtest/gtest.h>
 
@@ -18,7 +18,7 @@
 #include <string>
 #include <vector>
 
-#include "gui/dialogs/acedit.h"
+#include "gui/dialogs/account_dialog.h"
 #include "gui/dialogs/dialog_typing.h"
 #include "gui/support/dialog_script.h"
 #include "gui/support/screenshot.h"

@@ -12,7 +12,7 @@
 #include "core/text/text_table.h"
 #include "gui/platform/browser.h"
 #include "gui/platform/message_box.h"
-#include "gui/window/main.h"
+#include "gui/window/main_window.h"
 
 namespace postvane {
 

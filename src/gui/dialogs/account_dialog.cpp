@@ -1,4 +1,4 @@
-#include "gui/dialogs/acedit.h"
+#include "gui/dialogs/account_dialog.h"
 
 #include <QComboBox>
 #include <QCoreApplication>

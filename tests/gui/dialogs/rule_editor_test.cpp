@@ -1,4 +1,4 @@
-#include "gui/dialogs/erule.h"
+#include "gui/dialogs/rule_editor.h"
 
 #include <gtest/gtest.h>
 

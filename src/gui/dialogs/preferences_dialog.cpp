@@ -1,4 +1,4 @@
-#include "gui/dialogs/options.h"
+#include "gui/dialogs/preferences_dialog.h"
 
 #include <QCheckBox>
 #include <QGridLayout>
@@ -23,7 +23,7 @@
 #include "core/settings/secret_source.h"
 #include "core/text/text_table.h"
 #include "core/text/text_to_int.h"
-#include "gui/dialogs/acedit.h"
+#include "gui/dialogs/account_dialog.h"
 #include "gui/platform/control_helpers.h"
 #include "gui/platform/help.h"
 #include "gui/platform/modal.h"

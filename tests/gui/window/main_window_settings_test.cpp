@@ -5,7 +5,7 @@
 
 #include "core/settings/extension_store.h"
 #include "core/settings/secret_source.h"
-#include "gui/dialogs/acedit.h"
+#include "gui/dialogs/account_dialog.h"
 #include "gui/dialogs/dialog_typing.h"
 #include "gui/window/main_window_fixture.h"
 

@@ -1,4 +1,4 @@
-#include "gui/dialogs/rules.h"
+#include "gui/dialogs/rules_dialog.h"
 
 #include <QCheckBox>
 #include <QGridLayout>
@@ -18,7 +18,7 @@
 #include "core/text/text_table.h"
 #include "core/text/utf8_text.h"
 #include "gui/dialogs/dialog_buttons.h"
-#include "gui/dialogs/erule.h"
+#include "gui/dialogs/rule_editor.h"
 #include "gui/platform/control_helpers.h"
 #include "gui/platform/help.h"
 #include "gui/platform/modal.h"

@@ -1,4 +1,4 @@
-#include "gui/dialogs/acedit.h"
+#include "gui/dialogs/account_dialog.h"
 
 #include <gtest/gtest.h>
 #include <stdlib.h>

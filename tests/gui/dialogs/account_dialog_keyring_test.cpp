@@ -12,7 +12,7 @@
 #include <string>
 
 #include "core/desktop/help_topics.h"
-#include "gui/dialogs/acedit.h"
+#include "gui/dialogs/account_dialog.h"
 #include "gui/dialogs/dialog_typing.h"
 #include "gui/support/dialog_script.h"
 

@@ -1,4 +1,4 @@
-#include "gui/dialogs/rules.h"
+#include "gui/dialogs/rules_dialog.h"
 
 #include <gtest/gtest.h>
 
@@ -20,7 +20,7 @@
 #include "core/desktop/help_topics.h"
 #include "core/text/text_table.h"
 #include "gui/dialogs/dialog_clicks.h"
-#include "gui/dialogs/erule.h"
+#include "gui/dialogs/rule_editor.h"
 #include "gui/support/dialog_script.h"
 #include "gui/support/screenshot.h"
 

@@ -10,7 +10,7 @@
 #include "core/session/session_warnings.h"
 #include "core/text/text_table.h"
 #include "gui/platform/message_box.h"
-#include "gui/window/main.h"
+#include "gui/window/main_window.h"
 
 namespace postvane {
 namespace {
