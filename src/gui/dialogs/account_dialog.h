@@ -57,12 +57,12 @@ public:
     QLineEdit* EdPass;
     QPushButton* BOk;
     QPushButton* BCancel;
-    // How it signs in, below the seed's fields and after its buttons in the
+    // How it signs in, below the original's fields and after its buttons in the
     // tab order.
     QLabel* LabelSignIn;
     QComboBox* CBSignIn;  // one entry per SignInMethod, in its order
 
-    // Where the password comes from, below the seed's fields and after its
+    // Where the password comes from, below the original's fields and after its
     // buttons in the tab order.
     QLabel* LabelSecretSource;
     QComboBox* CBSecretSource;

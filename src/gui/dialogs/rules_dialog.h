@@ -53,7 +53,7 @@ public:
     QSpinBox* SESmallerBytes;
 
 private:
-    // The size rules' section, its controls after the seed's in the tab order.
+    // The size rules' section, its controls after the original's in the tab order.
     QGroupBox* makeSizeSection();
     // Takes the current position: the selected row, or 0 without a selection.
     void takePosition();

@@ -256,7 +256,7 @@ void TFMain::buildMenus() {
     separator(Help1, N4, "N4");
     item(Help1, About1, "About1", "&About ...", Qt::CTRL | Qt::Key_A);
 
-    // After the seed's menus, so that theirs keep their places.
+    // After the original's menus, so that theirs keep their places.
     menu(View1, "View1", "&View");
     item(View1, ViewWhyColumn1, "ViewWhyColumn1", "&Why Column");
     ViewWhyColumn1->setCheckable(true);

@@ -41,7 +41,7 @@ inline constexpr int kKeyDelete = 46;
 inline constexpr int kKeyKeypadPlus = 107;
 inline constexpr int kKeyKeypadMinus = 109;
 
-// Indexes of the message list's columns; the reason comes after the seed's five.
+// Indexes of the message list's columns; the reason comes after the original's five.
 enum MessageColumn {
     kColumnDelete,
     kColumnFrom,

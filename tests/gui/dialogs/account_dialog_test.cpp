@@ -141,8 +141,8 @@ TEST(EditAccount, CancelEscapeAndTheCloseBoxLeaveTheAccountUntouched) {
     }
 }
 
-// The sign-in choice comes below the seed's fields and after its buttons in
-// the tab order, so the seed's controls keep theirs.
+// The sign-in choice comes below the original's fields and after its buttons in
+// the tab order, so the original's controls keep theirs.
 TEST(EditAccount, SignInChoiceShowsTheAccountsMethodAndOkSetsIt) {
     TFAEdit form;
     EXPECT_EQ(form.LabelSignIn->text(), QString("Sign-in:"));
@@ -187,7 +187,7 @@ TEST(EditAccount, F1OpensTheTopicOfTheGivenHelpContext) {
     EXPECT_EQ(script.helpTopics(), std::vector<std::string>{"context-1300"});
 }
 
-TEST(EditAccount, PasswordSourceFollowsTheSeedsControlsAndOnlyCommandEnablesItsEdit) {
+TEST(EditAccount, PasswordSourceFollowsTheOriginalsControlsAndOnlyCommandEnablesItsEdit) {
     TFAEdit form;
     EXPECT_EQ(form.LabelSecretSource->text(), QString("Password from:"));
     EXPECT_EQ(form.LabelSecretCommand->text(), QString("Command:"));
@@ -197,7 +197,7 @@ TEST(EditAccount, PasswordSourceFollowsTheSeedsControlsAndOnlyCommandEnablesItsE
     EXPECT_EQ(form.CBSecretSource->itemText(2), QString("Command"));
     EXPECT_EQ(form.findChild<QComboBox*>("CBSecretSource"), form.CBSecretSource);
     EXPECT_EQ(form.findChild<QLineEdit*>("EdSecretCommand"), form.EdSecretCommand);
-    // After the seed's controls in the tab order, OK and Cancel included, and
+    // After the original's controls in the tab order, OK and Cancel included, and
     // after the sign-in method.
     EXPECT_EQ(nextTabStop(form.BCancel), form.CBSignIn);
     EXPECT_EQ(nextTabStop(form.CBSignIn), form.CBSecretSource);

@@ -104,14 +104,14 @@ TEST(FilterSwitches, ShowsCaptionLabelsAndOpensTheHelpTopicOnF1) {
     EXPECT_EQ(switchesOf(filters), (Switches{true, false, false}));
 }
 
-TEST(FilterSwitches, TheDecodedTextSwitchFollowsTheSeedsControlsAndOnlyOkKeepsIt) {
+TEST(FilterSwitches, TheDecodedTextSwitchFollowsTheOriginalsControlsAndOnlyOkKeepsIt) {
     for (bool start : {false, true}) {
         for (bool ok : {true, false}) {
             FilterSet filters = setWith({true, false, true});
             filters.options.rulesOnDecodedText = start;
             const bool accepted = runOn(filters, [&](TFEFilter& form) {
                 EXPECT_EQ(form.CBDecoded->isChecked(), start);
-                // Tab order: the seed's controls first, unchanged, then this one.
+                // Tab order: the original's controls first, unchanged, then this one.
                 QWidget* order[] = {form.CBFriend, form.CBBanned, form.CBRules,
                                     form.BOk,      form.BCancel,  form.CBDecoded};
                 for (std::size_t i = 0; i + 1 < std::size(order); ++i) {

@@ -297,7 +297,7 @@ TEST(RulesDialogSizeRules, ShowsTheOptionsAndOnlyOkTakesThem) {
             EXPECT_TRUE(form.CBSmaller->isChecked());
             EXPECT_TRUE(form.SESmallerBytes->isEnabled());
             EXPECT_EQ(form.SESmallerBytes->value(), 900);
-            // Below the seed's list and buttons.
+            // Below the original's list and buttons.
             EXPECT_GT(form.GBSize->geometry().top(), form.LVRules->geometry().bottom());
             clickIndicator(form.CBLarger);
             EXPECT_TRUE(form.SELargerKB->isEnabled());

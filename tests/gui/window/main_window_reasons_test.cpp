@@ -1,7 +1,7 @@
 // The reason of each judgement in the main window: the Why column and the
 // row's tool tip, the View menu item that hides the column (kept in
 // postvane.ini), and the filter options the dialogs keep there while the
-// seed's two files stay as they were.
+// original's two files stay as they were.
 #include <QMenuBar>
 #include <QSpinBox>
 
@@ -126,7 +126,7 @@ TEST_F(MainReasonsTest, HidingTheWhyColumnIsKeptInTheStoreAcrossARestart) {
         EXPECT_TRUE(window->ViewWhyColumn1->isCheckable());
         EXPECT_TRUE(window->ViewWhyColumn1->isChecked());
         EXPECT_EQ(window->View1->title(), "&View");
-        // The View menu follows the seed's menus.
+        // The View menu follows the original's menus.
         const QList<QAction*> menus = window->MainMenu1->actions();
         ASSERT_EQ(menus.size(), 5);
         EXPECT_EQ(menus[3], window->Help1->menuAction());
@@ -137,7 +137,7 @@ TEST_F(MainReasonsTest, HidingTheWhyColumnIsKeptInTheStoreAcrossARestart) {
         EXPECT_FALSE(window->ViewWhyColumn1->isChecked());
         EXPECT_TRUE(window->LVMsg->isColumnHidden(kColumnWhy));
         EXPECT_NE(storeText().find("why-column=false"), std::string::npos) << storeText();
-        // The seed's five stay where they were.
+        // The original's five stay where they were.
         for (int column = kColumnDelete; column <= kColumnSubject; ++column) {
             EXPECT_FALSE(window->LVMsg->isColumnHidden(column)) << column;
         }
@@ -162,7 +162,7 @@ TEST_F(MainReasonsTest, HidingTheWhyColumnIsKeptInTheStoreAcrossARestart) {
 // text only; switched on in the filters dialog it is judged on its decoded
 // text too, is kept in postvane.ini across a restart, and leaves the
 // accounts and filters files byte for byte as they were.
-TEST_F(MainReasonsTest, RulesOnDecodedTextIsKeptInTheStoreAndLeavesTheSeedsFilesAlone) {
+TEST_F(MainReasonsTest, RulesOnDecodedTextIsKeptInTheStoreAndLeavesTheOriginalsFilesAlone) {
     const std::string encoded = "From: a@other.example\r\nSubject: =?UTF-8?Q?Caf=C3=A9?=\r\n";
     FilterSet filters = newFilterSet();
     filters.rules.append(subjectRule("Café"));

@@ -8,7 +8,7 @@ namespace {
 TEST_F(MainWindowTest, LayoutMenusAndTheirShortcuts) {
     writeAccounts({"pop.example.com"});
     auto window = start();
-    // The seed's five columns come first, as they were; the reason follows.
+    // The original's five columns come first, as they were; the reason follows.
     EXPECT_EQ(window->LVMsg->columnCount(), 6);
     const int widths[] = {43, 160, 70, 100, 500};
     const char* captions[] = {"Delete", "From:", "Size", "Date", "Subject"};

@@ -82,7 +82,7 @@ QWidget* nextTabStop(QWidget* widget) {
     return widget;
 }
 
-TEST(ShowMessageText, TheRawSwitchFollowsTheSeedsControlsAndFlipsTheText) {
+TEST(ShowMessageText, TheRawSwitchFollowsTheOriginalsControlsAndFlipsTheText) {
     TFViewMsg viewer;
     DialogScript script;
     script.onNextDialog([&](QDialog&) {
