@@ -35,6 +35,10 @@ using OperationHostFactory = std::function<std::unique_ptr<OperationHost>(QWidge
 // the one it replaces.
 OperationHostFactory setOperationHostFactory(OperationHostFactory factory);
 
+// Heights of the tool bar's panel and the status bar, in pixels.
+inline constexpr int kToolbarPanelHeight = 45;
+inline constexpr int kStatusBarHeight = 19;
+
 // Key codes the message list reacts to.
 inline constexpr int kKeyInsert = 45;
 inline constexpr int kKeyDelete = 46;
@@ -264,6 +268,7 @@ private:
     void buildToolbar();
     void buildMessageList();
     void buildMenus();
+    void buildPopupMenus();
     void connectHandlers();
     // Draws the buttons' glyphs in the colours of the current palette.
     void updateToolbarIcons();
