@@ -104,16 +104,8 @@ TFAEdit::TFAEdit(QWidget* owner) : QDialog(owner) {
     BCancel = new QPushButton(tr("&Cancel"), this);
     BCancel->setObjectName("BCancel");
     for (QPushButton* button : {BOk, BCancel}) button->setMinimumSize(kButtonWidth, kButtonHeight);
-    LabelSignIn = newLabel(tr("Sign-in:"), "LabelSignIn", this);
-    CBSignIn = new QComboBox(this);
-    CBSignIn->setObjectName("CBSignIn");
-    for (auto [method, caption] : kSignInEntries) {
-        CBSignIn->addItem(tr(caption), static_cast<int>(method));
-    }
-    CBSignIn->setToolTip(
-        tr("Automatic signs in as before (APOP when the preferences ask for it), with AUTH "
-           "PLAIN instead on a secured connection that offers it. For OAuth 2 the password "
-           "holds the access token."));
+    makeSignInChoice();
+    makeSecretSource();
     connect(BOk, &QPushButton::clicked, this, &TFAEdit::okClicked);
     connect(BCancel, &QPushButton::clicked, this, &QDialog::reject);
 
@@ -131,26 +123,11 @@ TFAEdit::TFAEdit(QWidget* owner) : QDialog(owner) {
     fields->addWidget(LabelSignIn, row, 0);
     fields->addWidget(CBSignIn, row, 1);
     ++row;
-    LabelSecretSource = newLabel(tr("Password from:"), "LabelSecretSource", this);
-    CBSecretSource = new QComboBox(this);
-    CBSecretSource->setObjectName("CBSecretSource");
-    CBSecretSource->addItems({tr("Stored"), tr("Keyring"), tr("Command")});
-    CBSecretSource->setToolTip(
-        tr("Stored: the password above, kept in the accounts file.\n"
-           "Keyring: the desktop keyring's password for this user and host; a password "
-           "typed above is moved there on OK.\n"
-           "Command: what the command below prints (one line)."));
-    LabelSecretCommand = newLabel(tr("Command:"), "LabelSecretCommand", this);
-    EdSecretCommand = newEdit("EdSecretCommand", this);
-    EdSecretCommand->setPlaceholderText(tr("pass show mail/pop"));
-    LabelSecretSource->setBuddy(CBSecretSource);
-    LabelSecretCommand->setBuddy(EdSecretCommand);
     fields->addWidget(LabelSecretSource, row, 0);
     fields->addWidget(CBSecretSource, row, 1);
     ++row;
     fields->addWidget(LabelSecretCommand, row, 0);
     fields->addWidget(EdSecretCommand, row, 1);
-    connect(CBSecretSource, &QComboBox::currentIndexChanged, this, &TFAEdit::secretSourceChanged);
     secretSourceChanged();
     auto* buttons = new QHBoxLayout;
     buttons->addStretch();
@@ -174,6 +151,37 @@ TFAEdit::TFAEdit(QWidget* owner) : QDialog(owner) {
     resize(kClientWidth, kClientHeight);
     EdDesc->setFocus();
     enableHelpKey(this);
+}
+
+void TFAEdit::makeSignInChoice() {
+    LabelSignIn = newLabel(tr("Sign-in:"), "LabelSignIn", this);
+    CBSignIn = new QComboBox(this);
+    CBSignIn->setObjectName("CBSignIn");
+    for (auto [method, caption] : kSignInEntries) {
+        CBSignIn->addItem(tr(caption), static_cast<int>(method));
+    }
+    CBSignIn->setToolTip(
+        tr("Automatic signs in as before (APOP when the preferences ask for it), with AUTH "
+           "PLAIN instead on a secured connection that offers it. For OAuth 2 the password "
+           "holds the access token."));
+}
+
+void TFAEdit::makeSecretSource() {
+    LabelSecretSource = newLabel(tr("Password from:"), "LabelSecretSource", this);
+    CBSecretSource = new QComboBox(this);
+    CBSecretSource->setObjectName("CBSecretSource");
+    CBSecretSource->addItems({tr("Stored"), tr("Keyring"), tr("Command")});
+    CBSecretSource->setToolTip(
+        tr("Stored: the password above, kept in the accounts file.\n"
+           "Keyring: the desktop keyring's password for this user and host; a password "
+           "typed above is moved there on OK.\n"
+           "Command: what the command below prints (one line)."));
+    LabelSecretCommand = newLabel(tr("Command:"), "LabelSecretCommand", this);
+    EdSecretCommand = newEdit("EdSecretCommand", this);
+    EdSecretCommand->setPlaceholderText(tr("pass show mail/pop"));
+    LabelSecretSource->setBuddy(CBSecretSource);
+    LabelSecretCommand->setBuddy(EdSecretCommand);
+    connect(CBSecretSource, &QComboBox::currentIndexChanged, this, &TFAEdit::secretSourceChanged);
 }
 
 bool TFAEdit::editAccount(Account& account, std::string_view caption, int helpContext) {

@@ -73,6 +73,9 @@ private:
     // OK: refuses a host, user name or password that holds a line break or
     // NUL (refuseUnsendableText), stores a typed password in the keyring when
     // Keyring is chosen, and accepts unless either stopped it.
+    // The widgets of the sign-in choice and of the password source.
+    void makeSignInChoice();
+    void makeSecretSource();
     void okClicked();
     // When the host, the user name or the password as typed holds a CR, LF
     // or NUL, says so in a box, puts the focus on it and returns true.

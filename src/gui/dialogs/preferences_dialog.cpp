@@ -169,6 +169,21 @@ TFOptions::TFOptions(Settings& settings, QWidget* owner, ExtensionStore* extensi
     PageControl1 = new QTabWidget(this);
     PageControl1->setObjectName("PageControl1");
 
+    makeAccountsPage();
+    makeGeneralPage();
+    PageControl1->setCurrentIndex(0);
+
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(0);
+    layout->addWidget(PageControl1, 1);
+    layout->addWidget(Panel1);
+    resize(kClientWidth, kClientHeight);
+    enableHelpKey(this);
+    FormCreate();
+}
+
+void TFOptions::makeAccountsPage() {
     TabSheet1 = new QWidget;
     TabSheet1->setObjectName("TabSheet1");
     GroupBox1 = new QGroupBox(tr("POP Accounts"), TabSheet1);
@@ -198,7 +213,9 @@ TFOptions::TFOptions(Settings& settings, QWidget* owner, ExtensionStore* extensi
     accountsLayout->addLayout(accountButtons);
     (new QVBoxLayout(TabSheet1))->addWidget(GroupBox1);
     PageControl1->addTab(TabSheet1, tr("Accounts"));
+}
 
+void TFOptions::makeGeneralPage() {
     TabSheet2 = new QWidget;
     TabSheet2->setObjectName("TabSheet2");
     GroupBox2 = new QGroupBox(tr("General Settings"), TabSheet2);
@@ -238,16 +255,6 @@ TFOptions::TFOptions(Settings& settings, QWidget* owner, ExtensionStore* extensi
     setTabOrder(CBAbout, EdMaxMsg);
     setTabOrder(EdMaxMsg, UpDownMaxMsg);
     setTabOrder(UpDownMaxMsg, CBApop);
-    PageControl1->setCurrentIndex(0);
-
-    auto* layout = new QVBoxLayout(this);
-    layout->setContentsMargins(0, 0, 0, 0);
-    layout->setSpacing(0);
-    layout->addWidget(PageControl1, 1);
-    layout->addWidget(Panel1);
-    resize(kClientWidth, kClientHeight);
-    enableHelpKey(this);
-    FormCreate();
 }
 
 void TFOptions::FormCreate() {

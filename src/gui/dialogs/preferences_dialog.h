@@ -123,6 +123,10 @@ public:
     QCheckBox* CBApop;
 
 private:
+    // The two pages: the account list with its buttons, and the general
+    // options.
+    void makeAccountsPage();
+    void makeGeneralPage();
     // Index of the selected row of LVAcc, or 0 when none is selected.
     int selectedIndex() const;
     // Selects the row at `index` and gives LVAcc the focus.
