@@ -188,6 +188,10 @@ public:
     void DropConnection();
     void DeleteMarked();
 
+private:
+    // The tests reach these through MainWindowControls, by the same names.
+    friend struct MainWindowControls;
+
     // Components, also named by their objectName.
     QWidget* BB;
     QToolButton* BConnect;

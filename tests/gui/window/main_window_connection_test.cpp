@@ -12,7 +12,7 @@ TEST_F(MainWindowTest, AnEmptyMailboxSendsQuitAndSaysSo) {
     DialogScript script;
     script.expectMessageBox(kStyleInformation, text(Text::NoMessages), kAnswerOk,
                             text(Text::Title));
-    window->Connect1->trigger();
+    controlsOf(window).Connect1->trigger();
     EXPECT_TRUE(peer.playedToTheEnd()) << peer.failure();
     EXPECT_FALSE(window->state().IsConnected);
     EXPECT_FALSE(window->state().Client);
@@ -29,7 +29,7 @@ TEST_F(MainWindowTest, CloseWithThreeMarkedAsksWithThreeAndNoQuitsWithoutDeletin
     DialogScript script;
     script.expectMessageBox(kStyleQuestion, withCount(Text::CloseQuestionFormat, 3), kAnswerNo,
                             text(Text::Title));
-    window->BClose->click();
+    controlsOf(window).BClose->click();
     EXPECT_TRUE(peer.playedToTheEnd()) << peer.failure();  // QUIT, and no DELE
     EXPECT_EQ(window->state().MessageList.itemCount(), 0);
     EXPECT_FALSE(window->state().IsConnected);
@@ -47,11 +47,11 @@ TEST_F(MainWindowTest, RefusedQuitAfterDeletionsSaysTheyMayNotHaveBeenMade) {
     DialogScript script;
     script.expectMessageBox(kStyleThreeWay, withCount(Text::RemoveQuestionFormat, 1), kAnswerYes,
                             text(Text::Title));
-    window->RemoveEmail->trigger();
-    ASSERT_EQ(window->LVMsg->topLevelItemCount(), 1);
+    controlsOf(window).RemoveEmail->trigger();
+    ASSERT_EQ(controlsOf(window).LVMsg->topLevelItemCount(), 1);
     script.expectMessageBox(kStyleInformation, std::string(kDeletionsNotMadeText), kAnswerOk,
                             text(Text::Title));
-    window->CloseConnection1->trigger();
+    controlsOf(window).CloseConnection1->trigger();
     EXPECT_TRUE(script.finished());
     EXPECT_FALSE(window->state().IsConnected);
     EXPECT_TRUE(peer.playedToTheEnd()) << peer.failure();
@@ -61,7 +61,7 @@ TEST_F(MainWindowTest, RefusedQuitAfterDeletionsSaysTheyMayNotHaveBeenMade) {
     auto second = start();
     connect(*second, 1);
     DialogScript none;
-    second->CloseConnection1->trigger();  // no box: nothing was deleted
+    controlsOf(second).CloseConnection1->trigger();  // no box: nothing was deleted
     EXPECT_TRUE(none.finished());
     EXPECT_TRUE(plain.playedToTheEnd()) << plain.failure();
 }
@@ -84,10 +84,10 @@ TEST_F(MainWindowTest, ListingCutByTheListLimitSaysSoInTheStatusBar) {
     writeAccounts({peer.address()}, 5, 30000);
     auto window = start();
     connect(*window, kMaxListItems);
-    EXPECT_EQ(window->StatusBar1->currentMessage().toStdString(),
+    EXPECT_EQ(controlsOf(window).StatusBar1->currentMessage().toStdString(),
               "listed 16380 of 20000 messages (the list holds at most 16380)");
-    window->CloseConnection1->trigger();
-    EXPECT_EQ(window->StatusBar1->currentMessage(), "");
+    controlsOf(window).CloseConnection1->trigger();
+    EXPECT_EQ(controlsOf(window).StatusBar1->currentMessage(), "");
     EXPECT_TRUE(peer.playedToTheEnd()) << peer.failure();  // no TOP 16381
 }
 
@@ -96,8 +96,8 @@ TEST_F(MainWindowTest, ChoosingTheCurrentAccountDoesNothingAndAnotherReconnects)
     ScriptedPeer second(listing(messages(1)));
     writeAccounts({first.address(), second.address()});
     auto window = start();
-    ASSERT_EQ(window->CBAcc->count(), 2);
-    EXPECT_EQ(window->CBAcc->currentIndex(), 0);
+    ASSERT_EQ(controlsOf(window).CBAcc->count(), 2);
+    EXPECT_EQ(controlsOf(window).CBAcc->currentIndex(), 0);
     window->CBAccChange(0);
     EXPECT_EQ(log.operations, 0);
     connect(*window, 2);
@@ -114,20 +114,20 @@ TEST_F(MainWindowTest, ChoosingTheCurrentAccountDoesNothingAndAnotherReconnects)
     EXPECT_TRUE(first.playedToTheEnd()) << first.failure();
     EXPECT_EQ(window->state().Settings.currentAccount, 1);
     EXPECT_TRUE(window->state().IsConnected);
-    EXPECT_EQ(window->LVMsg->topLevelItemCount(), 1);
+    EXPECT_EQ(controlsOf(window).LVMsg->topLevelItemCount(), 1);
     EXPECT_EQ(window->windowTitle().toStdString(), "Postvane - " + second.address());
 }
 
 TEST_F(MainWindowTest, ConnectWithoutAccountsOrSocketsDoesNothing) {
     writeAccounts({});
     auto window = start();
-    window->BConnect->click();
+    controlsOf(window).BConnect->click();
     EXPECT_EQ(log.operations, 0);
     SocketLayerStarter previous = setSocketLayerStarter([] { return false; });
     writeAccounts({"127.0.0.1:1"});
     auto other = start();
     StopWinsock(other->state());
-    other->BConnect->click();
+    controlsOf(other).BConnect->click();
     EXPECT_EQ(log.operations, 0);
     setSocketLayerStarter(std::move(previous));
 }
@@ -173,7 +173,7 @@ TEST_F(MainWindowTest, ACloseRequestDuringAListingAsksTheCancelQuestionInstead) 
                                 text(Text::Title));
         connect(*window, 2);
         EXPECT_FALSE(closed);
-        window->BClose->click();
+        controlsOf(window).BClose->click();
         EXPECT_TRUE(peer.playedToTheEnd()) << peer.failure();
     }
     {  // Yes, between two messages: the listing stops without QUIT.
@@ -192,7 +192,7 @@ TEST_F(MainWindowTest, ACloseRequestDuringAListingAsksTheCancelQuestionInstead) 
         DialogScript script;
         script.expectMessageBox(kStyleQuestion, text(Text::CancelQuestion), kAnswerYes,
                                 text(Text::Title));
-        window->BConnect->click();
+        controlsOf(window).BConnect->click();
         EXPECT_FALSE(window->state().IsConnected);
         EXPECT_FALSE(window->state().Client);
         peer.playedToTheEnd();

@@ -20,6 +20,7 @@
 #include "gui/platform/message_box.h"
 #include "gui/support/dialog_script.h"
 #include "gui/window/main_window.h"
+#include "gui/window/main_window_controls.h"
 #include "support/dovecot_server.h"
 #include "support/temp_dir.h"
 
@@ -73,28 +74,28 @@ TEST(MainWindowOnDovecot, RemovesExactlyTheMarkedMessagesAndKeepsTheChosenAccoun
     auto window = std::make_unique<TFMain>(StartOptions{config.path().string()});
     window->show();
     window->FormActivate();
-    ASSERT_EQ(window->CBAcc->count(), 2);
+    ASSERT_EQ(controlsOf(window).CBAcc->count(), 2);
     {
         DialogScript script;
         script.onNextDialog(untilClosed());  // listing
         window->CBAccChange(1);
         ASSERT_TRUE(window->state().IsConnected) << server.log();
-        ASSERT_EQ(window->LVMsg->topLevelItemCount(), 4);
-        EXPECT_EQ(window->LVMsg->topLevelItem(1)->text(kColumnSubject), "Message 2");
+        ASSERT_EQ(controlsOf(window).LVMsg->topLevelItemCount(), 4);
+        EXPECT_EQ(controlsOf(window).LVMsg->topLevelItem(1)->text(kColumnSubject), "Message 2");
 
-        window->LVMsg->topLevelItem(1)->setSelected(true);
-        window->LVMsg->topLevelItem(3)->setSelected(true);
-        window->BMark->click();
+        controlsOf(window).LVMsg->topLevelItem(1)->setSelected(true);
+        controlsOf(window).LVMsg->topLevelItem(3)->setSelected(true);
+        controlsOf(window).BMark->click();
         std::string question = textEntry(Text::RemoveQuestionFormat);
         question.replace(question.find("%d"), 2, "2");
         script.expectMessageBox(kStyleThreeWay, question, kAnswerYes);
         script.onNextDialog(untilClosed());  // deleting
-        window->BRemove->click();
-        ASSERT_EQ(window->LVMsg->topLevelItemCount(), 2);
-        EXPECT_EQ(window->LVMsg->topLevelItem(1)->text(kColumnSubject), "Message 3");
+        controlsOf(window).BRemove->click();
+        ASSERT_EQ(controlsOf(window).LVMsg->topLevelItemCount(), 2);
+        EXPECT_EQ(controlsOf(window).LVMsg->topLevelItem(1)->text(kColumnSubject), "Message 3");
 
         script.onNextDialog(untilClosed());  // QUIT: the server commits the deletions
-        window->BClose->click();
+        controlsOf(window).BClose->click();
         EXPECT_FALSE(window->state().IsConnected);
     }
     const std::vector<std::string> kept = {names[0], names[2]};
@@ -153,26 +154,26 @@ TEST(MainWindowOnDovecot, UndoBeforeCloseKeepsEveryMessageAndOnlyCommittedRemova
     window->FormActivate();
     DialogScript script;
     auto removeRows = [&](std::vector<int> rows) {
-        for (int row : rows) window->LVMsg->topLevelItem(row)->setSelected(true);
-        window->BMark->click();
+        for (int row : rows) controlsOf(window).LVMsg->topLevelItem(row)->setSelected(true);
+        controlsOf(window).BMark->click();
         std::string question = textEntry(Text::RemoveQuestionFormat);
         question.replace(question.find("%d"), 2, std::to_string(rows.size()));
         script.expectMessageBox(kStyleThreeWay, question, kAnswerYes);
         script.onNextDialog(untilClosed());
-        window->BRemove->click();
+        controlsOf(window).BRemove->click();
     };
 
     script.onNextDialog(untilClosed());
-    window->BConnect->click();
-    ASSERT_EQ(window->LVMsg->topLevelItemCount(), 4) << server.log();
+    controlsOf(window).BConnect->click();
+    ASSERT_EQ(controlsOf(window).LVMsg->topLevelItemCount(), 4) << server.log();
     removeRows({1, 3});
-    ASSERT_EQ(window->LVMsg->topLevelItemCount(), 2);
+    ASSERT_EQ(controlsOf(window).LVMsg->topLevelItemCount(), 2);
     script.onNextDialog(untilClosed());  // RSET and the listing
-    window->UndoRemovals1->trigger();
-    ASSERT_EQ(window->LVMsg->topLevelItemCount(), 4) << server.log();
-    EXPECT_EQ(window->LVMsg->topLevelItem(3)->text(kColumnSubject), "Message 4");
+    controlsOf(window).UndoRemovals1->trigger();
+    ASSERT_EQ(controlsOf(window).LVMsg->topLevelItemCount(), 4) << server.log();
+    EXPECT_EQ(controlsOf(window).LVMsg->topLevelItem(3)->text(kColumnSubject), "Message 4");
     script.onNextDialog(untilClosed());  // QUIT
-    window->BClose->click();
+    controlsOf(window).BClose->click();
     EXPECT_FALSE(window->state().IsConnected);
     EXPECT_TRUE(script.finished());
     // Dovecot's own account of the session: none of the four deleted.
@@ -184,11 +185,11 @@ TEST(MainWindowOnDovecot, UndoBeforeCloseKeepsEveryMessageAndOnlyCommittedRemova
     EXPECT_FALSE(std::filesystem::exists(log));
 
     script.onNextDialog(untilClosed());
-    window->BConnect->click();
-    ASSERT_EQ(window->LVMsg->topLevelItemCount(), 4) << server.log();
+    controlsOf(window).BConnect->click();
+    ASSERT_EQ(controlsOf(window).LVMsg->topLevelItemCount(), 4) << server.log();
     removeRows({0, 2});
     script.onNextDialog(untilClosed());
-    window->BClose->click();
+    controlsOf(window).BClose->click();
     const std::vector<std::string> kept = {names[1], names[3]};
     EXPECT_TRUE(QTest::qWaitFor([&] { return server.messageNames("ann") == kept; }, 5000))
         << server.log();

@@ -20,6 +20,7 @@
 #include "gui/dialogs/preferences_dialog.h"
 #include "gui/support/dialog_script.h"
 #include "gui/window/main_window.h"
+#include "gui/window/main_window_controls.h"
 #include "support/dovecot_server.h"
 #include "support/loopback_listener.h"
 #include "support/temp_dir.h"
@@ -76,17 +77,18 @@ TEST(MainWindowOnIpv6, BracketedAddressTypedInTheAccountDialogLists) {
             edit->BOk->click();
         });
         window->Options1Click();
-        ASSERT_EQ(window->CBAcc->count(), 1);
+        ASSERT_EQ(controlsOf(window).CBAcc->count(), 1);
 
         script.onNextDialog(untilClosed());  // listing
-        window->BConnect->click();
+        controlsOf(window).BConnect->click();
         ASSERT_TRUE(window->state().IsConnected) << server.log();
-        ASSERT_EQ(window->LVMsg->topLevelItemCount(), 2);
-        EXPECT_EQ(window->LVMsg->topLevelItem(1)->text(kColumnSubject), "Second over six");
+        ASSERT_EQ(controlsOf(window).LVMsg->topLevelItemCount(), 2);
+        EXPECT_EQ(controlsOf(window).LVMsg->topLevelItem(1)->text(kColumnSubject),
+                  "Second over six");
         EXPECT_TRUE(script.messageBoxes().empty());
 
         script.onNextDialog(untilClosed());  // QUIT
-        window->BClose->click();
+        controlsOf(window).BClose->click();
         EXPECT_FALSE(window->state().IsConnected);
     }
     window.reset();  // saves the accounts file: the host as typed

@@ -15,10 +15,11 @@ TEST_F(MainWindowTest, MarkUnmarkSwitchesEachSelectedRowElseTheFocusedRow) {
     window->RefreshMessageList();
 
     // Rows 1 and 3 selected, row 1 marked: each switches on its own.
-    window->LVMsg->topLevelItem(0)->setSelected(true);
-    window->LVMsg->topLevelItem(2)->setSelected(true);
-    window->LVMsg->setCurrentItem(window->LVMsg->topLevelItem(3), 0, QItemSelectionModel::NoUpdate);
-    window->BMark->click();
+    controlsOf(window).LVMsg->topLevelItem(0)->setSelected(true);
+    controlsOf(window).LVMsg->topLevelItem(2)->setSelected(true);
+    controlsOf(window).LVMsg->setCurrentItem(controlsOf(window).LVMsg->topLevelItem(3), 0,
+                                             QItemSelectionModel::NoUpdate);
+    controlsOf(window).BMark->click();
     EXPECT_EQ(list.itemAt(0)->mark, DeletionMark::Unmarked);
     EXPECT_EQ(list.itemAt(2)->mark, DeletionMark::MarkedForDeletion);
     EXPECT_EQ(list.itemAt(3)->mark, DeletionMark::Unmarked);  // focused but not selected
@@ -26,27 +27,28 @@ TEST_F(MainWindowTest, MarkUnmarkSwitchesEachSelectedRowElseTheFocusedRow) {
     EXPECT_EQ(cell(*window, 2, kColumnDelete).toStdString(), text(Text::Marked));
 
     // Nothing selected: the focused row switches.
-    window->LVMsg->clearSelection();
-    window->MarkUnmarkforDelete1->trigger();
+    controlsOf(window).LVMsg->clearSelection();
+    controlsOf(window).MarkUnmarkforDelete1->trigger();
     EXPECT_EQ(list.itemAt(3)->mark, DeletionMark::MarkedForDeletion);
     EXPECT_EQ(countMarked(list), 2);
 
     // The refresh keeps the focused row but not the selection.
-    window->LVMsg->topLevelItem(1)->setSelected(true);
+    controlsOf(window).LVMsg->topLevelItem(1)->setSelected(true);
     window->RefreshMessageList();
-    EXPECT_EQ(window->LVMsg->indexOfTopLevelItem(window->LVMsg->currentItem()), 3);
-    EXPECT_TRUE(window->LVMsg->selectedItems().isEmpty());
+    EXPECT_EQ(
+        controlsOf(window).LVMsg->indexOfTopLevelItem(controlsOf(window).LVMsg->currentItem()), 3);
+    EXPECT_TRUE(controlsOf(window).LVMsg->selectedItems().isEmpty());
 
     // Neither focus nor selection: nothing happens.
-    window->LVMsg->setCurrentItem(nullptr);
-    window->LVMsg->clearSelection();
-    window->BMark->click();
+    controlsOf(window).LVMsg->setCurrentItem(nullptr);
+    controlsOf(window).LVMsg->clearSelection();
+    controlsOf(window).BMark->click();
     EXPECT_EQ(countMarked(list), 2);
 
     DialogScript script;
     script.expectMessageBox(kStyleQuestion, withCount(Text::CloseQuestionFormat, 2), kAnswerNo,
                             text(Text::Title));
-    window->BClose->click();
+    controlsOf(window).BClose->click();
     EXPECT_TRUE(peer.playedToTheEnd()) << peer.failure();
 }
 
@@ -56,7 +58,7 @@ TEST_F(MainWindowTest, InsertSwitchesTheFocusedRowAndWalksDownStayingOnTheLastRo
     auto window = start();
     connect(*window, 3);
     MessageList& list = window->state().MessageList;
-    QTreeWidget* rows = window->LVMsg;
+    QTreeWidget* rows = controlsOf(window).LVMsg;
 
     rows->setCurrentItem(rows->topLevelItem(1));  // focused and selected
     QTest::keyClick(rows, Qt::Key_Insert);
@@ -83,7 +85,7 @@ TEST_F(MainWindowTest, DeleteKeySwitchesTheSelectedRowsThenAsksAboutAllMarked) {
     auto window = start();
     connect(*window, 3);
     MessageList& list = window->state().MessageList;
-    QTreeWidget* rows = window->LVMsg;
+    QTreeWidget* rows = controlsOf(window).LVMsg;
     list.itemAt(0)->mark = DeletionMark::MarkedForDeletion;
 
     DialogScript script;
@@ -106,13 +108,13 @@ TEST_F(MainWindowTest, DeleteKeySwitchesTheSelectedRowsThenAsksAboutAllMarked) {
     // Remove marked with Yes deletes them: they leave the list at once.
     script.expectMessageBox(kStyleThreeWay, withCount(Text::RemoveQuestionFormat, 2), kAnswerYes,
                             text(Text::Title));
-    window->RemoveEmail->trigger();
+    controlsOf(window).RemoveEmail->trigger();
     ASSERT_EQ(rows->topLevelItemCount(), 1);
     EXPECT_EQ(cell(*window, 0, kColumnSubject), "Subject 2");
-    EXPECT_EQ(window->GBMsg->title(), "Messages on the server: 1");
+    EXPECT_EQ(controlsOf(window).GBMsg->title(), "Messages on the server: 1");
     EXPECT_TRUE(window->state().IsConnected);
 
-    window->CloseConnection2->trigger();  // nothing marked: no question
+    controlsOf(window).CloseConnection2->trigger();  // nothing marked: no question
     EXPECT_TRUE(peer.playedToTheEnd()) << peer.failure();
     EXPECT_TRUE(script.finished());
 }
@@ -126,9 +128,9 @@ TEST_F(MainWindowTest, RemoveWithNothingMarkedSaysSoWithoutContactingTheServer) 
     DialogScript script;
     script.expectMessageBox(kStyleInformation, text(Text::NothingMarked), kAnswerOk,
                             text(Text::Title));
-    window->BRemove->click();
+    controlsOf(window).BRemove->click();
     EXPECT_EQ(log.operations, before);
-    window->Exit1->trigger();  // closes the connection with QUIT, then the window
+    controlsOf(window).Exit1->trigger();  // closes the connection with QUIT, then the window
     EXPECT_TRUE(peer.playedToTheEnd()) << peer.failure();
     EXPECT_FALSE(window->isVisible());
 }
@@ -140,7 +142,7 @@ TEST_F(MainWindowTest, ViewingAMessageTwiceFetchesItOnceAndHeadersNeedNoRequest)
     writeAccounts({peer.address()}, 5);
     auto window = start();
     connect(*window, 2);
-    window->LVMsg->setCurrentItem(window->LVMsg->topLevelItem(1));
+    controlsOf(window).LVMsg->setCurrentItem(controlsOf(window).LVMsg->topLevelItem(1));
     std::vector<QString> shown;
     DialogScript script;
     auto readAndClose = [&](QDialog& viewer) {
@@ -151,16 +153,16 @@ TEST_F(MainWindowTest, ViewingAMessageTwiceFetchesItOnceAndHeadersNeedNoRequest)
     script.onNextDialog(readAndClose);
     script.onNextDialog(readAndClose);
     script.onNextDialog(readAndClose);
-    window->BView->click();
-    window->ViewMessage1->trigger();
-    window->ViewHeaders1->trigger();
+    controlsOf(window).BView->click();
+    controlsOf(window).ViewMessage1->trigger();
+    controlsOf(window).ViewHeaders1->trigger();
     ASSERT_EQ(shown.size(), 3u);
     EXPECT_EQ(shown[0].toStdString(), text(Text::MessageViewerCaption) + "|Hello there");
     EXPECT_EQ(shown[1], shown[0]);
     EXPECT_TRUE(shown[2].startsWith(QString::fromStdString(text(Text::HeaderViewerCaption)) +
                                     "|From: sender2@example.com"));
     EXPECT_EQ(log.operations, 2);  // the listing and one retrieval
-    window->BClose->click();
+    controlsOf(window).BClose->click();
     EXPECT_TRUE(peer.playedToTheEnd()) << peer.failure();
 }
 
@@ -222,12 +224,12 @@ TEST_F(MainWindowTest, ViewMessageShowsTheReadableTextAndRawTheBytesAsSent) {
             viewer.accept();
         });
     }
-    window->LVMsg->setCurrentItem(window->LVMsg->topLevelItem(0));
-    window->BView->click();
-    window->LVMsg->setCurrentItem(window->LVMsg->topLevelItem(1));
-    window->ViewEmail1->trigger();
-    window->LVMsg->setCurrentItem(window->LVMsg->topLevelItem(2));
-    window->ViewMessage1->trigger();
+    controlsOf(window).LVMsg->setCurrentItem(controlsOf(window).LVMsg->topLevelItem(0));
+    controlsOf(window).BView->click();
+    controlsOf(window).LVMsg->setCurrentItem(controlsOf(window).LVMsg->topLevelItem(1));
+    controlsOf(window).ViewEmail1->trigger();
+    controlsOf(window).LVMsg->setCurrentItem(controlsOf(window).LVMsg->topLevelItem(2));
+    controlsOf(window).ViewMessage1->trigger();
     ASSERT_EQ(shown.size(), std::size(kEncodedMessages));
     for (std::size_t i = 0; i < shown.size(); ++i) {
         const EncodedMessage& message = kEncodedMessages[i];
@@ -242,7 +244,7 @@ TEST_F(MainWindowTest, ViewMessageShowsTheReadableTextAndRawTheBytesAsSent) {
                   withLineFeeds(kEncodedMessages[2].header + "\r\n.\r\n"));
         viewer.accept();
     });
-    window->ViewHeaders1->trigger();
+    controlsOf(window).ViewHeaders1->trigger();
     EXPECT_TRUE(script.finished());
 }
 
@@ -251,18 +253,18 @@ TEST_F(MainWindowTest, ACancelledPreviewDropsTheConnection) {
     writeAccounts({peer.address()});
     auto window = start();
     connect(*window, 2);
-    window->LVMsg->setCurrentItem(window->LVMsg->topLevelItem(0));
+    controlsOf(window).LVMsg->setCurrentItem(controlsOf(window).LVMsg->topLevelItem(0));
     DialogScript script;
     script.expectMessageBox(kStyleQuestion, text(Text::CancelQuestion), kAnswerYes,
                             text(Text::Title));
     log.pressCancelAtNextPump = true;
-    window->ViewEmail1->trigger();  // no viewer follows
+    controlsOf(window).ViewEmail1->trigger();  // no viewer follows
     EXPECT_FALSE(window->state().IsConnected);
     EXPECT_FALSE(window->state().Client);
     EXPECT_EQ(window->state().MessageList.itemCount(), 0);
-    EXPECT_EQ(window->LVMsg->topLevelItemCount(), 0);
+    EXPECT_EQ(controlsOf(window).LVMsg->topLevelItemCount(), 0);
     EXPECT_EQ(connectedCommands(*window), std::vector<bool>(15, false));
-    EXPECT_EQ(window->GBMsg->title(), "");
+    EXPECT_EQ(controlsOf(window).GBMsg->title(), "");
 }
 
 TEST_F(MainWindowTest, MarkBySenderWithTheKeypadKeys) {
@@ -276,14 +278,14 @@ TEST_F(MainWindowTest, MarkBySenderWithTheKeypadKeys) {
     MessageList& messages = window->state().MessageList;
     DialogScript script;
     script.answerNextPrompt("spam.example");
-    QTest::keyClick(window->LVMsg, Qt::Key_Plus, Qt::KeypadModifier);
+    QTest::keyClick(controlsOf(window).LVMsg, Qt::Key_Plus, Qt::KeypadModifier);
     EXPECT_EQ(countMarked(messages), 2);
     EXPECT_EQ(cell(*window, 2, kColumnDelete).toStdString(), text(Text::Marked));
     script.answerNextPrompt("nobody.example");  // matches no one: nothing changes
-    QTest::keyClick(window->LVMsg, Qt::Key_Plus, Qt::KeypadModifier);
+    QTest::keyClick(controlsOf(window).LVMsg, Qt::Key_Plus, Qt::KeypadModifier);
     EXPECT_EQ(countMarked(messages), 2);
     script.answerNextPrompt("a@spam.example");
-    QTest::keyClick(window->LVMsg, Qt::Key_Minus, Qt::KeypadModifier);
+    QTest::keyClick(controlsOf(window).LVMsg, Qt::Key_Minus, Qt::KeypadModifier);
     EXPECT_EQ(countMarked(messages), 1);
     EXPECT_EQ(messages.itemAt(0)->mark, DeletionMark::Unmarked);
     ASSERT_EQ(script.prompts().size(), 3u);

@@ -43,7 +43,7 @@ protected:
         ASSERT_EQ(saveFilters(filters, filtersPath()), 1);
     }
     QString toolTip(TFMain& window, int row, int column) {
-        return window.LVMsg->topLevelItem(row)->toolTip(column);
+        return controlsOf(window).LVMsg->topLevelItem(row)->toolTip(column);
     }
 };
 
@@ -57,9 +57,9 @@ TEST_F(MainReasonsTest, TheWhyColumnAndTheRowsToolTipGiveTheReasonOfEachMark) {
     writeFilters(sampleFilters());
     auto window = start();
     connect(*window, 4);
-    EXPECT_EQ(window->LVMsg->columnCount(), 6);
-    EXPECT_EQ(window->LVMsg->headerItem()->text(kColumnWhy), "Why");
-    EXPECT_FALSE(window->LVMsg->isColumnHidden(kColumnWhy));
+    EXPECT_EQ(controlsOf(window).LVMsg->columnCount(), 6);
+    EXPECT_EQ(controlsOf(window).LVMsg->headerItem()->text(kColumnWhy), "Why");
+    EXPECT_FALSE(controlsOf(window).LVMsg->isColumnHidden(kColumnWhy));
     const std::vector<std::string> reasons = {"friendly domain friend.example",
                                               "banned domain spam.example",
                                               "rule Subject includes \"WIN\"", ""};
@@ -77,8 +77,8 @@ TEST_F(MainReasonsTest, TheWhyColumnAndTheRowsToolTipGiveTheReasonOfEachMark) {
     }
 
     // A mark by hand says so, on the row at once.
-    window->LVMsg->setCurrentItem(window->LVMsg->topLevelItem(3));
-    window->MarkUnmarkforDelete1->trigger();
+    controlsOf(window).LVMsg->setCurrentItem(controlsOf(window).LVMsg->topLevelItem(3));
+    controlsOf(window).MarkUnmarkforDelete1->trigger();
     EXPECT_EQ(cell(*window, 3, kColumnDelete).toStdString(), text(Text::Marked));
     EXPECT_EQ(cell(*window, 3, kColumnWhy).toStdString(), "by hand");
     EXPECT_EQ(toolTip(*window, 3, kColumnFrom).toStdString(), "by hand");
@@ -87,9 +87,9 @@ TEST_F(MainReasonsTest, TheWhyColumnAndTheRowsToolTipGiveTheReasonOfEachMark) {
     // do not decide, with their reasons.
     DialogScript script;
     script.answerNextPrompt("friend.example");
-    QTest::keyClick(window->LVMsg, Qt::Key_Minus, Qt::KeypadModifier);
+    QTest::keyClick(controlsOf(window).LVMsg, Qt::Key_Minus, Qt::KeypadModifier);
     EXPECT_EQ(cell(*window, 0, kColumnWhy).toStdString(), "by sender");
-    window->ApplyFilterstoCurrentMessages1->trigger();
+    controlsOf(window).ApplyFilterstoCurrentMessages1->trigger();
     EXPECT_EQ(cell(*window, 0, kColumnWhy).toStdString(), "friendly domain friend.example");
     EXPECT_EQ(cell(*window, 3, kColumnWhy).toStdString(), "by hand");
     EXPECT_EQ(cell(*window, 3, kColumnDelete).toStdString(), text(Text::Marked));
@@ -123,36 +123,36 @@ TEST_F(MainReasonsTest, HidingTheWhyColumnIsKeptInTheStoreAcrossARestart) {
     const std::string accounts = test::readFileBytes(accountsPath());
     {
         auto window = start();
-        EXPECT_TRUE(window->ViewWhyColumn1->isCheckable());
-        EXPECT_TRUE(window->ViewWhyColumn1->isChecked());
-        EXPECT_EQ(window->View1->title(), "&View");
+        EXPECT_TRUE(controlsOf(window).ViewWhyColumn1->isCheckable());
+        EXPECT_TRUE(controlsOf(window).ViewWhyColumn1->isChecked());
+        EXPECT_EQ(controlsOf(window).View1->title(), "&View");
         // The View menu follows the original's menus.
-        const QList<QAction*> menus = window->MainMenu1->actions();
+        const QList<QAction*> menus = controlsOf(window).MainMenu1->actions();
         ASSERT_EQ(menus.size(), 5);
-        EXPECT_EQ(menus[3], window->Help1->menuAction());
-        EXPECT_EQ(menus[4], window->View1->menuAction());
+        EXPECT_EQ(menus[3], controlsOf(window).Help1->menuAction());
+        EXPECT_EQ(menus[4], controlsOf(window).View1->menuAction());
         EXPECT_FALSE(std::filesystem::exists(storePath()));  // nothing changed yet
 
-        window->ViewWhyColumn1->trigger();
-        EXPECT_FALSE(window->ViewWhyColumn1->isChecked());
-        EXPECT_TRUE(window->LVMsg->isColumnHidden(kColumnWhy));
+        controlsOf(window).ViewWhyColumn1->trigger();
+        EXPECT_FALSE(controlsOf(window).ViewWhyColumn1->isChecked());
+        EXPECT_TRUE(controlsOf(window).LVMsg->isColumnHidden(kColumnWhy));
         EXPECT_NE(storeText().find("why-column=false"), std::string::npos) << storeText();
         // The original's five stay where they were.
         for (int column = kColumnDelete; column <= kColumnSubject; ++column) {
-            EXPECT_FALSE(window->LVMsg->isColumnHidden(column)) << column;
+            EXPECT_FALSE(controlsOf(window).LVMsg->isColumnHidden(column)) << column;
         }
     }
     {
         auto window = start();
-        EXPECT_FALSE(window->ViewWhyColumn1->isChecked());
-        EXPECT_TRUE(window->LVMsg->isColumnHidden(kColumnWhy));
-        window->ViewWhyColumn1->trigger();
-        EXPECT_FALSE(window->LVMsg->isColumnHidden(kColumnWhy));
+        EXPECT_FALSE(controlsOf(window).ViewWhyColumn1->isChecked());
+        EXPECT_TRUE(controlsOf(window).LVMsg->isColumnHidden(kColumnWhy));
+        controlsOf(window).ViewWhyColumn1->trigger();
+        EXPECT_FALSE(controlsOf(window).LVMsg->isColumnHidden(kColumnWhy));
         EXPECT_NE(storeText().find("why-column=true"), std::string::npos) << storeText();
     }
     auto window = start();
-    EXPECT_TRUE(window->ViewWhyColumn1->isChecked());
-    EXPECT_FALSE(window->LVMsg->isColumnHidden(kColumnWhy));
+    EXPECT_TRUE(controlsOf(window).ViewWhyColumn1->isChecked());
+    EXPECT_FALSE(controlsOf(window).LVMsg->isColumnHidden(kColumnWhy));
     EXPECT_FALSE(std::filesystem::exists(filtersPath()));
     window.reset();
     EXPECT_EQ(test::readFileBytes(accountsPath()), accounts);
@@ -177,7 +177,7 @@ TEST_F(MainReasonsTest, RulesOnDecodedTextIsKeptInTheStoreAndLeavesTheOriginalsF
         EXPECT_FALSE(window->state().FilterSet.options.rulesOnDecodedText);
         connect(*window, 1);
         EXPECT_EQ(cell(*window, 0, kColumnDelete).toStdString(), text(Text::Unmarked));
-        window->CloseConnection1->trigger();
+        controlsOf(window).CloseConnection1->trigger();
         EXPECT_TRUE(peer.playedToTheEnd()) << peer.failure();
 
         DialogScript dialogs;
@@ -187,7 +187,7 @@ TEST_F(MainReasonsTest, RulesOnDecodedTextIsKeptInTheStoreAndLeavesTheOriginalsF
             switches.CBDecoded->setChecked(true);
             switches.BOk->click();
         });
-        window->EnableDisableFilters1->trigger();
+        controlsOf(window).EnableDisableFilters1->trigger();
         EXPECT_TRUE(window->state().FilterSet.options.rulesOnDecodedText);
         EXPECT_NE(storeText().find("rules-on-decoded-text=true"), std::string::npos) << storeText();
         window.reset();
@@ -208,7 +208,7 @@ TEST_F(MainReasonsTest, RulesOnDecodedTextIsKeptInTheStoreAndLeavesTheOriginalsF
         EXPECT_TRUE(switches.CBDecoded->isChecked());
         switches.BCancel->click();
     });
-    window->EnableDisableFilters1->trigger();
+    controlsOf(window).EnableDisableFilters1->trigger();
     EXPECT_TRUE(dialogs.finished());
     EXPECT_EQ(test::readFileBytes(filtersPath()), filtersBytes);
 }
@@ -231,7 +231,7 @@ TEST_F(MainReasonsTest, TheRulesDialogsSizeSectionSavesItsKeysAndNotTheFiltersFi
             rules.SESmallerBytes->setValue(1500);
             rules.BOk->click();
         });
-        window->DefineRules1->trigger();
+        controlsOf(window).DefineRules1->trigger();
         EXPECT_TRUE(dialogs.finished());
         const std::string store = storeText();
         for (std::string_view line : {"mark-larger=true", "mark-larger-kb=200",

@@ -38,7 +38,7 @@ protected:
         script.expectMessageBox(
             kStyleThreeWay, withCount(Text::RemoveQuestionFormat, static_cast<int>(indexes.size())),
             kAnswerYes, text(Text::Title));
-        window.RemoveEmail->trigger();
+        controlsOf(window).RemoveEmail->trigger();
         EXPECT_TRUE(script.finished());
     }
 
@@ -69,27 +69,27 @@ TEST_F(RemovalTest, UndoSendsRsetAndTheRowsReturnAndIsEnabledOnlyAfterARemove) {
                               {C("DELE 2\r\n"), S("+OK\r\n"), C("QUIT\r\n"), S("+OK\r\n")}}));
     writeAccounts({peer.address()});
     auto window = start();
-    EXPECT_FALSE(window->UndoRemovals1->isEnabled());
+    EXPECT_FALSE(controlsOf(window).UndoRemovals1->isEnabled());
     connect(*window, 3);
-    EXPECT_FALSE(window->UndoRemovals1->isEnabled());  // nothing removed yet
+    EXPECT_FALSE(controlsOf(window).UndoRemovals1->isEnabled());  // nothing removed yet
 
     removeRows(*window, {1});
-    ASSERT_EQ(window->LVMsg->topLevelItemCount(), 2);
-    EXPECT_TRUE(window->UndoRemovals1->isEnabled());
+    ASSERT_EQ(controlsOf(window).LVMsg->topLevelItemCount(), 2);
+    EXPECT_TRUE(controlsOf(window).UndoRemovals1->isEnabled());
 
-    window->UndoRemovals1->trigger();
-    ASSERT_EQ(window->LVMsg->topLevelItemCount(), 3);
+    controlsOf(window).UndoRemovals1->trigger();
+    ASSERT_EQ(controlsOf(window).LVMsg->topLevelItemCount(), 3);
     EXPECT_EQ(cell(*window, 1, kColumnSubject), "Subject 2");
     EXPECT_EQ(cell(*window, 1, kColumnSize), "200 b");
-    EXPECT_FALSE(window->UndoRemovals1->isEnabled());
+    EXPECT_FALSE(controlsOf(window).UndoRemovals1->isEnabled());
     EXPECT_TRUE(window->state().IsConnected);
     EXPECT_EQ(connectedCommands(*window), std::vector<bool>(15, true));
-    EXPECT_EQ(window->GBMsg->title().toStdString(), messageCountText(true, 3));
+    EXPECT_EQ(controlsOf(window).GBMsg->title().toStdString(), messageCountText(true, 3));
 
     removeRows(*window, {1});
-    EXPECT_TRUE(window->UndoRemovals1->isEnabled());
-    window->CloseConnection1->trigger();
-    EXPECT_FALSE(window->UndoRemovals1->isEnabled());
+    EXPECT_TRUE(controlsOf(window).UndoRemovals1->isEnabled());
+    controlsOf(window).CloseConnection1->trigger();
+    EXPECT_FALSE(controlsOf(window).UndoRemovals1->isEnabled());
     EXPECT_TRUE(peer.playedToTheEnd()) << peer.failure() << peer.received();
     EXPECT_EQ(logged(), std::vector<std::string>{"bob@" + peer.address() +
                                                  "\tsender2@example.com\tSubject 2\t200\tmarked"});
@@ -114,13 +114,13 @@ TEST_F(RemovalTest, AFailedDeletionIsToldAndDropsTheConnectionWithoutQuit) {
                             text(Text::Title));
     script.expectMessageBox(kStyleExclamation, deletionDroppedText(NetFailure::ReplyTooLong),
                             kAnswerOk, text(Text::Title));
-    window->RemoveEmail->trigger();
+    controlsOf(window).RemoveEmail->trigger();
     EXPECT_TRUE(script.finished());
     EXPECT_FALSE(window->state().IsConnected);
     EXPECT_FALSE(window->state().Client);
-    EXPECT_EQ(window->LVMsg->topLevelItemCount(), 0);
-    EXPECT_FALSE(window->UndoRemovals1->isEnabled());
-    EXPECT_TRUE(window->Connect1->isEnabled());
+    EXPECT_EQ(controlsOf(window).LVMsg->topLevelItemCount(), 0);
+    EXPECT_FALSE(controlsOf(window).UndoRemovals1->isEnabled());
+    EXPECT_TRUE(controlsOf(window).Connect1->isEnabled());
     EXPECT_TRUE(peer.playedToTheEnd()) << peer.failure() << peer.received();
     EXPECT_EQ(logged(), std::vector<std::string>{});
 }
@@ -139,13 +139,13 @@ TEST_F(RemovalTest, ARefusedUndoIsToldAndEndsTheConnectionWithoutQuit) {
         DialogScript script;
         script.expectMessageBox(kStyleExclamation, std::string(kUndoFailedText), kAnswerOk,
                                 text(Text::Title));
-        window->UndoRemovals1->trigger();
+        controlsOf(window).UndoRemovals1->trigger();
         EXPECT_TRUE(script.finished());
         EXPECT_FALSE(window->state().IsConnected);
         EXPECT_FALSE(window->state().Client);
-        EXPECT_EQ(window->LVMsg->topLevelItemCount(), 0);
-        EXPECT_FALSE(window->UndoRemovals1->isEnabled());
-        EXPECT_TRUE(window->Connect1->isEnabled());
+        EXPECT_EQ(controlsOf(window).LVMsg->topLevelItemCount(), 0);
+        EXPECT_FALSE(controlsOf(window).UndoRemovals1->isEnabled());
+        EXPECT_TRUE(controlsOf(window).Connect1->isEnabled());
         EXPECT_TRUE(peer.playedToTheEnd()) << peer.failure() << peer.received();
     }
     EXPECT_EQ(logged(), std::vector<std::string>{});
@@ -164,7 +164,7 @@ TEST_F(RemovalTest, AnUnwritableLogIsToldAfterTheQuit) {
     DialogScript script;
     script.expectMessageBox(kStyleExclamation, deletionLogFailedText(logPath(), EISDIR), kAnswerOk,
                             text(Text::Title));
-    window->BClose->click();
+    controlsOf(window).BClose->click();
     EXPECT_TRUE(script.finished());
     EXPECT_FALSE(window->state().IsConnected);
     EXPECT_TRUE(peer.playedToTheEnd()) << peer.failure() << peer.received();
@@ -175,11 +175,12 @@ TEST_F(RemovalTest, DeletionLogOpensWithTheDesktopsOpenerOrSaysThereIsNone) {
     auto window = start();
     // Between the connection's items and Exit, which stays last.
     std::vector<QString> fileItems;
-    for (QAction* item : window->File->actions()) fileItems.push_back(item->objectName());
+    for (QAction* item : controlsOf(window).File->actions())
+        fileItems.push_back(item->objectName());
     EXPECT_EQ(fileItems, (std::vector<QString>{"Connect1", "CloseConnection1", "N2", "DeletionLog1",
                                                "NDeletionLog", "Exit1"}));
-    EXPECT_EQ(window->Edit1->actions().back(), window->UndoRemovals1);
-    EXPECT_EQ(window->UndoRemovals1->shortcut(), QKeySequence(Qt::CTRL | Qt::Key_Z));
+    EXPECT_EQ(controlsOf(window).Edit1->actions().back(), controlsOf(window).UndoRemovals1);
+    EXPECT_EQ(controlsOf(window).UndoRemovals1->shortcut(), QKeySequence(Qt::CTRL | Qt::Key_Z));
 
     std::vector<std::vector<std::string>> started;
     bool starts = true;
@@ -190,16 +191,16 @@ TEST_F(RemovalTest, DeletionLogOpensWithTheDesktopsOpenerOrSaysThereIsNone) {
     DialogScript script;
     script.expectMessageBox(kStyleInformation, noDeletionLogText(logPath()), kAnswerOk,
                             text(Text::Title));
-    window->DeletionLog1->trigger();
+    controlsOf(window).DeletionLog1->trigger();
     EXPECT_TRUE(script.finished());
     EXPECT_TRUE(started.empty());
 
     test::writeFileBytes(logPath(), "a line\n");
-    window->DeletionLog1->trigger();
+    controlsOf(window).DeletionLog1->trigger();
     starts = false;
     script.expectMessageBox(kStyleInformation, deletionLogNotOpenedText(logPath()), kAnswerOk,
                             text(Text::Title));
-    window->DeletionLog1->trigger();
+    controlsOf(window).DeletionLog1->trigger();
     EXPECT_TRUE(script.finished());
     setProgramStarter(std::move(previous));
     const std::vector<std::string> opener = {"xdg-open", logPath()};

@@ -30,8 +30,8 @@ TEST_F(MainWindowTest, AboutBoxAtTheFirstActivationOnlyWhenTheOptionSaysSo) {
         EXPECT_EQ(about->Id1->text().toStdString(), text(Text::About));
         EXPECT_EQ(helpContextOf(about), kHelpContextAbout);
         // The selector and the label were filled before the box came up.
-        EXPECT_EQ(window->CBAcc->count(), 1);
-        EXPECT_FALSE(window->LBFilter->text().isEmpty());
+        EXPECT_EQ(controlsOf(window).CBAcc->count(), 1);
+        EXPECT_FALSE(controlsOf(window).LBFilter->text().isEmpty());
         test::saveScreenshot(*about, "TAboutB1");
         QTest::keyClick(about, Qt::Key_Escape);
         EXPECT_EQ(about->result(), QDialog::Accepted);
@@ -51,13 +51,13 @@ TEST_F(MainWindowTest, HelpAndHomePageCommands) {
         return started.size() == 1;  // the second page fails to open
     });
     DialogScript script;
-    window->Contents1->trigger();
-    window->HelponHelp1->trigger();
+    controlsOf(window).Contents1->trigger();
+    controlsOf(window).HelponHelp1->trigger();
     EXPECT_EQ(script.helpTopics(), (std::vector<std::string>{"index", "help-on-help"}));
-    window->ProgramHomepage1->trigger();
+    controlsOf(window).ProgramHomepage1->trigger();
     script.expectMessageBox(kStyleInformation, text(Text::CompanyPageFailed), kAnswerOk,
                             text(Text::PageFailureCaption));
-    window->Companyhomepage1->trigger();
+    controlsOf(window).Companyhomepage1->trigger();
     setProgramStarter(std::move(previous));
     ASSERT_EQ(started.size(), 2u);
     EXPECT_EQ(started[0].back(), text(Text::ProgramPage));
@@ -86,8 +86,8 @@ TEST_F(MainWindowTest, WithoutAnAccountsFileTheFirstActivationOpensPreferencesOn
     EXPECT_TRUE(QTest::qWaitFor([&] { return !window->firstActivation(); }, 5000));
     window->FormActivate();  // a second activation does nothing
     EXPECT_TRUE(script.finished());
-    ASSERT_EQ(window->CBAcc->count(), 1);
-    EXPECT_EQ(window->CBAcc->itemText(0), "Left by the dialog");
+    ASSERT_EQ(controlsOf(window).CBAcc->count(), 1);
+    EXPECT_EQ(controlsOf(window).CBAcc->itemText(0), "Left by the dialog");
     // Cancelled: nothing saved until the window goes.
     EXPECT_FALSE(std::filesystem::exists(config.file(text(Text::AccountsFileName))));
     window.reset();
@@ -118,16 +118,16 @@ TEST_F(MainWindowTest, ADamagedAccountsFileIsKeptAsBackupBeforeTheFirstSave) {
 TEST_F(MainWindowTest, DeletingAnAccountInPreferencesThenCancellingStillRefreshesTheSelector) {
     writeAccounts({"a.example", "b.example"});
     auto window = start();
-    ASSERT_EQ(window->CBAcc->count(), 2);
+    ASSERT_EQ(controlsOf(window).CBAcc->count(), 2);
     DialogScript script;
     script.onNextDialog([](QDialog& dialog) {
         auto& options = static_cast<TFOptions&>(dialog);
         options.BDeleteClick();
         options.BCancel->click();
     });
-    window->Options1->trigger();
-    ASSERT_EQ(window->CBAcc->count(), 1);
-    EXPECT_EQ(window->CBAcc->itemText(0), "Account 2");
+    controlsOf(window).Options1->trigger();
+    ASSERT_EQ(controlsOf(window).CBAcc->count(), 1);
+    EXPECT_EQ(controlsOf(window).CBAcc->itemText(0), "Account 2");
 }
 
 TEST_F(MainWindowTest, FilterSwitchesConfirmedSaveTheFileAndRelabelButKeepTheMarks) {
@@ -137,16 +137,17 @@ TEST_F(MainWindowTest, FilterSwitchesConfirmedSaveTheFileAndRelabelButKeepTheMar
     connect(*window, 1);
     window->state().FilterSet.bannedDomains.addSorted(
         std::make_unique<std::string>("spam.example"));
-    const QString before = window->LBFilter->text();
+    const QString before = controlsOf(window).LBFilter->text();
     DialogScript script;
     script.onNextDialog([](QDialog& dialog) {
         auto& switches = static_cast<TFEFilter&>(dialog);
         switches.CBBanned->setChecked(true);
         switches.BOk->click();
     });
-    window->PopupEnableFilter->trigger();
-    EXPECT_NE(window->LBFilter->text(), before);
-    EXPECT_EQ(window->LBFilter->text().toStdString(), filterLabelText(window->state().FilterSet));
+    controlsOf(window).PopupEnableFilter->trigger();
+    EXPECT_NE(controlsOf(window).LBFilter->text(), before);
+    EXPECT_EQ(controlsOf(window).LBFilter->text().toStdString(),
+              filterLabelText(window->state().FilterSet));
     EXPECT_EQ(window->state().MessageList.itemAt(0)->mark, DeletionMark::Unmarked);
     FilterSet saved = newFilterSet();
     ASSERT_EQ(loadFilters(saved, config.file(text(Text::FiltersFileName))), 1);
@@ -155,11 +156,11 @@ TEST_F(MainWindowTest, FilterSwitchesConfirmedSaveTheFileAndRelabelButKeepTheMar
     // Cancel writes nothing.
     std::filesystem::remove(config.file(text(Text::FiltersFileName)));
     script.onNextDialog([](QDialog& dialog) { static_cast<TFEFilter&>(dialog).BCancel->click(); });
-    window->EnableDisableFilters1->trigger();
+    controlsOf(window).EnableDisableFilters1->trigger();
     EXPECT_FALSE(std::filesystem::exists(config.file(text(Text::FiltersFileName))));
 
     // Apply filters judges the listed messages again.
-    window->ApplyFilterstoCurrentMessages1->trigger();
+    controlsOf(window).ApplyFilterstoCurrentMessages1->trigger();
     EXPECT_EQ(window->state().MessageList.itemAt(0)->mark, DeletionMark::MarkedForDeletion);
     EXPECT_EQ(cell(*window, 0, kColumnDelete).toStdString(), text(Text::Marked));
 }
@@ -193,11 +194,11 @@ TEST_F(MainWindowTest, AFailedSaveIsShownAndKeepsTheOldFileAndExitThenEndsWithSt
         script.onNextDialog([](QDialog& dialog) { static_cast<TFOptions&>(dialog).BOk->click(); });
         script.expectMessageBox(kStyleExclamation, saveFailedText(accounts, EFBIG), kAnswerOk,
                                 text(Text::Title));
-        window->Options1->trigger();
+        controlsOf(window).Options1->trigger();
         script.onNextDialog([](QDialog& dialog) { static_cast<TFEFilter&>(dialog).BOk->click(); });
         script.expectMessageBox(kStyleExclamation, saveFailedText(filters, EFBIG), kAnswerOk,
                                 text(Text::Title));
-        window->EnableDisableFilters1->trigger();
+        controlsOf(window).EnableDisableFilters1->trigger();
         EXPECT_TRUE(script.finished());
         EXPECT_EQ(test::readFileBytes(accounts), before);
         EXPECT_FALSE(std::filesystem::exists(filters));
@@ -234,7 +235,7 @@ void editAccountInPreferences(TFMain& window, int row, std::function<void(TFAEdi
         options.BOk->click();
     });
     script.onNextDialog([act](QDialog& dialog) { act(static_cast<TFAEdit&>(dialog)); });
-    window.Options1->trigger();
+    controlsOf(window).Options1->trigger();
     EXPECT_TRUE(script.finished());
 }
 
@@ -285,7 +286,7 @@ TEST_F(MainWindowTest, SignInMethodsAreReadFromTheStoreAndSavedWhenTheyChange) {
         auto window = start();
         DialogScript script;
         script.onNextDialog([](QDialog& dialog) { static_cast<TFOptions&>(dialog).BOk->click(); });
-        window->Options1->trigger();
+        controlsOf(window).Options1->trigger();
         EXPECT_FALSE(std::filesystem::exists(store));
     }
     test::writeFileBytes(store, "[account bob@pop.example.com]\nsign-in=apop\nlater-key=kept\n");
@@ -298,7 +299,7 @@ TEST_F(MainWindowTest, SignInMethodsAreReadFromTheStoreAndSavedWhenTheyChange) {
         window->state().Settings.accounts.itemAt(1)->signInMethod = SignInMethod::OAuth2;
         static_cast<TFOptions&>(dialog).BCancel->click();
     });
-    window->Options1->trigger();
+    controlsOf(window).Options1->trigger();
     const std::string saved = test::readFileBytes(store);
     EXPECT_EQ(saved.find("sign-in=apop"), std::string::npos) << saved;
     EXPECT_NE(saved.find("later-key=kept"), std::string::npos) << saved;
@@ -338,7 +339,7 @@ TEST_F(MainWindowTest, AnUnknownSignInValueIsToldOnceAndNoSignInUsesItUntilOneIs
     {
         DialogScript script;
         script.expectMessageBox(kStyleExclamation, told + signInLine, kAnswerOk, text(Text::Title));
-        window->Connect1->trigger();
+        controlsOf(window).Connect1->trigger();
         EXPECT_TRUE(script.finished());
         EXPECT_FALSE(window->state().IsConnected);
         EXPECT_FALSE(peer.accepted());
@@ -354,7 +355,7 @@ TEST_F(MainWindowTest, AnUnknownSignInValueIsToldOnceAndNoSignInUsesItUntilOneIs
     DialogScript script;
     script.expectMessageBox(kStyleInformation, text(Text::NoMessages), kAnswerOk,
                             text(Text::Title));
-    window->Connect1->trigger();
+    controlsOf(window).Connect1->trigger();
     EXPECT_TRUE(peer.playedToTheEnd()) << peer.failure() << peer.received();
 }
 

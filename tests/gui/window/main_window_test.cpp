@@ -9,23 +9,23 @@ TEST_F(MainWindowTest, LayoutMenusAndTheirShortcuts) {
     writeAccounts({"pop.example.com"});
     auto window = start();
     // The original's five columns come first, as they were; the reason follows.
-    EXPECT_EQ(window->LVMsg->columnCount(), 6);
+    EXPECT_EQ(controlsOf(window).LVMsg->columnCount(), 6);
     const int widths[] = {43, 160, 70, 100, 500};
     const char* captions[] = {"Delete", "From:", "Size", "Date", "Subject"};
     for (int column = 0; column < 5; ++column) {
-        EXPECT_EQ(window->LVMsg->columnWidth(column), widths[column]);
-        EXPECT_EQ(window->LVMsg->headerItem()->text(column), captions[column]);
+        EXPECT_EQ(controlsOf(window).LVMsg->columnWidth(column), widths[column]);
+        EXPECT_EQ(controlsOf(window).LVMsg->headerItem()->text(column), captions[column]);
     }
-    EXPECT_FALSE(window->LVMsg->rootIsDecorated());
-    EXPECT_EQ(window->LVMsg->selectionMode(), QAbstractItemView::ExtendedSelection);
-    EXPECT_EQ(window->LVMsg->selectionBehavior(), QAbstractItemView::SelectRows);
-    EXPECT_EQ(window->BB->height(), 45);
-    EXPECT_EQ(window->BConnect->toolTip(), "Connect to server and get messages");
-    EXPECT_EQ(window->BClose->toolTip(), "Close conection");
-    EXPECT_EQ(window->BRemove->toolTip(), "Delete marked messages.");
-    EXPECT_FALSE(window->BConnect->icon().isNull());
-    EXPECT_NE(window->StatusBar1->findChild<QLabel*>(), nullptr);
-    EXPECT_EQ(window->StatusBar1->findChild<QLabel*>()->text(), "For Help Press F1");
+    EXPECT_FALSE(controlsOf(window).LVMsg->rootIsDecorated());
+    EXPECT_EQ(controlsOf(window).LVMsg->selectionMode(), QAbstractItemView::ExtendedSelection);
+    EXPECT_EQ(controlsOf(window).LVMsg->selectionBehavior(), QAbstractItemView::SelectRows);
+    EXPECT_EQ(controlsOf(window).BB->height(), 45);
+    EXPECT_EQ(controlsOf(window).BConnect->toolTip(), "Connect to server and get messages");
+    EXPECT_EQ(controlsOf(window).BClose->toolTip(), "Close conection");
+    EXPECT_EQ(controlsOf(window).BRemove->toolTip(), "Delete marked messages.");
+    EXPECT_FALSE(controlsOf(window).BConnect->icon().isNull());
+    EXPECT_NE(controlsOf(window).StatusBar1->findChild<QLabel*>(), nullptr);
+    EXPECT_EQ(controlsOf(window).StatusBar1->findChild<QLabel*>()->text(), "For Help Press F1");
 
     struct Item {
         QAction* action;
@@ -33,30 +33,30 @@ TEST_F(MainWindowTest, LayoutMenusAndTheirShortcuts) {
         QKeySequence shortcut;
     };
     for (const Item& item :
-         {Item{window->Connect1, "&Open Connection", Qt::Key_F2},
-          Item{window->CloseConnection1, "&Close Connection", Qt::Key_F9},
-          Item{window->Exit1, "&Exit", Qt::ALT | Qt::Key_F4},
-          Item{window->ViewEmail1, "&View Email", Qt::Key_F3},
-          Item{window->ViewHeaders1, "View &Headers", Qt::SHIFT | Qt::Key_F3},
-          Item{window->MarkUnmarkforDelete1, "&Mark/Unmark for Delete", Qt::Key_F4},
-          Item{window->ApplyFilterstoCurrentMessages1, "Apply Filters to Current Messages",
-               Qt::Key_F5},
-          Item{window->RemoveEmail, "&Remove Marked Messages", Qt::Key_F8},
-          Item{window->BannedDomains1, "Banned Domains", {}},
-          Item{window->Options1, "&Preferences", Qt::CTRL | Qt::Key_O},
-          Item{window->Contents1, "&Index", Qt::Key_F1},
-          Item{window->Companyhomepage1, "&Company home Page", {}},
-          Item{window->About1, "&About ...", Qt::CTRL | Qt::Key_A},
-          Item{window->POPViewHeaders, "View &Headers", Qt::SHIFT | Qt::Key_F3},
-          Item{window->PopupBanned, "&Banned Domains", {}}}) {
+         {Item{controlsOf(window).Connect1, "&Open Connection", Qt::Key_F2},
+          Item{controlsOf(window).CloseConnection1, "&Close Connection", Qt::Key_F9},
+          Item{controlsOf(window).Exit1, "&Exit", Qt::ALT | Qt::Key_F4},
+          Item{controlsOf(window).ViewEmail1, "&View Email", Qt::Key_F3},
+          Item{controlsOf(window).ViewHeaders1, "View &Headers", Qt::SHIFT | Qt::Key_F3},
+          Item{controlsOf(window).MarkUnmarkforDelete1, "&Mark/Unmark for Delete", Qt::Key_F4},
+          Item{controlsOf(window).ApplyFilterstoCurrentMessages1,
+               "Apply Filters to Current Messages", Qt::Key_F5},
+          Item{controlsOf(window).RemoveEmail, "&Remove Marked Messages", Qt::Key_F8},
+          Item{controlsOf(window).BannedDomains1, "Banned Domains", {}},
+          Item{controlsOf(window).Options1, "&Preferences", Qt::CTRL | Qt::Key_O},
+          Item{controlsOf(window).Contents1, "&Index", Qt::Key_F1},
+          Item{controlsOf(window).Companyhomepage1, "&Company home Page", {}},
+          Item{controlsOf(window).About1, "&About ...", Qt::CTRL | Qt::Key_A},
+          Item{controlsOf(window).POPViewHeaders, "View &Headers", Qt::SHIFT | Qt::Key_F3},
+          Item{controlsOf(window).PopupBanned, "&Banned Domains", {}}}) {
         EXPECT_EQ(item.action->text(), item.caption);
         EXPECT_EQ(item.action->shortcut(), item.shortcut) << item.caption;
     }
-    EXPECT_EQ(window->Setup1->title(), "&Options");
-    EXPECT_EQ(window->PopupMenu1->actions().size(), 8);
-    EXPECT_EQ(window->PopupFilter->actions().size(), 4);
-    EXPECT_EQ(helpContextOf(window->Removemarkedmessages1), kHelpContextMain);
-    EXPECT_EQ(helpContextOf(window->PopupRules), kHelpContextMain);
+    EXPECT_EQ(controlsOf(window).Setup1->title(), "&Options");
+    EXPECT_EQ(controlsOf(window).PopupMenu1->actions().size(), 8);
+    EXPECT_EQ(controlsOf(window).PopupFilter->actions().size(), 4);
+    EXPECT_EQ(helpContextOf(controlsOf(window).Removemarkedmessages1), kHelpContextMain);
+    EXPECT_EQ(helpContextOf(controlsOf(window).PopupRules), kHelpContextMain);
 }
 
 TEST_F(MainWindowTest, CommandStatesCaptionAndCellsFollowTheConnection) {
@@ -73,14 +73,14 @@ TEST_F(MainWindowTest, CommandStatesCaptionAndCellsFollowTheConnection) {
     EXPECT_EQ(connectedCommands(*window), std::vector<bool>(15, false));
     EXPECT_EQ(disconnectedCommands(*window), std::vector<bool>(3, true));
     EXPECT_EQ(always(*window), std::vector<bool>(5, true));
-    EXPECT_EQ(window->GBMsg->title(), "");
+    EXPECT_EQ(controlsOf(window).GBMsg->title(), "");
 
     connect(*window, 4);
     EXPECT_EQ(connectedCommands(*window), std::vector<bool>(15, true));
     EXPECT_EQ(disconnectedCommands(*window), std::vector<bool>(3, false));
     EXPECT_EQ(always(*window), std::vector<bool>(5, true));
     EXPECT_EQ(window->windowTitle().toStdString(), "Postvane - " + peer.address());
-    EXPECT_EQ(window->GBMsg->title(), "Messages on the server: 4");
+    EXPECT_EQ(controlsOf(window).GBMsg->title(), "Messages on the server: 4");
     EXPECT_EQ(log.titles, std::vector<std::string>{text(Text::ListTitle)});
 
     EXPECT_EQ(cell(*window, 0, kColumnSize), "1023 b");
@@ -96,14 +96,14 @@ TEST_F(MainWindowTest, CommandStatesCaptionAndCellsFollowTheConnection) {
     EXPECT_EQ(cell(*window, 0, kColumnDelete).toStdString(), text(Text::Unmarked));
     test::saveScreenshot(*window, "TFMain");
 
-    window->CloseConnection1->trigger();
+    controlsOf(window).CloseConnection1->trigger();
     EXPECT_FALSE(window->state().IsConnected);
     EXPECT_FALSE(window->state().Client);
     EXPECT_FALSE(window->state().WinsockStarted);
-    EXPECT_EQ(window->LVMsg->topLevelItemCount(), 0);
+    EXPECT_EQ(controlsOf(window).LVMsg->topLevelItemCount(), 0);
     EXPECT_EQ(connectedCommands(*window), std::vector<bool>(15, false));
     EXPECT_EQ(disconnectedCommands(*window), std::vector<bool>(3, true));
-    EXPECT_EQ(window->GBMsg->title(), "");
+    EXPECT_EQ(controlsOf(window).GBMsg->title(), "");
     EXPECT_EQ(window->windowTitle().toStdString(), "Postvane - " + text(Text::NotConnected));
     EXPECT_TRUE(peer.playedToTheEnd()) << peer.failure();
 }
@@ -136,7 +136,7 @@ TEST_F(MainWindowTest, FromAndSubjectColumnsShowEncodedWordsDecoded) {
               "Gr\xfc\xdf"
               "e");
 
-    window->CloseConnection1->trigger();
+    controlsOf(window).CloseConnection1->trigger();
     EXPECT_TRUE(peer.playedToTheEnd()) << peer.failure();
 }
 
@@ -144,18 +144,18 @@ TEST_F(MainWindowTest, ToolbarAndStatusbarHideAndComeBackAtTheirHeight) {
     writeAccounts({"pop.example.com"});
     auto window = start();
     window->show();
-    window->ViewToolbar1->trigger();
-    EXPECT_FALSE(window->ViewToolbar1->isChecked());
-    EXPECT_FALSE(window->BB->isVisible());
-    window->ViewToolbar1->trigger();
-    EXPECT_TRUE(window->ViewToolbar1->isChecked());
-    EXPECT_TRUE(window->BB->isVisible());
-    EXPECT_EQ(window->BB->height(), 45);
+    controlsOf(window).ViewToolbar1->trigger();
+    EXPECT_FALSE(controlsOf(window).ViewToolbar1->isChecked());
+    EXPECT_FALSE(controlsOf(window).BB->isVisible());
+    controlsOf(window).ViewToolbar1->trigger();
+    EXPECT_TRUE(controlsOf(window).ViewToolbar1->isChecked());
+    EXPECT_TRUE(controlsOf(window).BB->isVisible());
+    EXPECT_EQ(controlsOf(window).BB->height(), 45);
     window->ViewStatusbar1Click();
-    EXPECT_FALSE(window->StatusBar1->isVisible());
+    EXPECT_FALSE(controlsOf(window).StatusBar1->isVisible());
     window->ViewStatusbar1Click();
-    EXPECT_TRUE(window->StatusBar1->isVisible());
-    EXPECT_GE(window->StatusBar1->height(), 19);
+    EXPECT_TRUE(controlsOf(window).StatusBar1->isVisible());
+    EXPECT_GE(controlsOf(window).StatusBar1->height(), 19);
 }
 
 TEST_F(MainWindowTest, AccountSelectorShowsTheAccountsAndTheCurrentOne) {
@@ -168,13 +168,13 @@ TEST_F(MainWindowTest, AccountSelectorShowsTheAccountsAndTheCurrentOne) {
         ASSERT_EQ(saveSettings(config.file(text(Text::AccountsFileName)), settings), 1);
     }
     auto window = start();
-    ASSERT_EQ(window->CBAcc->count(), 3);
-    EXPECT_EQ(window->CBAcc->itemText(0), "Account 1");
-    EXPECT_EQ(window->CBAcc->currentIndex(), 2);
+    ASSERT_EQ(controlsOf(window).CBAcc->count(), 3);
+    EXPECT_EQ(controlsOf(window).CBAcc->itemText(0), "Account 1");
+    EXPECT_EQ(controlsOf(window).CBAcc->currentIndex(), 2);
     window->state().Settings.accounts.clearList();
     window->FillAccountSelector();
-    EXPECT_EQ(window->CBAcc->count(), 0);
-    EXPECT_EQ(window->CBAcc->currentIndex(), -1);
+    EXPECT_EQ(controlsOf(window).CBAcc->count(), 0);
+    EXPECT_EQ(controlsOf(window).CBAcc->currentIndex(), -1);
 }
 
 // Keeps every activation event from `window` while it lives.
@@ -204,7 +204,7 @@ TEST_F(MainWindowTest, AWindowShownWithoutActivationStillLoadsAndCentresOnTheScr
     window->show();
     EXPECT_TRUE(QTest::qWaitFor([&] { return !window->firstActivation(); }, 5000));
     EXPECT_GT(blocker.blocked, 0);
-    EXPECT_EQ(window->CBAcc->count(), 2);
+    EXPECT_EQ(controlsOf(window).CBAcc->count(), 2);
     const QRect screen = QGuiApplication::primaryScreen()->availableGeometry();
     // The frame is what is centred; rounding and the frame's width allow a
     // few pixels either way.
@@ -218,34 +218,34 @@ TEST_F(MainWindowTest, FocusIntoTheListLeavesNoRowFocusedUntilOneIsPicked) {
     writeAccounts({peer.address()});
     auto window = start();
     connect(*window, 3);
-    ASSERT_EQ(window->LVMsg->currentItem(), nullptr);
+    ASSERT_EQ(controlsOf(window).LVMsg->currentItem(), nullptr);
     QFocusEvent focusIn(QEvent::FocusIn, Qt::TabFocusReason);
-    QCoreApplication::sendEvent(window->LVMsg, &focusIn);
-    EXPECT_EQ(window->LVMsg->currentItem(), nullptr);
-    window->MarkUnmarkforDelete1->trigger();  // F4 has no row to act on
+    QCoreApplication::sendEvent(controlsOf(window).LVMsg, &focusIn);
+    EXPECT_EQ(controlsOf(window).LVMsg->currentItem(), nullptr);
+    controlsOf(window).MarkUnmarkforDelete1->trigger();  // F4 has no row to act on
     EXPECT_EQ(countMarked(window->state().MessageList), 0);
     // A row the user picked stays the focused one.
-    window->LVMsg->setCurrentItem(window->LVMsg->topLevelItem(1));
-    QCoreApplication::sendEvent(window->LVMsg, &focusIn);
-    EXPECT_EQ(window->LVMsg->currentItem(), window->LVMsg->topLevelItem(1));
+    controlsOf(window).LVMsg->setCurrentItem(controlsOf(window).LVMsg->topLevelItem(1));
+    QCoreApplication::sendEvent(controlsOf(window).LVMsg, &focusIn);
+    EXPECT_EQ(controlsOf(window).LVMsg->currentItem(), controlsOf(window).LVMsg->topLevelItem(1));
 }
 
 TEST_F(MainWindowTest, AWheelTurnOverTheAccountSelectorChangesNothing) {
     writeAccounts({"127.0.0.1:1", "127.0.0.1:2", "127.0.0.1:3"});
     auto window = start();
     DialogScript script;  // a reconnection would come with a question or a failure
-    window->CBAcc->setCurrentIndex(1);
+    controlsOf(window).CBAcc->setCurrentIndex(1);
     window->state().Settings.currentAccount = 1;
     for (int turn : {-120, 120}) {
         const QPointF at(5, 5);
-        QWheelEvent wheel(at, window->CBAcc->mapToGlobal(at), QPoint(), QPoint(0, turn),
+        QWheelEvent wheel(at, controlsOf(window).CBAcc->mapToGlobal(at), QPoint(), QPoint(0, turn),
                           Qt::NoButton, Qt::NoModifier, Qt::NoScrollPhase, false);
-        QCoreApplication::sendEvent(window->CBAcc, &wheel);
-        EXPECT_EQ(window->CBAcc->currentIndex(), 1);
+        QCoreApplication::sendEvent(controlsOf(window).CBAcc, &wheel);
+        EXPECT_EQ(controlsOf(window).CBAcc->currentIndex(), 1);
     }
     EXPECT_EQ(window->state().Settings.currentAccount, 1);
     EXPECT_EQ(log.operations, 0);
-    EXPECT_EQ(window->CBAcc->focusPolicy(), Qt::StrongFocus);
+    EXPECT_EQ(controlsOf(window).CBAcc->focusPolicy(), Qt::StrongFocus);
 }
 
 TEST_F(MainWindowTest, TheMessageViewerIsAFixedSizeDialog) {
