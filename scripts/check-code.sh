@@ -1,7 +1,9 @@
 #!/usr/bin/env bash
 # The checks of the code itself that the test command runs before the tests:
 # the layers of src/ (tools/check_layers.py), the format of every C++ file
-# (.clang-format) and clang-tidy on src/ (.clang-tidy), whose warnings are
+# (.clang-format), the length of every file of src/ (at most 600 lines)
+# and clang-tidy on src/ (.clang-tidy, functions of at most 80 lines among
+# its checks), whose warnings are
 # errors, and the subjects of the commits not yet shared
 # (scripts/check-commit-subjects.sh). Needs the compile commands of a
 # configured build directory.
@@ -18,6 +20,13 @@ python3 tools/check_layers.py src || status=1
 
 echo "-- format"
 git ls-files -z '*.cpp' '*.h' | xargs -0 clang-format --dry-run --Werror || status=1
+
+echo "-- file length"
+# A file of src/ longer than this is split by what it holds.
+max_lines=600
+git ls-files -z 'src/*.cpp' 'src/*.h' | xargs -0 wc -l | awk -v max="$max_lines" \
+  '$2 != "total" && $1 > max { print $2 ": " $1 " lines, more than " max; bad = 1 } END { exit bad }' \
+  || status=1
 
 echo "-- commit subjects"
 bash scripts/check-commit-subjects.sh || status=1

@@ -26,7 +26,7 @@
 #include "core/settings/accounts_file.h"
 #include "core/settings/memory.h"
 #include "core/text/text_table.h"
-#include "gui/window/main.h"
+#include "gui/window/main_window.h"
 
 namespace {
 
@@ -293,9 +293,9 @@ int screenshot(int argc, char** argv, const std::string& settingsDir, const std:
     window.resize(900, 560);
     window.show();
     window.FormActivate();
-    window.BConnect->click();
+    window.findChild<QToolButton*>("BConnect")->click();
     QApplication::processEvents();
-    const int rows = window.LVMsg->topLevelItemCount();
+    const int rows = window.findChild<QTreeWidget*>("LVMsg")->topLevelItemCount();
     if (rows == 0 || !window.grab().save(QString::fromStdString(png))) {
         std::fprintf(stderr, "postvane_demo: no picture (%d messages listed)\n", rows);
         return 1;

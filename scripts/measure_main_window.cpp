@@ -20,7 +20,7 @@
 #include "core/settings/accounts_file.h"
 #include "core/settings/memory.h"
 #include "core/text/text_table.h"
-#include "gui/window/main.h"
+#include "gui/window/main_window.h"
 
 namespace {
 
@@ -85,9 +85,10 @@ ListTimes measureList(TFMain& window, bool encoded) {
     }
     QApplication::processEvents();
     std::vector<double> repaints;
+    QWidget* list = window.findChild<QTreeWidget*>("LVMsg")->viewport();
     for (int run = 0; run < kRefreshRuns; ++run) {
         const Stopwatch::time_point before = Stopwatch::now();
-        window.LVMsg->viewport()->repaint();
+        list->repaint();
         repaints.push_back(millisecondsSince(before));
     }
     std::sort(refreshes.begin(), refreshes.end());
@@ -137,8 +138,8 @@ int main(int argc, char** argv) {
         std::printf(
             "RefreshMessageList, %d %s summaries: median %.1f ms, best %.1f, worst %.1f (%d "
             "runs); repaint of the list: median %.2f ms\n",
-            window.LVMsg->topLevelItemCount(), name, times.refreshMedian, times.refreshBest,
-            times.refreshWorst, kRefreshRuns, times.repaintMedian);
+            window.findChild<QTreeWidget*>("LVMsg")->topLevelItemCount(), name, times.refreshMedian,
+            times.refreshBest, times.refreshWorst, kRefreshRuns, times.repaintMedian);
     }
     std::printf("resident memory: %.1f MB idle, %.1f MB with %d listed\n",
                 static_cast<double>(idleKb) / 1024.0, static_cast<double>(listedKb) / 1024.0,

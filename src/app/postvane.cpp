@@ -13,7 +13,7 @@
 #include "core/settings/memory.h"
 #include "core/text/text_table.h"
 #include "gui/platform/termination_signals.h"
-#include "gui/window/main.h"
+#include "gui/window/main_window.h"
 #include "gui/window/toolbar_icons.h"
 
 namespace {

@@ -111,7 +111,7 @@ TEST(CommandLineExplain, TsvGainsAnEighthFieldOnlyWithExplain) {
     EXPECT_EQ(listWith({"--list", "--tsv", "--explain"}).out, eight);
 }
 
-TEST(CommandLineExplain, TheTableGainsAWhyColumnAfterTheSeedsFive) {
+TEST(CommandLineExplain, TheTableGainsAWhyColumnAfterTheOriginalsFive) {
     const std::string plain = listWith({"--list"}).out;
     const std::string explained = listWith({"--list", "--explain"}).out;
     std::vector<std::string> plainLines;
@@ -136,7 +136,7 @@ TEST(CommandLineExplain, TheTableGainsAWhyColumnAfterTheSeedsFive) {
             EXPECT_EQ(line, plainLines[i + 1]);
         } else {
             EXPECT_EQ(line.substr(whyColumn), kReasons[i]) << line;
-            // The seed's five columns before it are the plain table's.
+            // The original's five columns before it are the plain table's.
             EXPECT_EQ(line.substr(0, plainLines[i + 1].size()), plainLines[i + 1]) << line;
         }
     }

@@ -1,7 +1,7 @@
 #include <memory>
 
 #include "core/session/operation_host.h"
-#include "gui/dialogs/TFPro.h"
+#include "gui/dialogs/processing_dialog.h"
 
 class QWidget;
 

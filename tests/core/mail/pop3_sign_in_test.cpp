@@ -108,7 +108,7 @@ TEST_F(Pop3SignInTest, AMethodTheServerDoesNotOfferSendsNothingSecret) {
 
 // IN-USE, LOGIN-DELAY and SYS/TEMP say nothing against the password; the
 // outcome keeps the server's words for the user. A refusal for the
-// credentials keeps the seed's plain message: no server text.
+// credentials keeps the original's plain message: no server text.
 TEST_F(Pop3SignInTest, ResponseCodesOfARefusedPassTellTryLaterFromWrongPassword) {
     struct Case {
         std::string reply;

@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "gui/dialogs/TEDIT.h"
+#include "gui/dialogs/text_prompt.h"
 #include "gui/platform/help.h"
 #include "gui/platform/message_box.h"
 #include "gui/platform/modal.h"

@@ -32,14 +32,15 @@
 #include "core/session/display_texts.h"
 #include "core/session/session_warnings.h"
 #include "core/text/text_table.h"
-#include "gui/dialogs/EFilter.h"
-#include "gui/dialogs/options.h"
+#include "gui/dialogs/filters_dialog.h"
+#include "gui/dialogs/preferences_dialog.h"
 #include "gui/platform/browser.h"
 #include "gui/support/dialog_script.h"
 #include "gui/support/screenshot.h"
-#include "gui/window/TABOUT.h"
-#include "gui/window/Viewmsg.h"
-#include "gui/window/main.h"
+#include "gui/window/about_box.h"
+#include "gui/window/main_window.h"
+#include "gui/window/main_window_controls.h"
+#include "gui/window/message_viewer.h"
 #include "gui/window/scripted_operation_host.h"
 #include "support/directory_entries.h"
 #include "support/file_size_limit.h"
@@ -140,13 +141,13 @@ protected:
 
     // Connects and expects the window to list `count` rows.
     void connect(TFMain& window, int count) {
-        window.BConnect->click();
+        controlsOf(window).BConnect->click();
         ASSERT_TRUE(window.session().connected());
-        ASSERT_EQ(window.LVMsg->topLevelItemCount(), count);
+        ASSERT_EQ(controlsOf(window).LVMsg->topLevelItemCount(), count);
     }
 
     QString cell(TFMain& window, int row, int column) {
-        return window.LVMsg->topLevelItem(row)->text(column);
+        return controlsOf(window).LVMsg->topLevelItem(row)->text(column);
     }
 
     TempDir config;
@@ -157,26 +158,31 @@ protected:
 inline std::vector<bool> connectedCommands(TFMain& window) {
     std::vector<bool> states;
     for (QAction* item :
-         {window.CloseConnection1, window.ViewEmail1, window.ViewHeaders1, window.RemoveEmail,
-          window.MarkUnmarkforDelete1, window.ApplyFilterstoCurrentMessages1,
-          window.CloseConnection2, window.ViewMessage1, window.POPViewHeaders,
-          window.MarkUnmarkfordelete2, window.Removemarkedmessages1}) {
+         {controlsOf(window).CloseConnection1, controlsOf(window).ViewEmail1,
+          controlsOf(window).ViewHeaders1, controlsOf(window).RemoveEmail,
+          controlsOf(window).MarkUnmarkforDelete1,
+          controlsOf(window).ApplyFilterstoCurrentMessages1, controlsOf(window).CloseConnection2,
+          controlsOf(window).ViewMessage1, controlsOf(window).POPViewHeaders,
+          controlsOf(window).MarkUnmarkfordelete2, controlsOf(window).Removemarkedmessages1}) {
         states.push_back(item->isEnabled());
     }
-    for (QToolButton* button : {window.BClose, window.BView, window.BMark, window.BRemove}) {
+    for (QToolButton* button : {controlsOf(window).BClose, controlsOf(window).BView,
+                                controlsOf(window).BMark, controlsOf(window).BRemove}) {
         states.push_back(button->isEnabled());
     }
     return states;
 }
 
 inline std::vector<bool> disconnectedCommands(TFMain& window) {
-    return {window.Connect1->isEnabled(), window.OpenConnection1->isEnabled(),
-            window.BConnect->isEnabled()};
+    return {controlsOf(window).Connect1->isEnabled(),
+            controlsOf(window).OpenConnection1->isEnabled(),
+            controlsOf(window).BConnect->isEnabled()};
 }
 
 inline std::vector<bool> always(TFMain& window) {
-    return {window.EnableDisableFilters1->isEnabled(), window.Options1->isEnabled(),
-            window.Exit1->isEnabled(), window.Contents1->isEnabled(), window.CBAcc->isEnabled()};
+    return {controlsOf(window).EnableDisableFilters1->isEnabled(),
+            controlsOf(window).Options1->isEnabled(), controlsOf(window).Exit1->isEnabled(),
+            controlsOf(window).Contents1->isEnabled(), controlsOf(window).CBAcc->isEnabled()};
 }
 
 }  // namespace postvane::window_test

@@ -8,7 +8,7 @@
 
 #include "core/session/operation_host.h"
 #include "gui/platform/message_box.h"
-#include "gui/window/main.h"
+#include "gui/window/main_window.h"
 
 namespace postvane::test {
 

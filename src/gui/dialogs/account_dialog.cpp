@@ -1,0 +1,266 @@
+#include "gui/dialogs/account_dialog.h"
+
+#include <QComboBox>
+#include <QCoreApplication>
+#include <QGridLayout>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QVBoxLayout>
+#include <utility>
+
+#include "core/desktop/keyring.h"
+#include "core/mail/command_text.h"
+#include "core/run/run_context.h"
+#include "core/session/account_secret.h"
+#include "core/text/text_table.h"
+#include "gui/platform/help.h"
+#include "gui/platform/message_box.h"
+#include "gui/platform/modal.h"
+#include "gui/platform/qt_text.h"
+
+namespace postvane {
+
+namespace {
+
+constexpr int kClientWidth = 263;
+constexpr int kClientHeight = 183;
+constexpr int kEditWidth = 121;
+constexpr int kButtonWidth = 75;
+constexpr int kButtonHeight = 25;
+
+// Shown in place of each character of the password.
+constexpr char kPasswordCharacter = '*';
+
+// The sign-in choice's entries, in the order of SignInMethod.
+constexpr std::pair<SignInMethod, const char*> kSignInEntries[] = {
+    {SignInMethod::Automatic, "Automatic"}, {SignInMethod::UserPass, "USER/PASS"},
+    {SignInMethod::Apop, "APOP"},           {SignInMethod::SaslPlain, "SASL PLAIN"},
+    {SignInMethod::OAuth2, "OAuth 2"},
+};
+
+QLabel* newLabel(const QString& text, const char* name, QWidget* parent) {
+    auto* label = new QLabel(text, parent);
+    label->setObjectName(name);
+    label->setTextFormat(Qt::PlainText);
+    label->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+    return label;
+}
+
+QLineEdit* newEdit(const char* name, QWidget* parent) {
+    auto* edit = new QLineEdit(parent);
+    edit->setObjectName(name);
+    edit->setMinimumWidth(kEditWidth);
+    return edit;
+}
+
+// The entries of CBSecretSource, in the order of their index.
+constexpr SecretSource kSecretSources[] = {SecretSource::Stored, SecretSource::Keyring,
+                                           SecretSource::Command};
+
+int secretSourceIndex(SecretSource source) {
+    for (int index = 0; index < static_cast<int>(std::size(kSecretSources)); ++index) {
+        if (kSecretSources[index] == source) return index;
+    }
+    return 0;
+}
+
+// The wait of a keyring call made from the dialog: the window keeps
+// painting meanwhile, but takes no input that could start something else.
+// Nothing cancels it; the keyring's own time limit bounds it.
+class KeyringWait : public RunContext {
+public:
+    KeyringWait() {
+        setIdleRoutine([] { QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents); });
+    }
+};
+
+}  // namespace
+
+TFAEdit::TFAEdit(QWidget* owner) : QDialog(owner) {
+    setObjectName("FAEdit");
+    setWindowTitle(QStringLiteral("Account"));
+
+    Label1 = newLabel(tr("Account Description:"), "Label1", this);
+    Label2 = newLabel(tr("Host Address:"), "Label2", this);
+    Label3 = newLabel(tr("UserName:"), "Label3", this);
+    Label4 = newLabel(tr("Password:"), "Label4", this);
+    EdDesc = newEdit("EdDesc", this);
+    EdHost = newEdit("EdHost", this);
+    EdUser = newEdit("EdUser", this);
+    EdPass = newEdit("EdPass", this);
+    EdPass->setEchoMode(QLineEdit::Password);
+    // The style's own mask character differs between styles; this dialog
+    // always shows asterisks.
+    EdPass->setStyleSheet(QStringLiteral("QLineEdit { lineedit-password-character: %1; }")
+                              .arg(static_cast<int>(kPasswordCharacter)));
+
+    BOk = new QPushButton(tr("&OK"), this);
+    BOk->setObjectName("BOk");
+    BOk->setDefault(true);
+    BCancel = new QPushButton(tr("&Cancel"), this);
+    BCancel->setObjectName("BCancel");
+    for (QPushButton* button : {BOk, BCancel}) button->setMinimumSize(kButtonWidth, kButtonHeight);
+    makeSignInChoice();
+    makeSecretSource();
+    connect(BOk, &QPushButton::clicked, this, &TFAEdit::okClicked);
+    connect(BCancel, &QPushButton::clicked, this, &QDialog::reject);
+
+    auto* fields = new QGridLayout;
+    const std::pair<QLabel*, QLineEdit*> rows[] = {
+        {Label1, EdDesc}, {Label2, EdHost}, {Label3, EdUser}, {Label4, EdPass}};
+    int row = 0;
+    for (auto [label, edit] : rows) {
+        label->setBuddy(edit);
+        fields->addWidget(label, row, 0);
+        fields->addWidget(edit, row, 1);
+        ++row;
+    }
+    LabelSignIn->setBuddy(CBSignIn);
+    fields->addWidget(LabelSignIn, row, 0);
+    fields->addWidget(CBSignIn, row, 1);
+    ++row;
+    fields->addWidget(LabelSecretSource, row, 0);
+    fields->addWidget(CBSecretSource, row, 1);
+    ++row;
+    fields->addWidget(LabelSecretCommand, row, 0);
+    fields->addWidget(EdSecretCommand, row, 1);
+    secretSourceChanged();
+    auto* buttons = new QHBoxLayout;
+    buttons->addStretch();
+    buttons->addWidget(BOk);
+    buttons->addSpacing(kButtonWidth / 4);
+    buttons->addWidget(BCancel);
+    buttons->addStretch();
+    auto* layout = new QVBoxLayout(this);
+    layout->addLayout(fields);
+    layout->addStretch();
+    layout->addLayout(buttons);
+
+    setTabOrder(EdDesc, EdHost);
+    setTabOrder(EdHost, EdUser);
+    setTabOrder(EdUser, EdPass);
+    setTabOrder(EdPass, BOk);
+    setTabOrder(BOk, BCancel);
+    setTabOrder(BCancel, CBSignIn);
+    setTabOrder(CBSignIn, CBSecretSource);
+    setTabOrder(CBSecretSource, EdSecretCommand);
+    resize(kClientWidth, kClientHeight);
+    EdDesc->setFocus();
+    enableHelpKey(this);
+}
+
+void TFAEdit::makeSignInChoice() {
+    LabelSignIn = newLabel(tr("Sign-in:"), "LabelSignIn", this);
+    CBSignIn = new QComboBox(this);
+    CBSignIn->setObjectName("CBSignIn");
+    for (auto [method, caption] : kSignInEntries) {
+        CBSignIn->addItem(tr(caption), static_cast<int>(method));
+    }
+    CBSignIn->setToolTip(
+        tr("Automatic signs in as before (APOP when the preferences ask for it), with AUTH "
+           "PLAIN instead on a secured connection that offers it. For OAuth 2 the password "
+           "holds the access token."));
+}
+
+void TFAEdit::makeSecretSource() {
+    LabelSecretSource = newLabel(tr("Password from:"), "LabelSecretSource", this);
+    CBSecretSource = new QComboBox(this);
+    CBSecretSource->setObjectName("CBSecretSource");
+    CBSecretSource->addItems({tr("Stored"), tr("Keyring"), tr("Command")});
+    CBSecretSource->setToolTip(
+        tr("Stored: the password above, kept in the accounts file.\n"
+           "Keyring: the desktop keyring's password for this user and host; a password "
+           "typed above is moved there on OK.\n"
+           "Command: what the command below prints (one line)."));
+    LabelSecretCommand = newLabel(tr("Command:"), "LabelSecretCommand", this);
+    EdSecretCommand = newEdit("EdSecretCommand", this);
+    EdSecretCommand->setPlaceholderText(tr("pass show mail/pop"));
+    LabelSecretSource->setBuddy(CBSecretSource);
+    LabelSecretCommand->setBuddy(EdSecretCommand);
+    connect(CBSecretSource, &QComboBox::currentIndexChanged, this, &TFAEdit::secretSourceChanged);
+}
+
+bool TFAEdit::editAccount(Account& account, std::string_view caption, int helpContext) {
+    SecretSettings unused;
+    return editAccount(account, unused, caption, helpContext);
+}
+
+bool TFAEdit::editAccount(Account& account, SecretSettings& secret, std::string_view caption,
+                          int helpContext) {
+    // An unknown value shows no entry, and stays unless one is chosen.
+    CBSecretSource->setCurrentIndex(secret.unknownSource ? -1 : secretSourceIndex(secret.source));
+    EdSecretCommand->setText(decodeText(secret.command));
+    EdDesc->setText(decodeText(account.description));
+    EdHost->setText(decodeText(account.host));
+    EdUser->setText(decodeText(account.userName));
+    EdPass->setText(decodeText(account.password));
+    CBSignIn->setCurrentIndex(
+        account.unknownSignIn ? -1 : CBSignIn->findData(static_cast<int>(account.signInMethod)));
+    setHelpContext(this, helpContext);
+    setWindowTitle(decodeText(caption));
+    if (runModal(*this) != QDialog::Accepted) return false;
+    account.description = encodeText(EdDesc->text(), kMaxAccountText);
+    account.host = encodeText(EdHost->text(), kMaxAccountText);
+    account.userName = encodeText(EdUser->text(), kMaxAccountText);
+    account.password = encodeText(EdPass->text(), kMaxAccountText);
+    if (CBSecretSource->currentIndex() >= 0) {
+        secret.source = chosenSource();
+        secret.unknownSource.reset();
+    }
+    secret.command = encodeText(EdSecretCommand->text());
+    if (CBSignIn->currentIndex() >= 0) {
+        account.signInMethod = static_cast<SignInMethod>(CBSignIn->currentData().toInt());
+        account.unknownSignIn.reset();
+    }
+    return true;
+}
+
+SecretSource TFAEdit::chosenSource() const {
+    const int index = CBSecretSource->currentIndex();
+    if (index < 0 || index >= static_cast<int>(std::size(kSecretSources))) {
+        return SecretSource::Stored;
+    }
+    return kSecretSources[index];
+}
+
+void TFAEdit::secretSourceChanged() {
+    const bool command = chosenSource() == SecretSource::Command;
+    EdSecretCommand->setEnabled(command);
+    LabelSecretCommand->setEnabled(command);
+}
+
+bool TFAEdit::refuseUnsendableText() {
+    const std::pair<QLineEdit*, const char*> fields[] = {
+        {EdHost, "The host address"}, {EdUser, "The user name"}, {EdPass, "The password"}};
+    for (auto [edit, field] : fields) {
+        if (fitsInCommandLine(encodeText(edit->text(), kMaxAccountText))) continue;
+        showMessage(kStyleExclamation, textEntry(Text::Title),
+                    unsendableText(field) + ". Type it again without one.");
+        edit->setFocus();
+        return true;
+    }
+    return false;
+}
+
+void TFAEdit::okClicked() {
+    if (refuseUnsendableText()) return;
+    if (chosenSource() == SecretSource::Keyring && !EdPass->text().isEmpty()) {
+        const KeyringWait wait;
+        const KeyringStore stored =
+            storeKeyringSecret(wait, keyringHost(encodeText(EdHost->text(), kMaxAccountText)),
+                               encodeText(EdUser->text(), kMaxAccountText),
+                               encodeText(EdPass->text(), kMaxAccountText));
+        if (!stored.stored) {
+            showMessage(kStyleExclamation, textEntry(Text::Title),
+                        "The password could not be stored in the keyring:\n\n" + stored.failure);
+            return;
+        }
+        // The keyring has it now; the accounts file keeps none.
+        EdPass->clear();
+    }
+    accept();
+}
+
+}  // namespace postvane

@@ -1,0 +1,88 @@
+#pragma once
+
+#include <QDialog>
+#include <string_view>
+
+#include "core/settings/accounts_file.h"
+#include "core/settings/secret_source.h"
+
+class QComboBox;
+class QLabel;
+class QLineEdit;
+class QPushButton;
+class QWidget;
+
+namespace postvane {
+
+// The account dialog: the description, host, user name and password of one
+// account, below them how it signs in, and where its password comes from.
+// Its caption and help context are set by each caller.
+class TFAEdit : public QDialog {
+    Q_OBJECT
+public:
+    explicit TFAEdit(QWidget* owner = nullptr);
+
+    // Shows the four texts of `account` (the password as asterisks) under
+    // `caption`, with F1 opening the topic of `helpContext`, modally. On OK
+    // the four texts are replaced by what the edits hold, each cut at a
+    // character boundary to at most kMaxAccountText bytes and otherwise taken
+    // as typed (empty texts and blanks included), and the result is true.
+    // Cancel, Escape or the close box leave `account` untouched and give
+    // false. The id and the port are neither shown nor changed. The sign-in
+    // choice shows the account's method and, on OK, sets it; an unknown one
+    // (unknownSignIn) shows no entry and stays unless one is chosen. A host,
+    // user name or password that holds a line break or NUL is refused on OK
+    // with a box, the dialog left open.
+    bool editAccount(Account& account, std::string_view caption, int helpContext);
+
+    // editAccount that also shows and edits where the password comes from:
+    // `secret` chooses the entry of CBSecretSource and fills EdSecretCommand
+    // (which only Command enables); an unknown source (unknownSource) shows
+    // no entry and stays unless one is chosen. On OK `secret` takes the
+    // choice and the command as typed (kept for a later Command even when
+    // another source is chosen). With Keyring chosen and a password typed, OK first stores
+    // the password in the keyring under the typed host and user name; the
+    // account then keeps an empty password. When the keyring refuses, a box
+    // says why and the dialog stays open with everything as typed.
+    bool editAccount(Account& account, SecretSettings& secret, std::string_view caption,
+                     int helpContext);
+
+    QLabel* Label1;
+    QLabel* Label2;
+    QLabel* Label3;
+    QLabel* Label4;
+    QLineEdit* EdDesc;
+    QLineEdit* EdHost;
+    QLineEdit* EdUser;
+    QLineEdit* EdPass;
+    QPushButton* BOk;
+    QPushButton* BCancel;
+    // How it signs in, below the original's fields and after its buttons in the
+    // tab order.
+    QLabel* LabelSignIn;
+    QComboBox* CBSignIn;  // one entry per SignInMethod, in its order
+
+    // Where the password comes from, below the original's fields and after its
+    // buttons in the tab order.
+    QLabel* LabelSecretSource;
+    QComboBox* CBSecretSource;
+    QLabel* LabelSecretCommand;
+    QLineEdit* EdSecretCommand;
+
+private:
+    // OK: refuses a host, user name or password that holds a line break or
+    // NUL (refuseUnsendableText), stores a typed password in the keyring when
+    // Keyring is chosen, and accepts unless either stopped it.
+    // The widgets of the sign-in choice and of the password source.
+    void makeSignInChoice();
+    void makeSecretSource();
+    void okClicked();
+    // When the host, the user name or the password as typed holds a CR, LF
+    // or NUL, says so in a box, puts the focus on it and returns true.
+    bool refuseUnsendableText();
+    // Enables the command's edit for Command only.
+    void secretSourceChanged();
+    SecretSource chosenSource() const;
+};
+
+}  // namespace postvane

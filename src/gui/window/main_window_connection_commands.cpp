@@ -1,0 +1,144 @@
+// The main window's connection commands: open, close and the account
+// selector, the deletions on the server, and the operation display they run
+// under.
+#include <QStatusBar>
+#include <QTreeWidget>
+#include <algorithm>
+#include <cstdio>
+#include <utility>
+
+#include "core/session/session_warnings.h"
+#include "core/text/text_table.h"
+#include "gui/platform/message_box.h"
+#include "gui/window/main_window.h"
+
+namespace postvane {
+namespace {
+
+OperationHostFactory& operationHostFactory() {
+    static OperationHostFactory factory;
+    return factory;
+}
+
+}  // namespace
+
+// The default display of the server operations: the Processing dialog.
+std::unique_ptr<OperationHost> makeProcessingDialog(QWidget* owner);
+
+TFMain::RunningOperation::~RunningOperation() {
+    window_.runningOperation_ = previous_;
+}
+
+TFMain::RunningOperation TFMain::makeOperationHost() {
+    if (const OperationHostFactory& factory = operationHostFactory()) {
+        return RunningOperation(*this, factory(this));
+    }
+    return RunningOperation(*this, makeProcessingDialog(this));
+}
+
+void TFMain::ShowDisconnected() {
+    StatusBar1->clearMessage();
+    state().MessageList.clearList();
+    LVMsg->clear();
+    UpdateMessageCount();
+    UpdateCommandState(false);
+    UpdateCaption(textEntry(Text::Title));
+}
+
+void TFMain::DropConnection() {
+    if (session_->drop()) ShowDisconnected();
+}
+
+void TFMain::DeleteMarked() {
+    const DeletionOutcome outcome = session_->deleteMarked(*makeOperationHost());
+    // A cancelled or failed deletion has dropped the connection.
+    if (outcome.cancelled || outcome.dropped) {
+        ShowDisconnected();
+    } else {
+        RefreshMessageList();
+    }
+    UpdateUndoState();
+    if (outcome.dropped) {
+        showMessage(kStyleExclamation, textEntry(Text::Title),
+                    deletionDroppedText(outcome.failure));
+    }
+}
+
+void TFMain::Connect() {
+    if (const Account* current = session_->account(); current && RefuseUnknownSettings(*current)) {
+        return;
+    }
+    const std::optional<ListOutcome> listing = session_->connectAndList(*makeOperationHost());
+    if (!listing || !session_->connected()) return;
+    if (state().MessageList.itemCount() > 0) {
+        RefreshMessageList();
+        UpdateCommandState(true);
+        UpdateCaption(textEntry(Text::Title));
+        const long wanted = std::min<long>(listing->messageCount, state().Settings.maxMessages);
+        if (listing->listFull && wanted > kMaxListItems) {
+            StatusBar1->showMessage(QString::fromStdString(listLimitNote(kMaxListItems, wanted)));
+        }
+        return;
+    }
+    session_->quit(*makeOperationHost());
+    showMessage(kStyleInformation, textEntry(Text::Title), textEntry(Text::NoMessages));
+}
+
+void TFMain::CloseConnection() {
+    if (session_->connected()) {
+        const int marked = countMarked(state().MessageList);
+        if (marked > 0 && isConsent(ShowMessageF(kStyleQuestion, textEntry(Text::Title),
+                                                 textEntry(Text::CloseQuestionFormat), marked))) {
+            DeleteMarked();
+        }
+        // DeleteMarked drops the connection when its operation was cancelled.
+        if (session_->connected()) QuitAndReport();
+        ShowDisconnected();
+    }
+    session_->drop();
+}
+
+void TFMain::BConnectClick() {
+    Connect();
+}
+
+void TFMain::Connect1Click() {
+    Connect();
+}
+
+void TFMain::OpenConnection1Click() {
+    Connect();
+}
+
+void TFMain::BCloseClick() {
+    CloseConnection();
+}
+
+void TFMain::CloseConnection1Click() {
+    CloseConnection();
+}
+
+void TFMain::CloseConnection2Click() {
+    CloseConnection();
+}
+
+void TFMain::Exit1Click() {
+    // The close request runs Close connection, with its question, and the save.
+    close();
+}
+
+void TFMain::CBAccChange(int index) {
+    if (index < 0 || index >= state().Settings.accounts.itemCount() ||
+        index == state().Settings.currentAccount) {
+        return;
+    }
+    if (session_->connected()) CloseConnection();
+    state().Settings.currentAccount = static_cast<std::int16_t>(index);
+    Connect();
+}
+
+OperationHostFactory setOperationHostFactory(OperationHostFactory factory) {
+    return std::exchange(operationHostFactory(), std::move(factory));
+}
+
+}  // namespace postvane
