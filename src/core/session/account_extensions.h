@@ -11,8 +11,9 @@
 namespace postvane {
 
 // An account's settings that the accounts file has no room for, kept in the
-// extension store under the account's group (accountGroup: its user name and
-// host as stored). An account without a key there keeps the original
+// extension store under the account's group (accountGroup: its id; until the
+// store is written again, the group of its user name and host that earlier
+// versions wrote). An account without a key there keeps the original
 // behaviour.
 
 // Sets each account's sign-in method from `store`: the kSignInKey value of
@@ -20,10 +21,14 @@ namespace postvane {
 // reads as Automatic with `unknownSignIn` holding it.
 void readAccountExtensions(const ExtensionStore& store, ItemList<Account>& accounts);
 
-// Writes each account's sign-in method into its group; Automatic removes the
+// Writes `account`'s sign-in method into its own group; Automatic removes the
 // key, so that an account that never left it has no entry, and an account
-// with `unknownSignIn` leaves the key as it is. Keys of other groups and other
-// keys stay.
+// with `unknownSignIn` leaves the key as it is.
+void writeSignInMethod(ExtensionStore& store, const Account& account);
+
+// Moves the groups of user name and host to the accounts' own groups
+// (migrateAccountGroups), then writes each account's sign-in method
+// (writeSignInMethod). Keys of other groups and other keys stay.
 void writeAccountExtensions(ExtensionStore& store, const ItemList<Account>& accounts);
 
 // A value of an account's key that names nothing this program knows. Read as
@@ -37,8 +42,10 @@ struct UnknownSetting {
 };
 
 // The unknown values of `account` (its unknownSignIn) and of its `secret`
-// settings (unknownSource), in that order; empty when it has none.
-std::vector<UnknownSetting> unknownSettings(const Account& account, const SecretSettings& secret);
+// settings (unknownSource), in that order, each named with the group of
+// `store` it is read from; empty when it has none.
+std::vector<UnknownSetting> unknownSettings(const ExtensionStore& store, const Account& account,
+                                            const SecretSettings& secret);
 
 // One line for the user about `setting` of the store at `path`:
 // <path>: [account bob@pop.example.com] sign-in = "OAuth 2" is not a value of

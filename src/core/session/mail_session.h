@@ -77,8 +77,10 @@ public:
     // Saves the filters to FiltersPath; on 0, `error` holds the errno value.
     int saveFilters(int* error = nullptr);
     // The extension store at ExtensionsPath (ExtensionStore::load: a missing
-    // or damaged file reads as every default), each loaded account's
-    // settings from it (readAccountExtensions: load the accounts first), and
+    // or damaged file reads as every default), an id for each loaded account
+    // that has none (assignAccountIds: kept in the accounts file from its
+    // next save), each account's settings from it (readAccountExtensions:
+    // load the accounts first), and
     // the filter options it holds into FilterSet.options. Saving is
     // saveExtensions().
     StoreLoad loadExtensions();

@@ -47,18 +47,16 @@ std::optional<SecretSource> parseSecretSource(std::string_view name);
 // "stored, keyring or command".
 std::string secretSourceNames();
 
-// The secret settings of the account with `userName` at `host`. A source the
-// store does not name is Stored; one it names in a way this program does not
-// know is Stored with `unknownSource` holding the value.
-SecretSettings secretSettingsFor(const ExtensionStore& store, std::string_view userName,
-                                 std::string_view host);
+// The secret settings of `account`, from its group (readingGroup). A source
+// the store does not name is Stored; one it names in a way this program does
+// not know is Stored with `unknownSource` holding the value.
 SecretSettings secretSettingsFor(const ExtensionStore& store, const Account& account);
 
-// Keeps `settings` for the account with `userName` at `host`. Stored is kept
-// by removing the source key, and an empty command by removing its key, so
-// that an account that stays with the defaults adds nothing to the store.
-// With `unknownSource` the source key is left as it is.
-void setSecretSettings(ExtensionStore& store, std::string_view userName, std::string_view host,
+// Keeps `settings` in `account`'s own group (writingGroup). Stored is kept by
+// removing the source key, and an empty command by removing its key, so that
+// an account that stays with the defaults adds nothing to the store. With
+// `unknownSource` the source key is left as it is.
+void setSecretSettings(ExtensionStore& store, const Account& account,
                        const SecretSettings& settings);
 
 }  // namespace postvane

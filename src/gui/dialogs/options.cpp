@@ -20,6 +20,7 @@
 #include <type_traits>
 
 #include "core/desktop/help_topics.h"
+#include "core/session/account_changes.h"
 #include "core/settings/secret_source.h"
 #include "core/text/text_table.h"
 #include "core/text/text_to_int.h"
@@ -299,8 +300,7 @@ void TFOptions::BAddClick() {
     const bool wasEmpty = accounts.itemCount() == 0;
     const int index = wasEmpty ? settings_.currentAccount : settings_.currentAccount + 1;
     // A full list refuses the account; list and view then stay as they were.
-    if (accounts.insertAt(index, duplicateAccount(*scratch)) < 0) return;
-    keepSecretSettings(nullptr, *scratch, secret);
+    if (addAccount(settings_, store(), index, *scratch, secret) < 0) return;
     settings_.currentAccount = static_cast<std::int16_t>(index);
     auto* item = new QTreeWidgetItem;
     item->setText(0, decodeText(accounts.itemAt(index)->description));
@@ -316,37 +316,26 @@ void TFOptions::BEditClick() {
     if (current == nullptr) return;
     std::unique_ptr<Account> scratch = newAccount();
     assignAccount(*scratch, *current);
-    const std::unique_ptr<Account> before = duplicateAccount(*current);
-    SecretSettings secret =
-        extensions_ != nullptr ? secretSettingsFor(*extensions_, *current) : SecretSettings{};
+    SecretSettings secret = secretSettingsFor(store(), *current);
     TFAEdit form(this);
     if (!form.editAccount(*scratch, secret, textEntry(Text::EditAccountCaption),
                           kHelpContextSettings))
         return;
-    accounts.replaceAt(index, duplicateAccount(*scratch));
-    keepSecretSettings(before.get(), *scratch, secret);
+    replaceAccount(settings_, store(), index, *scratch, secret);
     if (QTreeWidgetItem* item = LVAcc->topLevelItem(index)) {
         item->setText(0, decodeText(accounts.itemAt(index)->description));
     }
     selectRow(index);
 }
 
-void TFOptions::keepSecretSettings(const Account* before, const Account& edited,
-                                   const SecretSettings& secret) {
-    if (extensions_ == nullptr) return;
-    const bool moved =
-        before != nullptr && (before->userName != edited.userName || before->host != edited.host);
-    if (moved) setSecretSettings(*extensions_, before->userName, before->host, {});
-    // Writing only what changed leaves a value a newer program wrote alone.
-    if (moved || secretSettingsFor(*extensions_, edited) != secret) {
-        setSecretSettings(*extensions_, edited.userName, edited.host, secret);
-    }
+ExtensionStore& TFOptions::store() {
+    return extensions_ != nullptr ? *extensions_ : ownStore_;
 }
 
 void TFOptions::BDeleteClick() {
     ItemList<Account>& accounts = settings_.accounts;
     int index = selectedIndex();
-    if (accounts.removeAt(index) != nullptr) delete LVAcc->takeTopLevelItem(index);
+    if (removeAccount(settings_, store(), index) != nullptr) delete LVAcc->takeTopLevelItem(index);
     const int count = accounts.itemCount();
     index = count == 0 ? 0 : std::min(index, count - 1);
     settings_.currentAccount = static_cast<std::int16_t>(index);

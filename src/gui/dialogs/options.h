@@ -128,13 +128,13 @@ private:
     // Selects the row at `index` and gives LVAcc the focus.
     void selectRow(int index);
 
-    // Keeps `secret` as the secret settings of `edited`, and takes the keys
-    // away from the group of `before` when the user name or host changed.
-    void keepSecretSettings(const Account* before, const Account& edited,
-                            const SecretSettings& secret);
+    // The store the accounts' settings go to: the one given, or one of the
+    // dialog's own when none was.
+    ExtensionStore& store();
 
     Settings& settings_;
     ExtensionStore* extensions_;
+    ExtensionStore ownStore_;
 };
 
 }  // namespace postvane

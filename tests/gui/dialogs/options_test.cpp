@@ -223,7 +223,9 @@ TEST(OptionsAccounts, AddOpensAnEmptyAccountDialogAndAppendsANewAccount) {
     EXPECT_EQ(added->host, "pop.b.example");
     EXPECT_EQ(added->userName, "bee");
     EXPECT_EQ(added->password, "honey");
-    EXPECT_EQ(added->id, 0);
+    // An id of its own, after the one the account without one was given.
+    EXPECT_EQ(settings.accounts.itemAt(0)->id, 1);
+    EXPECT_EQ(added->id, 2);
     EXPECT_EQ(added->port, kDefaultPop3Port);
 }
 
