@@ -31,7 +31,9 @@ int addAccount(Settings& settings, ExtensionStore& store, int index, const Accou
     // another account's user name and host.
     settle(store, accounts);
     std::unique_ptr<Account> added = duplicateAccount(account);
-    added->id = 0;
+    for (int other = 0; other < accounts.itemCount(); ++other) {
+        if (accounts.itemAt(other)->id == added->id) added->id = 0;
+    }
     const int at = accounts.insertAt(index, std::move(added));
     if (at < 0) return -1;
     assignAccountIds(accounts, store);

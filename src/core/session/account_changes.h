@@ -13,7 +13,9 @@ namespace postvane {
 // follow its identity (accountGroup), never its user name, host or place.
 
 // Inserts a copy of `account` at `index` of `settings`' accounts with an id
-// of its own (the one it has is not kept), and writes its sign-in method and
+// of its own: the one it has when no other account has it (nextAccountId
+// gives one before the account dialog stores a keyring item under it), else
+// a new one; and writes its sign-in method and
 // `secret` into its group. Returns the index, or -1 when the list is full
 // (nothing then changes).
 int addAccount(Settings& settings, ExtensionStore& store, int index, const Account& account,

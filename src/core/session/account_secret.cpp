@@ -62,7 +62,7 @@ ObtainedSecret storedSecret(const Account& account) {
 ObtainedSecret secretFromSource(const Account& account, const SecretSettings& settings) {
     switch (settings.source) {
         case SecretSource::Keyring:
-            return lookUpKeyringSecret(keyringHost(account.host), account.userName);
+            return lookUpKeyringSecret(keyringHost(account.host), account.userName, account.id);
         case SecretSource::Command:
             return runSecretCommand(settings.command);
         case SecretSource::Stored:
@@ -80,6 +80,14 @@ ObtainedSecret obtainAccountSecret(const Account& account, const SecretSettings&
         return refusedSecret(account, settings.source);
     }
     return obtained;
+}
+
+KeyringStore storeAccountSecret(const Account& account, std::string_view secret) {
+    return storeKeyringSecret(keyringHost(account.host), account.userName, account.id, secret);
+}
+
+KeyringStore removeAccountSecret(const Account& account) {
+    return removeKeyringSecret(keyringHost(account.host), account.userName, account.id);
 }
 
 std::string unsendableText(std::string_view field) {

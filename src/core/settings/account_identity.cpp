@@ -32,6 +32,13 @@ std::int16_t freeId(const std::set<int>& taken) {
     return static_cast<std::int16_t>(id);
 }
 
+void addGroupIds(const ExtensionStore& store, std::set<int>& taken) {
+    for (const std::string& group : store.groups()) {
+        if (const std::optional<int> id = groupId(group); id && *id >= kFirstAccountId)
+            taken.insert(*id);
+    }
+}
+
 }  // namespace
 
 bool assignAccountIds(ItemList<Account>& accounts, const ExtensionStore& store) {
@@ -42,15 +49,21 @@ bool assignAccountIds(ItemList<Account>& accounts, const ExtensionStore& store) 
         if (account->id >= kFirstAccountId && taken.insert(account->id).second) continue;
         without.push_back(account);
     }
-    for (const std::string& group : store.groups()) {
-        if (const std::optional<int> id = groupId(group); id && *id >= kFirstAccountId)
-            taken.insert(*id);
-    }
+    addGroupIds(store, taken);
     for (Account* account : without) {
         account->id = freeId(taken);
         taken.insert(account->id);
     }
     return !without.empty();
+}
+
+std::int16_t nextAccountId(const ItemList<Account>& accounts, const ExtensionStore& store) {
+    std::set<int> taken;
+    for (int index = 0; index < accounts.itemCount(); ++index) {
+        if (const int id = accounts.itemAt(index)->id; id >= kFirstAccountId) taken.insert(id);
+    }
+    addGroupIds(store, taken);
+    return freeId(taken);
 }
 
 std::string accountGroup(const Account& account) {

@@ -26,6 +26,9 @@ inline constexpr std::int16_t kLastAccountId = INT16_MAX;
 // ids. Returns whether any id changed.
 bool assignAccountIds(ItemList<Account>& accounts, const ExtensionStore& store);
 
+// The id assignAccountIds would give a new account appended to `accounts`.
+std::int16_t nextAccountId(const ItemList<Account>& accounts, const ExtensionStore& store);
+
 // "account <id>": the group of the account's own keys in the store.
 std::string accountGroup(const Account& account);
 

@@ -192,6 +192,7 @@ bool TFAEdit::editAccount(Account& account, SecretSettings& secret, std::string_
     EdPass->setText(decodeText(account.password));
     CBSignIn->setCurrentIndex(
         account.unknownSignIn ? -1 : CBSignIn->findData(static_cast<int>(account.signInMethod)));
+    accountId_ = account.id;
     setHelpContext(this, helpContext);
     setWindowTitle(decodeText(caption));
     if (runModal(*this) != QDialog::Accepted) return false;
@@ -244,9 +245,11 @@ void TFAEdit::okClicked() {
         KeyringStore stored;
         {
             const KeyringWait wait;
-            stored = storeKeyringSecret(keyringHost(encodeText(EdHost->text(), kMaxAccountText)),
-                                        encodeText(EdUser->text(), kMaxAccountText),
-                                        encodeText(EdPass->text(), kMaxAccountText));
+            Account typed;
+            typed.id = accountId_;
+            typed.host = encodeText(EdHost->text(), kMaxAccountText);
+            typed.userName = encodeText(EdUser->text(), kMaxAccountText);
+            stored = storeAccountSecret(typed, encodeText(EdPass->text(), kMaxAccountText));
         }
         if (!stored.stored) {
             showMessage(kStyleExclamation, textEntry(Text::Title),

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QDialog>
+#include <cstdint>
 #include <string_view>
 
 #include "core/settings/accounts_file.h"
@@ -41,8 +42,9 @@ public:
     // no entry and stays unless one is chosen. On OK `secret` takes the
     // choice and the command as typed (kept for a later Command even when
     // another source is chosen). With Keyring chosen and a password typed, OK first stores
-    // the password in the keyring under the typed host and user name; the
-    // account then keeps an empty password. When the keyring refuses, a box
+    // the password as the account's own keyring item (storeAccountSecret:
+    // the typed host and user name, and the account's id); the account then
+    // keeps an empty password. When the keyring refuses, a box
     // says why and the dialog stays open with everything as typed.
     bool editAccount(Account& account, SecretSettings& secret, std::string_view caption,
                      int helpContext);
@@ -80,6 +82,8 @@ private:
     // Enables the command's edit for Command only.
     void secretSourceChanged();
     SecretSource chosenSource() const;
+
+    std::int16_t accountId_ = 0;  // of the account being edited, for its keyring item
 };
 
 }  // namespace postvane

@@ -21,6 +21,7 @@
 
 #include "core/desktop/help_topics.h"
 #include "core/session/account_changes.h"
+#include "core/settings/account_identity.h"
 #include "core/settings/secret_source.h"
 #include "core/text/text_table.h"
 #include "core/text/text_to_int.h"
@@ -291,6 +292,10 @@ void TFOptions::selectRow(int index) {
 void TFOptions::BAddClick() {
     settings_.currentAccount = static_cast<std::int16_t>(selectedIndex());
     std::unique_ptr<Account> scratch = newAccount();
+    // Known before the dialog, which may store a keyring item under it; the
+    // accounts without one get theirs first, so that none takes it later.
+    assignAccountIds(settings_.accounts, store());
+    scratch->id = nextAccountId(settings_.accounts, store());
     SecretSettings secret;
     TFAEdit form(this);
     if (!form.editAccount(*scratch, secret, textEntry(Text::AddAccountCaption),
