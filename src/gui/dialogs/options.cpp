@@ -21,6 +21,7 @@
 
 #include "core/desktop/help_topics.h"
 #include "core/session/account_changes.h"
+#include "core/session/account_secret.h"
 #include "core/settings/account_identity.h"
 #include "core/settings/secret_source.h"
 #include "core/text/text_table.h"
@@ -28,6 +29,8 @@
 #include "gui/dialogs/acedit.h"
 #include "gui/platform/control_helpers.h"
 #include "gui/platform/help.h"
+#include "gui/platform/keyring_wait.h"
+#include "gui/platform/message_box.h"
 #include "gui/platform/modal.h"
 #include "gui/platform/qt_text.h"
 
@@ -340,11 +343,32 @@ ExtensionStore& TFOptions::store() {
 void TFOptions::BDeleteClick() {
     ItemList<Account>& accounts = settings_.accounts;
     int index = selectedIndex();
-    if (removeAccount(settings_, store(), index) != nullptr) delete LVAcc->takeTopLevelItem(index);
+    const Account* doomed = accounts.itemAt(index);
+    const bool inKeyring =
+        doomed != nullptr && secretSettingsFor(store(), *doomed).source == SecretSource::Keyring;
+    const std::unique_ptr<Account> removed = removeAccount(settings_, store(), index);
+    if (removed != nullptr) delete LVAcc->takeTopLevelItem(index);
     const int count = accounts.itemCount();
     index = count == 0 ? 0 : std::min(index, count - 1);
     settings_.currentAccount = static_cast<std::int16_t>(index);
     if (count > 0) selectRow(index);
+    if (inKeyring) offerKeyringRemoval(*removed);
+}
+
+void TFOptions::offerKeyringRemoval(const Account& removed) {
+    const std::string question = "The password of user " + removed.userName + " at " +
+                                 keyringHost(removed.host) +
+                                 " stays in the keyring. Remove it from the keyring too?";
+    if (showMessage(kStyleQuestion, textEntry(Text::Title), question) != kAnswerYes) return;
+    KeyringStore done;
+    {
+        const KeyringWait wait;
+        done = removeAccountSecret(removed);
+    }
+    if (!done.stored) {
+        showMessage(kStyleExclamation, textEntry(Text::Title),
+                    "The password could not be removed from the keyring:\n\n" + done.failure);
+    }
 }
 
 void TFOptions::UpDownLinesClick(UpDownButton button) {
