@@ -9,12 +9,6 @@
 namespace postvane {
 namespace {
 
-void writeExtensions(ExtensionStore& store, const Account& account, const SecretSettings& secret) {
-    writeSignInMethod(store, account);
-    // Writing only what changed leaves a value a newer program wrote alone.
-    if (secretSettingsFor(store, account) != secret) setSecretSettings(store, account, secret);
-}
-
 // Gives every account its own id and group before one of them changes, so
 // that a change reaches that account's keys alone.
 void settle(ExtensionStore& store, ItemList<Account>& accounts) {
@@ -24,8 +18,7 @@ void settle(ExtensionStore& store, ItemList<Account>& accounts) {
 
 }  // namespace
 
-int addAccount(Settings& settings, ExtensionStore& store, int index, const Account& account,
-               const SecretSettings& secret) {
+int addAccount(Settings& settings, ExtensionStore& store, int index, const Account& account) {
     ItemList<Account>& accounts = settings.accounts;
     // Before the new account is there, so that it takes over no group of
     // another account's user name and host.
@@ -37,12 +30,11 @@ int addAccount(Settings& settings, ExtensionStore& store, int index, const Accou
     const int at = accounts.insertAt(index, std::move(added));
     if (at < 0) return -1;
     assignAccountIds(accounts, store);
-    writeExtensions(store, *accounts.itemAt(at), secret);
+    writeAccountExtension(store, *accounts.itemAt(at));
     return at;
 }
 
-bool replaceAccount(Settings& settings, ExtensionStore& store, int index, const Account& edited,
-                    const SecretSettings& secret) {
+bool replaceAccount(Settings& settings, ExtensionStore& store, int index, const Account& edited) {
     ItemList<Account>& accounts = settings.accounts;
     const Account* current = accounts.itemAt(index);
     if (current == nullptr) return false;
@@ -50,7 +42,7 @@ bool replaceAccount(Settings& settings, ExtensionStore& store, int index, const 
     std::unique_ptr<Account> replacement = duplicateAccount(edited);
     replacement->id = current->id;
     accounts.replaceAt(index, std::move(replacement));
-    writeExtensions(store, *accounts.itemAt(index), secret);
+    writeAccountExtension(store, *accounts.itemAt(index));
     return true;
 }
 

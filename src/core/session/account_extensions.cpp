@@ -14,10 +14,14 @@ void readAccountExtensions(const ExtensionStore& store, ItemList<Account>& accou
         const std::optional<SignInMethod> method = text ? parseSignInKey(*text) : std::nullopt;
         account.signInMethod = method.value_or(SignInMethod::Automatic);
         account.unknownSignIn = text && !method ? text : std::nullopt;
+        account.secret = secretSettingsFor(store, account);
     }
 }
 
-void writeSignInMethod(ExtensionStore& store, const Account& account) {
+void writeAccountExtension(ExtensionStore& store, const Account& account) {
+    // Writing only what changed leaves a value a newer program wrote alone.
+    if (secretSettingsFor(store, account) != account.secret)
+        setSecretSettings(store, account, account.secret);
     // Not ours to replace: the user has not chosen a method yet.
     if (account.unknownSignIn) return;
     const std::string group = writingGroup(store, account);
@@ -31,11 +35,11 @@ void writeSignInMethod(ExtensionStore& store, const Account& account) {
 void writeAccountExtensions(ExtensionStore& store, const ItemList<Account>& accounts) {
     migrateAccountGroups(store, accounts);
     for (int index = 0; index < accounts.itemCount(); ++index)
-        writeSignInMethod(store, *accounts.itemAt(index));
+        writeAccountExtension(store, *accounts.itemAt(index));
 }
 
-std::vector<UnknownSetting> unknownSettings(const ExtensionStore& store, const Account& account,
-                                            const SecretSettings& secret) {
+std::vector<UnknownSetting> unknownSettings(const ExtensionStore& store, const Account& account) {
+    const SecretSettings& secret = account.secret;
     std::vector<UnknownSetting> found;
     const std::string group = readingGroup(store, account);
     if (account.unknownSignIn) {

@@ -18,17 +18,19 @@ namespace postvane {
 
 // Sets each account's sign-in method from `store`: the kSignInKey value of
 // its group, Automatic when the key is missing. A value that names no method
-// reads as Automatic with `unknownSignIn` holding it.
+// reads as Automatic with `unknownSignIn` holding it. Sets its `secret` from
+// the group too (secretSettingsFor).
 void readAccountExtensions(const ExtensionStore& store, ItemList<Account>& accounts);
 
-// Writes `account`'s sign-in method into its own group; Automatic removes the
-// key, so that an account that never left it has no entry, and an account
-// with `unknownSignIn` leaves the key as it is.
-void writeSignInMethod(ExtensionStore& store, const Account& account);
+// Writes `account`'s sign-in method and `secret` (setSecretSettings, when it
+// differs from the store's) into its own group; Automatic removes the key,
+// so that an account that never left it has no entry, and an account with
+// `unknownSignIn` leaves the key as it is.
+void writeAccountExtension(ExtensionStore& store, const Account& account);
 
 // Moves the groups of user name and host to the accounts' own groups
 // (migrateAccountGroups), then writes each account's sign-in method
-// (writeSignInMethod). Keys of other groups and other keys stay.
+// (writeAccountExtension). Keys of other groups and other keys stay.
 void writeAccountExtensions(ExtensionStore& store, const ItemList<Account>& accounts);
 
 // A value of an account's key that names nothing this program knows. Read as
@@ -41,11 +43,10 @@ struct UnknownSetting {
     std::string accepted;  // the values the key takes, as the user reads them
 };
 
-// The unknown values of `account` (its unknownSignIn) and of its `secret`
-// settings (unknownSource), in that order, each named with the group of
-// `store` it is read from; empty when it has none.
-std::vector<UnknownSetting> unknownSettings(const ExtensionStore& store, const Account& account,
-                                            const SecretSettings& secret);
+// The unknown values of `account` (its unknownSignIn and its secret's
+// unknownSource), in that order, each named with the group of `store` it is
+// read from; empty when it has none.
+std::vector<UnknownSetting> unknownSettings(const ExtensionStore& store, const Account& account);
 
 // One line for the user about `setting` of the store at `path`:
 // <path>: [account bob@pop.example.com] sign-in = "OAuth 2" is not a value of

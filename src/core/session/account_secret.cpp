@@ -59,12 +59,12 @@ ObtainedSecret storedSecret(const Account& account) {
     return stored;
 }
 
-ObtainedSecret secretFromSource(const Account& account, const SecretSettings& settings) {
-    switch (settings.source) {
+ObtainedSecret secretFromSource(const Account& account) {
+    switch (account.secret.source) {
         case SecretSource::Keyring:
             return lookUpKeyringSecret(keyringHost(account.host), account.userName, account.id);
         case SecretSource::Command:
-            return runSecretCommand(settings.command);
+            return runSecretCommand(account.secret.command);
         case SecretSource::Stored:
             break;
     }
@@ -73,11 +73,11 @@ ObtainedSecret secretFromSource(const Account& account, const SecretSettings& se
 
 }  // namespace
 
-ObtainedSecret obtainAccountSecret(const Account& account, const SecretSettings& settings) {
+ObtainedSecret obtainAccountSecret(const Account& account) {
     if (std::optional<ObtainedSecret> refused = refusedAccountText(account)) return *refused;
-    ObtainedSecret obtained = secretFromSource(account, settings);
+    ObtainedSecret obtained = secretFromSource(account);
     if (obtained.secret && !fitsInCommandLine(*obtained.secret)) {
-        return refusedSecret(account, settings.source);
+        return refusedSecret(account, account.secret.source);
     }
     return obtained;
 }

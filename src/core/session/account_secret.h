@@ -10,7 +10,7 @@
 
 namespace postvane {
 
-// The secret `account` signs in with, from where `settings` says: the
+// The secret `account` signs in with, from where its `secret` says: the
 // account's own password (Stored), the keyring item of its user, host and id
 // (lookUpKeyringSecret), or what its command prints; from each, one final
 // line end ("\n" or "\r\n") is taken off. A failure says why in words that never hold
@@ -22,7 +22,7 @@ namespace postvane {
 // - when Stored finds no password ("no password stored"), so that an account
 //   whose password comes from nowhere never signs in with an empty one;
 // - as the keyring or the command fails.
-ObtainedSecret obtainAccountSecret(const Account& account, const SecretSettings& settings);
+ObtainedSecret obtainAccountSecret(const Account& account);
 
 // Stores `secret` as `account`'s own keyring item: under the host attribute
 // keyringHost gives for its host, its user name and its id.

@@ -23,12 +23,11 @@ std::unique_ptr<MessageSummary> previewSummary(std::string_view block) {
 }
 
 void fetchWorker(OperationHost& host, const Account& account, long number, MessagePart part,
-                 const Settings& settings, const FilterSet& filters,
-                 const SecretSettings& secretSettings, FetchOutcome& outcome) {
+                 const Settings& settings, const FilterSet& filters, FetchOutcome& outcome) {
     host.setTitle(formatProgressLine(textEntry(Text::RetrieveTitle)));
     ProgressSink sink = progressSinkFor(host);
     Pop3Client client;
-    if (!logInOrRecordFailure(host, client, account, settings, secretSettings, sink, outcome)) {
+    if (!logInOrRecordFailure(host, client, account, settings, sink, outcome)) {
         return;
     }
     // A failing command below ends the fetch; the client then closes its
@@ -82,12 +81,10 @@ void fetchWorker(OperationHost& host, const Account& account, long number, Messa
 }  // namespace
 
 FetchOutcome fetchOperation(OperationHost& host, const Account& account, long number,
-                            MessagePart part, const Settings& settings, const FilterSet& filters,
-                            const SecretSettings& secretSettings) {
+                            MessagePart part, const Settings& settings, const FilterSet& filters) {
     FetchOutcome outcome;
-    const bool cancelled = runFramed(host, [&] {
-        fetchWorker(host, account, number, part, settings, filters, secretSettings, outcome);
-    });
+    const bool cancelled = runFramed(
+        host, [&] { fetchWorker(host, account, number, part, settings, filters, outcome); });
     if (cancelled) {
         outcome.client.reset();
         outcome.summary.reset();

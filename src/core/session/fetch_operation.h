@@ -69,7 +69,6 @@ struct FetchOutcome {
 // NoSuchMessage closes the connection without QUIT; so does a confirmed
 // Cancel (Cancelled, unless the connection or login had failed already).
 FetchOutcome fetchOperation(OperationHost& host, const Account& account, long number,
-                            MessagePart part, const Settings& settings, const FilterSet& filters,
-                            const SecretSettings& secretSettings = {});
+                            MessagePart part, const Settings& settings, const FilterSet& filters);
 
 }  // namespace postvane

@@ -107,8 +107,7 @@ const Account* MailSession::account() const {
 }
 
 std::vector<UnknownSetting> MailSession::unknownSettingsOf(const Account& account) const {
-    return unknownSettings(state_.Extensions, account,
-                           secretSettingsFor(state_.Extensions, account));
+    return unknownSettings(state_.Extensions, account);
 }
 
 bool MailSession::chooseAccount(std::string_view wanted) {
@@ -141,8 +140,7 @@ std::optional<ListOutcome> MailSession::connectAndList(OperationHost& host) {
     deletionsPending_ = false;
     acceptedDeletions_.clear();
     ListOutcome listing =
-        listOperation(host, *current, state_.MessageList, state_.Settings, state_.FilterSet,
-                      secretSettingsFor(state_.Extensions, *current));
+        listOperation(host, *current, state_.MessageList, state_.Settings, state_.FilterSet);
     state_.Client = std::exchange(listing.client, std::nullopt);
     if (!state_.Client) {
         StopWinsock(state_);
@@ -162,8 +160,7 @@ std::optional<FetchOutcome> MailSession::fetchMessage(OperationHost& host, long 
     deletionsPending_ = false;
     acceptedDeletions_.clear();
     FetchOutcome fetched =
-        fetchOperation(host, *current, number, part, state_.Settings, state_.FilterSet,
-                       secretSettingsFor(state_.Extensions, *current));
+        fetchOperation(host, *current, number, part, state_.Settings, state_.FilterSet);
     state_.Client = std::exchange(fetched.client, std::nullopt);
     if (!state_.Client) StopWinsock(state_);
     return fetched;

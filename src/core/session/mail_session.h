@@ -110,7 +110,7 @@ public:
 
     // Starts the socket layer, forgets the listed messages, and lists the
     // current account's mailbox (listOperation), its password taken from
-    // where Extensions says (secretSettingsFor). On Listed the connection is
+    // where its `secret` says (read with loadExtensions). On Listed the connection is
     // kept (IsConnected when something was listed); otherwise the socket
     // layer is stopped. Nothing is tried, and std::nullopt returned, when
     // there is no current account, its settings hold an unknown value

@@ -61,9 +61,8 @@ bool pipelinesCommands(const Pop3Client& client) {
     return setting == nullptr || std::string_view(setting) != "0";
 }
 
-ObtainedSecret obtainSecretShowingFailure(OperationHost& host, const Account& account,
-                                          const SecretSettings& secretSettings) {
-    ObtainedSecret secret = obtainAccountSecret(account, secretSettings);
+ObtainedSecret obtainSecretShowingFailure(OperationHost& host, const Account& account) {
+    ObtainedSecret secret = obtainAccountSecret(account);
     if (!secret.secret && !secret.cancelled) {
         host.showInformation(secret.unsendable ? unsendableSignInMessage(secret.failure)
                                                : secretFailureMessage(secret.failure),

@@ -110,12 +110,11 @@ void listMessages(OperationHost& host, Pop3Client& client, const Account& accoun
 }
 
 void listWorker(OperationHost& host, const Account& account, MessageList& messages,
-                const Settings& settings, const FilterSet& filters,
-                const SecretSettings& secretSettings, ListOutcome& outcome) {
+                const Settings& settings, const FilterSet& filters, ListOutcome& outcome) {
     host.setTitle(formatProgressLine(textEntry(Text::ListTitle)));
     ProgressSink sink = progressSinkFor(host);
     Pop3Client client;
-    if (!logInOrRecordFailure(host, client, account, settings, secretSettings, sink, outcome)) {
+    if (!logInOrRecordFailure(host, client, account, settings, sink, outcome)) {
         return;
     }
     // A failing command ends the listing; the client then closes its
@@ -279,12 +278,10 @@ std::string connectionFailureMessage(Text entry, NetFailure failure) {
 }
 
 ListOutcome listOperation(OperationHost& host, const Account& account, MessageList& messages,
-                          const Settings& settings, const FilterSet& filters,
-                          const SecretSettings& secretSettings) {
+                          const Settings& settings, const FilterSet& filters) {
     ListOutcome outcome;
-    const bool cancelled = runFramed(host, [&] {
-        listWorker(host, account, messages, settings, filters, secretSettings, outcome);
-    });
+    const bool cancelled =
+        runFramed(host, [&] { listWorker(host, account, messages, settings, filters, outcome); });
     if (cancelled) {
         outcome.client.reset();
         outcome.listFull = false;

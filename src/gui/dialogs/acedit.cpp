@@ -177,12 +177,7 @@ TFAEdit::TFAEdit(QWidget* owner) : QDialog(owner) {
 }
 
 bool TFAEdit::editAccount(Account& account, std::string_view caption, int helpContext) {
-    SecretSettings unused;
-    return editAccount(account, unused, caption, helpContext);
-}
-
-bool TFAEdit::editAccount(Account& account, SecretSettings& secret, std::string_view caption,
-                          int helpContext) {
+    SecretSettings& secret = account.secret;
     // An unknown value shows no entry, and stays unless one is chosen.
     CBSecretSource->setCurrentIndex(secret.unknownSource ? -1 : secretSourceIndex(secret.source));
     EdSecretCommand->setText(decodeText(secret.command));

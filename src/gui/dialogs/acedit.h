@@ -34,9 +34,7 @@ public:
     // (unknownSignIn) shows no entry and stays unless one is chosen. A host,
     // user name or password that holds a line break or NUL is refused on OK
     // with a box, the dialog left open.
-    bool editAccount(Account& account, std::string_view caption, int helpContext);
-
-    // editAccount that also shows and edits where the password comes from:
+    // It also shows and edits where the password comes from: the account's
     // `secret` chooses the entry of CBSecretSource and fills EdSecretCommand
     // (which only Command enables); an unknown source (unknownSource) shows
     // no entry and stays unless one is chosen. On OK `secret` takes the
@@ -46,8 +44,7 @@ public:
     // the typed host and user name, and the account's id); the account then
     // keeps an empty password. When the keyring refuses, a box
     // says why and the dialog stays open with everything as typed.
-    bool editAccount(Account& account, SecretSettings& secret, std::string_view caption,
-                     int helpContext);
+    bool editAccount(Account& account, std::string_view caption, int helpContext);
 
     QLabel* Label1;
     QLabel* Label2;

@@ -299,16 +299,14 @@ void TFOptions::BAddClick() {
     // accounts without one get theirs first, so that none takes it later.
     assignAccountIds(settings_.accounts, store());
     scratch->id = nextAccountId(settings_.accounts, store());
-    SecretSettings secret;
     TFAEdit form(this);
-    if (!form.editAccount(*scratch, secret, textEntry(Text::AddAccountCaption),
-                          kHelpContextSettings))
+    if (!form.editAccount(*scratch, textEntry(Text::AddAccountCaption), kHelpContextSettings))
         return;
     ItemList<Account>& accounts = settings_.accounts;
     const bool wasEmpty = accounts.itemCount() == 0;
     const int index = wasEmpty ? settings_.currentAccount : settings_.currentAccount + 1;
     // A full list refuses the account; list and view then stay as they were.
-    if (addAccount(settings_, store(), index, *scratch, secret) < 0) return;
+    if (addAccount(settings_, store(), index, *scratch) < 0) return;
     settings_.currentAccount = static_cast<std::int16_t>(index);
     auto* item = new QTreeWidgetItem;
     item->setText(0, decodeText(accounts.itemAt(index)->description));
@@ -324,12 +322,10 @@ void TFOptions::BEditClick() {
     if (current == nullptr) return;
     std::unique_ptr<Account> scratch = newAccount();
     assignAccount(*scratch, *current);
-    SecretSettings secret = secretSettingsFor(store(), *current);
     TFAEdit form(this);
-    if (!form.editAccount(*scratch, secret, textEntry(Text::EditAccountCaption),
-                          kHelpContextSettings))
+    if (!form.editAccount(*scratch, textEntry(Text::EditAccountCaption), kHelpContextSettings))
         return;
-    replaceAccount(settings_, store(), index, *scratch, secret);
+    replaceAccount(settings_, store(), index, *scratch);
     if (QTreeWidgetItem* item = LVAcc->topLevelItem(index)) {
         item->setText(0, decodeText(accounts.itemAt(index)->description));
     }
@@ -344,8 +340,7 @@ void TFOptions::BDeleteClick() {
     ItemList<Account>& accounts = settings_.accounts;
     int index = selectedIndex();
     const Account* doomed = accounts.itemAt(index);
-    const bool inKeyring =
-        doomed != nullptr && secretSettingsFor(store(), *doomed).source == SecretSource::Keyring;
+    const bool inKeyring = doomed != nullptr && doomed->secret.source == SecretSource::Keyring;
     const std::unique_ptr<Account> removed = removeAccount(settings_, store(), index);
     if (removed != nullptr) delete LVAcc->takeTopLevelItem(index);
     const int count = accounts.itemCount();

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <utility>
 
 #include "core/session/account_extensions.h"
 #include "core/settings/account_identity.h"
@@ -10,10 +11,11 @@
 namespace postvane {
 namespace {
 
-Account bobAt(const char* host) {
+Account bobAt(const char* host, SecretSettings secret = {}) {
     Account account;
     account.userName = "bob";
     account.host = host;
+    account.secret = std::move(secret);
     return account;
 }
 
@@ -22,10 +24,10 @@ Account bobAt(const char* host) {
 TEST(AccountChanges, TwoAccountsOfTheSameUserAndHostKeepSeparateSettings) {
     Settings settings = newSettings();
     ExtensionStore store;
-    Account work = bobAt("pop.example.com");
+    Account work = bobAt("pop.example.com", {SecretSource::Command, "pass show work"});
     work.signInMethod = SignInMethod::Apop;
-    ASSERT_EQ(addAccount(settings, store, 0, work, {SecretSource::Command, "pass show work"}), 0);
-    ASSERT_EQ(addAccount(settings, store, 1, bobAt("pop.example.com"), {SecretSource::Keyring}), 1);
+    ASSERT_EQ(addAccount(settings, store, 0, work), 0);
+    ASSERT_EQ(addAccount(settings, store, 1, bobAt("pop.example.com", {SecretSource::Keyring})), 1);
     const Account& first = *settings.accounts.itemAt(0);
     const Account& second = *settings.accounts.itemAt(1);
     EXPECT_NE(first.id, second.id);
@@ -34,9 +36,11 @@ TEST(AccountChanges, TwoAccountsOfTheSameUserAndHostKeepSeparateSettings) {
     EXPECT_EQ(secretSettingsFor(store, second), SecretSettings(SecretSource::Keyring));
 
     settings.accounts.itemAt(1)->signInMethod = SignInMethod::OAuth2;  // read back below
+    settings.accounts.itemAt(1)->secret = {};
     readAccountExtensions(store, settings.accounts);
     EXPECT_EQ(first.signInMethod, SignInMethod::Apop);
     EXPECT_EQ(second.signInMethod, SignInMethod::Automatic);
+    EXPECT_EQ(second.secret, SecretSettings(SecretSource::Keyring));
 }
 
 // A new user name and host keep the account's id, and so every key of its
@@ -44,7 +48,7 @@ TEST(AccountChanges, TwoAccountsOfTheSameUserAndHostKeepSeparateSettings) {
 TEST(AccountChanges, RenamingKeepsTheIdAndEverySetting) {
     Settings settings = newSettings();
     ExtensionStore store;
-    addAccount(settings, store, 0, bobAt("a.example"), {SecretSource::Command, "pass show a"});
+    addAccount(settings, store, 0, bobAt("a.example", {SecretSource::Command, "pass show a"}));
     const std::string group = accountGroup(*settings.accounts.itemAt(0));
     store.setText(group, "later-key", "kept");
 
@@ -52,13 +56,12 @@ TEST(AccountChanges, RenamingKeepsTheIdAndEverySetting) {
     renamed.userName = "robert";
     renamed.host = "pop3s://b.example:995";
     renamed.id = 0;  // what the dialog hands back is not what decides the id
-    const SecretSettings secret = secretSettingsFor(store, *settings.accounts.itemAt(0));
-    ASSERT_TRUE(replaceAccount(settings, store, 0, renamed, secret));
+    ASSERT_TRUE(replaceAccount(settings, store, 0, renamed));
     EXPECT_EQ(accountGroup(*settings.accounts.itemAt(0)), group);
     EXPECT_EQ(secretSettingsFor(store, *settings.accounts.itemAt(0)),
               (SecretSettings{SecretSource::Command, "pass show a"}));
     EXPECT_EQ(store.text(group, "later-key"), "kept");
-    EXPECT_FALSE(replaceAccount(settings, store, 1, renamed, secret));
+    EXPECT_FALSE(replaceAccount(settings, store, 1, renamed));
 }
 
 // Removing an account takes its group out of the store and hands the account

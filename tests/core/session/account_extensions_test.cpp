@@ -51,9 +51,8 @@ TEST(AccountExtensions, AnUnknownValueIsKeptAndReportedWithWhatTheKeyTakes) {
     }
     ItemList<Account> accounts = accountsOn({"a.example", "b.example"});
     readAccountExtensions(store, accounts);
-    SecretSettings secret;
-    secret.unknownSource = "wallet";
-    const std::vector<UnknownSetting> unknown = unknownSettings(store, *accounts.itemAt(0), secret);
+    accounts.itemAt(0)->secret.unknownSource = "wallet";
+    const std::vector<UnknownSetting> unknown = unknownSettings(store, *accounts.itemAt(0));
     ASSERT_EQ(unknown.size(), 2u);
     EXPECT_EQ(unknownSettingText("/home/bob/.config/postvane/postvane.ini", unknown[0]),
               "/home/bob/.config/postvane/postvane.ini: [account 1] sign-in = \"\" "
@@ -62,7 +61,7 @@ TEST(AccountExtensions, AnUnknownValueIsKeptAndReportedWithWhatTheKeyTakes) {
     EXPECT_EQ(unknownSettingText("p.ini", unknown[1]),
               "p.ini: [account 1] secret-source = \"wallet\" is not a value of "
               "secret-source (it takes stored, keyring or command)");
-    EXPECT_TRUE(unknownSettings(store, *accounts.itemAt(1), {}).empty());
+    EXPECT_TRUE(unknownSettings(store, *accounts.itemAt(1)).empty());
 }
 
 TEST(AccountExtensions, WritingAutomaticLeavesNoKeyAndOtherKeysStay) {

@@ -53,8 +53,8 @@ TEST(KeyringDialog, OkMovesTheTypedPasswordIntoTheKeyringAndTheAccountKeepsNone)
     });
     Account account;
     account.password = "old stored";
-    SecretSettings secret;
-    ASSERT_TRUE(form.editAccount(account, secret, "Edit Account", kHelpContextSettings));
+    SecretSettings& secret = account.secret;
+    ASSERT_TRUE(form.editAccount(account, "Edit Account", kHelpContextSettings));
     EXPECT_EQ(secret.source, SecretSource::Keyring);
     EXPECT_EQ(account.password, "");
     EXPECT_EQ(account.host, "pop3s://pop.example.com:995");

@@ -18,6 +18,7 @@
 #include <string>
 #include <vector>
 
+#include "core/session/account_extensions.h"
 #include "core/settings/secret_source.h"
 #include "core/text/text_table.h"
 #include "gui/dialogs/acedit.h"
@@ -199,6 +200,7 @@ TEST(OptionsAccounts, DeleteTakesTheGroupAwayAndAsksAboutTheKeyringItemOfAKeyrin
     store.setText("account 1", kSecretSourceKey, "keyring");
     store.setText("account 2", kSecretSourceKey, "command");
     store.setText("account 3", "later-key", "kept");
+    readAccountExtensions(store, settings.accounts);
     TFOptions form(settings, nullptr, &store);
     DialogScript script;
     script.onNextDialog([&](QDialog&) {
