@@ -49,7 +49,10 @@ bool assignAccountIds(ItemList<Account>& accounts, const ExtensionStore& store) 
         if (account->id >= kFirstAccountId && taken.insert(account->id).second) continue;
         without.push_back(account);
     }
-    addGroupIds(store, taken);
+    // A file in which no account has an id yet is given 1, 2, ... in list
+    // order, the ids an earlier run gave the same file, whose groups may be
+    // in the store already (the file was not saved after that run).
+    if (!taken.empty()) addGroupIds(store, taken);
     for (Account* account : without) {
         account->id = freeId(taken);
         taken.insert(account->id);

@@ -21,9 +21,11 @@ inline constexpr std::int16_t kLastAccountId = INT16_MAX;
 // one an earlier account already has (the original's copy of a record): one
 // more than the largest id in use, of the accounts or of the account groups
 // of `store`, so that a group left behind by a deleted account is not taken
-// over. Past kLastAccountId the smallest unused one is given. Accounts that
-// already have their own id keep it, so the same file always gives the same
-// ids. Returns whether any id changed.
+// over. When no account has an id yet, they get 1, 2, ... in list order
+// whatever the store holds: the same file gives the same ids, so groups
+// written before the ids reached the accounts file still belong to them.
+// Past kLastAccountId the smallest unused one is given. Accounts that
+// already have their own id keep it. Returns whether any id changed.
 bool assignAccountIds(ItemList<Account>& accounts, const ExtensionStore& store);
 
 // The id assignAccountIds would give a new account appended to `accounts`.

@@ -31,7 +31,8 @@ std::vector<int> idsOf(const ItemList<Account>& accounts) {
 
 // Accounts without an id, and the later of two with the same id (the
 // original's copy of a record), get the next ones after every id in use;
-// a group left in the store by a deleted account counts as in use.
+// a group left in the store by a deleted account counts as in use, unless no
+// account has an id yet (then the groups are those of an earlier run).
 TEST(AccountIdentity, MissingAndRepeatedIdsGetTheNextFreeOnes) {
     struct Case {
         std::vector<std::int16_t> ids;
@@ -40,6 +41,7 @@ TEST(AccountIdentity, MissingAndRepeatedIdsGetTheNextFreeOnes) {
     };
     const Case cases[] = {
         {{0, 0, 0}, {}, {1, 2, 3}},
+        {{0, 0}, {"account 1", "account 2"}, {1, 2}},  // an earlier run's groups
         {{5, 0, 5, -3}, {}, {5, 6, 7, 8}},
         {{0, 2}, {"account 9", "account bob@h0", "account x", "window"}, {10, 2}},
         {{kLastAccountId, 0, 0}, {}, {kLastAccountId, 1, 2}},
