@@ -239,7 +239,7 @@ TEST_F(CommandLineDovecotTest, DryRunShowsWhatDeleteMarkedThenDeletesAndTheLogHo
     // One line per deleted message, its time first.
     std::vector<std::string> logged = linesOf(test::readFileBytes(log), 0, 0);
     for (std::string& line : logged) line = line.substr(line.find('\t') + 1);
-    const std::string account = "rehearsed@" + server_->address();
+    const std::string account = "1 rehearsed@" + server_->address();
     EXPECT_EQ(
         logged,
         (std::vector<std::string>{

@@ -12,6 +12,7 @@
 
 #include "cli/cli_fixture.h"
 #include "cli/cli_process.h"
+#include "core/settings/extension_store.h"
 #include "support/scripted_peer.h"
 #include "support/temp_dir.h"
 
@@ -29,6 +30,7 @@ using test::runCli;
 using test::S;
 using test::ScriptedPeer;
 using test::Stall;
+using test::writeFileBytes;
 using test::writeSecretKeys;
 
 constexpr int kSecretUnavailableStatus = 6;
@@ -127,6 +129,22 @@ TEST(CommandSecret, ServerRefusingTheCommandsPasswordIsStillARefusedLogin) {
     writeSecretKeys(settings, account, "command", "echo wrong");
     const CliResult result = runCli(joined(settings.configArguments(), {"--list"}));
     EXPECT_EQ(result.exitStatus, kLoginRefusedStatus) << result.err;
+    EXPECT_TRUE(peer.playedToTheEnd()) << peer.failure() << peer.received();
+}
+
+// Two accounts of the same user at the same host each sign in with their
+// own command: the store keys them by their ids (1 and 2, in list order, for
+// an accounts file that has none yet), not by user and host.
+TEST(CommandSecret, TwoAccountsOfTheSameUserAndHostUseTheirOwnCommands) {
+    ScriptedPeer peer(emptyListingWith("second-pw"));
+    CliSettings settings({accountFor(peer.address(), "bob", "", "first"),
+                          accountFor(peer.address(), "bob", "", "second")});
+    writeFileBytes(settings.directory() + "/" + std::string(kExtensionStoreFileName),
+                   "[account 1]\nsecret-source=command\nsecret-command=echo first-pw\n"
+                   "[account 2]\nsecret-source=command\nsecret-command=echo second-pw\n");
+    const CliResult result =
+        runCli(joined(settings.configArguments(), {"--list", "--account", "second"}));
+    EXPECT_EQ(result.exitStatus, 0) << result.err;
     EXPECT_TRUE(peer.playedToTheEnd()) << peer.failure() << peer.received();
 }
 

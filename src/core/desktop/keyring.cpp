@@ -25,6 +25,7 @@ const SecretSchema* passwordSchema() {
         made.attributes[0] = {kKeyringServiceAttribute.data(), SECRET_SCHEMA_ATTRIBUTE_STRING};
         made.attributes[1] = {kKeyringHostAttribute.data(), SECRET_SCHEMA_ATTRIBUTE_STRING};
         made.attributes[2] = {kKeyringUserAttribute.data(), SECRET_SCHEMA_ATTRIBUTE_STRING};
+        made.attributes[3] = {kKeyringAccountAttribute.data(), SECRET_SCHEMA_ATTRIBUTE_STRING};
         return made;
     }();
     return &schema;
@@ -33,11 +34,12 @@ const SecretSchema* passwordSchema() {
 // The attribute table of one account's item; freed with it.
 class Attributes {
 public:
-    Attributes(std::string_view host, std::string_view userName)
+    Attributes(std::string_view host, std::string_view userName, std::int16_t account)
         : table_(g_hash_table_new_full(g_str_hash, g_str_equal, g_free, g_free)) {
         add(kKeyringServiceAttribute, kKeyringServiceValue);
         add(kKeyringHostAttribute, host);
         add(kKeyringUserAttribute, userName);
+        if (account != kNoKeyringAccount) add(kKeyringAccountAttribute, std::to_string(account));
     }
     ~Attributes() { g_hash_table_unref(table_); }
     Attributes(const Attributes&) = delete;
@@ -96,8 +98,8 @@ struct CallOutcome {
 
 // Starts one call through `start` (given the cancellable, the callback and
 // its data) on the keyring's context and waits for it: at most `timeLimit`,
-// and only while stillWanted(run). A call that did not finish is cancelled
-// and left to free itself.
+// and only while stillWanted(). A call that did not finish is cancelled and
+// left to free itself.
 template <typename Start>
 CallOutcome runCall(const RunContext& run, Start start, std::chrono::milliseconds timeLimit) {
     GMainContext* context = keyringContext();
@@ -185,6 +187,63 @@ ObtainedSecret secretOfFirstItem(GList* items, std::string_view host, std::strin
     return result;
 }
 
+// What a search found: the items (owned), or why it failed.
+struct Search {
+    GList* items = nullptr;
+    std::optional<ObtainedSecret> failure;
+};
+
+// The first item that matches `attributes`; every one with `all`.
+Search searchItems(const RunContext& context, const Attributes& attributes, bool all,
+                   std::chrono::milliseconds timeLimit) {
+    const auto flags = static_cast<SecretSearchFlags>(
+        SECRET_SEARCH_UNLOCK | SECRET_SEARCH_LOAD_SECRETS | (all ? SECRET_SEARCH_ALL : 0));
+    const CallOutcome outcome = runCall(
+        context,
+        [&](GCancellable* cancellable, GAsyncReadyCallback callback, gpointer data) {
+            secret_service_search(nullptr, passwordSchema(), attributes.table(), flags, cancellable,
+                                  callback, data);
+        },
+        timeLimit);
+    Search found;
+    if (outcome.end == CallEnd::Cancelled) {
+        found.failure = lookupFailure("the keyring lookup was cancelled", true);
+    } else if (outcome.end == CallEnd::TimedOut) {
+        found.failure =
+            lookupFailure("the keyring did not answer within " + timeLimitText(timeLimit));
+    } else {
+        GError* error = nullptr;
+        found.items = secret_service_search_finish(nullptr, outcome.result, &error);
+        g_object_unref(outcome.result);
+        if (error != nullptr) {
+            g_list_free_full(found.items, g_object_unref);
+            found.items = nullptr;
+            found.failure = lookupFailure("the keyring could not be reached: " + errorText(error));
+        }
+    }
+    return found;
+}
+
+// `items` less those that carry an account attribute: those are other
+// accounts' own items, never one shared by every account of a user and host.
+GList* withoutAccount(GList* items) {
+    GList* kept = nullptr;
+    for (GList* link = items; link != nullptr; link = link->next) {
+        auto* item = static_cast<SecretItem*>(link->data);
+        GHashTable* attributes = secret_item_get_attributes(item);
+        const bool owned =
+            g_hash_table_contains(attributes, kKeyringAccountAttribute.data()) != FALSE;
+        g_hash_table_unref(attributes);
+        if (owned) {
+            g_object_unref(item);
+        } else {
+            kept = g_list_append(kept, item);
+        }
+    }
+    g_list_free(items);
+    return kept;
+}
+
 }  // namespace
 
 std::string keyringHost(std::string_view hostText) {
@@ -195,35 +254,33 @@ std::string keyringHost(std::string_view hostText) {
 
 ObtainedSecret lookUpKeyringSecret(const RunContext& context, std::string_view host,
                                    std::string_view userName, std::chrono::milliseconds timeLimit) {
-    const Attributes attributes(host, userName);
-    const auto flags =
-        static_cast<SecretSearchFlags>(SECRET_SEARCH_UNLOCK | SECRET_SEARCH_LOAD_SECRETS);
-    const CallOutcome outcome = runCall(
-        context,
-        [&](GCancellable* cancellable, GAsyncReadyCallback callback, gpointer data) {
-            secret_service_search(nullptr, passwordSchema(), attributes.table(), flags, cancellable,
-                                  callback, data);
-        },
-        timeLimit);
-    if (outcome.end == CallEnd::Cancelled)
-        return lookupFailure("the keyring lookup was cancelled", true);
-    if (outcome.end == CallEnd::TimedOut) {
-        return lookupFailure("the keyring did not answer within " + timeLimitText(timeLimit));
+    return lookUpKeyringSecret(context, host, userName, kNoKeyringAccount, timeLimit);
+}
+
+ObtainedSecret lookUpKeyringSecret(const RunContext& context, std::string_view host,
+                                   std::string_view userName, std::int16_t account,
+                                   std::chrono::milliseconds timeLimit) {
+    Search found = searchItems(context, Attributes(host, userName, account), false, timeLimit);
+    if (!found.failure && found.items == nullptr && account != kNoKeyringAccount) {
+        // Every item of the user and host, since other accounts' own match too.
+        found =
+            searchItems(context, Attributes(host, userName, kNoKeyringAccount), true, timeLimit);
+        found.items = withoutAccount(found.items);
     }
-    GError* error = nullptr;
-    GList* items = secret_service_search_finish(nullptr, outcome.result, &error);
-    g_object_unref(outcome.result);
-    if (error != nullptr) {
-        g_list_free_full(items, g_object_unref);
-        return lookupFailure("the keyring could not be reached: " + errorText(error));
-    }
-    return secretOfFirstItem(items, host, userName);
+    if (found.failure) return *found.failure;
+    return secretOfFirstItem(found.items, host, userName);
 }
 
 KeyringStore storeKeyringSecret(const RunContext& context, std::string_view host,
                                 std::string_view userName, std::string_view secret,
                                 std::chrono::milliseconds timeLimit) {
-    const Attributes attributes(host, userName);
+    return storeKeyringSecret(context, host, userName, kNoKeyringAccount, secret, timeLimit);
+}
+
+KeyringStore storeKeyringSecret(const RunContext& context, std::string_view host,
+                                std::string_view userName, std::int16_t account,
+                                std::string_view secret, std::chrono::milliseconds timeLimit) {
+    const Attributes attributes(host, userName, account);
     const std::string label =
         std::string(kItemLabelPrefix) + std::string(userName) + '@' + std::string(host);
     const std::string text(secret);
@@ -247,6 +304,34 @@ KeyringStore storeKeyringSecret(const RunContext& context, std::string_view host
             result.failure = "the keyring refused the password: " + errorText(error);
         else if (error != nullptr)
             g_error_free(error);
+    }
+    return result;
+}
+
+KeyringStore removeKeyringSecret(const RunContext& context, std::string_view host,
+                                 std::string_view userName, std::int16_t account,
+                                 std::chrono::milliseconds timeLimit) {
+    const Attributes attributes(host, userName, account);
+    const CallOutcome outcome = runCall(
+        context,
+        [&](GCancellable* cancellable, GAsyncReadyCallback callback, gpointer data) {
+            secret_password_clearv(passwordSchema(), attributes.table(), cancellable, callback,
+                                   data);
+        },
+        timeLimit);
+    KeyringStore result;
+    if (outcome.end == CallEnd::Cancelled) {
+        result.failure = "removing from the keyring was cancelled";
+    } else if (outcome.end == CallEnd::TimedOut) {
+        result.failure = "the keyring did not answer within " + timeLimitText(timeLimit);
+    } else {
+        GError* error = nullptr;
+        // False with no error: there was nothing to remove.
+        secret_password_clear_finish(outcome.result, &error);
+        g_object_unref(outcome.result);
+        result.stored = error == nullptr;
+        if (!result.stored)
+            result.failure = "the keyring did not remove the password: " + errorText(error);
     }
     return result;
 }

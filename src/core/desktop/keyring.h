@@ -1,6 +1,7 @@
 #pragma once
 
 #include <chrono>
+#include <cstdint>
 #include <string>
 #include <string_view>
 
@@ -11,13 +12,20 @@ namespace postvane {
 
 // The desktop keyring, reached over D-Bus as the freedesktop Secret Service
 // (GNOME Keyring, KWallet, KeePassXC). An account's secret is the item with
-// exactly these attributes, so that
+// these attributes, so that
 //   secret-tool store --label=... service pop3 host <host> user <user>
-// stores one by hand.
+// stores one by hand. What this program stores for an account also carries
+// the account's id (kKeyringAccountAttribute), so that two accounts of the
+// same user at the same host each have their own item; an item without it
+// (stored by hand, or by an earlier version) is still found by each account
+// of its user and host that has none of its own.
 inline constexpr std::string_view kKeyringServiceAttribute = "service";
 inline constexpr std::string_view kKeyringServiceValue = "pop3";
 inline constexpr std::string_view kKeyringHostAttribute = "host";
 inline constexpr std::string_view kKeyringUserAttribute = "user";
+inline constexpr std::string_view kKeyringAccountAttribute = "account";
+// An account id that names no account: the item without the attribute.
+inline constexpr std::int16_t kNoKeyringAccount = 0;
 
 // How long one call may wait for the keyring. The keyring may first ask the
 // user to unlock it, which takes a human a moment.
@@ -43,6 +51,12 @@ std::string keyringHost(std::string_view hostText);
 ObtainedSecret lookUpKeyringSecret(const RunContext& context, std::string_view host,
                                    std::string_view userName,
                                    std::chrono::milliseconds timeLimit = kKeyringTimeLimit);
+// The same for the account with id `account`: its own item first; when it
+// has none, an item of `userName` at `host` that names no account. Each of
+// the two searches is bounded by `timeLimit`.
+ObtainedSecret lookUpKeyringSecret(const RunContext& context, std::string_view host,
+                                   std::string_view userName, std::int16_t account,
+                                   std::chrono::milliseconds timeLimit = kKeyringTimeLimit);
 
 // What storeKeyringSecret did; `failure` says why it did not.
 struct KeyringStore {
@@ -56,5 +70,19 @@ struct KeyringStore {
 KeyringStore storeKeyringSecret(const RunContext& context, std::string_view host,
                                 std::string_view userName, std::string_view secret,
                                 std::chrono::milliseconds timeLimit = kKeyringTimeLimit);
+// The same as the own item of the account with id `account` (with the
+// account attribute); an item without it stays as it is.
+KeyringStore storeKeyringSecret(const RunContext& context, std::string_view host,
+                                std::string_view userName, std::int16_t account,
+                                std::string_view secret,
+                                std::chrono::milliseconds timeLimit = kKeyringTimeLimit);
+
+// Removes the own item of the account with id `account` of `userName` at
+// `host`. An item without the account attribute stays: other accounts of
+// that user and host may read it. `stored` reads as "removed"; none to
+// remove is no failure. Fails, bounded the same way, as the lookup does.
+KeyringStore removeKeyringSecret(const RunContext& context, std::string_view host,
+                                 std::string_view userName, std::int16_t account,
+                                 std::chrono::milliseconds timeLimit = kKeyringTimeLimit);
 
 }  // namespace postvane

@@ -2,36 +2,46 @@
 
 #include <optional>
 
+#include "core/settings/account_identity.h"
+
 namespace postvane {
 
 void readAccountExtensions(const ExtensionStore& store, ItemList<Account>& accounts) {
     for (int index = 0; index < accounts.itemCount(); ++index) {
         Account& account = *accounts.itemAt(index);
         const std::optional<std::string> text =
-            store.text(accountGroup(account.userName, account.host), kSignInKey);
+            store.text(readingGroup(store, account), kSignInKey);
         const std::optional<SignInMethod> method = text ? parseSignInKey(*text) : std::nullopt;
         account.signInMethod = method.value_or(SignInMethod::Automatic);
         account.unknownSignIn = text && !method ? text : std::nullopt;
+        account.secret = secretSettingsFor(store, account);
+    }
+}
+
+void writeAccountExtension(ExtensionStore& store, const Account& account) {
+    // Writing only what changed leaves a value a newer program wrote alone.
+    if (secretSettingsFor(store, account) != account.secret)
+        setSecretSettings(store, account, account.secret);
+    // Not ours to replace: the user has not chosen a method yet.
+    if (account.unknownSignIn) return;
+    const std::string group = writingGroup(store, account);
+    if (account.signInMethod == SignInMethod::Automatic) {
+        store.remove(group, kSignInKey);
+    } else {
+        store.setText(group, kSignInKey, signInKeyText(account.signInMethod));
     }
 }
 
 void writeAccountExtensions(ExtensionStore& store, const ItemList<Account>& accounts) {
-    for (int index = 0; index < accounts.itemCount(); ++index) {
-        const Account& account = *accounts.itemAt(index);
-        // Not ours to replace: the user has not chosen a method yet.
-        if (account.unknownSignIn) continue;
-        const std::string group = accountGroup(account.userName, account.host);
-        if (account.signInMethod == SignInMethod::Automatic) {
-            store.remove(group, kSignInKey);
-        } else {
-            store.setText(group, kSignInKey, signInKeyText(account.signInMethod));
-        }
-    }
+    migrateAccountGroups(store, accounts);
+    for (int index = 0; index < accounts.itemCount(); ++index)
+        writeAccountExtension(store, *accounts.itemAt(index));
 }
 
-std::vector<UnknownSetting> unknownSettings(const Account& account, const SecretSettings& secret) {
+std::vector<UnknownSetting> unknownSettings(const ExtensionStore& store, const Account& account) {
+    const SecretSettings& secret = account.secret;
     std::vector<UnknownSetting> found;
-    const std::string group = accountGroup(account.userName, account.host);
+    const std::string group = readingGroup(store, account);
     if (account.unknownSignIn) {
         found.push_back({group, kSignInKey, *account.unknownSignIn, signInKeyTexts()});
     }

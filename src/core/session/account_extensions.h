@@ -11,19 +11,26 @@
 namespace postvane {
 
 // An account's settings that the accounts file has no room for, kept in the
-// extension store under the account's group (accountGroup: its user name and
-// host as stored). An account without a key there keeps the original
+// extension store under the account's group (accountGroup: its id; until the
+// store is written again, the group of its user name and host that earlier
+// versions wrote). An account without a key there keeps the original
 // behaviour.
 
 // Sets each account's sign-in method from `store`: the kSignInKey value of
 // its group, Automatic when the key is missing. A value that names no method
-// reads as Automatic with `unknownSignIn` holding it.
+// reads as Automatic with `unknownSignIn` holding it. Sets its `secret` from
+// the group too (secretSettingsFor).
 void readAccountExtensions(const ExtensionStore& store, ItemList<Account>& accounts);
 
-// Writes each account's sign-in method into its group; Automatic removes the
-// key, so that an account that never left it has no entry, and an account
-// with `unknownSignIn` leaves the key as it is. Keys of other groups and other
-// keys stay.
+// Writes `account`'s sign-in method and `secret` (setSecretSettings, when it
+// differs from the store's) into its own group; Automatic removes the key,
+// so that an account that never left it has no entry, and an account with
+// `unknownSignIn` leaves the key as it is.
+void writeAccountExtension(ExtensionStore& store, const Account& account);
+
+// Moves the groups of user name and host to the accounts' own groups
+// (migrateAccountGroups), then writes each account's sign-in method
+// (writeAccountExtension). Keys of other groups and other keys stay.
 void writeAccountExtensions(ExtensionStore& store, const ItemList<Account>& accounts);
 
 // A value of an account's key that names nothing this program knows. Read as
@@ -36,9 +43,10 @@ struct UnknownSetting {
     std::string accepted;  // the values the key takes, as the user reads them
 };
 
-// The unknown values of `account` (its unknownSignIn) and of its `secret`
-// settings (unknownSource), in that order; empty when it has none.
-std::vector<UnknownSetting> unknownSettings(const Account& account, const SecretSettings& secret);
+// The unknown values of `account` (its unknownSignIn and its secret's
+// unknownSource), in that order, each named with the group of `store` it is
+// read from; empty when it has none.
+std::vector<UnknownSetting> unknownSettings(const ExtensionStore& store, const Account& account);
 
 // One line for the user about `setting` of the store at `path`:
 // <path>: [account bob@pop.example.com] sign-in = "OAuth 2" is not a value of

@@ -59,13 +59,13 @@ ObtainedSecret storedSecret(const Account& account) {
     return stored;
 }
 
-ObtainedSecret secretFromSource(const RunContext& context, const Account& account,
-                                const SecretSettings& settings) {
-    switch (settings.source) {
+ObtainedSecret secretFromSource(const RunContext& context, const Account& account) {
+    switch (account.secret.source) {
         case SecretSource::Keyring:
-            return lookUpKeyringSecret(context, keyringHost(account.host), account.userName);
+            return lookUpKeyringSecret(context, keyringHost(account.host), account.userName,
+                                       account.id);
         case SecretSource::Command:
-            return runSecretCommand(context, settings.command);
+            return runSecretCommand(context, account.secret.command);
         case SecretSource::Stored:
             break;
     }
@@ -74,14 +74,23 @@ ObtainedSecret secretFromSource(const RunContext& context, const Account& accoun
 
 }  // namespace
 
-ObtainedSecret obtainAccountSecret(const RunContext& context, const Account& account,
-                                   const SecretSettings& settings) {
+ObtainedSecret obtainAccountSecret(const RunContext& context, const Account& account) {
     if (std::optional<ObtainedSecret> refused = refusedAccountText(account)) return *refused;
-    ObtainedSecret obtained = secretFromSource(context, account, settings);
+    ObtainedSecret obtained = secretFromSource(context, account);
     if (obtained.secret && !fitsInCommandLine(*obtained.secret)) {
-        return refusedSecret(account, settings.source);
+        return refusedSecret(account, account.secret.source);
     }
     return obtained;
+}
+
+KeyringStore storeAccountSecret(const RunContext& context, const Account& account,
+                                std::string_view secret) {
+    return storeKeyringSecret(context, keyringHost(account.host), account.userName, account.id,
+                              secret);
+}
+
+KeyringStore removeAccountSecret(const RunContext& context, const Account& account) {
+    return removeKeyringSecret(context, keyringHost(account.host), account.userName, account.id);
 }
 
 std::string unsendableText(std::string_view field) {

@@ -6,6 +6,7 @@
 #include <array>
 #include <cerrno>
 #include <cstdlib>
+#include <string>
 
 #include "core/filters/reason_text.h"
 #include "core/text/tab_separated_fields.h"
@@ -42,7 +43,9 @@ std::string deletionReason(const MessageSummary& summary) {
 
 DeletionRecord deletionRecord(const Account& account, const MessageSummary& summary) {
     DeletionRecord record;
-    record.account = account.userName + "@" + account.host;
+    // The id names the account through a new user name or host; the names
+    // are there for the reader.
+    record.account = std::to_string(account.id) + ' ' + account.userName + '@' + account.host;
     record.sender = summary.displaySender ? summary.displaySender : summary.sender;
     record.subject = summary.displaySubject ? summary.displaySubject : summary.subject;
     record.size = summary.size;

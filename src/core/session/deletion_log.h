@@ -19,8 +19,10 @@ namespace postvane {
 //
 // A line is six tab-separated fields and a LF:
 //   time     local time, ISO 8601 with its offset (2026-12-21T09:10:00+01:00)
-//   account  <user name>@<host address>, as the accounts file stores them (a
-//            user name may hold '@' itself; the host follows the last one)
+//   account  <id> <user name>@<host address>: the account's identity (its
+//            id, accountGroup), a space, and its user name and host as the
+//            accounts file stores them (a user name may hold '@' itself; the
+//            host follows the last one)
 //   sender   the From field as the list shows it (decoded), \N when absent
 //   subject  the Subject field as the list shows it, \N when absent
 //   size     in bytes, as the server's LIST gave it

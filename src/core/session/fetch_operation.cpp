@@ -24,11 +24,11 @@ std::unique_ptr<MessageSummary> previewSummary(std::string_view block) {
 
 void fetchWorker(OperationHost& host, NetContext& context, const Account& account, long number,
                  MessagePart part, const Settings& settings, const FilterSet& filters,
-                 const SecretSettings& secretSettings, FetchOutcome& outcome) {
+                 FetchOutcome& outcome) {
     host.setTitle(formatProgressLine(textEntry(Text::RetrieveTitle)));
     ProgressSink sink = progressSinkFor(host);
     Pop3Client client(context);
-    if (!logInOrRecordFailure(host, client, account, settings, secretSettings, sink, outcome)) {
+    if (!logInOrRecordFailure(host, client, account, settings, sink, outcome)) {
         return;
     }
     // A failing command below ends the fetch; the client then closes its
@@ -83,11 +83,10 @@ void fetchWorker(OperationHost& host, NetContext& context, const Account& accoun
 
 FetchOutcome fetchOperation(OperationHost& host, NetContext& context, const Account& account,
                             long number, MessagePart part, const Settings& settings,
-                            const FilterSet& filters, const SecretSettings& secretSettings) {
+                            const FilterSet& filters) {
     FetchOutcome outcome;
     const bool cancelled = runFramed(host, context, [&] {
-        fetchWorker(host, context, account, number, part, settings, filters, secretSettings,
-                    outcome);
+        fetchWorker(host, context, account, number, part, settings, filters, outcome);
     });
     if (cancelled) {
         outcome.client.reset();

@@ -71,6 +71,6 @@ struct FetchOutcome {
 // Cancel (Cancelled, unless the connection or login had failed already).
 FetchOutcome fetchOperation(OperationHost& host, NetContext& context, const Account& account,
                             long number, MessagePart part, const Settings& settings,
-                            const FilterSet& filters, const SecretSettings& secretSettings = {});
+                            const FilterSet& filters);
 
 }  // namespace postvane

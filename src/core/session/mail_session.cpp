@@ -11,6 +11,7 @@
 
 #include "core/filters/filters_file.h"
 #include "core/session/account_extensions.h"
+#include "core/settings/account_identity.h"
 #include "core/settings/secret_source.h"
 #include "core/settings/settings_directory.h"
 #include "core/text/text_table.h"
@@ -93,6 +94,7 @@ int MailSession::saveFilters(int* error) {
 StoreLoad MailSession::loadExtensions() {
     StoreLoad outcome = StoreLoad::Missing;
     state_.Extensions = ExtensionStore::load(state_.ExtensionsPath, &outcome);
+    assignAccountIds(state_.Settings.accounts, state_.Extensions);
     readAccountExtensions(state_.Extensions, state_.Settings.accounts);
     // The filters judge by the store's options from here on, whichever file
     // was read first.
@@ -105,7 +107,7 @@ const Account* MailSession::account() const {
 }
 
 std::vector<UnknownSetting> MailSession::unknownSettingsOf(const Account& account) const {
-    return unknownSettings(account, secretSettingsFor(state_.Extensions, account));
+    return unknownSettings(state_.Extensions, account);
 }
 
 bool MailSession::chooseAccount(std::string_view wanted) {
@@ -134,9 +136,8 @@ std::optional<ListOutcome> MailSession::connectAndList(OperationHost& host) {
     state_.MessageList.clearList();
     deletionsPending_ = false;
     acceptedDeletions_.clear();
-    ListOutcome listing =
-        listOperation(host, context_, *current, state_.MessageList, state_.Settings,
-                      state_.FilterSet, secretSettingsFor(state_.Extensions, *current));
+    ListOutcome listing = listOperation(host, context_, *current, state_.MessageList,
+                                        state_.Settings, state_.FilterSet);
     state_.Client = std::exchange(listing.client, std::nullopt);
     return listing;
 }
@@ -148,8 +149,7 @@ std::optional<FetchOutcome> MailSession::fetchMessage(OperationHost& host, long 
     deletionsPending_ = false;
     acceptedDeletions_.clear();
     FetchOutcome fetched =
-        fetchOperation(host, context_, *current, number, part, state_.Settings, state_.FilterSet,
-                       secretSettingsFor(state_.Extensions, *current));
+        fetchOperation(host, context_, *current, number, part, state_.Settings, state_.FilterSet);
     state_.Client = std::exchange(fetched.client, std::nullopt);
     return fetched;
 }

@@ -84,8 +84,10 @@ public:
     // Saves the filters to FiltersPath; on 0, `error` holds the errno value.
     int saveFilters(int* error = nullptr);
     // The extension store at ExtensionsPath (ExtensionStore::load: a missing
-    // or damaged file reads as every default), each loaded account's
-    // settings from it (readAccountExtensions: load the accounts first), and
+    // or damaged file reads as every default), an id for each loaded account
+    // that has none (assignAccountIds: kept in the accounts file from its
+    // next save), each account's settings from it (readAccountExtensions:
+    // load the accounts first), and
     // the filter options it holds into FilterSet.options. Saving is
     // saveExtensions().
     StoreLoad loadExtensions();
@@ -116,8 +118,8 @@ public:
     std::string deletionLogPath() const;
 
     // Forgets the listed messages and lists the current account's mailbox
-    // (listOperation), its password taken from where Extensions says
-    // (secretSettingsFor). On Listed the connection is kept. Nothing is
+    // (listOperation), its password taken from where its `secret` says (read
+    // with loadExtensions). On Listed the connection is kept. Nothing is
     // tried, and std::nullopt returned, when there is no current account or
     // its settings hold an unknown value (unknownSettingsOf). The outcome's
     // client is always empty: the session holds it.

@@ -66,9 +66,8 @@ bool pipelinesCommands(const Pop3Client& client) {
 }
 
 ObtainedSecret obtainSecretShowingFailure(OperationHost& host, const RunContext& context,
-                                          const Account& account,
-                                          const SecretSettings& secretSettings) {
-    ObtainedSecret secret = obtainAccountSecret(context, account, secretSettings);
+                                          const Account& account) {
+    ObtainedSecret secret = obtainAccountSecret(context, account);
     if (!secret.secret && !secret.cancelled) {
         host.showInformation(secret.unsendable ? unsendableSignInMessage(secret.failure)
                                                : secretFailureMessage(secret.failure),

@@ -34,13 +34,12 @@ ProgressSink progressSinkFor(OperationHost& host);
 LoginOutcome logInShowingFailure(OperationHost& host, Pop3Client& client, const Account& account,
                                  const Settings& settings, ProgressSink& sink);
 
-// The account's secret from where `secretSettings` says (obtainAccountSecret),
+// The account's secret from where its `secret` says (obtainAccountSecret),
 // its waits those of `context`. When it cannot be had, shows why
 // (secretFailureMessage) unless the user cancelled; when it or the user name
 // cannot be sent, shows that (unsendableSignInMessage).
 ObtainedSecret obtainSecretShowingFailure(OperationHost& host, const RunContext& context,
-                                          const Account& account,
-                                          const SecretSettings& secretSettings);
+                                          const Account& account);
 
 // obtainSecretShowingFailure, then logInShowingFailure with that secret, for
 // an operation whose outcome has a `result` with SecretUnavailable,
@@ -49,11 +48,9 @@ ObtainedSecret obtainSecretShowingFailure(OperationHost& host, const RunContext&
 // way the login failed, and why. Without the secret nothing is connected.
 template <typename Outcome>
 bool logInOrRecordFailure(OperationHost& host, Pop3Client& client, const Account& account,
-                          const Settings& settings, const SecretSettings& secretSettings,
-                          ProgressSink& sink, Outcome& outcome) {
+                          const Settings& settings, ProgressSink& sink, Outcome& outcome) {
     using Result = decltype(outcome.result);
-    ObtainedSecret secret =
-        obtainSecretShowingFailure(host, client.context(), account, secretSettings);
+    ObtainedSecret secret = obtainSecretShowingFailure(host, client.context(), account);
     if (!secret.secret) {
         outcome.result = secret.cancelled ? Result::Cancelled : Result::SecretUnavailable;
         outcome.secretFailure = std::move(secret.failure);

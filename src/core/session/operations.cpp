@@ -111,11 +111,11 @@ void listMessages(OperationHost& host, Pop3Client& client, const Account& accoun
 
 void listWorker(OperationHost& host, NetContext& context, const Account& account,
                 MessageList& messages, const Settings& settings, const FilterSet& filters,
-                const SecretSettings& secretSettings, ListOutcome& outcome) {
+                ListOutcome& outcome) {
     host.setTitle(formatProgressLine(textEntry(Text::ListTitle)));
     ProgressSink sink = progressSinkFor(host);
     Pop3Client client(context);
-    if (!logInOrRecordFailure(host, client, account, settings, secretSettings, sink, outcome)) {
+    if (!logInOrRecordFailure(host, client, account, settings, sink, outcome)) {
         return;
     }
     // A failing command ends the listing; the client then closes its
@@ -210,11 +210,11 @@ void retrieveWorker(OperationHost& host, Pop3Client& client, MessageSummary& sum
 }  // namespace
 
 ListOutcome listOperation(OperationHost& host, NetContext& context, const Account& account,
-                          MessageList& messages, const Settings& settings, const FilterSet& filters,
-                          const SecretSettings& secretSettings) {
+                          MessageList& messages, const Settings& settings,
+                          const FilterSet& filters) {
     ListOutcome outcome;
     const bool cancelled = runFramed(host, context, [&] {
-        listWorker(host, context, account, messages, settings, filters, secretSettings, outcome);
+        listWorker(host, context, account, messages, settings, filters, outcome);
     });
     if (cancelled) {
         outcome.client.reset();

@@ -54,7 +54,7 @@ struct ListOutcome {
 
 // Runs under `context` (its waits, its cancel flag, its clock for an
 // unreadable date), as the client it leaves does.
-// First obtains the account's password from where `secretSettings` says; a
+// First obtains the account's password from where its `secret` says; a
 // failure shows secretFailureMessage and ends it as SecretUnavailable before
 // any connection is made.
 // Connects to the account's server (its host text may end in ":port"), logs
@@ -74,8 +74,8 @@ struct ListOutcome {
 // (Cancelled, unless the connection or login had failed already). Summaries
 // appended before a failure stay in `messages`.
 ListOutcome listOperation(OperationHost& host, NetContext& context, const Account& account,
-                          MessageList& messages, const Settings& settings, const FilterSet& filters,
-                          const SecretSettings& secretSettings = {});
+                          MessageList& messages, const Settings& settings,
+                          const FilterSet& filters);
 
 // What deleteOperation and retrieveOperation did: whether the user
 // cancelled, and the connection's last failure (None when every command got

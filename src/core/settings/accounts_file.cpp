@@ -59,6 +59,7 @@ void assignAccount(Account& target, const Account& source) {
     target.password = cut(source.password);
     target.signInMethod = source.signInMethod;
     target.unknownSignIn = source.unknownSignIn;
+    target.secret = source.secret;
 }
 
 Settings newSettings() {

@@ -8,6 +8,7 @@
 
 #include "core/settings/item_list.h"
 #include "core/settings/record_file.h"
+#include "core/settings/secret_settings.h"
 #include "core/settings/sign_in_method.h"
 
 namespace postvane {
@@ -41,6 +42,8 @@ struct Account {
     // reads Automatic, but no sign-in may use it): kept in the store as it is
     // until a method is chosen.
     std::optional<std::string> unknownSignIn;
+    // Where its password comes from: the extension store holds it too.
+    SecretSettings secret;
 
     bool operator==(const Account&) const = default;
 };

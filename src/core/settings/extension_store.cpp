@@ -185,6 +185,37 @@ void ExtensionStore::remove(std::string_view group, std::string_view key) {
     if (left == 0) g_key_file_remove_group(keys_->file, groupName.c_str(), nullptr);
 }
 
+bool ExtensionStore::hasGroup(std::string_view group) const {
+    return g_key_file_has_group(keys_->file, terminated(group).c_str()) != FALSE;
+}
+
+std::vector<std::string> ExtensionStore::groups() const {
+    gchar** names = g_key_file_get_groups(keys_->file, nullptr);
+    std::vector<std::string> found;
+    for (gchar** name = names; name != nullptr && *name != nullptr; ++name)
+        found.emplace_back(*name);
+    g_strfreev(names);
+    return found;
+}
+
+void ExtensionStore::copyGroup(std::string_view from, std::string_view to) {
+    const std::string source = terminated(from);
+    const std::string target = terminated(to);
+    gchar** keys = g_key_file_get_keys(keys_->file, source.c_str(), nullptr, nullptr);
+    for (gchar** key = keys; key != nullptr && *key != nullptr; ++key) {
+        // The raw value, so that a key this program does not know moves with
+        // its escapes and list separators as they were.
+        gchar* value = g_key_file_get_value(keys_->file, source.c_str(), *key, nullptr);
+        if (value != nullptr) g_key_file_set_value(keys_->file, target.c_str(), *key, value);
+        g_free(value);
+    }
+    g_strfreev(keys);
+}
+
+void ExtensionStore::removeGroup(std::string_view group) {
+    g_key_file_remove_group(keys_->file, terminated(group).c_str(), nullptr);
+}
+
 std::string ExtensionStore::serialized() const {
     gsize length = 0;
     gchar* data = g_key_file_to_data(keys_->file, &length, nullptr);

@@ -6,6 +6,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace postvane {
 
@@ -80,6 +81,15 @@ public:
     void setNumber(std::string_view group, std::string_view key, std::int64_t value);
     // Removes the key; a group left empty is removed with it.
     void remove(std::string_view group, std::string_view key);
+
+    bool hasGroup(std::string_view group) const;
+    // Every group's name, in the file's order.
+    std::vector<std::string> groups() const;
+    // Copies every key of `from` (those this program does not know too, each
+    // value as it is written) into `to`, replacing a key of the same name.
+    void copyGroup(std::string_view from, std::string_view to);
+    // Removes `group` with all its keys; nothing when there is none.
+    void removeGroup(std::string_view group);
 
     // The whole store as the text save() writes.
     std::string serialized() const;

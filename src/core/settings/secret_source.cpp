@@ -3,6 +3,7 @@
 #include <array>
 #include <utility>
 
+#include "core/settings/account_identity.h"
 #include "core/text/word_list.h"
 
 namespace postvane {
@@ -37,9 +38,8 @@ std::string secretSourceNames() {
     return alternativesText(names);
 }
 
-SecretSettings secretSettingsFor(const ExtensionStore& store, std::string_view userName,
-                                 std::string_view host) {
-    const std::string group = accountGroup(userName, host);
+SecretSettings secretSettingsFor(const ExtensionStore& store, const Account& account) {
+    const std::string group = readingGroup(store, account);
     SecretSettings settings;
     if (const std::optional<std::string> name = store.text(group, kSecretSourceKey)) {
         const std::optional<SecretSource> source = parseSecretSource(*name);
@@ -50,13 +50,9 @@ SecretSettings secretSettingsFor(const ExtensionStore& store, std::string_view u
     return settings;
 }
 
-SecretSettings secretSettingsFor(const ExtensionStore& store, const Account& account) {
-    return secretSettingsFor(store, account.userName, account.host);
-}
-
-void setSecretSettings(ExtensionStore& store, std::string_view userName, std::string_view host,
+void setSecretSettings(ExtensionStore& store, const Account& account,
                        const SecretSettings& settings) {
-    const std::string group = accountGroup(userName, host);
+    const std::string group = writingGroup(store, account);
     // An unknown source is not ours to replace: the user has not chosen one.
     if (!settings.unknownSource) {
         if (settings.source == SecretSource::Stored) {

@@ -16,6 +16,7 @@
 #include "core/session/account_secret.h"
 #include "core/text/text_table.h"
 #include "gui/platform/help.h"
+#include "gui/platform/keyring_wait.h"
 #include "gui/platform/message_box.h"
 #include "gui/platform/modal.h"
 #include "gui/platform/qt_text.h"
@@ -65,16 +66,6 @@ int secretSourceIndex(SecretSource source) {
     }
     return 0;
 }
-
-// The wait of a keyring call made from the dialog: the window keeps
-// painting meanwhile, but takes no input that could start something else.
-// Nothing cancels it; the keyring's own time limit bounds it.
-class KeyringWait : public RunContext {
-public:
-    KeyringWait() {
-        setIdleRoutine([] { QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents); });
-    }
-};
 
 }  // namespace
 
@@ -183,12 +174,7 @@ void TFAEdit::makeSecretSource() {
 }
 
 bool TFAEdit::editAccount(Account& account, std::string_view caption, int helpContext) {
-    SecretSettings unused;
-    return editAccount(account, unused, caption, helpContext);
-}
-
-bool TFAEdit::editAccount(Account& account, SecretSettings& secret, std::string_view caption,
-                          int helpContext) {
+    SecretSettings& secret = account.secret;
     // An unknown value shows no entry, and stays unless one is chosen.
     CBSecretSource->setCurrentIndex(secret.unknownSource ? -1 : secretSourceIndex(secret.source));
     EdSecretCommand->setText(decodeText(secret.command));
@@ -198,6 +184,7 @@ bool TFAEdit::editAccount(Account& account, SecretSettings& secret, std::string_
     EdPass->setText(decodeText(account.password));
     CBSignIn->setCurrentIndex(
         account.unknownSignIn ? -1 : CBSignIn->findData(static_cast<int>(account.signInMethod)));
+    accountId_ = account.id;
     setHelpContext(this, helpContext);
     setWindowTitle(decodeText(caption));
     if (runModal(*this) != QDialog::Accepted) return false;
@@ -247,11 +234,13 @@ bool TFAEdit::refuseUnsendableText() {
 void TFAEdit::okClicked() {
     if (refuseUnsendableText()) return;
     if (chosenSource() == SecretSource::Keyring && !EdPass->text().isEmpty()) {
+        Account typed;
+        typed.id = accountId_;
+        typed.host = encodeText(EdHost->text(), kMaxAccountText);
+        typed.userName = encodeText(EdUser->text(), kMaxAccountText);
         const KeyringWait wait;
         const KeyringStore stored =
-            storeKeyringSecret(wait, keyringHost(encodeText(EdHost->text(), kMaxAccountText)),
-                               encodeText(EdUser->text(), kMaxAccountText),
-                               encodeText(EdPass->text(), kMaxAccountText));
+            storeAccountSecret(wait, typed, encodeText(EdPass->text(), kMaxAccountText));
         if (!stored.stored) {
             showMessage(kStyleExclamation, textEntry(Text::Title),
                         "The password could not be stored in the keyring:\n\n" + stored.failure);

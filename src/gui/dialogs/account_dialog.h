@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QDialog>
+#include <cstdint>
 #include <string_view>
 
 #include "core/settings/accounts_file.h"
@@ -33,19 +34,17 @@ public:
     // (unknownSignIn) shows no entry and stays unless one is chosen. A host,
     // user name or password that holds a line break or NUL is refused on OK
     // with a box, the dialog left open.
-    bool editAccount(Account& account, std::string_view caption, int helpContext);
-
-    // editAccount that also shows and edits where the password comes from:
+    // It also shows and edits where the password comes from: the account's
     // `secret` chooses the entry of CBSecretSource and fills EdSecretCommand
     // (which only Command enables); an unknown source (unknownSource) shows
     // no entry and stays unless one is chosen. On OK `secret` takes the
     // choice and the command as typed (kept for a later Command even when
     // another source is chosen). With Keyring chosen and a password typed, OK first stores
-    // the password in the keyring under the typed host and user name; the
-    // account then keeps an empty password. When the keyring refuses, a box
+    // the password as the account's own keyring item (storeAccountSecret:
+    // the typed host and user name, and the account's id); the account then
+    // keeps an empty password. When the keyring refuses, a box
     // says why and the dialog stays open with everything as typed.
-    bool editAccount(Account& account, SecretSettings& secret, std::string_view caption,
-                     int helpContext);
+    bool editAccount(Account& account, std::string_view caption, int helpContext);
 
     QLabel* Label1;
     QLabel* Label2;
@@ -83,6 +82,8 @@ private:
     // Enables the command's edit for Command only.
     void secretSourceChanged();
     SecretSource chosenSource() const;
+
+    std::int16_t accountId_ = 0;  // of the account being edited, for its keyring item
 };
 
 }  // namespace postvane

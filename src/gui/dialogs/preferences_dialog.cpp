@@ -20,12 +20,17 @@
 #include <type_traits>
 
 #include "core/desktop/help_topics.h"
+#include "core/session/account_changes.h"
+#include "core/session/account_secret.h"
+#include "core/settings/account_identity.h"
 #include "core/settings/secret_source.h"
 #include "core/text/text_table.h"
 #include "core/text/text_to_int.h"
 #include "gui/dialogs/account_dialog.h"
 #include "gui/platform/control_helpers.h"
 #include "gui/platform/help.h"
+#include "gui/platform/keyring_wait.h"
+#include "gui/platform/message_box.h"
 #include "gui/platform/modal.h"
 #include "gui/platform/qt_text.h"
 
@@ -297,17 +302,18 @@ void TFOptions::selectRow(int index) {
 void TFOptions::BAddClick() {
     settings_.currentAccount = static_cast<std::int16_t>(selectedIndex());
     std::unique_ptr<Account> scratch = newAccount();
-    SecretSettings secret;
+    // Known before the dialog, which may store a keyring item under it; the
+    // accounts without one get theirs first, so that none takes it later.
+    assignAccountIds(settings_.accounts, store());
+    scratch->id = nextAccountId(settings_.accounts, store());
     TFAEdit form(this);
-    if (!form.editAccount(*scratch, secret, textEntry(Text::AddAccountCaption),
-                          kHelpContextSettings))
+    if (!form.editAccount(*scratch, textEntry(Text::AddAccountCaption), kHelpContextSettings))
         return;
     ItemList<Account>& accounts = settings_.accounts;
     const bool wasEmpty = accounts.itemCount() == 0;
     const int index = wasEmpty ? settings_.currentAccount : settings_.currentAccount + 1;
     // A full list refuses the account; list and view then stay as they were.
-    if (accounts.insertAt(index, duplicateAccount(*scratch)) < 0) return;
-    keepSecretSettings(nullptr, *scratch, secret);
+    if (addAccount(settings_, store(), index, *scratch) < 0) return;
     settings_.currentAccount = static_cast<std::int16_t>(index);
     auto* item = new QTreeWidgetItem;
     item->setText(0, decodeText(accounts.itemAt(index)->description));
@@ -323,41 +329,45 @@ void TFOptions::BEditClick() {
     if (current == nullptr) return;
     std::unique_ptr<Account> scratch = newAccount();
     assignAccount(*scratch, *current);
-    const std::unique_ptr<Account> before = duplicateAccount(*current);
-    SecretSettings secret =
-        extensions_ != nullptr ? secretSettingsFor(*extensions_, *current) : SecretSettings{};
     TFAEdit form(this);
-    if (!form.editAccount(*scratch, secret, textEntry(Text::EditAccountCaption),
-                          kHelpContextSettings))
+    if (!form.editAccount(*scratch, textEntry(Text::EditAccountCaption), kHelpContextSettings))
         return;
-    accounts.replaceAt(index, duplicateAccount(*scratch));
-    keepSecretSettings(before.get(), *scratch, secret);
+    replaceAccount(settings_, store(), index, *scratch);
     if (QTreeWidgetItem* item = LVAcc->topLevelItem(index)) {
         item->setText(0, decodeText(accounts.itemAt(index)->description));
     }
     selectRow(index);
 }
 
-void TFOptions::keepSecretSettings(const Account* before, const Account& edited,
-                                   const SecretSettings& secret) {
-    if (extensions_ == nullptr) return;
-    const bool moved =
-        before != nullptr && (before->userName != edited.userName || before->host != edited.host);
-    if (moved) setSecretSettings(*extensions_, before->userName, before->host, {});
-    // Writing only what changed leaves a value a newer program wrote alone.
-    if (moved || secretSettingsFor(*extensions_, edited) != secret) {
-        setSecretSettings(*extensions_, edited.userName, edited.host, secret);
-    }
+ExtensionStore& TFOptions::store() {
+    return extensions_ != nullptr ? *extensions_ : ownStore_;
 }
 
 void TFOptions::BDeleteClick() {
     ItemList<Account>& accounts = settings_.accounts;
     int index = selectedIndex();
-    if (accounts.removeAt(index) != nullptr) delete LVAcc->takeTopLevelItem(index);
+    const Account* doomed = accounts.itemAt(index);
+    const bool inKeyring = doomed != nullptr && doomed->secret.source == SecretSource::Keyring;
+    const std::unique_ptr<Account> removed = removeAccount(settings_, store(), index);
+    if (removed != nullptr) delete LVAcc->takeTopLevelItem(index);
     const int count = accounts.itemCount();
     index = count == 0 ? 0 : std::min(index, count - 1);
     settings_.currentAccount = static_cast<std::int16_t>(index);
     if (count > 0) selectRow(index);
+    if (inKeyring) offerKeyringRemoval(*removed);
+}
+
+void TFOptions::offerKeyringRemoval(const Account& removed) {
+    const std::string question = "The password of user " + removed.userName + " at " +
+                                 keyringHost(removed.host) +
+                                 " stays in the keyring. Remove it from the keyring too?";
+    if (showMessage(kStyleQuestion, textEntry(Text::Title), question) != kAnswerYes) return;
+    const KeyringWait wait;
+    const KeyringStore done = removeAccountSecret(wait, removed);
+    if (!done.stored) {
+        showMessage(kStyleExclamation, textEntry(Text::Title),
+                    "The password could not be removed from the keyring:\n\n" + done.failure);
+    }
 }
 
 void TFOptions::UpDownLinesClick(UpDownButton button) {

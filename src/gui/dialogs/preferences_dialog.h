@@ -92,8 +92,10 @@ public:
     // the account dialog; nothing happens without accounts.
     void BEditClick();
     // Deletes the selected account (the first when none is selected) without
-    // asking; the one that takes its place, or the new last one, becomes
-    // current and selected.
+    // asking, with its group of the extension store (removeAccount); the one
+    // that takes its place, or the new last one, becomes current and
+    // selected. When its password came from the keyring, it then asks
+    // whether its keyring item goes too (offerKeyringRemoval).
     void BDeleteClick();
     // displayLines and maxMessages move by exactly 1 per press (16 and 32
     // bits, wrapping), whatever the controls' positions, and the edits show
@@ -132,13 +134,18 @@ private:
     // Selects the row at `index` and gives LVAcc the focus.
     void selectRow(int index);
 
-    // Keeps `secret` as the secret settings of `edited`, and takes the keys
-    // away from the group of `before` when the user name or host changed.
-    void keepSecretSettings(const Account* before, const Account& edited,
-                            const SecretSettings& secret);
+    // Asks whether the keyring item of `removed`, an account deleted while
+    // its password came from the keyring, goes too; removes it on Yes
+    // (removeAccountSecret), and says so in a box when the keyring fails.
+    void offerKeyringRemoval(const Account& removed);
+
+    // The store the accounts' settings go to: the one given, or one of the
+    // dialog's own when none was.
+    ExtensionStore& store();
 
     Settings& settings_;
     ExtensionStore* extensions_;
+    ExtensionStore ownStore_;
 };
 
 }  // namespace postvane

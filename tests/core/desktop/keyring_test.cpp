@@ -99,6 +99,33 @@ TEST_F(KeyringSession, StoredPasswordIsWhatSecretToolLooksUpAndAStoreReplacesIt)
     EXPECT_TRUE(contains(listed, "label = Postvane: bob@pop.example")) << listed;
 }
 
+// Two accounts of the same user at the same host each find their own item;
+// one without an item of its own finds the one stored by hand (or by an
+// earlier version, which stored no id), never another account's.
+TEST_F(KeyringSession, EachAccountFindsItsOwnItemElseOneWithoutAnId) {
+    storeWithSecretTool("shared.example", "bob", "by hand");
+    EXPECT_EQ(lookUpKeyringSecret(context_, "shared.example", "bob", 5).secret, "by hand");
+    ASSERT_TRUE(storeKeyringSecret(context_, "shared.example", "bob", 5, "five").stored);
+    ASSERT_TRUE(storeKeyringSecret(context_, "shared.example", "bob", 6, "six").stored);
+    EXPECT_EQ(lookUpKeyringSecret(context_, "shared.example", "bob", 5).secret, "five");
+    EXPECT_EQ(lookUpKeyringSecret(context_, "shared.example", "bob", 6).secret, "six");
+    EXPECT_EQ(lookUpKeyringSecret(context_, "shared.example", "bob", 7).secret, "by hand");
+
+    // Removing takes the account's own item only.
+    const KeyringStore removed = removeKeyringSecret(context_, "shared.example", "bob", 5);
+    EXPECT_TRUE(removed.stored) << removed.failure;
+    EXPECT_EQ(lookUpKeyringSecret(context_, "shared.example", "bob", 5).secret, "by hand");
+    EXPECT_EQ(lookUpKeyringSecret(context_, "shared.example", "bob", 6).secret, "six");
+    EXPECT_TRUE(
+        removeKeyringSecret(context_, "shared.example", "bob", 5).stored);  // none left: no failure
+
+    ASSERT_TRUE(storeKeyringSecret(context_, "solo.example", "bob", 9, "nine").stored);
+    const ObtainedSecret other = lookUpKeyringSecret(context_, "solo.example", "bob", 8);
+    EXPECT_FALSE(other.secret.has_value());
+    EXPECT_TRUE(contains(other.failure, "no password for user bob at solo.example"))
+        << other.failure;
+}
+
 // Locks the default collection, as a screen lock or a keyring manager does.
 void lockDefaultCollection() {
     GError* error = nullptr;

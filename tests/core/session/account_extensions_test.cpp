@@ -14,11 +14,14 @@ ItemList<Account> accountsOn(std::initializer_list<const char*> hosts) {
         auto account = newAccount();
         account->host = host;
         account->userName = "bob";
+        account->id = static_cast<std::int16_t>(accounts.itemCount() + 1);
         accounts.append(std::move(account));
     }
     return accounts;
 }
 
+// The groups of user name and host that earlier versions wrote are read
+// while an account has no group of its own.
 TEST(AccountExtensions, MissingOrUnknownValuesReadAsAutomatic) {
     ExtensionStore store;
     store.setText(accountGroup("bob", "a.example"), kSignInKey, "sasl-plain");
@@ -36,7 +39,7 @@ TEST(AccountExtensions, MissingOrUnknownValuesReadAsAutomatic) {
 // an unknown source.
 TEST(AccountExtensions, AnUnknownValueIsKeptAndReportedWithWhatTheKeyTakes) {
     ExtensionStore store;
-    const std::string a = accountGroup("bob", "a.example");
+    const std::string a = "account 1";
     for (const char* unknown : {"OAuth 2", ""}) {
         store.setText(a, kSignInKey, unknown);
         ItemList<Account> accounts = accountsOn({"a.example", "b.example"});
@@ -48,23 +51,22 @@ TEST(AccountExtensions, AnUnknownValueIsKeptAndReportedWithWhatTheKeyTakes) {
     }
     ItemList<Account> accounts = accountsOn({"a.example", "b.example"});
     readAccountExtensions(store, accounts);
-    SecretSettings secret;
-    secret.unknownSource = "wallet";
-    const std::vector<UnknownSetting> unknown = unknownSettings(*accounts.itemAt(0), secret);
+    accounts.itemAt(0)->secret.unknownSource = "wallet";
+    const std::vector<UnknownSetting> unknown = unknownSettings(store, *accounts.itemAt(0));
     ASSERT_EQ(unknown.size(), 2u);
     EXPECT_EQ(unknownSettingText("/home/bob/.config/postvane/postvane.ini", unknown[0]),
-              "/home/bob/.config/postvane/postvane.ini: [account bob@a.example] sign-in = \"\" "
+              "/home/bob/.config/postvane/postvane.ini: [account 1] sign-in = \"\" "
               "is not a value of sign-in (it takes automatic, user-pass, apop, sasl-plain or "
               "oauth2)");
     EXPECT_EQ(unknownSettingText("p.ini", unknown[1]),
-              "p.ini: [account bob@a.example] secret-source = \"wallet\" is not a value of "
+              "p.ini: [account 1] secret-source = \"wallet\" is not a value of "
               "secret-source (it takes stored, keyring or command)");
-    EXPECT_TRUE(unknownSettings(*accounts.itemAt(1), {}).empty());
+    EXPECT_TRUE(unknownSettings(store, *accounts.itemAt(1)).empty());
 }
 
 TEST(AccountExtensions, WritingAutomaticLeavesNoKeyAndOtherKeysStay) {
     ExtensionStore store;
-    const std::string a = accountGroup("bob", "a.example");
+    const std::string a = "account 1";
     store.setText(a, kSignInKey, "apop");
     store.setText(a, "password-from", "keyring");
     ItemList<Account> accounts = accountsOn({"a.example", "b.example"});
@@ -72,7 +74,7 @@ TEST(AccountExtensions, WritingAutomaticLeavesNoKeyAndOtherKeysStay) {
     writeAccountExtensions(store, accounts);
     EXPECT_EQ(store.text(a, kSignInKey), std::nullopt);
     EXPECT_EQ(store.text(a, "password-from"), "keyring");
-    EXPECT_EQ(store.text(accountGroup("bob", "b.example"), kSignInKey), "oauth2");
+    EXPECT_EQ(store.text("account 2", kSignInKey), "oauth2");
 
     ItemList<Account> again = accountsOn({"a.example", "b.example"});
     readAccountExtensions(store, again);

@@ -96,6 +96,7 @@ TEST(LogLine, IsSixTabSeparatedFieldsOnOneLineWhateverTheHeadersHold) {
 
 TEST(LogRecord, TakesTheAccountAndTheTextsTheListShows) {
     Account account;
+    account.id = 7;
     account.userName = "bob";
     account.host = "pop.example.com:1110";
     MessageSummary summary;
@@ -105,7 +106,7 @@ TEST(LogRecord, TakesTheAccountAndTheTextsTheListShows) {
     summary.displaySender = "Jürgen <j@spam.biz>";
     summary.subject = "raw only";  // a summary made by hand has no display text
     EXPECT_EQ(deletionRecord(account, summary),
-              (DeletionRecord{"bob@pop.example.com:1110", "Jürgen <j@spam.biz>", "raw only", 4242,
+              (DeletionRecord{"7 bob@pop.example.com:1110", "Jürgen <j@spam.biz>", "raw only", 4242,
                               "marked"}));
     summary.sender.reset();
     summary.displaySender.reset();

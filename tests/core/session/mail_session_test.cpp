@@ -427,7 +427,7 @@ TEST_F(DeletionLogTest, TheAcceptedDeletionsAreOnRecordBeforeQuitIsSent) {
     EXPECT_TRUE(ended.accepted);
     EXPECT_EQ(ended.logError, 0);
     const std::string expected =
-        "bob@" + peer.address() + "\talice@spam.example\tone\t10\tbanned domain spam.example";
+        "3 bob@" + peer.address() + "\talice@spam.example\tone\t10\tbanned domain spam.example";
     ASSERT_EQ(logLines().size(), 1u);
     EXPECT_EQ(withoutTime(logLines()[0]), expected);
     EXPECT_EQ(quitHost.logAtQuit, readFileBytes(logPath()));  // already there at QUIT

@@ -70,8 +70,8 @@ protected:
     // Lists the account's mailbox; true when the client came back logged in.
     // The outcome's result and failure stay in result_ and failure_.
     bool listAccount() {
-        ListOutcome outcome = listOperation(host_, context_, account_, messages_, settings_,
-                                            filters_, secretSettings_);
+        ListOutcome outcome =
+            listOperation(host_, context_, account_, messages_, settings_, filters_);
         client_ = std::move(outcome.client);
         result_ = outcome.result;
         failure_ = outcome.failure;
@@ -134,7 +134,6 @@ protected:
     NetFailure failure_ = NetFailure::None;
     long messageCount_ = 0;
     bool listFull_ = false;
-    SecretSettings secretSettings_;
     std::string secretFailure_;
     bool secretUnsendable_ = false;
 };
@@ -229,7 +228,7 @@ TEST_F(OperationsTest, ThePasswordCommandsLineSignsInInPlaceOfTheStoredPassword)
     }
     script.insert(script.end(), {C("QUIT\r\n"), S("+OK bye\r\n")});
     ScriptedPeer peer(script);
-    secretSettings_ = {SecretSource::Command, "echo from-command"};
+    account_.secret = {SecretSource::Command, "echo from-command"};
 
     ASSERT_TRUE(list(peer));
     EXPECT_TRUE(quit().accepted);
@@ -239,7 +238,7 @@ TEST_F(OperationsTest, ThePasswordCommandsLineSignsInInPlaceOfTheStoredPassword)
 
 TEST_F(OperationsTest, APasswordThatCannotBeHadIsShownAndNothingIsConnected) {
     ScriptedPeer peer({Stall()});
-    secretSettings_ = {SecretSource::Command, "echo 'no token' >&2; exit 4"};
+    account_.secret = {SecretSource::Command, "echo 'no token' >&2; exit 4"};
 
     EXPECT_FALSE(list(peer));
     EXPECT_EQ(result_, ListResult::SecretUnavailable);
@@ -254,7 +253,7 @@ TEST_F(OperationsTest, APasswordThatCannotBeHadIsShownAndNothingIsConnected) {
 // its own: the window's box says it cannot be sent, and nothing connects.
 TEST_F(OperationsTest, APasswordWithALineBreakIsShownAsUnsendableAndNothingIsConnected) {
     ScriptedPeer peer({Stall()});
-    secretSettings_ = {SecretSource::Command, "printf 'tok\\rDELE 1\\n'"};
+    account_.secret = {SecretSource::Command, "printf 'tok\\rDELE 1\\n'"};
 
     EXPECT_FALSE(list(peer));
     EXPECT_EQ(result_, ListResult::SecretUnavailable);
@@ -272,7 +271,7 @@ TEST_F(OperationsTest, APasswordWithALineBreakIsShownAsUnsendableAndNothingIsCon
 
 TEST_F(OperationsTest, CancelWhileThePasswordCommandRunsStopsItWithoutABox) {
     ScriptedPeer peer({Stall()});
-    secretSettings_ = {SecretSource::Command, "sleep 30"};
+    account_.secret = {SecretSource::Command, "sleep 30"};
     int pumps = 0;
     host_.pressCancelWhen([&pumps] { return ++pumps == 3; });
     host_.answer({true});

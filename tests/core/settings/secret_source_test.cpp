@@ -4,29 +4,36 @@
 
 #include <string>
 
+#include "core/settings/account_identity.h"
+
 namespace postvane {
 namespace {
 
-const std::string kGroup = accountGroup("bob", "pop.example.com:995");
+const Account kBob = [] {
+    Account account;
+    account.id = 3;
+    account.userName = "bob";
+    account.host = "pop.example.com:995";
+    return account;
+}();
+const std::string kGroup = accountGroup(kBob);
 
 TEST(SecretSource, DefaultsAddNothingAndStoredTakesOnlyTheSourceAway) {
     ExtensionStore store;
-    setSecretSettings(store, "bob", "pop.example.com:995", {});
+    setSecretSettings(store, kBob, {});
     EXPECT_EQ(store.serialized(), ExtensionStore().serialized());
 
-    setSecretSettings(store, "bob", "pop.example.com:995",
-                      {SecretSource::Command, "pass show mail"});
+    setSecretSettings(store, kBob, {SecretSource::Command, "pass show mail"});
     EXPECT_EQ(store.text(kGroup, kSecretSourceKey), "command");
     EXPECT_EQ(store.text(kGroup, kSecretCommandKey), "pass show mail");
-    EXPECT_EQ(secretSettingsFor(store, "bob", "pop.example.com:995"),
+    EXPECT_EQ(secretSettingsFor(store, kBob),
               (SecretSettings{SecretSource::Command, "pass show mail"}));
 
     // Back to Stored: the command is kept for a later Command.
-    setSecretSettings(store, "bob", "pop.example.com:995",
-                      {SecretSource::Stored, "pass show mail"});
+    setSecretSettings(store, kBob, {SecretSource::Stored, "pass show mail"});
     EXPECT_EQ(store.text(kGroup, kSecretSourceKey), std::nullopt);
     EXPECT_EQ(store.text(kGroup, kSecretCommandKey), "pass show mail");
-    setSecretSettings(store, "bob", "pop.example.com:995", {});
+    setSecretSettings(store, kBob, {});
     EXPECT_EQ(store.serialized(), ExtensionStore().serialized());
 }
 
@@ -35,15 +42,14 @@ TEST(SecretSource, DefaultsAddNothingAndStoredTakesOnlyTheSourceAway) {
 TEST(SecretSource, AnUnknownSourceIsKeptAndLeftInTheStoreUntilOneIsChosen) {
     ExtensionStore store;
     store.setText(kGroup, kSecretSourceKey, "wallet");
-    SecretSettings settings = secretSettingsFor(store, "bob", "pop.example.com:995");
+    SecretSettings settings = secretSettingsFor(store, kBob);
     EXPECT_EQ(settings.unknownSource, "wallet");
     settings.command = "pass show mail";
-    setSecretSettings(store, "bob", "pop.example.com:995", settings);
+    setSecretSettings(store, kBob, settings);
     EXPECT_EQ(store.text(kGroup, kSecretSourceKey), "wallet");
     EXPECT_EQ(store.text(kGroup, kSecretCommandKey), "pass show mail");
-    setSecretSettings(store, "bob", "pop.example.com:995", {SecretSource::Keyring});
-    EXPECT_EQ(secretSettingsFor(store, "bob", "pop.example.com:995"),
-              SecretSettings(SecretSource::Keyring));
+    setSecretSettings(store, kBob, {SecretSource::Keyring});
+    EXPECT_EQ(secretSettingsFor(store, kBob), SecretSettings(SecretSource::Keyring));
     EXPECT_EQ(secretSourceNames(), "stored, keyring or command");
 }
 
@@ -56,11 +62,11 @@ TEST(SecretSource, ReadsOnlyTheExactNamesAndTakesAnythingElseAsStored) {
     for (auto [name, source] : cases) {
         ExtensionStore store;
         store.setText(kGroup, kSecretSourceKey, name);
-        EXPECT_EQ(secretSettingsFor(store, "bob", "pop.example.com:995").source, source) << name;
+        EXPECT_EQ(secretSettingsFor(store, kBob).source, source) << name;
     }
     ExtensionStore store;
     store.setText(accountGroup("bob", "other.example"), kSecretSourceKey, "keyring");
-    EXPECT_EQ(secretSettingsFor(store, "bob", "pop.example.com:995").source, SecretSource::Stored);
+    EXPECT_EQ(secretSettingsFor(store, kBob).source, SecretSource::Stored);
     for (SecretSource source :
          {SecretSource::Stored, SecretSource::Keyring, SecretSource::Command}) {
         EXPECT_EQ(parseSecretSource(secretSourceName(source)), source);

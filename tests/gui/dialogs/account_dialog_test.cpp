@@ -216,10 +216,11 @@ TEST(EditAccount, PasswordSourceFollowsTheOriginalsControlsAndOnlyCommandEnables
         form.BCancel->click();
     });
     Account account = sampleAccount();
-    SecretSettings secret{SecretSource::Keyring, "pass show old"};
-    EXPECT_FALSE(form.editAccount(account, secret, "Edit Account", kHelpContextSettings));
-    EXPECT_EQ(secret, (SecretSettings{SecretSource::Keyring, "pass show old"}));
-    EXPECT_EQ(account, sampleAccount());
+    account.secret = {SecretSource::Keyring, "pass show old"};
+    const Account before = account;
+    EXPECT_FALSE(form.editAccount(account, "Edit Account", kHelpContextSettings));
+    EXPECT_EQ(account.secret, (SecretSettings{SecretSource::Keyring, "pass show old"}));
+    EXPECT_EQ(account, before);
 }
 
 TEST(EditAccount, OkGivesTheChosenCommandAndKeepsThePasswordAsTyped) {
@@ -235,9 +236,9 @@ TEST(EditAccount, OkGivesTheChosenCommandAndKeepsThePasswordAsTyped) {
     Account account = sampleAccount();
     account.password = "plain pass";
     const Account before = account;
-    SecretSettings secret;
-    EXPECT_TRUE(form.editAccount(account, secret, "Edit Account", kHelpContextSettings));
-    EXPECT_EQ(secret, (SecretSettings{SecretSource::Command, "pass show mail/work"}));
+    EXPECT_TRUE(form.editAccount(account, "Edit Account", kHelpContextSettings));
+    EXPECT_EQ(account.secret, (SecretSettings{SecretSource::Command, "pass show mail/work"}));
+    account.secret = before.secret;  // and nothing else changed
     EXPECT_EQ(account, before);
 }
 
@@ -268,8 +269,8 @@ TEST(EditAccount, KeyringThatCannotBeReachedKeepsTheDialogOpenAndThePassword) {
         kStyleExclamation, "The password could not be stored in the keyring:\n\n" + refused.failure,
         kAnswerOk);
     Account account = sampleAccount();
-    SecretSettings secret;
-    EXPECT_TRUE(form.editAccount(account, secret, "Edit Account", kHelpContextSettings));
+    SecretSettings& secret = account.secret;
+    EXPECT_TRUE(form.editAccount(account, "Edit Account", kHelpContextSettings));
     EXPECT_EQ(secret.source, SecretSource::Stored);
     EXPECT_EQ(account.password, "typed pass");
     EXPECT_TRUE(script.finished());
@@ -313,8 +314,7 @@ TEST(EditAccount, OkRefusesAHostUserNameOrPasswordWithALineBreakOrNul) {
                                     "one.",
                                 kAnswerOk);
         Account account = sampleAccount();
-        SecretSettings secret;
-        EXPECT_TRUE(form.editAccount(account, secret, "Edit Account", kHelpContextSettings));
+        EXPECT_TRUE(form.editAccount(account, "Edit Account", kHelpContextSettings));
         EXPECT_TRUE(script.finished());
         const std::string kept = c.field == "The user name"  ? account.userName
                                  : c.field == "The password" ? account.password
@@ -329,7 +329,7 @@ TEST(EditAccount, AnUnknownSignInOrSourceShowsNoEntryAndStaysUntilOneIsChosen) {
     TFAEdit form;
     Account account = sampleAccount();
     account.unknownSignIn = "OAuth 2";
-    SecretSettings secret;
+    SecretSettings& secret = account.secret;
     secret.unknownSource = "wallet";
     {
         DialogScript script;
@@ -339,7 +339,7 @@ TEST(EditAccount, AnUnknownSignInOrSourceShowsNoEntryAndStaysUntilOneIsChosen) {
             EXPECT_FALSE(form.EdSecretCommand->isEnabled());
             form.BOk->click();
         });
-        EXPECT_TRUE(form.editAccount(account, secret, "Edit Account", kHelpContextSettings));
+        EXPECT_TRUE(form.editAccount(account, "Edit Account", kHelpContextSettings));
     }
     EXPECT_EQ(account.unknownSignIn, "OAuth 2");
     EXPECT_EQ(secret.unknownSource, "wallet");
@@ -349,7 +349,7 @@ TEST(EditAccount, AnUnknownSignInOrSourceShowsNoEntryAndStaysUntilOneIsChosen) {
         form.CBSecretSource->setCurrentIndex(2);
         form.BOk->click();
     });
-    EXPECT_TRUE(form.editAccount(account, secret, "Edit Account", kHelpContextSettings));
+    EXPECT_TRUE(form.editAccount(account, "Edit Account", kHelpContextSettings));
     EXPECT_EQ(account.unknownSignIn, std::nullopt);
     EXPECT_EQ(account.signInMethod, SignInMethod::OAuth2);
     EXPECT_EQ(secret.unknownSource, std::nullopt);

@@ -18,8 +18,12 @@
 #include <string>
 #include <vector>
 
+#include "core/session/account_extensions.h"
+#include "core/settings/secret_source.h"
+#include "core/text/text_table.h"
 #include "gui/dialogs/account_dialog.h"
 #include "gui/dialogs/dialog_typing.h"
+#include "gui/platform/message_box.h"
 #include "gui/support/dialog_script.h"
 #include "gui/support/screenshot.h"
 
@@ -186,6 +190,38 @@ TEST(OptionsAccounts, ButtonsChangeAccountsAndCurrentAccountAtOnceAndCancelKeeps
     }
 }
 
+// Delete takes the account's group out of the store, and asks about the
+// keyring item only of an account whose password came from the keyring; No
+// leaves the keyring alone (this test has none to reach).
+TEST(OptionsAccounts, DeleteTakesTheGroupAwayAndAsksAboutTheKeyringItemOfAKeyringAccount) {
+    Settings settings = settingsWith({"A", "B", "C"});
+    for (Account& account : settings.accounts) account.userName = "bob";
+    ExtensionStore store;
+    store.setText("account 1", kSecretSourceKey, "keyring");
+    store.setText("account 2", kSecretSourceKey, "command");
+    store.setText("account 3", "later-key", "kept");
+    readAccountExtensions(store, settings.accounts);
+    TFOptions form(settings, nullptr, &store);
+    DialogScript script;
+    script.onNextDialog([&](QDialog&) {
+        clickRow(form.LVAcc, 0);
+        form.BDelete->click();  // asks: its password was in the keyring
+        EXPECT_FALSE(store.hasGroup("account 1"));
+        clickRow(form.LVAcc, 0);
+        form.BDelete->click();  // a command's account: nothing to ask
+        form.BCancel->click();
+    });
+    script.expectMessageBox(kStyleQuestion,
+                            "The password of user bob at A.example stays in the keyring. Remove "
+                            "it from the keyring too?",
+                            kAnswerNo, textEntry(Text::Title));
+    EXPECT_FALSE(form.runOptionsDialog());
+    EXPECT_TRUE(script.finished());
+    EXPECT_EQ(descriptionsOf(settings), Names{"C"});
+    EXPECT_EQ(store.groups(), std::vector<std::string>{"account 3"});
+    EXPECT_EQ(store.text("account 3", "later-key"), "kept");
+}
+
 TEST(OptionsAccounts, TheListShowsTheDescriptionsInListOrder) {
     Settings settings = settingsWith({"Work", "Home", "caf\xE9"});
     TFOptions form(settings);
@@ -223,7 +259,9 @@ TEST(OptionsAccounts, AddOpensAnEmptyAccountDialogAndAppendsANewAccount) {
     EXPECT_EQ(added->host, "pop.b.example");
     EXPECT_EQ(added->userName, "bee");
     EXPECT_EQ(added->password, "honey");
-    EXPECT_EQ(added->id, 0);
+    // An id of its own, the next after the others'.
+    EXPECT_EQ(settings.accounts.itemAt(0)->id, 1);
+    EXPECT_EQ(added->id, 2);
     EXPECT_EQ(added->port, kDefaultPop3Port);
 }
 

@@ -193,7 +193,7 @@ TEST(MainWindowOnDovecot, UndoBeforeCloseKeepsEveryMessageAndOnlyCommittedRemova
     const std::vector<std::string> kept = {names[1], names[3]};
     EXPECT_TRUE(QTest::qWaitFor([&] { return server.messageNames("ann") == kept; }, 5000))
         << server.log();
-    const std::string account = "ann@" + server.address();
+    const std::string account = "1 ann@" + server.address();
     std::vector<std::string> logged;
     const std::string bytes = test::readFileBytes(log);
     for (std::size_t at = 0; at < bytes.size();) {

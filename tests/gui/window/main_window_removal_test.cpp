@@ -91,7 +91,7 @@ TEST_F(RemovalTest, UndoSendsRsetAndTheRowsReturnAndIsEnabledOnlyAfterARemove) {
     controlsOf(window).CloseConnection1->trigger();
     EXPECT_FALSE(controlsOf(window).UndoRemovals1->isEnabled());
     EXPECT_TRUE(peer.playedToTheEnd()) << peer.failure() << peer.received();
-    EXPECT_EQ(logged(), std::vector<std::string>{"bob@" + peer.address() +
+    EXPECT_EQ(logged(), std::vector<std::string>{"1 bob@" + peer.address() +
                                                  "\tsender2@example.com\tSubject 2\t200\tmarked"});
 }
 

@@ -3,6 +3,7 @@
 #include <QComboBox>
 #include <functional>
 
+#include "core/settings/account_identity.h"
 #include "core/settings/extension_store.h"
 #include "core/settings/secret_source.h"
 #include "gui/dialogs/account_dialog.h"
@@ -258,21 +259,24 @@ TEST_F(MainWindowTest, ChoosingACommandSavesItsKeysAndTheAccountsFileStaysAsItWa
     });
     EXPECT_EQ(test::readFileBytes(accountsPath), accounts);
     const ExtensionStore saved = ExtensionStore::load(extensionsPath);
-    EXPECT_EQ(secretSettingsFor(saved, "bob", "b.example"),
+    const ItemList<Account>& list = window->state().Settings.accounts;
+    EXPECT_EQ(secretSettingsFor(saved, *list.itemAt(1)),
               (SecretSettings{SecretSource::Command, "pass show mail/b"}));
-    EXPECT_EQ(saved.text(accountGroup("bob", "a.example"), kSecretSourceKey), std::nullopt);
-    EXPECT_EQ(secretSettingsFor(window->state().Extensions, "bob", "b.example").source,
+    EXPECT_EQ(saved.text(accountGroup(*list.itemAt(0)), kSecretSourceKey), std::nullopt);
+    EXPECT_EQ(secretSettingsFor(window->state().Extensions, *list.itemAt(1)).source,
               SecretSource::Command);
 
-    // Renaming the host takes the keys along to the account's new group.
+    // A new host keeps the keys: they belong to the account, not to its host.
+    const std::string group = accountGroup(*list.itemAt(1));
     editAccountInPreferences(*window, 1, [](TFAEdit& form) {
         test::typeOver(form.EdHost, "c.example");
         form.BOk->click();
     });
     const ExtensionStore moved = ExtensionStore::load(extensionsPath);
-    EXPECT_EQ(secretSettingsFor(moved, "bob", "c.example"),
+    EXPECT_EQ(accountGroup(*list.itemAt(1)), group);
+    EXPECT_EQ(secretSettingsFor(moved, *list.itemAt(1)),
               (SecretSettings{SecretSource::Command, "pass show mail/b"}));
-    EXPECT_EQ(moved.text(accountGroup("bob", "b.example"), kSecretSourceKey), std::nullopt);
+    EXPECT_EQ(moved.text(group, kSecretCommandKey), "pass show mail/b");
 }
 
 // The sign-in methods live in postvane.ini: read with the accounts, written
@@ -303,8 +307,10 @@ TEST_F(MainWindowTest, SignInMethodsAreReadFromTheStoreAndSavedWhenTheyChange) {
     const std::string saved = test::readFileBytes(store);
     EXPECT_EQ(saved.find("sign-in=apop"), std::string::npos) << saved;
     EXPECT_NE(saved.find("later-key=kept"), std::string::npos) << saved;
-    EXPECT_NE(saved.find("[account bob@other.example.com]\nsign-in=oauth2\n"), std::string::npos)
-        << saved;
+    // Saved under each account's own group; the group of user and host goes.
+    EXPECT_NE(saved.find("[account 1]\nlater-key=kept\n"), std::string::npos) << saved;
+    EXPECT_NE(saved.find("[account 2]\nsign-in=oauth2\n"), std::string::npos) << saved;
+    EXPECT_EQ(saved.find("@"), std::string::npos) << saved;
 }
 
 // A value of postvane.ini that names nothing known is told once, in one box,
@@ -350,8 +356,8 @@ TEST_F(MainWindowTest, AnUnknownSignInValueIsToldOnceAndNoSignInUsesItUntilOneIs
         form.BOk->click();
     });
     const ExtensionStore saved = ExtensionStore::load(store);
-    EXPECT_EQ(saved.text(accountGroup("bob", peer.address()), kSignInKey), "user-pass");
-    EXPECT_EQ(saved.text(accountGroup("bob", "other.example"), kSecretSourceKey), "wallet");
+    EXPECT_EQ(saved.text("account 1", kSignInKey), "user-pass");
+    EXPECT_EQ(saved.text("account 2", kSecretSourceKey), "wallet");
     DialogScript script;
     script.expectMessageBox(kStyleInformation, text(Text::NoMessages), kAnswerOk,
                             text(Text::Title));
