@@ -350,7 +350,10 @@ TEST(CommandLineProcess, HelpNamesEveryExitStatus) {
     std::replace(help.begin(), help.end(), '\n', ' ');
     for (ExitStatus status : {Success, BadCommandLine, SettingsProblem, ServerUnreachable,
                               LoginRefused, ServerFailed, SecretUnavailable, Interrupted}) {
-        const std::string number = " " + std::to_string(static_cast<int>(status)) + " ";
+        // Appended, not " " + a temporary, which GCC 12 at -O3 takes for an
+        // overlapping copy (-Wrestrict).
+        std::string number = " ";
+        number.append(std::to_string(static_cast<int>(status))).append(" ");
         EXPECT_TRUE(contains(help, number)) << number << "in\n" << help;
     }
 }

@@ -114,8 +114,11 @@ TEST_F(Pop3ClientTest, OpenAngleWithoutCloseDigestsToTheGreetingsEndAndIsNotRetr
 }
 
 TEST_F(Pop3ClientTest, ApopDigestCoversTheTimestampAloneFrom198CombinedCharacters) {
-    std::string timestamp = "<" + std::string(148, '7') + "@x>";  // 151 characters
-    std::string password(47, 'p');                                // 198 together
+    // Appended, not "<" + a temporary: GCC 12 at -O3 takes that for an
+    // overlapping copy (-Wrestrict).
+    std::string timestamp = "<";
+    timestamp.append(148, '7').append("@x>");  // 151 characters
+    std::string password(47, 'p');             // 198 together
     ScriptedPeer peer({S("+OK " + timestamp + "\r\n"), C("CAPA\r\n"), S("-ERR unknown command\r\n"),
                        C("APOP bob " + md5Hex(timestamp) + "\r\n"), S("+OK\r\n")});
     EXPECT_EQ(login(peer, "bob", password, /*tryApop=*/true), LoginResult::LoggedIn);

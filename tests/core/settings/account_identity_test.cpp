@@ -16,7 +16,10 @@ ItemList<Account> accountsWithIds(std::initializer_list<std::int16_t> ids) {
         auto account = newAccount();
         account->id = id;
         account->userName = "bob";
-        account->host = "h" + std::to_string(accounts.itemCount());
+        // Built in place: GCC 12 at -O3 takes copying "h" into the host, or
+        // "h" + a temporary, for an overlapping copy (-Wrestrict).
+        account->host.assign(1, 'h');
+        account->host += std::to_string(accounts.itemCount());
         accounts.append(std::move(account));
     }
     return accounts;
