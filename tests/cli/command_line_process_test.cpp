@@ -383,11 +383,7 @@ TEST(CommandLineProcess, AnUnknownSignInValueExitsTwoNamingKeyValueAndChoices) {
 // for the run, so a keyring account is left with the accounts file's empty
 // password, which is not sent.
 TEST(CommandLineProcess, ADamagedStoreIsOneLineAndAnEmptyPasswordIsNotSent) {
-    std::vector<test::PeerStep> script = loginThenStat();
-    script.push_back(S("+OK 0 0\r\n"));
-    script.push_back(C("QUIT\r\n"));
-    script.push_back(S("+OK bye\r\n"));
-    ScriptedPeer peer(script);
+    ScriptedPeer peer(test::emptyListingWith("s3cret!"));
     CliSettings settings({accountFor(peer.address(), "bob", "s3cret!")});
     const std::string store = settings.directory() + "/postvane.ini";
     test::writeFileBytes(

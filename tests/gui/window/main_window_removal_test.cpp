@@ -42,6 +42,18 @@ protected:
         EXPECT_TRUE(script.finished());
     }
 
+    // The window after it dropped the connection without QUIT: nothing
+    // listed, nothing to undo, ready to connect again; the peer's transcript,
+    // which has no QUIT, played whole.
+    static void expectDroppedWithoutQuit(TFMain& window, ScriptedPeer& peer) {
+        EXPECT_FALSE(window.session().connected());
+        EXPECT_FALSE(window.state().Client);
+        EXPECT_EQ(controlsOf(window).LVMsg->topLevelItemCount(), 0);
+        EXPECT_FALSE(controlsOf(window).UndoRemovals1->isEnabled());
+        EXPECT_TRUE(controlsOf(window).Connect1->isEnabled());
+        EXPECT_TRUE(peer.playedToTheEnd()) << peer.failure() << peer.received();
+    }
+
     std::string logPath() const { return config.file("deletions.log"); }
     // The log's lines without their time stamps.
     std::vector<std::string> logged() const {
@@ -116,12 +128,7 @@ TEST_F(RemovalTest, AFailedDeletionIsToldAndDropsTheConnectionWithoutQuit) {
                             kAnswerOk, text(Text::Title));
     controlsOf(window).RemoveEmail->trigger();
     EXPECT_TRUE(script.finished());
-    EXPECT_FALSE(window->session().connected());
-    EXPECT_FALSE(window->state().Client);
-    EXPECT_EQ(controlsOf(window).LVMsg->topLevelItemCount(), 0);
-    EXPECT_FALSE(controlsOf(window).UndoRemovals1->isEnabled());
-    EXPECT_TRUE(controlsOf(window).Connect1->isEnabled());
-    EXPECT_TRUE(peer.playedToTheEnd()) << peer.failure() << peer.received();
+    expectDroppedWithoutQuit(*window, peer);
     EXPECT_EQ(logged(), std::vector<std::string>{});
 }
 
@@ -141,12 +148,7 @@ TEST_F(RemovalTest, ARefusedUndoIsToldAndEndsTheConnectionWithoutQuit) {
                                 text(Text::Title));
         controlsOf(window).UndoRemovals1->trigger();
         EXPECT_TRUE(script.finished());
-        EXPECT_FALSE(window->session().connected());
-        EXPECT_FALSE(window->state().Client);
-        EXPECT_EQ(controlsOf(window).LVMsg->topLevelItemCount(), 0);
-        EXPECT_FALSE(controlsOf(window).UndoRemovals1->isEnabled());
-        EXPECT_TRUE(controlsOf(window).Connect1->isEnabled());
-        EXPECT_TRUE(peer.playedToTheEnd()) << peer.failure() << peer.received();
+        expectDroppedWithoutQuit(*window, peer);
     }
     EXPECT_EQ(logged(), std::vector<std::string>{});
 }
