@@ -70,12 +70,12 @@ struct ListTimes {
 // Lists kMessages summaries made from `encoded` header blocks, then times
 // RefreshMessageList and a full repaint of the list's visible rows.
 ListTimes measureList(TFMain& window, bool encoded) {
-    window.state().MessageList.clearList();
+    window.session().messages().clearList();
     for (int n = 1; n <= kMessages; ++n) {
         auto summary = createMessageSummary(headerBlock(n, encoded));
         summary->number = n;
         summary->size = 1000 + 37 * n;
-        window.state().MessageList.append(std::move(summary));
+        window.session().messages().append(std::move(summary));
     }
     std::vector<double> refreshes;
     for (int run = 0; run < kRefreshRuns; ++run) {

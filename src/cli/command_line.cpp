@@ -51,8 +51,8 @@ struct CommandRun {
     CommandRun(const CommandRun&) = delete;
     CommandRun& operator=(const CommandRun&) = delete;
 
-    const MessageList& messages() const { return mail.state().MessageList; }
-    const std::string& accountsPath() const { return mail.state().AccountsPath; }
+    const MessageList& messages() const { return mail.messages(); }
+    const std::string& accountsPath() const { return mail.accountsPath(); }
 
     // Writes "postvane: <text>" as one line to standard error and returns
     // `status`.
@@ -90,7 +90,7 @@ std::optional<ExitStatus> loadConfiguration(CommandRun& run) {
                         "cannot read the accounts file " + run.accountsPath() +
                             " (missing, unreadable or not an accounts file)");
     }
-    if (run.mail.state().Settings.accounts.itemCount() == 0) {
+    if (run.mail.settings().accounts.itemCount() == 0) {
         return run.fail(ExitStatus::SettingsProblem,
                         "no accounts in the accounts file " + run.accountsPath());
     }
@@ -98,7 +98,7 @@ std::optional<ExitStatus> loadConfiguration(CommandRun& run) {
     // The run goes on with the defaults, but not without a word: a setting
     // lost with the file (a keyring account's source) changes the sign-in.
     if (run.mail.loadExtensions() == StoreLoad::Damaged) {
-        run.warn(damagedStoreText(run.mail.state().ExtensionsPath));
+        run.warn(damagedStoreText(run.mail.extensionsPath()));
     }
     return std::nullopt;
 }
@@ -110,7 +110,7 @@ std::optional<ExitStatus> chooseAccount(CommandRun& run) {
     if ((!wanted || run.mail.chooseAccount(*wanted)) && run.mail.account() != nullptr) {
         return std::nullopt;
     }
-    const int count = run.mail.state().Settings.accounts.itemCount();
+    const int count = run.mail.settings().accounts.itemCount();
     return run.fail(ExitStatus::SettingsProblem,
                     "no account '" + wanted.value_or("") + "' in " + run.accountsPath() +
                         " (it holds " + std::to_string(count) + " account(s), indexes 0 to " +
@@ -124,7 +124,7 @@ std::optional<ExitStatus> refuseUnknownSettings(CommandRun& run) {
     const std::vector<UnknownSetting> unknown = run.mail.unknownSettingsOf(*run.mail.account());
     if (unknown.empty()) return std::nullopt;
     for (const UnknownSetting& setting : unknown) {
-        run.warn(unknownSettingText(run.mail.state().ExtensionsPath, setting));
+        run.warn(unknownSettingText(run.mail.extensionsPath(), setting));
     }
     return ExitStatus::SettingsProblem;
 }
@@ -209,8 +209,7 @@ ExitStatus interrupted(CommandRun& run) {
 // How many messages the listing would have held but for the list's limit.
 long unlistedCount(const CommandRun& run) {
     if (!run.listing.listFull) return 0;
-    const long wanted =
-        std::min<long>(run.listing.messageCount, run.mail.state().Settings.maxMessages);
+    const long wanted = std::min<long>(run.listing.messageCount, run.mail.settings().maxMessages);
     return std::max<long>(wanted - kMaxListItems, 0);
 }
 
@@ -461,7 +460,7 @@ ExitStatus runCommandLine(const CommandLineOptions& options, std::ostream& out, 
         // For shell completion and scripts: one line per account, in the
         // order --account counts them.
         int index = 0;
-        for (const Account& account : run.mail.state().Settings.accounts) {
+        for (const Account& account : run.mail.settings().accounts) {
             run.out << index++ << '\t' << escapeTsvField(account.description) << '\n';
         }
         return run.checkedOutput(ExitStatus::Success);

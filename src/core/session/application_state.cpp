@@ -7,23 +7,16 @@
 
 namespace postvane {
 
-StoreSave saveExtensions(ApplicationState& state) {
-    return state.Extensions.save(state.ExtensionsPath);
-}
-
 std::optional<std::string> installedHelpFile() {
     const std::optional<std::string> program = programPath();
     if (!program) return std::nullopt;
     return findDataFile(*program, textEntry(Text::HelpFileName));
 }
 
-void setHelpPath(ApplicationState& state) {
-    if (std::optional<std::string> found = installedHelpFile()) {
-        state.HelpPath = *found;
-        return;
-    }
+std::string helpFileLocation() {
+    if (std::optional<std::string> found = installedHelpFile()) return *found;
     std::optional<std::string> path = ProgramFilePath(textEntry(Text::HelpFileName));
-    state.HelpPath = path ? *path : std::string(textEntry(Text::HelpFileName));
+    return path ? *path : std::string(textEntry(Text::HelpFileName));
 }
 
 }  // namespace postvane

@@ -91,6 +91,10 @@ int MailSession::saveFilters(int* error) {
     return postvane::saveFilters(state_.FilterSet, state_.FiltersPath, error);
 }
 
+StoreSave MailSession::saveExtensions() {
+    return state_.Extensions.save(state_.ExtensionsPath);
+}
+
 StoreLoad MailSession::loadExtensions() {
     StoreLoad outcome = StoreLoad::Missing;
     state_.Extensions = ExtensionStore::load(state_.ExtensionsPath, &outcome);
@@ -124,6 +128,12 @@ bool MailSession::chooseAccount(std::string_view wanted) {
     return true;
 }
 
+bool MailSession::selectAccount(int index) {
+    if (index < 0 || index >= state_.Settings.accounts.itemCount()) return false;
+    state_.Settings.currentAccount = static_cast<std::int16_t>(index);
+    return true;
+}
+
 std::string MailSession::deletionLogPath() const {
     return std::filesystem::path(state_.AccountsPath)
         .replace_filename(kDeletionLogFileName)
@@ -138,7 +148,7 @@ std::optional<ListOutcome> MailSession::connectAndList(OperationHost& host) {
     acceptedDeletions_.clear();
     ListOutcome listing = listOperation(host, context_, *current, state_.MessageList,
                                         state_.Settings, state_.FilterSet);
-    state_.Client = std::exchange(listing.client, std::nullopt);
+    client_ = std::exchange(listing.client, std::nullopt);
     return listing;
 }
 
@@ -150,7 +160,7 @@ std::optional<FetchOutcome> MailSession::fetchMessage(OperationHost& host, long 
     acceptedDeletions_.clear();
     FetchOutcome fetched =
         fetchOperation(host, context_, *current, number, part, state_.Settings, state_.FilterSet);
-    state_.Client = std::exchange(fetched.client, std::nullopt);
+    client_ = std::exchange(fetched.client, std::nullopt);
     return fetched;
 }
 
@@ -160,8 +170,8 @@ DeletionOutcome MailSession::deleteMarked(OperationHost& host) {
     const int listed = state_.MessageList.itemCount();
     const Account* current = account();
     const Account listedFrom = current != nullptr ? *current : Account();
-    const OperationOutcome outcome = deleteOperation(
-        host, *state_.Client, state_.MessageList, [&](const MessageSummary& summary) {
+    const OperationOutcome outcome =
+        deleteOperation(host, *client_, state_.MessageList, [&](const MessageSummary& summary) {
             acceptedDeletions_.push_back(deletionRecord(listedFrom, summary));
         });
     DeletionOutcome deletion{outcome.cancelled, outcome.failure,
@@ -182,8 +192,8 @@ DeletionOutcome MailSession::deleteMarked(OperationHost& host) {
 std::optional<UndoOutcome> MailSession::undoRemovals(OperationHost& host) {
     const Account* current = account();
     if (!canUndoRemovals() || current == nullptr) return std::nullopt;
-    const UndoOutcome outcome = undoRemovalsOperation(
-        host, *state_.Client, *current, state_.MessageList, state_.Settings, state_.FilterSet);
+    const UndoOutcome outcome = undoRemovalsOperation(host, *client_, *current, state_.MessageList,
+                                                      state_.Settings, state_.FilterSet);
     if (outcome.result != UndoResult::Restored) {
         drop();
         return outcome;
@@ -195,9 +205,9 @@ std::optional<UndoOutcome> MailSession::undoRemovals(OperationHost& host) {
 
 OperationOutcome MailSession::retrievePreview(OperationHost& host, MessageSummary& summary) {
     Pop3Client none(context_);
-    Pop3Client& client = state_.Client ? *state_.Client : none;
+    Pop3Client& client = client_ ? *client_ : none;
     const OperationOutcome outcome = retrieveOperation(host, client, summary, state_.Settings);
-    if (outcome.cancelled || (state_.Client && !state_.Client->connected())) drop();
+    if (outcome.cancelled || (client_ && !client_->connected())) drop();
     return outcome;
 }
 
@@ -206,11 +216,11 @@ SessionQuit MailSession::quit(OperationHost& host) {
     // A client that dropped its connection after a failure has nothing to
     // end: the server saw no QUIT, so it deleted nothing that could be
     // logged.
-    if (state_.Client && !state_.Client->connected()) {
+    if (client_ && !client_->connected()) {
         outcome.failure = NetFailure::SocketError;
-        state_.Client.reset();
+        client_.reset();
     }
-    if (state_.Client) {
+    if (client_) {
         // On record before QUIT makes the deletions real.
         if (!acceptedDeletions_.empty()) {
             const std::time_t now = context_.clock()();
@@ -222,7 +232,7 @@ SessionQuit MailSession::quit(OperationHost& host) {
             if (!appended.written) outcome.logError = appended.error;
         }
         static_cast<QuitOutcome&>(outcome) =
-            quitOperation(host, *std::exchange(state_.Client, std::nullopt));
+            quitOperation(host, *std::exchange(client_, std::nullopt));
     }
     deletionsPending_ = false;
     acceptedDeletions_.clear();
@@ -231,7 +241,7 @@ SessionQuit MailSession::quit(OperationHost& host) {
 
 bool MailSession::drop() {
     const bool wasConnected = connected();
-    state_.Client.reset();
+    client_.reset();
     deletionsPending_ = false;
     acceptedDeletions_.clear();
     return wasConnected;

@@ -51,9 +51,24 @@ public:
     MailSession(const MailSession&) = delete;
     MailSession& operator=(const MailSession&) = delete;
 
-    // What the session holds, under the names the window's commands use.
-    ApplicationState& state() { return state_; }
-    const ApplicationState& state() const { return state_; }
+    // What the user edits and marks while the session holds it: the
+    // accounts file's settings, the filters, the extension store and the
+    // listed messages. The connection, what is pending on it and where the
+    // files are stay the session's own. The current account changes only
+    // through chooseAccount and selectAccount, so that no front end changes
+    // it under an open connection unnoticed.
+    const Settings& settings() const { return state_.Settings; }
+    Settings& settings() { return state_.Settings; }
+    const FilterSet& filters() const { return state_.FilterSet; }
+    FilterSet& filters() { return state_.FilterSet; }
+    const ExtensionStore& extensions() const { return state_.Extensions; }
+    ExtensionStore& extensions() { return state_.Extensions; }
+    const MessageList& messages() const { return state_.MessageList; }
+    MessageList& messages() { return state_.MessageList; }
+
+    const std::string& accountsPath() const { return state_.AccountsPath; }
+    const std::string& filtersPath() const { return state_.FiltersPath; }
+    const std::string& extensionsPath() const { return state_.ExtensionsPath; }
 
     // What the session's connections share: the cancel flag (set it to stop
     // the operation under way: its waits fail at their next check), the
@@ -83,6 +98,10 @@ public:
     void loadFilters();
     // Saves the filters to FiltersPath; on 0, `error` holds the errno value.
     int saveFilters(int* error = nullptr);
+    // Saves the extension store to ExtensionsPath (ExtensionStore::save). The
+    // window calls it when a dialog's OK changed a key; the command line
+    // never does.
+    StoreSave saveExtensions();
     // The extension store at ExtensionsPath (ExtensionStore::load: a missing
     // or damaged file reads as every default), an id for each loaded account
     // that has none (assignAccountIds: kept in the accounts file from its
@@ -102,11 +121,15 @@ public:
     // is a decimal number below the account count, else the first account
     // with that description. False, nothing changed, when none matches.
     bool chooseAccount(std::string_view wanted);
+    // Makes the account at `index` current. False, nothing changed, when
+    // there is none there. The caller ends an open connection first: the
+    // connection stays the old account's.
+    bool selectAccount(int index);
 
     // Whether a logged-in connection is open: from a listing or a fetch that
     // kept it until the QUIT or the drop that ends it. The window counts as
     // connected (and shows its server) exactly then.
-    bool connected() const { return state_.Client.has_value(); }
+    bool connected() const { return client_.has_value(); }
     // Whether the server accepted a DELE on the open connection: only then
     // does a failed QUIT cost the user something.
     bool deletionsPending() const { return deletionsPending_; }
@@ -165,9 +188,12 @@ public:
 private:
     void setPaths(const std::optional<std::string>& directory);
 
-    // Before the state: the client there refers to it.
+    // Before the client: it refers to it.
     NetContext context_;
     ApplicationState state_;
+    // The logged-in connection between operations; none when not connected.
+    // Holding one is what "connected" means.
+    std::optional<Pop3Client> client_;
     bool deletionsPending_ = false;
     // The messages whose DELE the server accepted on the open connection,
     // for the deletion log at QUIT.

@@ -150,11 +150,10 @@ void TFMain::keyPressEvent(QKeyEvent* event) {
 void TFMain::FormCreate() {
     decipherTextTable();
     session_ = std::make_unique<MailSession>();
-    setHelpPath(state());
-    setHelpFilePath(state().HelpPath);
+    setHelpFilePath(helpFileLocation());
     session_->chooseSettingsPaths(options_.configDirectory);
-    state().Settings = newSettings();
-    state().FilterSet = newFilterSet();
+    session_->settings() = newSettings();
+    session_->filters() = newFilterSet();
     ToolbarHeight = kToolbarPanelHeight;
     StatusbarHeight = std::max(kStatusBarHeight, StatusBar1->sizeHint().height());
     ShowToolbar(true);
@@ -167,8 +166,7 @@ void TFMain::FormCreate() {
     UpdateFilterLabel();
     UpdateCommandState(false);
     UpdateCaption(textEntry(Text::Title));
-    state().Client.reset();
-    state().MessageList = newMessageList();
+    session_->messages() = newMessageList();
 }
 
 void TFMain::FormActivate() {
@@ -187,30 +185,30 @@ void TFMain::FormActivate() {
     ReportUnknownSettings();
     FillAccountSelector();
     session_->loadFilters();
-    ShowWhyColumn(state().Extensions.flag(kWindowGroup, kWhyColumnKey, true));
+    ShowWhyColumn(session_->extensions().flag(kWindowGroup, kWhyColumnKey, true));
     UpdateFilterLabel();
-    if (state().Settings.showAboutAtStart) About1Click();
+    if (session_->settings().showAboutAtStart) About1Click();
     FirstActivation = false;
     activating_ = false;
 }
 
 void TFMain::ReportUnknownSettings() {
     std::vector<UnknownSetting> unknown;
-    for (const Account& account : state().Settings.accounts) {
+    for (const Account& account : session_->settings().accounts) {
         for (UnknownSetting& setting : session_->unknownSettingsOf(account)) {
             unknown.push_back(std::move(setting));
         }
     }
     if (unknown.empty()) return;
     showMessage(kStyleExclamation, textEntry(Text::Title),
-                unknownSettingsMessage(state().ExtensionsPath, unknown));
+                unknownSettingsMessage(session_->extensionsPath(), unknown));
 }
 
 bool TFMain::RefuseUnknownSettings(const Account& account) {
     const std::vector<UnknownSetting> unknown = session_->unknownSettingsOf(account);
     if (unknown.empty()) return false;
     showMessage(kStyleExclamation, textEntry(Text::Title),
-                unknownSettingsMessage(state().ExtensionsPath, unknown));
+                unknownSettingsMessage(session_->extensionsPath(), unknown));
     return true;
 }
 
@@ -229,7 +227,7 @@ void TFMain::endWithoutQuit() {
         // QUIT, and the command that started it drops the connection.
         session_->context().setCancelRequested(true);
         runningOperation_->abandon();
-    } else if (session_ && state().Client) {
+    } else if (session_ && session_->connected()) {
         DropConnection();
     }
     // Not quit(): that closes the windows first, and a close request runs
@@ -255,9 +253,10 @@ void TFMain::saveAtEnd(bool showFailure) {
     if (session_->saveAccounts(&error) == 1) return;
     saveFailedAtEnd_ = true;
     if (showFailure) {
-        showSaveFailure(state().AccountsPath, error);
+        showSaveFailure(session_->accountsPath(), error);
     } else {
-        std::fprintf(stderr, "postvane: %s\n", saveFailedText(state().AccountsPath, error).c_str());
+        std::fprintf(stderr, "postvane: %s\n",
+                     saveFailedText(session_->accountsPath(), error).c_str());
     }
 }
 
@@ -267,32 +266,32 @@ void TFMain::showSaveFailure(const std::string& path, int error) {
 
 void TFMain::saveAccountsAfterDialog() {
     int error = 0;
-    if (session_->saveAccounts(&error) != 1) showSaveFailure(state().AccountsPath, error);
+    if (session_->saveAccounts(&error) != 1) showSaveFailure(session_->accountsPath(), error);
 }
 
 void TFMain::saveExtensionsAfterDialog(const std::string& before) {
-    if (state().Extensions.serialized() != before) saveExtensionsAfterChange();
+    if (session_->extensions().serialized() != before) saveExtensionsAfterChange();
 }
 
 void TFMain::saveFiltersAfterDialog() {
     int error = 0;
     if (session_->saveFilters(&error) != 1) {
-        showSaveFailure(state().FiltersPath, error);
+        showSaveFailure(session_->filtersPath(), error);
     }
 }
 
 void TFMain::saveFilterOptionsIfChanged(const FilterOptions& before) {
-    if (state().FilterSet.options == before) return;
-    writeFilterOptions(state().Extensions, state().FilterSet.options);
+    if (session_->filters().options == before) return;
+    writeFilterOptions(session_->extensions(), session_->filters().options);
     saveExtensionsAfterChange();
 }
 
 void TFMain::saveExtensionsAfterChange() {
-    const StoreSave saved = saveExtensions(state());
+    const StoreSave saved = session_->saveExtensions();
     if (saved.saved) return;
     showMessage(kStyleExclamation, textEntry(Text::Title),
                 formatMessageTextF(textEntry(Text::SaveFailedFormat),
-                                   state().ExtensionsPath.c_str(), saved.error.c_str()));
+                                   session_->extensionsPath().c_str(), saved.error.c_str()));
 }
 
 // ---------------------------------------------------------------- display routines
@@ -326,21 +325,21 @@ void TFMain::UpdateCaption(std::string_view title) {
 }
 
 void TFMain::UpdateFilterLabel() {
-    LBFilter->setText(decodeText(filterLabelText(state().FilterSet)));
+    LBFilter->setText(decodeText(filterLabelText(session_->filters())));
 }
 
 void TFMain::UpdateMessageCount() {
     GBMsg->setTitle(
-        decodeText(messageCountText(state().Client.has_value(), state().MessageList.itemCount())));
+        decodeText(messageCountText(session_->connected(), session_->messages().itemCount())));
 }
 
 void TFMain::FillAccountSelector() {
     CBAcc->clear();
-    for (const Account& account : state().Settings.accounts) {
+    for (const Account& account : session_->settings().accounts) {
         CBAcc->addItem(decodeText(account.description));
     }
-    if (state().Settings.accounts.itemCount() > 0) {
-        CBAcc->setCurrentIndex(state().Settings.currentAccount);
+    if (session_->settings().accounts.itemCount() > 0) {
+        CBAcc->setCurrentIndex(session_->settings().currentAccount);
     }
 }
 
@@ -349,8 +348,8 @@ void TFMain::RefreshMessageList() {
     const int focusedIndex = focused != nullptr ? LVMsg->indexOfTopLevelItem(focused) : -1;
     LVMsg->clear();
     QList<QTreeWidgetItem*> rows;
-    rows.reserve(state().MessageList.itemCount());
-    for (const MessageSummary& summary : state().MessageList) {
+    rows.reserve(session_->messages().itemCount());
+    for (const MessageSummary& summary : session_->messages()) {
         auto* row = new QTreeWidgetItem();
         ShowSummaryRow(summary, row);
         rows.append(row);

@@ -95,9 +95,8 @@ public:
     explicit TFMain(StartOptions options = {}, QWidget* parent = nullptr);
     ~TFMain() override;
 
-    // The mail session the window drives, and what it holds.
+    // The mail session the window drives.
     MailSession& session() { return *session_; }
-    ApplicationState& state() { return session_->state(); }
     bool firstActivation() const { return FirstActivation; }
 
     // Life cycle. FormCreate runs from the constructor, FormDestroy from the

@@ -38,7 +38,7 @@ TFMain::RunningOperation TFMain::makeOperationHost() {
 
 void TFMain::ShowDisconnected() {
     StatusBar1->clearMessage();
-    state().MessageList.clearList();
+    session_->messages().clearList();
     LVMsg->clear();
     UpdateMessageCount();
     UpdateCommandState(false);
@@ -70,11 +70,11 @@ void TFMain::Connect() {
     }
     const std::optional<ListOutcome> listing = session_->connectAndList(*makeOperationHost());
     if (!listing || !session_->connected()) return;
-    if (state().MessageList.itemCount() > 0) {
+    if (session_->messages().itemCount() > 0) {
         RefreshMessageList();
         UpdateCommandState(true);
         UpdateCaption(textEntry(Text::Title));
-        const long wanted = std::min<long>(listing->messageCount, state().Settings.maxMessages);
+        const long wanted = std::min<long>(listing->messageCount, session_->settings().maxMessages);
         if (listing->listFull && wanted > kMaxListItems) {
             StatusBar1->showMessage(QString::fromStdString(listLimitNote(kMaxListItems, wanted)));
         }
@@ -86,7 +86,7 @@ void TFMain::Connect() {
 
 void TFMain::CloseConnection() {
     if (session_->connected()) {
-        const int marked = countMarked(state().MessageList);
+        const int marked = countMarked(session_->messages());
         if (marked > 0 && isConsent(ShowMessageF(kStyleQuestion, textEntry(Text::Title),
                                                  textEntry(Text::CloseQuestionFormat), marked))) {
             DeleteMarked();
@@ -128,12 +128,12 @@ void TFMain::Exit1Click() {
 }
 
 void TFMain::CBAccChange(int index) {
-    if (index < 0 || index >= state().Settings.accounts.itemCount() ||
-        index == state().Settings.currentAccount) {
+    if (index < 0 || index >= session_->settings().accounts.itemCount() ||
+        index == session_->settings().currentAccount) {
         return;
     }
     if (session_->connected()) CloseConnection();
-    state().Settings.currentAccount = static_cast<std::int16_t>(index);
+    session_->selectAccount(index);
     Connect();
 }
 

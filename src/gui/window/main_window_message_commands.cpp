@@ -32,7 +32,7 @@ void switchMark(MessageSummary& summary) {
 
 MessageSummary* TFMain::summaryOf(QTreeWidgetItem* row) const {
     if (row == nullptr) return nullptr;
-    return session_->state().MessageList.itemAt(LVMsg->indexOfTopLevelItem(row));
+    return session_->messages().itemAt(LVMsg->indexOfTopLevelItem(row));
 }
 
 void TFMain::ViewMessage() {
@@ -70,7 +70,7 @@ void TFMain::MarkUnmark() {
     if (!LVMsg->selectedItems().isEmpty()) {
         for (int index = 0; index < LVMsg->topLevelItemCount(); ++index) {
             QTreeWidgetItem* row = LVMsg->topLevelItem(index);
-            MessageSummary* summary = state().MessageList.itemAt(index);
+            MessageSummary* summary = session_->messages().itemAt(index);
             if (!row->isSelected() || summary == nullptr) continue;
             switchMark(*summary);
             ShowSummaryRow(*summary, row);
@@ -86,7 +86,7 @@ void TFMain::MarkUnmark() {
 
 void TFMain::RemoveMarked() {
     if (!session_->connected()) return;
-    const int marked = countMarked(state().MessageList);
+    const int marked = countMarked(session_->messages());
     if (marked == 0) {
         showMessage(kStyleInformation, textEntry(Text::Title), textEntry(Text::NothingMarked));
         return;
@@ -108,7 +108,7 @@ void TFMain::MarkBySender(bool mark) {
                                                 kHelpContextMain, text, kSenderTextBufferSize);
     if (!confirmed) return;
     const DeletionMark newMark = mark ? DeletionMark::MarkedForDeletion : DeletionMark::Unmarked;
-    if (markBySender(state().MessageList, text, newMark) > 0) RefreshMessageList();
+    if (markBySender(session_->messages(), text, newMark) > 0) RefreshMessageList();
 }
 
 void TFMain::SwitchFocusedRowAndMoveOn() {
@@ -206,7 +206,7 @@ void TFMain::Unselectfordelete1Click() {
 
 void TFMain::ApplyFilterstoCurrentMessages1Click() {
     if (!session_->connected()) return;
-    applyFiltersToAll(state().MessageList, state().FilterSet);
+    applyFiltersToAll(session_->messages(), session_->filters());
     RefreshMessageList();
 }
 

@@ -48,7 +48,7 @@ void TFMain::UndoRemovals() {
             ShowDisconnected();
             return;
     }
-    if (state().MessageList.itemCount() == 0) {
+    if (session_->messages().itemCount() == 0) {
         // Someone else emptied the mailbox meanwhile: as after a Connect.
         QuitAndReport();
         ShowDisconnected();
@@ -58,7 +58,7 @@ void TFMain::UndoRemovals() {
     RefreshMessageList();
     UpdateCommandState(true);
     UpdateCaption(textEntry(Text::Title));
-    const long wanted = std::min<long>(undone->messageCount, state().Settings.maxMessages);
+    const long wanted = std::min<long>(undone->messageCount, session_->settings().maxMessages);
     if (undone->listFull && wanted > kMaxListItems) {
         StatusBar1->showMessage(QString::fromStdString(listLimitNote(kMaxListItems, wanted)));
     }

@@ -39,13 +39,13 @@ void TFMain::ViewStatusbar1Click() {
 void TFMain::ViewWhyColumn1Click() {
     const bool show = !ViewWhyColumn1->isChecked();
     ShowWhyColumn(show);
-    state().Extensions.setFlag(kWindowGroup, kWhyColumnKey, show);
+    session_->extensions().setFlag(kWindowGroup, kWhyColumnKey, show);
     saveExtensionsAfterChange();
 }
 
 void TFMain::EnableDisableFilters() {
-    const FilterOptions before = state().FilterSet.options;
-    if (!runFilterSwitches(state().FilterSet, textEntry(Text::EnableFiltersCaption),
+    const FilterOptions before = session_->filters().options;
+    if (!runFilterSwitches(session_->filters(), textEntry(Text::EnableFiltersCaption),
                            kHelpContextMain, this)) {
         return;
     }
@@ -55,22 +55,22 @@ void TFMain::EnableDisableFilters() {
 }
 
 void TFMain::FriendlyDomains() {
-    if (runDomainDialog(state().FilterSet.friendlyDomains, textEntry(Text::FriendlyDomainsCaption),
-                        kHelpContextMain, this)) {
+    if (runDomainDialog(session_->filters().friendlyDomains,
+                        textEntry(Text::FriendlyDomainsCaption), kHelpContextMain, this)) {
         saveFiltersAfterDialog();
     }
 }
 
 void TFMain::BannedDomains() {
-    if (runDomainDialog(state().FilterSet.bannedDomains, textEntry(Text::BannedDomainsCaption),
+    if (runDomainDialog(session_->filters().bannedDomains, textEntry(Text::BannedDomainsCaption),
                         kHelpContextMain, this)) {
         saveFiltersAfterDialog();
     }
 }
 
 void TFMain::RejectionRules() {
-    const FilterOptions before = state().FilterSet.options;
-    if (runRulesDialog(state().FilterSet, this)) {
+    const FilterOptions before = session_->filters().options;
+    if (runRulesDialog(session_->filters(), this)) {
         saveFiltersAfterDialog();
         saveFilterOptionsIfChanged(before);
     }
@@ -121,10 +121,10 @@ void TFMain::Options1Click() {
         // Add and Edit keep where each password comes from in the extension
         // store, and the account dialog's OK changes an account at once,
         // whatever the preferences' end: so does its sign-in method there.
-        const std::string extensionsBefore = state().Extensions.serialized();
-        TFOptions options(state().Settings, this, &state().Extensions);
+        const std::string extensionsBefore = session_->extensions().serialized();
+        TFOptions options(session_->settings(), this, &session_->extensions());
         if (options.runOptionsDialog()) saveAccountsAfterDialog();
-        writeAccountExtensions(state().Extensions, state().Settings.accounts);
+        writeAccountExtensions(session_->extensions(), session_->settings().accounts);
         saveExtensionsAfterDialog(extensionsBefore);
     }
     FillAccountSelector();

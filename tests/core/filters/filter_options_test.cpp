@@ -86,8 +86,8 @@ TEST(FilterOptions, TheSessionJudgesWithTheOptionsOfItsStore) {
     session.chooseSettingsPaths(dir.path().string());
     session.loadExtensions();
     session.loadFilters();
-    EXPECT_TRUE(session.state().FilterSet.options.rulesOnDecodedText);
-    EXPECT_EQ(session.state().FilterSet.options.markLarger, (SizeRule{true, 7}));
+    EXPECT_TRUE(session.filters().options.rulesOnDecodedText);
+    EXPECT_EQ(session.filters().options.markLarger, (SizeRule{true, 7}));
 }
 
 }  // namespace

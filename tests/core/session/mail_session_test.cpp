@@ -29,13 +29,12 @@ using test::writeFileBytes;
 TEST(SettingsPaths, TheChosenDirectoryHoldsBothSettingsFilesAndTheExtensionStore) {
     TempDir dir;
     MailSession session;
-    ApplicationState& state = session.state();
     session.chooseSettingsPaths(dir.path().string());
-    EXPECT_EQ(state.AccountsPath, dir.file(textEntry(Text::AccountsFileName)));
-    EXPECT_EQ(state.FiltersPath, dir.file(textEntry(Text::FiltersFileName)));
-    EXPECT_EQ(state.ExtensionsPath, dir.file("postvane.ini"));
-    setHelpPath(state);
-    EXPECT_TRUE(state.HelpPath.ends_with("/postvane-help.html")) << state.HelpPath;
+    EXPECT_EQ(session.accountsPath(), dir.file(textEntry(Text::AccountsFileName)));
+    EXPECT_EQ(session.filtersPath(), dir.file(textEntry(Text::FiltersFileName)));
+    EXPECT_EQ(session.extensionsPath(), dir.file("postvane.ini"));
+    const std::string help = helpFileLocation();
+    EXPECT_TRUE(help.ends_with("/postvane-help.html")) << help;
 }
 
 TEST(ExtensionStoreOfTheSession, IsLoadedFromAndSavedToItsPath) {
@@ -43,13 +42,13 @@ TEST(ExtensionStoreOfTheSession, IsLoadedFromAndSavedToItsPath) {
     MailSession session;
     session.chooseSettingsPaths(dir.path().string());
     EXPECT_EQ(session.loadExtensions(), StoreLoad::Missing);
-    session.state().Extensions.setFlag(kFiltersGroup, "rules-on-decoded-text", true);
-    ASSERT_TRUE(saveExtensions(session.state()).saved);
+    session.extensions().setFlag(kFiltersGroup, "rules-on-decoded-text", true);
+    ASSERT_TRUE(session.saveExtensions().saved);
 
     MailSession later;
     later.chooseSettingsPaths(dir.path().string());
     EXPECT_EQ(later.loadExtensions(), StoreLoad::Read);
-    EXPECT_TRUE(later.state().Extensions.flag(kFiltersGroup, "rules-on-decoded-text", false));
+    EXPECT_TRUE(later.extensions().flag(kFiltersGroup, "rules-on-decoded-text", false));
 }
 
 Account accountNamed(const std::string& description) {
@@ -64,69 +63,71 @@ Account accountNamed(const std::string& description) {
 TEST(AccountsBackup, AFileThatExistedButDidNotLoadIsKeptOnceBeforeTheFirstSave) {
     TempDir dir;
     MailSession session;
-    ApplicationState& state = session.state();
-    state.AccountsPath = dir.file("postvane.cfg");
+    session.chooseSettingsPaths(dir.path().string());
+    const std::string& accountsPath = session.accountsPath();
+    ASSERT_EQ(accountsPath, dir.file("postvane.cfg"));
     const std::string foreign =
         "\x1A"
         "SOMEONEELSE"
         "precious bytes";
-    writeFileBytes(state.AccountsPath, foreign);
+    writeFileBytes(accountsPath, foreign);
 
     EXPECT_EQ(session.loadAccounts(), 0);
-    state.Settings.accounts.append(std::make_unique<Account>(accountNamed("first")));
+    session.settings().accounts.append(std::make_unique<Account>(accountNamed("first")));
     EXPECT_EQ(session.saveAccounts(), 1);
-    EXPECT_EQ(readFileBytes(state.AccountsPath + ".bak"), foreign);
+    EXPECT_EQ(readFileBytes(accountsPath + ".bak"), foreign);
 
     // Later saves leave the backup alone.
-    state.Settings.accounts.append(std::make_unique<Account>(accountNamed("second")));
+    session.settings().accounts.append(std::make_unique<Account>(accountNamed("second")));
     EXPECT_EQ(session.saveAccounts(), 1);
-    EXPECT_EQ(readFileBytes(state.AccountsPath + ".bak"), foreign);
+    EXPECT_EQ(readFileBytes(accountsPath + ".bak"), foreign);
     MailSession reloaded;
-    reloaded.state().AccountsPath = state.AccountsPath;
+    reloaded.chooseSettingsPaths(dir.path().string());
     ASSERT_EQ(reloaded.loadAccounts(), 1);
-    EXPECT_EQ(reloaded.state().Settings.accounts.itemCount(), 2);
+    EXPECT_EQ(reloaded.settings().accounts.itemCount(), 2);
 }
 
 TEST(AccountsBackup, AnUnreadableFileIsKeptToo) {
     if (geteuid() == 0) GTEST_SKIP() << "root reads every file";
     TempDir dir;
     MailSession session;
-    ApplicationState& state = session.state();
-    state.AccountsPath = dir.file("postvane.cfg");
-    writeFileBytes(state.AccountsPath, "unreadable");
-    chmod(state.AccountsPath.c_str(), 0);
+    session.chooseSettingsPaths(dir.path().string());
+    const std::string& accountsPath = session.accountsPath();
+    ASSERT_EQ(accountsPath, dir.file("postvane.cfg"));
+    writeFileBytes(accountsPath, "unreadable");
+    chmod(accountsPath.c_str(), 0);
     EXPECT_EQ(session.loadAccounts(), 0);
     EXPECT_EQ(session.saveAccounts(), 1);
-    EXPECT_TRUE(std::filesystem::exists(state.AccountsPath + ".bak"));
+    EXPECT_TRUE(std::filesystem::exists(accountsPath + ".bak"));
     MailSession reloaded;
-    reloaded.state().AccountsPath = state.AccountsPath;
+    reloaded.chooseSettingsPaths(dir.path().string());
     EXPECT_EQ(reloaded.loadAccounts(), 1);
 }
 
 TEST(AccountsBackup, NoBackupWhenTheFileWasMissingOrLoaded) {
     TempDir dir;
     MailSession session;
-    ApplicationState& state = session.state();
-    state.AccountsPath = dir.file("postvane.cfg");
+    session.chooseSettingsPaths(dir.path().string());
+    const std::string& accountsPath = session.accountsPath();
+    ASSERT_EQ(accountsPath, dir.file("postvane.cfg"));
     EXPECT_EQ(session.loadAccounts(), 0);  // missing
     EXPECT_EQ(session.saveAccounts(), 1);
     MailSession again;
-    again.state().AccountsPath = state.AccountsPath;
+    again.chooseSettingsPaths(dir.path().string());
     EXPECT_EQ(again.loadAccounts(), 1);
     EXPECT_EQ(again.saveAccounts(), 1);
-    EXPECT_FALSE(std::filesystem::exists(state.AccountsPath + ".bak"));
+    EXPECT_FALSE(std::filesystem::exists(accountsPath + ".bak"));
 }
 
 TEST(CurrentAccount, IsTheAccountAtCurrentAccountOrNone) {
     MailSession session;
-    ApplicationState& state = session.state();
     EXPECT_EQ(session.account(), nullptr);
-    state.Settings.accounts.append(std::make_unique<Account>(accountNamed("a")));
-    state.Settings.accounts.append(std::make_unique<Account>(accountNamed("b")));
-    state.Settings.currentAccount = 1;
+    session.settings().accounts.append(std::make_unique<Account>(accountNamed("a")));
+    session.settings().accounts.append(std::make_unique<Account>(accountNamed("b")));
+    session.settings().currentAccount = 1;
     ASSERT_NE(session.account(), nullptr);
     EXPECT_EQ(session.account()->description, "b");
-    state.Settings.currentAccount = 2;
+    session.settings().currentAccount = 2;
     EXPECT_EQ(session.account(), nullptr);
 }
 
@@ -135,13 +136,13 @@ TEST(SettingsPaths, TheCommandLinesLookUpCreatesNothingTheDesktopsChoiceCreatesT
     const std::filesystem::path wanted = root.path() / "not" / "yet";
     MailSession reader;
     ASSERT_TRUE(reader.findSettingsPaths(wanted.string()));
-    EXPECT_EQ(reader.state().AccountsPath, (wanted / textEntry(Text::AccountsFileName)).string());
-    EXPECT_EQ(reader.state().FiltersPath, (wanted / textEntry(Text::FiltersFileName)).string());
+    EXPECT_EQ(reader.accountsPath(), (wanted / textEntry(Text::AccountsFileName)).string());
+    EXPECT_EQ(reader.filtersPath(), (wanted / textEntry(Text::FiltersFileName)).string());
     EXPECT_FALSE(std::filesystem::exists(root.path() / "not"));
 
     MailSession desktop;
     desktop.chooseSettingsPaths(wanted.string());
-    EXPECT_EQ(desktop.state().AccountsPath, reader.state().AccountsPath);
+    EXPECT_EQ(desktop.accountsPath(), reader.accountsPath());
     EXPECT_TRUE(std::filesystem::is_directory(wanted));
 }
 
@@ -165,12 +166,12 @@ TEST(ChooseAccount, AnIndexBelowTheCountElseTheFirstMatchingDescription) {
     for (const Case& c : cases) {
         MailSession session;
         for (const char* description : {"Home", "Work", "Work", "7"}) {
-            session.state().Settings.accounts.append(
+            session.settings().accounts.append(
                 std::make_unique<Account>(accountNamed(description)));
         }
-        session.state().Settings.currentAccount = 2;
+        session.settings().currentAccount = 2;
         EXPECT_EQ(session.chooseAccount(c.wanted), c.chosen.has_value()) << c.wanted;
-        EXPECT_EQ(session.state().Settings.currentAccount, c.chosen.value_or(2)) << c.wanted;
+        EXPECT_EQ(session.settings().currentAccount, c.chosen.value_or(2)) << c.wanted;
     }
 }
 
@@ -204,11 +205,10 @@ protected:
         Account account = accountNamed("test");
         account.host = peer.address();
         account.id = 3;
-        session_.state().Settings.accounts.append(std::make_unique<Account>(account));
-        session_.state().Settings.displayLines = 2;
-        session_.state().FilterSet.bannedDomains.addSorted(
-            std::make_unique<std::string>("spam.example"));
-        session_.state().FilterSet.bannedEnabled = true;
+        session_.settings().accounts.append(std::make_unique<Account>(account));
+        session_.settings().displayLines = 2;
+        session_.filters().bannedDomains.addSorted(std::make_unique<std::string>("spam.example"));
+        session_.filters().bannedEnabled = true;
     }
 
     std::optional<FetchOutcome> fetch(long number, MessagePart part) {
@@ -239,7 +239,7 @@ TEST_F(MailSessionTest, HeadersOfOneMessageAreFetchedWithoutListingTheOthers) {
     EXPECT_EQ(fetched->summary->sender, "alice@spam.example");
     EXPECT_EQ(fetched->summary->headerText, kHeader + "\r\n.\r\n");
     EXPECT_EQ(fetched->summary->mark, DeletionMark::MarkedForDeletion);  // judged
-    EXPECT_EQ(session_.state().MessageList.itemCount(), 0);
+    EXPECT_EQ(session_.messages().itemCount(), 0);
     EXPECT_TRUE(session_.quit(host_).accepted);
     EXPECT_FALSE(session_.connected());
     EXPECT_TRUE(peer.playedToTheEnd()) << peer.failure() << peer.received();
@@ -289,7 +289,7 @@ TEST_F(MailSessionTest, AMissingOrRefusedMessageEndsTheConnectionWithoutQuit) {
     };
     for (const Case& c : cases) {
         ScriptedPeer peer(joined({loginThenStat(2), c.afterStat}));
-        session_.state().Settings.accounts.clearList();
+        session_.settings().accounts.clearList();
         useAccountOn(peer);
         std::optional<FetchOutcome> fetched = fetch(c.number, c.part);
         ASSERT_TRUE(fetched);
@@ -327,11 +327,11 @@ TEST_F(MailSessionTest, DeletionCountsTheAcceptedAndRefusedAndQuitEndsThePending
     EXPECT_EQ(deletion.deleted, 1);
     EXPECT_EQ(deletion.refused, 1);
     EXPECT_TRUE(session_.deletionsPending());
-    EXPECT_EQ(session_.state().MessageList.itemCount(), 1);
+    EXPECT_EQ(session_.messages().itemCount(), 1);
     EXPECT_FALSE(session_.quit(host_).accepted);
     EXPECT_FALSE(session_.deletionsPending());
     EXPECT_FALSE(session_.connected());
-    EXPECT_EQ(session_.state().MessageList.itemCount(), 1);  // the list stays for the caller
+    EXPECT_EQ(session_.messages().itemCount(), 1);  // the list stays for the caller
     EXPECT_TRUE(peer.playedToTheEnd()) << peer.failure() << peer.received();
 }
 
@@ -451,14 +451,14 @@ TEST_F(DeletionLogTest, UndoneOrDroppedRemovalsAreNotLogged) {
         EXPECT_FALSE(session_.canUndoRemovals());
         EXPECT_FALSE(session_.deletionsPending());
         EXPECT_TRUE(session_.connected());
-        EXPECT_EQ(session_.state().MessageList.itemCount(), 1);
+        EXPECT_EQ(session_.messages().itemCount(), 1);
         EXPECT_FALSE(session_.undoRemovals(host_));  // nothing more to take back
         EXPECT_TRUE(session_.quit(host_).accepted);
         EXPECT_TRUE(peer.playedToTheEnd()) << peer.failure() << peer.received();
     }
     {  // A refused RSET drops the connection without QUIT.
         ScriptedPeer peer(listedAndRemoved({C("RSET\r\n"), S("-ERR no\r\n")}));
-        session_.state().Settings.accounts.clearList();
+        session_.settings().accounts.clearList();
         connectAndRemove(peer);
         const std::optional<UndoOutcome> undone = session_.undoRemovals(host_);
         ASSERT_TRUE(undone);
@@ -470,13 +470,13 @@ TEST_F(DeletionLogTest, UndoneOrDroppedRemovalsAreNotLogged) {
     }
     {  // Dropped, and a new connection: the old removals are forgotten.
         ScriptedPeer peer(listedAndRemoved({}));
-        session_.state().Settings.accounts.clearList();
+        session_.settings().accounts.clearList();
         connectAndRemove(peer);
         EXPECT_TRUE(session_.drop());
         EXPECT_FALSE(session_.canUndoRemovals());
         EXPECT_TRUE(peer.playedToTheEnd()) << peer.failure() << peer.received();
         ScriptedPeer next(joined({loginThenStat(0), {C("QUIT\r\n"), S("+OK\r\n")}}));
-        session_.state().Settings.accounts.clearList();
+        session_.settings().accounts.clearList();
         useAccountOn(next);
         ASSERT_TRUE(session_.connectAndList(host_));
         EXPECT_TRUE(session_.quit(host_).accepted);
@@ -502,7 +502,7 @@ TEST_F(DeletionLogTest, ADeletionTheConnectionFailsIsDroppedAndNothingIsLogged) 
         }
         steps.insert(steps.end(), {C("DELE 1\r\n"), S("+OK\r\n"), C("DELE 2\r\n"), answer});
         ScriptedPeer peer(steps);
-        session_.state().Settings.accounts.clearList();
+        session_.settings().accounts.clearList();
         useAccountOn(peer);
         ASSERT_TRUE(session_.connectAndList(host_));
         const DeletionOutcome deletion = session_.deleteMarked(host_);

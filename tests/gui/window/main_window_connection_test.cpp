@@ -15,7 +15,7 @@ TEST_F(MainWindowTest, AnEmptyMailboxSendsQuitAndSaysSo) {
     controlsOf(window).Connect1->trigger();
     EXPECT_TRUE(peer.playedToTheEnd()) << peer.failure();
     EXPECT_FALSE(window->session().connected());
-    EXPECT_FALSE(window->state().Client);
+    EXPECT_FALSE(window->session().connected());
     EXPECT_EQ(connectedCommands(*window), std::vector<bool>(15, false));
 }
 
@@ -25,13 +25,13 @@ TEST_F(MainWindowTest, CloseWithThreeMarkedAsksWithThreeAndNoQuitsWithoutDeletin
     auto window = start();
     connect(*window, 4);
     for (int index : {0, 1, 3})
-        window->state().MessageList.itemAt(index)->mark = DeletionMark::MarkedForDeletion;
+        window->session().messages().itemAt(index)->mark = DeletionMark::MarkedForDeletion;
     DialogScript script;
     script.expectMessageBox(kStyleQuestion, withCount(Text::CloseQuestionFormat, 3), kAnswerNo,
                             text(Text::Title));
     controlsOf(window).BClose->click();
     EXPECT_TRUE(peer.playedToTheEnd()) << peer.failure();  // QUIT, and no DELE
-    EXPECT_EQ(window->state().MessageList.itemCount(), 0);
+    EXPECT_EQ(window->session().messages().itemCount(), 0);
     EXPECT_FALSE(window->session().connected());
 }
 
@@ -43,7 +43,7 @@ TEST_F(MainWindowTest, RefusedQuitAfterDeletionsSaysTheyMayNotHaveBeenMade) {
     writeAccounts({peer.address()});
     auto window = start();
     connect(*window, 2);
-    window->state().MessageList.itemAt(0)->mark = DeletionMark::MarkedForDeletion;
+    window->session().messages().itemAt(0)->mark = DeletionMark::MarkedForDeletion;
     DialogScript script;
     script.expectMessageBox(kStyleThreeWay, withCount(Text::RemoveQuestionFormat, 1), kAnswerYes,
                             text(Text::Title));
@@ -104,15 +104,15 @@ TEST_F(MainWindowTest, ChoosingTheCurrentAccountDoesNothingAndAnotherReconnects)
 
     window->CBAccChange(0);  // still the current one, while connected
     EXPECT_EQ(log.operations, 1);
-    EXPECT_EQ(window->state().MessageList.itemCount(), 2);
+    EXPECT_EQ(window->session().messages().itemCount(), 2);
 
-    window->state().MessageList.itemAt(1)->mark = DeletionMark::MarkedForDeletion;
+    window->session().messages().itemAt(1)->mark = DeletionMark::MarkedForDeletion;
     DialogScript script;
     script.expectMessageBox(kStyleQuestion, withCount(Text::CloseQuestionFormat, 1), kAnswerNo,
                             text(Text::Title));
     window->CBAccChange(1);
     EXPECT_TRUE(first.playedToTheEnd()) << first.failure();
-    EXPECT_EQ(window->state().Settings.currentAccount, 1);
+    EXPECT_EQ(window->session().settings().currentAccount, 1);
     EXPECT_TRUE(window->session().connected());
     EXPECT_EQ(controlsOf(window).LVMsg->topLevelItemCount(), 1);
     EXPECT_EQ(window->windowTitle().toStdString(), "Postvane - " + second.address());
@@ -140,7 +140,7 @@ TEST_F(MainWindowTest, ACloseRequestWithMarkedMessagesAsksWithTheCountAndSendsQu
         auto window = start();
         connect(*window, 3);
         for (int index : {0, 2})
-            window->state().MessageList.itemAt(index)->mark = DeletionMark::MarkedForDeletion;
+            window->session().messages().itemAt(index)->mark = DeletionMark::MarkedForDeletion;
         DialogScript script;
         script.expectMessageBox(kStyleQuestion, withCount(Text::CloseQuestionFormat, 2), c.answer,
                                 text(Text::Title));
@@ -178,7 +178,7 @@ TEST_F(MainWindowTest, ACloseRequestDuringAListingAsksTheCancelQuestionInstead) 
         writeAccounts({peer.address()});
         auto window = start();
         log.onPump = [&] {
-            if (window->state().MessageList.itemCount() < 1) return;
+            if (window->session().messages().itemCount() < 1) return;
             log.onPump = nullptr;
             EXPECT_FALSE(window->close());
         };
@@ -187,7 +187,7 @@ TEST_F(MainWindowTest, ACloseRequestDuringAListingAsksTheCancelQuestionInstead) 
                                 text(Text::Title));
         controlsOf(window).BConnect->click();
         EXPECT_FALSE(window->session().connected());
-        EXPECT_FALSE(window->state().Client);
+        EXPECT_FALSE(window->session().connected());
         peer.playedToTheEnd();
         EXPECT_EQ(peer.received().find("QUIT"), std::string::npos) << peer.received();
     }

@@ -10,7 +10,7 @@ TEST_F(MainWindowTest, MarkUnmarkSwitchesEachSelectedRowElseTheFocusedRow) {
     writeAccounts({peer.address()});
     auto window = start();
     connect(*window, 4);
-    MessageList& list = window->state().MessageList;
+    MessageList& list = window->session().messages();
     list.itemAt(0)->mark = DeletionMark::MarkedForDeletion;
     window->RefreshMessageList();
 
@@ -57,7 +57,7 @@ TEST_F(MainWindowTest, InsertSwitchesTheFocusedRowAndWalksDownStayingOnTheLastRo
     writeAccounts({peer.address()});
     auto window = start();
     connect(*window, 3);
-    MessageList& list = window->state().MessageList;
+    MessageList& list = window->session().messages();
     QTreeWidget* rows = controlsOf(window).LVMsg;
 
     rows->setCurrentItem(rows->topLevelItem(1));  // focused and selected
@@ -84,7 +84,7 @@ TEST_F(MainWindowTest, DeleteKeySwitchesTheSelectedRowsThenAsksAboutAllMarked) {
     writeAccounts({peer.address()});
     auto window = start();
     connect(*window, 3);
-    MessageList& list = window->state().MessageList;
+    MessageList& list = window->session().messages();
     QTreeWidget* rows = controlsOf(window).LVMsg;
     list.itemAt(0)->mark = DeletionMark::MarkedForDeletion;
 
@@ -260,8 +260,8 @@ TEST_F(MainWindowTest, ACancelledPreviewDropsTheConnection) {
     log.pressCancelAtNextPump = true;
     controlsOf(window).ViewEmail1->trigger();  // no viewer follows
     EXPECT_FALSE(window->session().connected());
-    EXPECT_FALSE(window->state().Client);
-    EXPECT_EQ(window->state().MessageList.itemCount(), 0);
+    EXPECT_FALSE(window->session().connected());
+    EXPECT_EQ(window->session().messages().itemCount(), 0);
     EXPECT_EQ(controlsOf(window).LVMsg->topLevelItemCount(), 0);
     EXPECT_EQ(connectedCommands(*window), std::vector<bool>(15, false));
     EXPECT_EQ(controlsOf(window).GBMsg->title(), "");
@@ -275,7 +275,7 @@ TEST_F(MainWindowTest, MarkBySenderWithTheKeypadKeys) {
     writeAccounts({peer.address()});
     auto window = start();
     connect(*window, 3);
-    MessageList& messages = window->state().MessageList;
+    MessageList& messages = window->session().messages();
     DialogScript script;
     script.answerNextPrompt("spam.example");
     QTest::keyClick(controlsOf(window).LVMsg, Qt::Key_Plus, Qt::KeypadModifier);

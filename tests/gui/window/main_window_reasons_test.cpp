@@ -64,7 +64,7 @@ TEST_F(MainReasonsTest, TheWhyColumnAndTheRowsToolTipGiveTheReasonOfEachMark) {
                                               "banned domain spam.example",
                                               "rule Subject includes \"WIN\"", ""};
     for (int row = 0; row < 4; ++row) {
-        const MessageSummary& summary = *window->state().MessageList.itemAt(row);
+        const MessageSummary& summary = *window->session().messages().itemAt(row);
         EXPECT_EQ(cell(*window, row, kColumnWhy).toStdString(), reasons[row]) << row;
         // The reason is the evaluation's own: it goes with the mark shown.
         EXPECT_EQ(reasonText(summary), reasons[row]) << row;
@@ -174,7 +174,7 @@ TEST_F(MainReasonsTest, RulesOnDecodedTextIsKeptInTheStoreAndLeavesTheOriginalsF
         writeAccounts({peer.address()});
         const std::string accounts = test::readFileBytes(accountsPath());
         auto window = start();
-        EXPECT_FALSE(window->state().FilterSet.options.rulesOnDecodedText);
+        EXPECT_FALSE(window->session().filters().options.rulesOnDecodedText);
         connect(*window, 1);
         EXPECT_EQ(cell(*window, 0, kColumnDelete).toStdString(), text(Text::Unmarked));
         controlsOf(window).CloseConnection1->trigger();
@@ -188,7 +188,7 @@ TEST_F(MainReasonsTest, RulesOnDecodedTextIsKeptInTheStoreAndLeavesTheOriginalsF
             switches.BOk->click();
         });
         controlsOf(window).EnableDisableFilters1->trigger();
-        EXPECT_TRUE(window->state().FilterSet.options.rulesOnDecodedText);
+        EXPECT_TRUE(window->session().filters().options.rulesOnDecodedText);
         EXPECT_NE(storeText().find("rules-on-decoded-text=true"), std::string::npos) << storeText();
         window.reset();
         EXPECT_EQ(test::readFileBytes(filtersPath()), filtersBytes);
@@ -197,7 +197,7 @@ TEST_F(MainReasonsTest, RulesOnDecodedTextIsKeptInTheStoreAndLeavesTheOriginalsF
     ScriptedPeer peer(listing({{100, encoded}}));
     writeAccounts({peer.address()});
     auto window = start();
-    EXPECT_TRUE(window->state().FilterSet.options.rulesOnDecodedText);
+    EXPECT_TRUE(window->session().filters().options.rulesOnDecodedText);
     connect(*window, 1);
     EXPECT_EQ(cell(*window, 0, kColumnDelete).toStdString(), text(Text::Marked));
     EXPECT_EQ(cell(*window, 0, kColumnWhy).toStdString(),
@@ -241,8 +241,8 @@ TEST_F(MainReasonsTest, TheRulesDialogsSizeSectionSavesItsKeysAndNotTheFiltersFi
         EXPECT_EQ(test::readFileBytes(filtersPath()), filtersBytes);
     }
     auto window = start();
-    EXPECT_EQ(window->state().FilterSet.options.markLarger, (SizeRule{true, 200}));
-    EXPECT_EQ(window->state().FilterSet.options.protectSmaller, (SizeRule{true, 1500}));
+    EXPECT_EQ(window->session().filters().options.markLarger, (SizeRule{true, 200}));
+    EXPECT_EQ(window->session().filters().options.protectSmaller, (SizeRule{true, 1500}));
 }
 
 }  // namespace

@@ -32,7 +32,7 @@ protected:
     // Marks the rows at `indexes` and removes them, answering Yes.
     void removeRows(TFMain& window, std::vector<int> indexes) {
         for (int index : indexes) {
-            window.state().MessageList.itemAt(index)->mark = DeletionMark::MarkedForDeletion;
+            window.session().messages().itemAt(index)->mark = DeletionMark::MarkedForDeletion;
         }
         DialogScript script;
         script.expectMessageBox(
@@ -47,7 +47,7 @@ protected:
     // which has no QUIT, played whole.
     static void expectDroppedWithoutQuit(TFMain& window, ScriptedPeer& peer) {
         EXPECT_FALSE(window.session().connected());
-        EXPECT_FALSE(window.state().Client);
+        EXPECT_FALSE(window.session().connected());
         EXPECT_EQ(controlsOf(window).LVMsg->topLevelItemCount(), 0);
         EXPECT_FALSE(controlsOf(window).UndoRemovals1->isEnabled());
         EXPECT_TRUE(controlsOf(window).Connect1->isEnabled());
@@ -119,7 +119,7 @@ TEST_F(RemovalTest, AFailedDeletionIsToldAndDropsTheConnectionWithoutQuit) {
     auto window = start();
     connect(*window, 3);
     for (int index : {0, 1}) {
-        window->state().MessageList.itemAt(index)->mark = DeletionMark::MarkedForDeletion;
+        window->session().messages().itemAt(index)->mark = DeletionMark::MarkedForDeletion;
     }
     DialogScript script;
     script.expectMessageBox(kStyleThreeWay, withCount(Text::RemoveQuestionFormat, 2), kAnswerYes,

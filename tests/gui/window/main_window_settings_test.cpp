@@ -71,8 +71,8 @@ TEST_F(MainWindowTest, WithoutAnAccountsFileTheFirstActivationOpensPreferencesOn
     script.onNextDialog([&](QDialog& dialog) {
         auto* options = qobject_cast<TFOptions*>(&dialog);
         ASSERT_NE(options, nullptr);
-        EXPECT_EQ(window->state().Settings.accounts.itemCount(), 0);
-        window->state().Settings.accounts.append(
+        EXPECT_EQ(window->session().settings().accounts.itemCount(), 0);
+        window->session().settings().accounts.append(
             std::make_unique<Account>(accountOn("Left by the dialog", "pop.example.com")));
         options->BCancel->click();
     });
@@ -136,7 +136,7 @@ TEST_F(MainWindowTest, FilterSwitchesConfirmedSaveTheFileAndRelabelButKeepTheMar
     writeAccounts({peer.address()});
     auto window = start();
     connect(*window, 1);
-    window->state().FilterSet.bannedDomains.addSorted(
+    window->session().filters().bannedDomains.addSorted(
         std::make_unique<std::string>("spam.example"));
     const QString before = controlsOf(window).LBFilter->text();
     DialogScript script;
@@ -148,8 +148,8 @@ TEST_F(MainWindowTest, FilterSwitchesConfirmedSaveTheFileAndRelabelButKeepTheMar
     controlsOf(window).PopupEnableFilter->trigger();
     EXPECT_NE(controlsOf(window).LBFilter->text(), before);
     EXPECT_EQ(controlsOf(window).LBFilter->text().toStdString(),
-              filterLabelText(window->state().FilterSet));
-    EXPECT_EQ(window->state().MessageList.itemAt(0)->mark, DeletionMark::Unmarked);
+              filterLabelText(window->session().filters()));
+    EXPECT_EQ(window->session().messages().itemAt(0)->mark, DeletionMark::Unmarked);
     FilterSet saved = newFilterSet();
     ASSERT_EQ(loadFilters(saved, config.file(text(Text::FiltersFileName))), 1);
     EXPECT_TRUE(saved.bannedEnabled);
@@ -162,7 +162,7 @@ TEST_F(MainWindowTest, FilterSwitchesConfirmedSaveTheFileAndRelabelButKeepTheMar
 
     // Apply filters judges the listed messages again.
     controlsOf(window).ApplyFilterstoCurrentMessages1->trigger();
-    EXPECT_EQ(window->state().MessageList.itemAt(0)->mark, DeletionMark::MarkedForDeletion);
+    EXPECT_EQ(window->session().messages().itemAt(0)->mark, DeletionMark::MarkedForDeletion);
     EXPECT_EQ(cell(*window, 0, kColumnDelete).toStdString(), text(Text::Marked));
 }
 
@@ -204,7 +204,7 @@ TEST_F(MainWindowTest, AFailedSaveIsShownAndKeepsTheOldFileAndExitThenEndsWithSt
         EXPECT_EQ(test::readFileBytes(accounts), before);
         EXPECT_FALSE(std::filesystem::exists(filters));
 
-        window->state().Settings.currentAccount = 0;
+        window->session().settings().currentAccount = 0;
         script.expectMessageBox(kStyleExclamation, saveFailedText(accounts, EFBIG), kAnswerOk,
                                 text(Text::Title));
         EXPECT_TRUE(window->close());
@@ -259,11 +259,11 @@ TEST_F(MainWindowTest, ChoosingACommandSavesItsKeysAndTheAccountsFileStaysAsItWa
     });
     EXPECT_EQ(test::readFileBytes(accountsPath), accounts);
     const ExtensionStore saved = ExtensionStore::load(extensionsPath);
-    const ItemList<Account>& list = window->state().Settings.accounts;
+    const ItemList<Account>& list = window->session().settings().accounts;
     EXPECT_EQ(secretSettingsFor(saved, *list.itemAt(1)),
               (SecretSettings{SecretSource::Command, "pass show mail/b"}));
     EXPECT_EQ(saved.text(accountGroup(*list.itemAt(0)), kSecretSourceKey), std::nullopt);
-    EXPECT_EQ(secretSettingsFor(window->state().Extensions, *list.itemAt(1)).source,
+    EXPECT_EQ(secretSettingsFor(window->session().extensions(), *list.itemAt(1)).source,
               SecretSource::Command);
 
     // A new host keeps the keys: they belong to the account, not to its host.
@@ -295,12 +295,13 @@ TEST_F(MainWindowTest, SignInMethodsAreReadFromTheStoreAndSavedWhenTheyChange) {
     }
     test::writeFileBytes(store, "[account bob@pop.example.com]\nsign-in=apop\nlater-key=kept\n");
     auto window = start();
-    EXPECT_EQ(window->state().Settings.accounts.itemAt(0)->signInMethod, SignInMethod::Apop);
-    EXPECT_EQ(window->state().Settings.accounts.itemAt(1)->signInMethod, SignInMethod::Automatic);
+    EXPECT_EQ(window->session().settings().accounts.itemAt(0)->signInMethod, SignInMethod::Apop);
+    EXPECT_EQ(window->session().settings().accounts.itemAt(1)->signInMethod,
+              SignInMethod::Automatic);
     DialogScript script;
     script.onNextDialog([&](QDialog& dialog) {
-        window->state().Settings.accounts.itemAt(0)->signInMethod = SignInMethod::Automatic;
-        window->state().Settings.accounts.itemAt(1)->signInMethod = SignInMethod::OAuth2;
+        window->session().settings().accounts.itemAt(0)->signInMethod = SignInMethod::Automatic;
+        window->session().settings().accounts.itemAt(1)->signInMethod = SignInMethod::OAuth2;
         static_cast<TFOptions&>(dialog).BCancel->click();
     });
     controlsOf(window).Options1->trigger();

@@ -98,7 +98,7 @@ TEST_F(MainWindowTest, CommandStatesCaptionAndCellsFollowTheConnection) {
 
     controlsOf(window).CloseConnection1->trigger();
     EXPECT_FALSE(window->session().connected());
-    EXPECT_FALSE(window->state().Client);
+    EXPECT_FALSE(window->session().connected());
     EXPECT_EQ(controlsOf(window).LVMsg->topLevelItemCount(), 0);
     EXPECT_EQ(connectedCommands(*window), std::vector<bool>(15, false));
     EXPECT_EQ(disconnectedCommands(*window), std::vector<bool>(3, true));
@@ -128,10 +128,10 @@ TEST_F(MainWindowTest, FromAndSubjectColumnsShowEncodedWordsDecoded) {
     EXPECT_EQ(cell(*window, 1, kColumnSubject), QString::fromUtf8("Grüße"));
     EXPECT_EQ(cell(*window, 2, kColumnSubject), QString::fromUtf8("été"));
     // The filters and the files go on working on the bytes the server sent.
-    const MessageSummary& first = *window->state().MessageList.itemAt(0);
+    const MessageSummary& first = *window->session().messages().itemAt(0);
     EXPECT_EQ(first.sender, "=?UTF-8?B?w4RubmUgQmVpc3BpZWw=?= <anne@example.com>");
     EXPECT_EQ(first.subject, "=?iso-8859-1?q?Caf=E9_au_lait?= =?UTF-8?Q?_=E2=98=95?=");
-    EXPECT_EQ(window->state().MessageList.itemAt(1)->subject,
+    EXPECT_EQ(window->session().messages().itemAt(1)->subject,
               "Gr\xfc\xdf"
               "e");
 
@@ -170,7 +170,7 @@ TEST_F(MainWindowTest, AccountSelectorShowsTheAccountsAndTheCurrentOne) {
     ASSERT_EQ(controlsOf(window).CBAcc->count(), 3);
     EXPECT_EQ(controlsOf(window).CBAcc->itemText(0), "Account 1");
     EXPECT_EQ(controlsOf(window).CBAcc->currentIndex(), 2);
-    window->state().Settings.accounts.clearList();
+    window->session().settings().accounts.clearList();
     window->FillAccountSelector();
     EXPECT_EQ(controlsOf(window).CBAcc->count(), 0);
     EXPECT_EQ(controlsOf(window).CBAcc->currentIndex(), -1);
@@ -222,7 +222,7 @@ TEST_F(MainWindowTest, FocusIntoTheListLeavesNoRowFocusedUntilOneIsPicked) {
     QCoreApplication::sendEvent(controlsOf(window).LVMsg, &focusIn);
     EXPECT_EQ(controlsOf(window).LVMsg->currentItem(), nullptr);
     controlsOf(window).MarkUnmarkforDelete1->trigger();  // F4 has no row to act on
-    EXPECT_EQ(countMarked(window->state().MessageList), 0);
+    EXPECT_EQ(countMarked(window->session().messages()), 0);
     // A row the user picked stays the focused one.
     controlsOf(window).LVMsg->setCurrentItem(controlsOf(window).LVMsg->topLevelItem(1));
     QCoreApplication::sendEvent(controlsOf(window).LVMsg, &focusIn);
@@ -234,7 +234,7 @@ TEST_F(MainWindowTest, AWheelTurnOverTheAccountSelectorChangesNothing) {
     auto window = start();
     DialogScript script;  // a reconnection would come with a question or a failure
     controlsOf(window).CBAcc->setCurrentIndex(1);
-    window->state().Settings.currentAccount = 1;
+    window->session().settings().currentAccount = 1;
     for (int turn : {-120, 120}) {
         const QPointF at(5, 5);
         QWheelEvent wheel(at, controlsOf(window).CBAcc->mapToGlobal(at), QPoint(), QPoint(0, turn),
@@ -242,7 +242,7 @@ TEST_F(MainWindowTest, AWheelTurnOverTheAccountSelectorChangesNothing) {
         QCoreApplication::sendEvent(controlsOf(window).CBAcc, &wheel);
         EXPECT_EQ(controlsOf(window).CBAcc->currentIndex(), 1);
     }
-    EXPECT_EQ(window->state().Settings.currentAccount, 1);
+    EXPECT_EQ(window->session().settings().currentAccount, 1);
     EXPECT_EQ(log.operations, 0);
     EXPECT_EQ(controlsOf(window).CBAcc->focusPolicy(), Qt::StrongFocus);
 }
