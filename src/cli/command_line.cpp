@@ -208,9 +208,7 @@ ExitStatus interrupted(CommandRun& run) {
 
 // How many messages the listing would have held but for the list's limit.
 long unlistedCount(const CommandRun& run) {
-    if (!run.listing.listFull) return 0;
-    const long wanted = std::min<long>(run.listing.messageCount, run.mail.settings().maxMessages);
-    return std::max<long>(wanted - kMaxListItems, 0);
+    return run.listing.end.unlisted;
 }
 
 // Tells the user of each listed message whose header was too long to keep
@@ -392,13 +390,12 @@ ExitStatus runDeleteMarked(CommandRun& run) {
                                  deletion.failure);
         }
     }
-    // What the deletion took out of the list is what the server accepted.
     std::vector<DeletedLine> deleted;
     for (DeletedLine& line : marked) {
-        bool stillListed = std::any_of(
-            run.messages().begin(), run.messages().end(),
-            [&](const MessageSummary& summary) { return summary.number == line.number; });
-        if (!stillListed) deleted.push_back(std::move(line));
+        if (std::find(deletion.accepted.begin(), deletion.accepted.end(), line.number) !=
+            deletion.accepted.end()) {
+            deleted.push_back(std::move(line));
+        }
     }
     // What QUIT will commit is on record first: when it cannot be written the
     // connection goes without QUIT, so nothing is deleted unreported.

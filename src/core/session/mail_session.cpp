@@ -2,6 +2,7 @@
 
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <array>
 #include <charconv>
 #include <cstdio>
@@ -149,6 +150,9 @@ std::optional<ListOutcome> MailSession::connectAndList(OperationHost& host) {
     ListOutcome listing = listOperation(host, context_, *current, state_.MessageList,
                                         state_.Settings, state_.FilterSet);
     client_ = std::exchange(listing.client, std::nullopt);
+    if (listing.result == ListResult::Listed && connected()) {
+        listing.end = endListing(host, listing.messageCount, listing.listFull);
+    }
     return listing;
 }
 
@@ -170,12 +174,14 @@ DeletionOutcome MailSession::deleteMarked(OperationHost& host) {
     const int listed = state_.MessageList.itemCount();
     const Account* current = account();
     const Account listedFrom = current != nullptr ? *current : Account();
+    std::vector<std::int32_t> accepted;
     const OperationOutcome outcome =
         deleteOperation(host, *client_, state_.MessageList, [&](const MessageSummary& summary) {
             acceptedDeletions_.push_back(deletionRecord(listedFrom, summary));
+            accepted.push_back(summary.number);
         });
     DeletionOutcome deletion{outcome.cancelled, outcome.failure,
-                             listed - state_.MessageList.itemCount(), 0};
+                             listed - state_.MessageList.itemCount(), 0, std::move(accepted)};
     deletion.refused = marked - deletion.deleted;
     if (deletion.deleted > 0) deletionsPending_ = true;
     if (!outcome.cancelled && outcome.failure != NetFailure::None) {
@@ -184,6 +190,7 @@ DeletionOutcome MailSession::deleteMarked(OperationHost& host) {
         deletion.dropped = true;
         deletion.deleted = 0;
         deletion.refused = 0;
+        deletion.accepted.clear();
     }
     if (outcome.cancelled || deletion.dropped) drop();
     return deletion;
@@ -192,14 +199,15 @@ DeletionOutcome MailSession::deleteMarked(OperationHost& host) {
 std::optional<UndoOutcome> MailSession::undoRemovals(OperationHost& host) {
     const Account* current = account();
     if (!canUndoRemovals() || current == nullptr) return std::nullopt;
-    const UndoOutcome outcome = undoRemovalsOperation(host, *client_, *current, state_.MessageList,
-                                                      state_.Settings, state_.FilterSet);
+    UndoOutcome outcome = undoRemovalsOperation(host, *client_, *current, state_.MessageList,
+                                                state_.Settings, state_.FilterSet);
     if (outcome.result != UndoResult::Restored) {
         drop();
         return outcome;
     }
     deletionsPending_ = false;
     acceptedDeletions_.clear();
+    outcome.end = endListing(host, outcome.messageCount, outcome.listFull);
     return outcome;
 }
 
@@ -237,6 +245,19 @@ SessionQuit MailSession::quit(OperationHost& host) {
     deletionsPending_ = false;
     acceptedDeletions_.clear();
     return outcome;
+}
+
+ListingEnd MailSession::endListing(OperationHost& host, long serverCount, bool listFull) {
+    ListingEnd end;
+    if (listFull) {
+        const long wanted = std::min<long>(serverCount, state_.Settings.maxMessages);
+        end.unlisted = std::max<long>(wanted - kMaxListItems, 0);
+    }
+    if (state_.MessageList.itemCount() == 0) {
+        quit(host);
+        end.emptyMailbox = true;
+    }
+    return end;
 }
 
 bool MailSession::drop() {

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstdint>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -21,6 +22,9 @@ struct DeletionOutcome {
     NetFailure failure = NetFailure::None;
     int deleted = 0;
     int refused = 0;
+    // The numbers of the messages whose DELE the server accepted, in the
+    // order sent (`deleted` of them); QUIT makes their deletion real.
+    std::vector<std::int32_t> accepted;
     // The connection failed on the way (`failure`; not a Cancel): the
     // deletion stopped there and the connection was dropped without QUIT,
     // so the server deletes none of the messages, whatever it had accepted;
@@ -145,7 +149,10 @@ public:
     // with loadExtensions). On Listed the connection is kept. Nothing is
     // tried, and std::nullopt returned, when there is no current account or
     // its settings hold an unknown value (unknownSettingsOf). The outcome's
-    // client is always empty: the session holds it.
+    // client is always empty: the session holds it. Its `end` says what
+    // follows from the listing: how many messages the list's limit left out,
+    // and whether the mailbox was empty (then the session has sent QUIT on
+    // the same display, and nothing is connected).
     std::optional<ListOutcome> connectAndList(OperationHost& host);
 
     // Fetches message `number` of the current account alone
@@ -164,7 +171,9 @@ public:
     // (undoRemovalsOperation). On Restored nothing is pending any more and
     // the connection stays; on any other result the connection is dropped
     // without QUIT, so the server discards the removals. Nothing is sent, and
-    // std::nullopt returned, unless canUndoRemovals().
+    // std::nullopt returned, unless canUndoRemovals(). Its `end` as for
+    // connectAndList: a mailbox that someone else emptied meanwhile is ended
+    // with QUIT here too.
     std::optional<UndoOutcome> undoRemovals(OperationHost& host);
 
     // Fetches the summary's preview on the open connection
@@ -187,6 +196,10 @@ public:
 
 private:
     void setPaths(const std::optional<std::string>& directory);
+    // The ListingEnd of a listing that worked and found `serverCount`
+    // messages (`listFull` when the list's limit stopped it); ends the
+    // connection with QUIT on `host` when the list is empty.
+    ListingEnd endListing(OperationHost& host, long serverCount, bool listFull);
 
     // Before the client: it refers to it.
     NetContext context_;

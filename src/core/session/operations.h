@@ -19,6 +19,18 @@
 
 namespace postvane {
 
+// What a front end shows after a listing beside the messages, worked out
+// once by MailSession for a listing and for a listing after an undo.
+struct ListingEnd {
+    // How many messages the listing would have held but for kMaxListItems:
+    // the smaller of the server's count and settings.maxMessages, less the
+    // list's limit (0 unless the list was full).
+    long unlisted = 0;
+    // The listing worked and found no message: the session has ended the
+    // connection with QUIT already, and the front end says "no messages".
+    bool emptyMailbox = false;
+};
+
 // How a listing ended.
 enum class ListResult {
     Listed,         // logged in and listed; the connection is kept
@@ -45,6 +57,8 @@ struct ListOutcome {
     // The listing stopped at kMaxListItems because the list holds no more;
     // the messages after it were neither fetched nor judged.
     bool listFull = false;
+    // What MailSession adds to a listing (ListingEnd).
+    ListingEnd end;
     // For SecretUnavailable: why (it never holds the secret).
     std::string secretFailure;
     // For SecretUnavailable: the secret or the user name was had but cannot
@@ -125,6 +139,7 @@ struct UndoOutcome {
     NetFailure failure = NetFailure::None;
     long messageCount = 0;
     bool listFull = false;
+    ListingEnd end;
 };
 
 // Sends RSET on the logged-in `client`, which makes the server forget every

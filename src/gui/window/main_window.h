@@ -301,6 +301,9 @@ private:
     bool RefuseUnknownSettings(const Account& account);
     // Ends the connection's state in the window once its socket is gone.
     void ShowDisconnected();
+    // What a listing's end shows: the messages, or the "no messages" box
+    // when the mailbox was empty; the list's limit in the status bar.
+    void ShowListingEnd(const ListingEnd& end);
     // Ends the connection with QUIT and tells what went wrong: deletions the
     // server may not have made, a deletion log that could not be written.
     void QuitAndReport();

@@ -3,7 +3,6 @@
 // under.
 #include <QStatusBar>
 #include <QTreeWidget>
-#include <algorithm>
 #include <cstdio>
 #include <utility>
 
@@ -69,19 +68,23 @@ void TFMain::Connect() {
         return;
     }
     const std::optional<ListOutcome> listing = session_->connectAndList(*makeOperationHost());
-    if (!listing || !session_->connected()) return;
-    if (session_->messages().itemCount() > 0) {
-        RefreshMessageList();
-        UpdateCommandState(true);
-        UpdateCaption(textEntry(Text::Title));
-        const long wanted = std::min<long>(listing->messageCount, session_->settings().maxMessages);
-        if (listing->listFull && wanted > kMaxListItems) {
-            StatusBar1->showMessage(QString::fromStdString(listLimitNote(kMaxListItems, wanted)));
-        }
+    if (listing) ShowListingEnd(listing->end);
+}
+
+void TFMain::ShowListingEnd(const ListingEnd& end) {
+    if (end.emptyMailbox) {
+        ShowDisconnected();
+        showMessage(kStyleInformation, textEntry(Text::Title), textEntry(Text::NoMessages));
         return;
     }
-    session_->quit(*makeOperationHost());
-    showMessage(kStyleInformation, textEntry(Text::Title), textEntry(Text::NoMessages));
+    if (!session_->connected()) return;
+    RefreshMessageList();
+    UpdateCommandState(true);
+    UpdateCaption(textEntry(Text::Title));
+    if (end.unlisted > 0) {
+        StatusBar1->showMessage(
+            QString::fromStdString(listLimitNote(kMaxListItems, kMaxListItems + end.unlisted)));
+    }
 }
 
 void TFMain::CloseConnection() {

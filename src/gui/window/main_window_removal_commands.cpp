@@ -3,7 +3,6 @@
 // log of what was deleted.
 #include <QStatusBar>
 #include <QTreeWidget>
-#include <algorithm>
 #include <filesystem>
 #include <string>
 
@@ -48,20 +47,8 @@ void TFMain::UndoRemovals() {
             ShowDisconnected();
             return;
     }
-    if (session_->messages().itemCount() == 0) {
-        // Someone else emptied the mailbox meanwhile: as after a Connect.
-        QuitAndReport();
-        ShowDisconnected();
-        showMessage(kStyleInformation, textEntry(Text::Title), textEntry(Text::NoMessages));
-        return;
-    }
-    RefreshMessageList();
-    UpdateCommandState(true);
-    UpdateCaption(textEntry(Text::Title));
-    const long wanted = std::min<long>(undone->messageCount, session_->settings().maxMessages);
-    if (undone->listFull && wanted > kMaxListItems) {
-        StatusBar1->showMessage(QString::fromStdString(listLimitNote(kMaxListItems, wanted)));
-    }
+    // A mailbox someone else emptied meanwhile ends as after a Connect.
+    ShowListingEnd(undone->end);
 }
 
 void TFMain::OpenDeletionLog() {

@@ -326,6 +326,9 @@ TEST_F(MailSessionTest, DeletionCountsTheAcceptedAndRefusedAndQuitEndsThePending
     EXPECT_FALSE(deletion.cancelled);
     EXPECT_EQ(deletion.deleted, 1);
     EXPECT_EQ(deletion.refused, 1);
+    EXPECT_EQ(deletion.accepted, std::vector<std::int32_t>{1});
+    EXPECT_FALSE(listing->end.emptyMailbox);
+    EXPECT_EQ(listing->end.unlisted, 0);
     EXPECT_TRUE(session_.deletionsPending());
     EXPECT_EQ(session_.messages().itemCount(), 1);
     EXPECT_FALSE(session_.quit(host_).accepted);
@@ -478,8 +481,11 @@ TEST_F(DeletionLogTest, UndoneOrDroppedRemovalsAreNotLogged) {
         ScriptedPeer next(joined({loginThenStat(0), {C("QUIT\r\n"), S("+OK\r\n")}}));
         session_.settings().accounts.clearList();
         useAccountOn(next);
-        ASSERT_TRUE(session_.connectAndList(host_));
-        EXPECT_TRUE(session_.quit(host_).accepted);
+        const std::optional<ListOutcome> listing = session_.connectAndList(host_);
+        ASSERT_TRUE(listing);
+        // An empty mailbox: the session has ended the connection with QUIT.
+        EXPECT_TRUE(listing->end.emptyMailbox);
+        EXPECT_FALSE(session_.connected());
         EXPECT_TRUE(next.playedToTheEnd()) << next.failure() << next.received();
     }
     EXPECT_EQ(logLines(), std::vector<std::string>{});
