@@ -56,8 +56,6 @@ bool TerminalHost::askYesNo(std::string_view, std::string_view) {
     return interruptRequested();
 }
 
-void TerminalHost::showInformation(std::string_view, std::string_view) {}
-
 void TerminalHost::showModal() {
     processPendingEvents();  // an interruption before the start counts too
     runWorker();

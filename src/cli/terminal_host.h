@@ -25,7 +25,6 @@ public:
     // Presses Cancel when SIGINT has arrived and the operation still runs.
     void processPendingEvents() override;
     bool askYesNo(std::string_view question, std::string_view caption) override;
-    void showInformation(std::string_view text, std::string_view caption) override;
     // True once a connection to the server was made in this run: an
     // interruption before it (while the password was obtained, the name
     // resolved or the server connected) had nothing to drop.

@@ -55,9 +55,6 @@ public:
         if (answered_ >= answers_.size()) return false;
         return answers_[answered_++];
     }
-    void showInformation(std::string_view text, std::string_view caption) override {
-        messages.push_back({std::string(text), std::string(caption)});
-    }
 
     int displays = 0;
     int pumps = 0;
@@ -67,7 +64,6 @@ public:
     std::vector<std::string> shown;   // "title:...", "line1:...", "line2:..." in order
     std::vector<std::string> events;  // each progress event as "state:text:port"
     std::vector<Box> questions;
-    std::vector<Box> messages;
 
 protected:
     void showModal() override {

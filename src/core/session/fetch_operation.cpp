@@ -28,7 +28,7 @@ void fetchWorker(OperationHost& host, NetContext& context, const Account& accoun
     host.setTitle(formatProgressLine(textEntry(Text::RetrieveTitle)));
     ProgressSink sink = progressSinkFor(host);
     Pop3Client client(context);
-    if (!logInOrRecordFailure(host, client, account, settings, sink, outcome)) {
+    if (!logInOrRecordFailure(client, account, settings, sink, outcome)) {
         return;
     }
     // A failing command below ends the fetch; the client then closes its

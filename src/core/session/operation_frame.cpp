@@ -7,8 +7,6 @@
 #include <utility>
 
 #include "core/session/operation_display.h"
-#include "core/session/session_warnings.h"
-#include "core/text/text_table.h"
 
 namespace postvane {
 namespace {
@@ -44,36 +42,18 @@ ProgressSink progressSinkFor(OperationHost& host) {
     return sink;
 }
 
-LoginOutcome logInShowingFailure(OperationHost& host, Pop3Client& client, const Account& account,
-                                 const Settings& settings, ProgressSink& sink) {
+LoginOutcome logIn(Pop3Client& client, const Account& account, const Settings& settings,
+                   ProgressSink& sink) {
     // The one place a secret is taken for a sign-in.
     const std::string_view secret = account.password;
     const SignInRequest request{account.userName, secret, account.signInMethod, settings.useApop};
-    LoginOutcome login = client.connectAndLogin(account.host, request, sink);
-    if (login.result == LoginResult::ConnectFailed) {
-        host.showInformation(connectionFailureMessage(Text::ConnectFailed, login.failure),
-                             textEntry(Text::Title));
-    } else if (login.result == LoginResult::LoginFailed) {
-        host.showInformation(loginFailureMessage(login), textEntry(Text::Title));
-    }
-    return login;
+    return client.connectAndLogin(account.host, request, sink);
 }
 
 bool pipelinesCommands(const Pop3Client& client) {
     if (!client.capabilities().pipelining) return false;
     const char* setting = std::getenv(kPipeliningVariable);
     return setting == nullptr || std::string_view(setting) != "0";
-}
-
-ObtainedSecret obtainSecretShowingFailure(OperationHost& host, const RunContext& context,
-                                          const Account& account) {
-    ObtainedSecret secret = obtainAccountSecret(context, account);
-    if (!secret.secret && !secret.cancelled) {
-        host.showInformation(secret.unsendable ? unsendableSignInMessage(secret.failure)
-                                               : secretFailureMessage(secret.failure),
-                             textEntry(Text::Title));
-    }
-    return secret;
 }
 
 std::int32_t clampToInt32(long value) {

@@ -1,13 +1,17 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
+#include <string>
 #include <utility>
 
 #include "core/mail/pop3_client.h"
 #include "core/mail/progress_sink.h"
 #include "core/run/run_context.h"
 #include "core/session/account_secret.h"
+#include "core/session/operation_display.h"
 #include "core/session/operation_host.h"
+#include "core/session/session_warnings.h"
 #include "core/settings/accounts_file.h"
 #include "core/settings/secret_source.h"
 
@@ -27,30 +31,24 @@ bool runFramed(OperationHost& host, RunContext& context, OperationHost::Worker w
 ProgressSink progressSinkFor(OperationHost& host);
 
 // Connects `client` to the account's server and logs in with the account's
-// sign-in method and its secret. When that fails, shows entry ConnectFailed
-// (the server could not be reached or the connection secured) with the
-// client's reason (connectionFailureMessage), or the login's refusal
-// (loginFailureMessage), and returns the client's outcome.
-LoginOutcome logInShowingFailure(OperationHost& host, Pop3Client& client, const Account& account,
-                                 const Settings& settings, ProgressSink& sink);
+// sign-in method and its secret (the account's password field); returns the
+// client's outcome. Nothing is shown: the caller's outcome carries the
+// failure, and each front end tells it in its own way.
+LoginOutcome logIn(Pop3Client& client, const Account& account, const Settings& settings,
+                   ProgressSink& sink);
 
-// The account's secret from where its `secret` says (obtainAccountSecret),
-// its waits those of `context`. When it cannot be had, shows why
-// (secretFailureMessage) unless the user cancelled; when it or the user name
-// cannot be sent, shows that (unsendableSignInMessage).
-ObtainedSecret obtainSecretShowingFailure(OperationHost& host, const RunContext& context,
-                                          const Account& account);
-
-// obtainSecretShowingFailure, then logInShowingFailure with that secret, for
-// an operation whose outcome has a `result` with SecretUnavailable,
-// Cancelled, ConnectFailed and LoginFailed values, a `failure`, a
-// `secretFailure` and a `secretUnsendable`: true when logged in; otherwise the outcome says which
-// way the login failed, and why. Without the secret nothing is connected.
+// obtainAccountSecret under the client's context, then logIn with that
+// secret, for an operation whose outcome has a `result` with
+// SecretUnavailable, Cancelled, ConnectFailed and LoginFailed values, a
+// `failure`, a `refusal`, a `serverReason`, a `secretFailure` and a
+// `secretUnsendable`: true when logged in; otherwise the outcome says which
+// way the sign-in failed, and why (signInFailureText words it). Without the
+// secret nothing is connected.
 template <typename Outcome>
-bool logInOrRecordFailure(OperationHost& host, Pop3Client& client, const Account& account,
-                          const Settings& settings, ProgressSink& sink, Outcome& outcome) {
+bool logInOrRecordFailure(Pop3Client& client, const Account& account, const Settings& settings,
+                          ProgressSink& sink, Outcome& outcome) {
     using Result = decltype(outcome.result);
-    ObtainedSecret secret = obtainSecretShowingFailure(host, client.context(), account);
+    ObtainedSecret secret = obtainAccountSecret(client.context(), account);
     if (!secret.secret) {
         outcome.result = secret.cancelled ? Result::Cancelled : Result::SecretUnavailable;
         outcome.secretFailure = std::move(secret.failure);
@@ -59,7 +57,7 @@ bool logInOrRecordFailure(OperationHost& host, Pop3Client& client, const Account
     }
     Account signingIn = account;
     signingIn.password = std::move(*secret.secret);
-    const LoginOutcome login = logInShowingFailure(host, client, signingIn, settings, sink);
+    const LoginOutcome login = logIn(client, signingIn, settings, sink);
     if (login.result == LoginResult::LoggedIn) return true;
     outcome.result =
         login.result == LoginResult::ConnectFailed ? Result::ConnectFailed : Result::LoginFailed;
@@ -67,6 +65,29 @@ bool logInOrRecordFailure(OperationHost& host, Pop3Client& client, const Account
     outcome.refusal = login.refusal;
     outcome.serverReason = login.serverReason;
     return false;
+}
+
+// The text of the box the window shows, captioned with the title, for an
+// outcome as logInOrRecordFailure leaves it: why the secret could not be had
+// or sent (secretFailureMessage, unsendableSignInMessage), entry
+// ConnectFailed with the connection's reason (connectionFailureMessage), or
+// the login's refusal (loginFailureMessage). None for any other result: a
+// Cancel, a sign-in that worked, a failure after it.
+template <typename Outcome>
+std::optional<std::string> signInFailureText(const Outcome& outcome) {
+    using Result = decltype(outcome.result);
+    switch (outcome.result) {
+        case Result::SecretUnavailable:
+            return outcome.secretUnsendable ? unsendableSignInMessage(outcome.secretFailure)
+                                            : secretFailureMessage(outcome.secretFailure);
+        case Result::ConnectFailed:
+            return connectionFailureMessage(Text::ConnectFailed, outcome.failure);
+        case Result::LoginFailed:
+            return loginFailureMessage(LoginOutcome(LoginResult::LoginFailed, outcome.failure,
+                                                    outcome.refusal, outcome.serverReason));
+        default:
+            return std::nullopt;
+    }
 }
 
 // The environment variable that, set to "0", keeps every session one command

@@ -15,8 +15,9 @@ inline constexpr std::size_t kMaxProgressLineLength = kProgressLineBufferSize - 
 
 // What the Processing display gives the server operations: a modal display
 // with a title, two progress lines and a Cancel button, an event pump, and
-// message boxes. The desktop implements it with its Processing dialog, the
-// command line on the terminal, the tests with a script.
+// the cancel question. Failures are not shown here: they come back in the
+// operations' outcomes, for each front end to tell in its own way. The desktop implements it with
+// its Processing dialog, the command line on the terminal, the tests with a script.
 //
 // The state of one run (running, cancelled, the worker and the cancel
 // question) is kept here, in the base, so that every display behaves alike;
@@ -86,9 +87,6 @@ public:
 
     // A question box with Yes and No and the question icon; true only for Yes.
     virtual bool askYesNo(std::string_view question, std::string_view caption) = 0;
-
-    // An information box with OK.
-    virtual void showInformation(std::string_view text, std::string_view caption) = 0;
 
 protected:
     // Shows the display modally around one call of runWorker() (see above).

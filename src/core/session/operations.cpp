@@ -115,7 +115,7 @@ void listWorker(OperationHost& host, NetContext& context, const Account& account
     host.setTitle(formatProgressLine(textEntry(Text::ListTitle)));
     ProgressSink sink = progressSinkFor(host);
     Pop3Client client(context);
-    if (!logInOrRecordFailure(host, client, account, settings, sink, outcome)) {
+    if (!logInOrRecordFailure(client, account, settings, sink, outcome)) {
         return;
     }
     // A failing command ends the listing; the client then closes its

@@ -69,15 +69,14 @@ struct ListOutcome {
 // Runs under `context` (its waits, its cancel flag, its clock for an
 // unreadable date), as the client it leaves does.
 // First obtains the account's password from where its `secret` says; a
-// failure shows secretFailureMessage and ends it as SecretUnavailable before
-// any connection is made.
+// failure ends it as SecretUnavailable before any connection is made.
 // Connects to the account's server (its host text may end in ":port"), logs
 // in, and appends one summary per message, 1 up to the smaller of the
 // server's count and settings.maxMessages, each judged by `filters` before
-// it is appended. Shows entry 125 when the connection cannot be made or
-// secured (a Cancel while connecting included; ConnectFailed) and entry 126
-// when the login fails (LoginFailed), each with the reason the client gives
-// (connectionFailureMessage). A header block that outgrows the 20000-byte
+// it is appended. Ends as ConnectFailed when the connection cannot be made
+// or secured (a Cancel while connecting included) and as LoginFailed when
+// the login fails, with the reason the client gives; nothing is shown
+// (signInFailureText words it for the window). A header block that outgrows the 20000-byte
 // buffer is summarised and judged by the part that fits, its summary marked
 // headerCut, and the listing goes on. A failing STAT, LIST or TOP ends it
 // without a message (ServerFailed), the connection closed without QUIT

@@ -95,10 +95,6 @@ bool TTFPro::askYesNo(std::string_view question, std::string_view caption) {
     return isConsent(ShowMessageF(kStyleQuestion, caption, "%s", std::string(question).c_str()));
 }
 
-void TTFPro::showInformation(std::string_view text, std::string_view caption) {
-    ShowMessageF(kStyleInformation, caption, "%s", std::string(text).c_str());
-}
-
 void TTFPro::showModal() {
     setWindowTitle(tr("Processing"));
     Label1->clear();

@@ -40,7 +40,6 @@ public:
     bool askYesNo(std::string_view question, std::string_view caption) override;
 
     // An information box with OK and `caption`.
-    void showInformation(std::string_view text, std::string_view caption) override;
 
     // Runs the worker of the current run, then has the dialog closed once the
     // events already queued (a Cancel press among them) have been handled.

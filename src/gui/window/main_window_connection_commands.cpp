@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <utility>
 
+#include "core/session/operation_frame.h"
 #include "core/session/session_warnings.h"
 #include "core/text/text_table.h"
 #include "gui/platform/message_box.h"
@@ -68,7 +69,12 @@ void TFMain::Connect() {
         return;
     }
     const std::optional<ListOutcome> listing = session_->connectAndList(*makeOperationHost());
-    if (listing) ShowListingEnd(listing->end);
+    if (!listing) return;
+    if (const std::optional<std::string> failure = signInFailureText(*listing)) {
+        showMessage(kStyleInformation, textEntry(Text::Title), *failure);
+        return;
+    }
+    ShowListingEnd(listing->end);
 }
 
 void TFMain::ShowListingEnd(const ListingEnd& end) {

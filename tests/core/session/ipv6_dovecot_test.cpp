@@ -10,6 +10,7 @@
 
 #include "core/mail/host_cache.h"
 #include "core/mail/tls_host_form.h"
+#include "core/session/operation_frame.h"
 #include "core/session/operations.h"
 #include "core/text/text_table.h"
 #include "support/dovecot_server.h"
@@ -68,8 +69,11 @@ protected:
         account_.host = host;
         messages_.clearList();
         host_.shown.clear();
-        host_.messages.clear();
-        return listOperation(host_, context_, account_, messages_, settings_, filters_).client;
+        shownFailure_.reset();
+        ListOutcome outcome =
+            listOperation(host_, context_, account_, messages_, settings_, filters_);
+        shownFailure_ = signInFailureText(outcome);
+        return std::move(outcome.client);
     }
 
     // The shown line that starts with `prefix`, or "".
@@ -82,6 +86,8 @@ protected:
     static std::unique_ptr<TlsTestCertificates> certificates_;
     static std::unique_ptr<DovecotServer> server_;
     ScriptedHost host_;
+    // What the window\'s box would say of the last listing (signInFailureText).
+    std::optional<std::string> shownFailure_;
     Account account_;
     Settings settings_ = newSettings();
     FilterSet filters_ = newFilterSet();
@@ -126,9 +132,8 @@ TEST_F(Ipv6DovecotTest, CertificateIsCheckedAgainstTheAddressOrTheName) {
     EXPECT_TRUE(list("pop3s://localhost:" + tlsPort)) << "the certificate names localhost";
     EXPECT_FALSE(list("pop3s://mail.example.net:" + tlsPort));
     std::string wrongHost = netFailureText(NetFailure::CertificateWrongHost);
-    EXPECT_TRUE(std::any_of(host_.messages.begin(), host_.messages.end(), [&](const auto& box) {
-        return box.text.find(wrongHost) != std::string::npos;
-    })) << "no message box named the wrong host";
+    ASSERT_TRUE(shownFailure_) << "no message box for the wrong host";
+    EXPECT_NE(shownFailure_->find(wrongHost), std::string::npos) << *shownFailure_;
 }
 
 }  // namespace

@@ -60,7 +60,10 @@ protected:
     }
 
     void connect() {
-        client_ = listOperation(host_, context_, account_, messages_, settings_, filters_).client;
+        ListOutcome outcome =
+            listOperation(host_, context_, account_, messages_, settings_, filters_);
+        shownFailure_ = signInFailureText(outcome);
+        client_ = std::move(outcome.client);
         ASSERT_TRUE(client_) << server_->log();
     }
 
@@ -71,6 +74,8 @@ protected:
     std::vector<std::string> texts_;
     std::vector<std::string> names_;
     ScriptedHost host_;
+    // What the window\'s box would say of the last listing (signInFailureText).
+    std::optional<std::string> shownFailure_;
     Account account_;
     Settings settings_ = newSettings();
     FilterSet filters_ = newFilterSet();
@@ -102,7 +107,7 @@ TEST_F(OperationsDovecotTest, ListingShowsSizesHeadersAndTheFiltersJudgement) {
     EXPECT_EQ(messages_.itemAt(0)->mark, DeletionMark::Unmarked);
     EXPECT_EQ(messages_.itemAt(1)->mark, DeletionMark::MarkedForDeletion);
     EXPECT_EQ(messages_.itemAt(2)->mark, DeletionMark::Unmarked);
-    EXPECT_TRUE(host_.messages.empty());
+    EXPECT_EQ(shownFailure_, std::nullopt);
 
     quit();
     EXPECT_EQ(server_->messageNames("carol").size(), 3u);  // nothing was deleted

@@ -12,6 +12,7 @@
 #include "core/headers/fixed_clock.h"
 #include "core/mail/pop3_client.h"
 #include "core/session/account_secret.h"
+#include "core/session/operation_frame.h"
 #include "core/session/removal_texts.h"
 #include "core/text/text_table.h"
 #include "support/net_test_state.h"
@@ -79,6 +80,7 @@ protected:
         listFull_ = outcome.listFull;
         secretFailure_ = outcome.secretFailure;
         secretUnsendable_ = outcome.secretUnsendable;
+        shownFailure_ = signInFailureText(outcome);
         return client_.has_value();
     }
     bool list(ScriptedPeer& peer) {
@@ -136,6 +138,8 @@ protected:
     bool listFull_ = false;
     std::string secretFailure_;
     bool secretUnsendable_ = false;
+    // What the window's box would say of the outcome (signInFailureText).
+    std::optional<std::string> shownFailure_;
 };
 
 TEST_F(OperationsTest, ListingBuildsJudgedSummariesAndShowsEachStep) {
@@ -170,7 +174,7 @@ TEST_F(OperationsTest, ListingBuildsJudgedSummariesAndShowsEachStep) {
     EXPECT_TRUE(shownLine("line2:PASS xxxx"));
     EXPECT_TRUE(shownLine("line2:TOP 2 0\r\n"));
     for (const std::string& line : host_.shown) EXPECT_EQ(line.find("secret"), std::string::npos);
-    EXPECT_TRUE(host_.messages.empty());
+    EXPECT_EQ(shownFailure_, std::nullopt);
     // The same steps reach the host as values, the password masked.
     const std::string port = std::to_string(peer.port());
     EXPECT_EQ(host_.events,
@@ -233,7 +237,7 @@ TEST_F(OperationsTest, ThePasswordCommandsLineSignsInInPlaceOfTheStoredPassword)
     ASSERT_TRUE(list(peer));
     EXPECT_TRUE(quit().accepted);
     EXPECT_TRUE(peer.playedToTheEnd()) << peer.failure() << peer.received();
-    EXPECT_TRUE(host_.messages.empty());
+    EXPECT_EQ(shownFailure_, std::nullopt);
 }
 
 TEST_F(OperationsTest, APasswordThatCannotBeHadIsShownAndNothingIsConnected) {
@@ -243,9 +247,8 @@ TEST_F(OperationsTest, APasswordThatCannotBeHadIsShownAndNothingIsConnected) {
     EXPECT_FALSE(list(peer));
     EXPECT_EQ(result_, ListResult::SecretUnavailable);
     EXPECT_EQ(secretFailure_, "the password command exited with status 4: no token");
-    ASSERT_EQ(host_.messages.size(), 1u);
-    EXPECT_EQ(host_.messages[0].text, secretFailureMessage(secretFailure_));
-    EXPECT_EQ(host_.messages[0].caption, text(Text::Title));
+    ASSERT_TRUE(shownFailure_);
+    EXPECT_EQ(*shownFailure_, secretFailureMessage(secretFailure_));
     EXPECT_FALSE(peer.accepted());
 }
 
@@ -258,8 +261,8 @@ TEST_F(OperationsTest, APasswordWithALineBreakIsShownAsUnsendableAndNothingIsCon
     EXPECT_FALSE(list(peer));
     EXPECT_EQ(result_, ListResult::SecretUnavailable);
     EXPECT_TRUE(secretUnsendable_);
-    ASSERT_EQ(host_.messages.size(), 1u);
-    EXPECT_EQ(host_.messages[0].text,
+    ASSERT_TRUE(shownFailure_);
+    EXPECT_EQ(*shownFailure_,
               "The sign-in of this account cannot be sent to the server, so no login was "
               "tried.\n\n" +
                   secretFailure_);
@@ -278,7 +281,7 @@ TEST_F(OperationsTest, CancelWhileThePasswordCommandRunsStopsItWithoutABox) {
 
     EXPECT_FALSE(list(peer));
     EXPECT_EQ(result_, ListResult::Cancelled);
-    EXPECT_TRUE(host_.messages.empty());
+    EXPECT_EQ(shownFailure_, std::nullopt);
     EXPECT_FALSE(peer.accepted());
 }
 
@@ -303,7 +306,7 @@ TEST_F(OperationsTest, CancelBetweenMessagesDropsTheConnectionWithoutQuit) {
     EXPECT_FALSE(list(peer));
     EXPECT_EQ(result_, ListResult::Cancelled);
     EXPECT_TRUE(context_.cancelRequested());
-    EXPECT_TRUE(host_.messages.empty());
+    EXPECT_EQ(shownFailure_, std::nullopt);
     EXPECT_EQ(messages_.itemCount(), 1);                   // left for the caller to empty
     EXPECT_TRUE(peer.playedToTheEnd()) << peer.failure();  // no LIST 2, no QUIT
 }
@@ -326,17 +329,16 @@ TEST_F(OperationsTest, CancelWhileConnectingShowsTheConnectionFailure) {
     EXPECT_FALSE(listAccount());
     EXPECT_EQ(result_, ListResult::ConnectFailed);
     EXPECT_EQ(failure_, NetFailure::Cancelled);
-    ASSERT_EQ(host_.messages.size(), 1u);
-    EXPECT_EQ(host_.messages[0].text, text(Text::ConnectFailed));
-    EXPECT_EQ(host_.messages[0].caption, text(Text::Title));
+    ASSERT_TRUE(shownFailure_);
+    EXPECT_EQ(*shownFailure_, text(Text::ConnectFailed));
 }
 
 TEST_F(OperationsTest, ConnectionAndLoginFailuresShowTheirMessages) {
     {
         account_.host = "127.0.0.1:" + std::to_string(test::closedLoopbackPort());
         EXPECT_FALSE(listAccount());
-        ASSERT_EQ(host_.messages.size(), 1u);
-        EXPECT_EQ(host_.messages[0].text, text(Text::ConnectFailed) + "\n\nconnection refused");
+        ASSERT_TRUE(shownFailure_);
+        EXPECT_EQ(*shownFailure_, text(Text::ConnectFailed) + "\n\nconnection refused");
         EXPECT_EQ(result_, ListResult::ConnectFailed);
         EXPECT_EQ(failure_, NetFailure::ConnectionRefused);
     }
@@ -344,23 +346,22 @@ TEST_F(OperationsTest, ConnectionAndLoginFailuresShowTheirMessages) {
         ScriptedPeer peer({S("+OK ready\r\n"), C("CAPA\r\n"), S("-ERR unknown command\r\n"),
                            C("USER bob\r\n"), S("+OK\r\n"), C("PASS secret\r\n"), S("-ERR no\r\n"),
                            C("QUIT\r\n"), S("+OK\r\n")});
-        host_.messages.clear();
+        shownFailure_.reset();
         EXPECT_FALSE(list(peer));
-        ASSERT_EQ(host_.messages.size(), 1u);
-        EXPECT_EQ(host_.messages[0].text, text(Text::LoginFailed));  // refused: no reason
+        ASSERT_TRUE(shownFailure_);
+        EXPECT_EQ(*shownFailure_, text(Text::LoginFailed));  // refused: no reason
         EXPECT_EQ(result_, ListResult::LoginFailed);
         EXPECT_EQ(failure_, NetFailure::None);
-        EXPECT_EQ(host_.messages[0].caption, text(Text::Title));
         EXPECT_TRUE(peer.playedToTheEnd()) << peer.failure();
     }
     {
         // The server goes away in the middle of the login: the box says so.
         ScriptedPeer peer({S("+OK ready\r\n"), C("CAPA\r\n"), S("-ERR unknown command\r\n"),
                            C("USER bob\r\n"), test::Hangup()});
-        host_.messages.clear();
+        shownFailure_.reset();
         EXPECT_FALSE(list(peer));
-        ASSERT_EQ(host_.messages.size(), 1u);
-        EXPECT_EQ(host_.messages[0].text,
+        ASSERT_TRUE(shownFailure_);
+        EXPECT_EQ(*shownFailure_,
                   text(Text::LoginFailed) + "\n\n" + netFailureText(NetFailure::PeerClosed));
         EXPECT_EQ(result_, ListResult::LoginFailed);
         EXPECT_EQ(failure_, NetFailure::PeerClosed);
@@ -369,11 +370,11 @@ TEST_F(OperationsTest, ConnectionAndLoginFailuresShowTheirMessages) {
         // A server that cannot secure the connection is a connection failure.
         ScriptedPeer peer({S("+OK ready\r\n"), C("CAPA\r\n"), S("-ERR unknown command\r\n"),
                            C("STLS\r\n"), S("-ERR not here\r\n")});
-        host_.messages.clear();
+        shownFailure_.reset();
         account_.host = "pop3+starttls://" + peer.address();
         EXPECT_FALSE(listAccount());
-        ASSERT_EQ(host_.messages.size(), 1u);
-        EXPECT_EQ(host_.messages[0].text,
+        ASSERT_TRUE(shownFailure_);
+        EXPECT_EQ(*shownFailure_,
                   text(Text::ConnectFailed) + "\n\n" + netFailureText(NetFailure::StartTlsRefused));
         EXPECT_EQ(result_, ListResult::ConnectFailed);
         EXPECT_EQ(failure_, NetFailure::StartTlsRefused);
@@ -390,9 +391,8 @@ TEST_F(OperationsTest, RefusalsThatAreNotTheCredentialsShowTheirOwnMessage) {
                            C("USER bob\r\n"), S("+OK\r\n"), C("PASS secret\r\n"),
                            S("-ERR [IN-USE] Mailbox locked\r\n"), C("QUIT\r\n"), S("+OK\r\n")});
         EXPECT_FALSE(list(peer));
-        ASSERT_EQ(host_.messages.size(), 1u);
-        EXPECT_EQ(host_.messages[0].text,
-                  text(Text::LoginTryLater) + "\n\n[IN-USE] Mailbox locked");
+        ASSERT_TRUE(shownFailure_);
+        EXPECT_EQ(*shownFailure_, text(Text::LoginTryLater) + "\n\n[IN-USE] Mailbox locked");
         EXPECT_EQ(result_, ListResult::LoginFailed);
         EXPECT_TRUE(peer.playedToTheEnd()) << peer.failure();
     }
@@ -400,10 +400,10 @@ TEST_F(OperationsTest, RefusalsThatAreNotTheCredentialsShowTheirOwnMessage) {
         ScriptedPeer peer({S("+OK ready\r\n"), C("CAPA\r\n"), S("-ERR unknown command\r\n"),
                            C("QUIT\r\n"), S("+OK\r\n")});
         account_.signInMethod = SignInMethod::SaslPlain;
-        host_.messages.clear();
+        shownFailure_.reset();
         EXPECT_FALSE(list(peer));
-        ASSERT_EQ(host_.messages.size(), 1u);
-        EXPECT_EQ(host_.messages[0].text,
+        ASSERT_TRUE(shownFailure_);
+        EXPECT_EQ(*shownFailure_,
                   text(Text::SignInNotOffered) + "\n\nthe server does not list SASL PLAIN");
         EXPECT_EQ(result_, ListResult::LoginFailed);
         EXPECT_TRUE(peer.playedToTheEnd()) << peer.failure();
@@ -457,7 +457,7 @@ TEST_F(OperationsTest, AnOverlongHeaderBlockIsListedCutAndNotedAndTheListingGoes
     EXPECT_EQ(second.headerText->size(), kTopBufferSize - 1);
     EXPECT_EQ(*second.headerText,
               paddedHeader(2, "bob@spam.example", kTopBufferSize).substr(0, kTopBufferSize - 1));
-    EXPECT_TRUE(host_.messages.empty());
+    EXPECT_EQ(shownFailure_, std::nullopt);
 
     EXPECT_FALSE(deleteOperation(host_, *client_, messages_).cancelled);
     EXPECT_EQ(listedNumbers(), (std::vector<int>{1, 3, 4}));
@@ -473,7 +473,7 @@ TEST_F(OperationsTest, RefusedListCommandEndsTheListingSilentlyAndKeepsEarlierSu
     EXPECT_EQ(result_, ListResult::ServerFailed);
     EXPECT_EQ(failure_, NetFailure::None);  // the server said no
     EXPECT_EQ(messages_.itemCount(), 1);
-    EXPECT_TRUE(host_.messages.empty());
+    EXPECT_EQ(shownFailure_, std::nullopt);
     EXPECT_TRUE(peer.playedToTheEnd()) << peer.failure();
 }
 

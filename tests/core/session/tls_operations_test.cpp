@@ -14,6 +14,7 @@
 #include "core/filters/message_list.h"
 #include "core/mail/host_cache.h"
 #include "core/mail/tls_session.h"
+#include "core/session/operation_frame.h"
 #include "core/session/operations.h"
 #include "core/text/text_table.h"
 #include "support/net_test_state.h"
@@ -56,7 +57,10 @@ protected:
     // True when the listing came back with a logged-in client.
     bool list(const std::string& host) {
         account_.host = host;
-        client_ = listOperation(host_, context_, account_, messages_, settings_, filters_).client;
+        ListOutcome outcome =
+            listOperation(host_, context_, account_, messages_, settings_, filters_);
+        shownFailure_ = signInFailureText(outcome);
+        client_ = std::move(outcome.client);
         return client_.has_value();
     }
 
@@ -70,6 +74,8 @@ protected:
 
     static std::unique_ptr<TlsTestCertificates> certificates_;
     ScriptedHost host_;
+    // What the window\'s box would say of the last listing (signInFailureText).
+    std::optional<std::string> shownFailure_;
     Account account_;
     MessageList messages_ = newMessageList();
     Settings settings_ = newSettings();
@@ -87,7 +93,7 @@ TEST_F(TlsOperationsTest, SecuredLineFollowsTheHandshakeAndPrecedesTheLogin) {
                       TlsTestPeer::expect("PASS secret\r\n"), TlsTestPeer::send("+OK\r\n"),
                       TlsTestPeer::expect("STAT\r\n"), TlsTestPeer::send("+OK 0 0\r\n")});
     ASSERT_TRUE(list("pop3s://127.0.0.1:" + std::to_string(peer.port())));
-    EXPECT_TRUE(host_.messages.empty());
+    EXPECT_EQ(shownFailure_, std::nullopt);
     std::optional<TlsParameters> parameters = client_->tlsParameters();
     ASSERT_TRUE(parameters);
     const std::string secured = "line1:Secured with " + tlsParametersText(*parameters);
@@ -123,7 +129,7 @@ TEST_F(TlsOperationsTest, RefusedCertificateIsReportedWithItsReasonAndNothingIsS
     context_.hostCache().remember("mail.example.net", {PeerAddress::ipv4(loopback.s_addr)});
     for (const RefusedCase& c : kRefusedCases) {
         SCOPED_TRACE(c.what);
-        host_.messages.clear();
+        shownFailure_.reset();
         host_.shown.clear();
         trustOnly(c.strangerTrusted ? certificates_->strangerAuthorityFile()
                                     : certificates_->authorityFile());
@@ -132,10 +138,8 @@ TEST_F(TlsOperationsTest, RefusedCertificateIsReportedWithItsReasonAndNothingIsS
             certificates_->serverKey(), {TlsTestPeer::send("+OK ready\r\n")});
         EXPECT_FALSE(
             list("pop3s://" + std::string(c.hostName) + ":" + std::to_string(peer.port())));
-        ASSERT_EQ(host_.messages.size(), 1u);
-        EXPECT_EQ(host_.messages[0].text,
-                  text(Text::ConnectFailed) + "\n\n" + netFailureText(c.failure));
-        EXPECT_EQ(host_.messages[0].caption, text(Text::Title));
+        ASSERT_TRUE(shownFailure_);
+        EXPECT_EQ(*shownFailure_, text(Text::ConnectFailed) + "\n\n" + netFailureText(c.failure));
         EXPECT_EQ(shownIndex("line1:Secured"), -1);
         EXPECT_EQ(shownIndex("line2:"), -1) << "nothing may be sent";
     }

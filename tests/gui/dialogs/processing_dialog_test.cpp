@@ -22,6 +22,7 @@
 #include "core/mail/pop3_client.h"
 #include "core/mail/socket_layer.h"
 #include "core/mail/tls_session.h"
+#include "core/session/operation_frame.h"
 #include "core/session/operations.h"
 #include "core/text/text_table.h"
 #include "gui/platform/message_box.h"
@@ -91,7 +92,10 @@ protected:
 
     std::optional<Pop3Client> list(TTFPro& dialog, ScriptedPeer& peer) {
         account_.host = peer.address();
-        return listOperation(dialog, context_, account_, messages_, settings_, filters_).client;
+        ListOutcome outcome =
+            listOperation(dialog, context_, account_, messages_, settings_, filters_);
+        shownFailure_ = signInFailureText(outcome);
+        return std::move(outcome.client);
     }
 
     NetContext context_;
@@ -100,6 +104,8 @@ protected:
     MessageList messages_ = newMessageList();
     Settings settings_ = newSettings();
     FilterSet filters_;
+    // What the window's box says of the last listing (signInFailureText).
+    std::optional<std::string> shownFailure_;
 };
 
 TEST_F(ProcessingDialogTest, RunsTheWorkerOnceItIsUpAndClosesItselfWhenItReturns) {
@@ -197,9 +203,8 @@ TEST_F(ProcessingDialogTest, ConfirmedCancelEndsAWaitOnAStalledServerPromptly) {
         script.expectMessageBox(kStyleQuestion, text(Text::CancelQuestion), kAnswerYes,
                                 text(Text::Title));
         // The interrupted login ends the way a failed one does.
-        script.expectMessageBox(kStyleInformation, text(Text::LoginFailed), kAnswerOk,
-                                text(Text::Title));
         EXPECT_FALSE(list(dialog, peer));
+        EXPECT_EQ(shownFailure_, text(Text::LoginFailed));
         ASSERT_NE(pressed, Clock::time_point{});
         EXPECT_LT(Clock::now() - pressed, kPromptly);
         EXPECT_TRUE(context_.cancelRequested());
@@ -282,7 +287,10 @@ protected:
 
     std::optional<Pop3Client> list(TTFPro& dialog, const TlsTestPeer& peer) {
         account_.host = "pop3s://127.0.0.1:" + std::to_string(peer.port());
-        return listOperation(dialog, context_, account_, messages_, settings_, filters_).client;
+        ListOutcome outcome =
+            listOperation(dialog, context_, account_, messages_, settings_, filters_);
+        shownFailure_ = signInFailureText(outcome);
+        return std::move(outcome.client);
     }
 
     static std::unique_ptr<TlsTestCertificates> certificates_;
@@ -330,12 +338,9 @@ TEST_F(SecuredProcessingDialogTest, UntrustedCertificateBoxSaysWhy) {
     TTFPro dialog;
     DialogScript script;
     script.onNextDialog(watchUntilClosed());
-    // Shown while the Processing dialog is still up; its caption is the title text.
-    script.expectMessageBox(
-        kStyleInformation,
-        text(Text::ConnectFailed) + "\n\n" + netFailureText(NetFailure::CertificateUntrusted),
-        kAnswerOk, text(Text::Title));
     EXPECT_FALSE(list(dialog, peer));
+    EXPECT_EQ(shownFailure_, text(Text::ConnectFailed) + "\n\n" +
+                                 netFailureText(NetFailure::CertificateUntrusted));
     EXPECT_TRUE(dialog.Label2->text().isEmpty()) << "nothing may be sent";
 }
 

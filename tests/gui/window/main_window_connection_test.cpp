@@ -15,6 +15,22 @@ TEST_F(MainWindowTest, AnEmptyMailboxSendsQuitAndSaysSo) {
     controlsOf(window).Connect1->trigger();
     EXPECT_TRUE(peer.playedToTheEnd()) << peer.failure();
     EXPECT_FALSE(window->session().connected());
+    EXPECT_EQ(connectedCommands(*window), std::vector<bool>(15, false));
+}
+
+// The session returns why the sign-in failed; the window says it in a box of
+// its own, once the Processing dialog has gone, and stays disconnected.
+TEST_F(MainWindowTest, ARefusedLoginIsToldInABoxAndLeavesTheWindowDisconnected) {
+    ScriptedPeer peer({S("+OK ready\r\n"), C("CAPA\r\n"), S("-ERR unknown command\r\n"),
+                       C("USER bob\r\n"), S("-ERR no such user\r\n"), C("QUIT\r\n"), S("+OK\r\n")});
+    writeAccounts({peer.address()});
+    auto window = start();
+    DialogScript script;
+    script.expectMessageBox(kStyleInformation, text(Text::LoginFailed), kAnswerOk,
+                            text(Text::Title));
+    controlsOf(window).Connect1->trigger();
+    EXPECT_TRUE(script.finished());
+    EXPECT_TRUE(peer.playedToTheEnd()) << peer.failure();
     EXPECT_FALSE(window->session().connected());
     EXPECT_EQ(connectedCommands(*window), std::vector<bool>(15, false));
 }
@@ -186,7 +202,6 @@ TEST_F(MainWindowTest, ACloseRequestDuringAListingAsksTheCancelQuestionInstead) 
         script.expectMessageBox(kStyleQuestion, text(Text::CancelQuestion), kAnswerYes,
                                 text(Text::Title));
         controlsOf(window).BConnect->click();
-        EXPECT_FALSE(window->session().connected());
         EXPECT_FALSE(window->session().connected());
         peer.playedToTheEnd();
         EXPECT_EQ(peer.received().find("QUIT"), std::string::npos) << peer.received();

@@ -260,7 +260,6 @@ TEST_F(MainWindowTest, ACancelledPreviewDropsTheConnection) {
     log.pressCancelAtNextPump = true;
     controlsOf(window).ViewEmail1->trigger();  // no viewer follows
     EXPECT_FALSE(window->session().connected());
-    EXPECT_FALSE(window->session().connected());
     EXPECT_EQ(window->session().messages().itemCount(), 0);
     EXPECT_EQ(controlsOf(window).LVMsg->topLevelItemCount(), 0);
     EXPECT_EQ(connectedCommands(*window), std::vector<bool>(15, false));

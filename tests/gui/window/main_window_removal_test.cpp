@@ -47,7 +47,6 @@ protected:
     // which has no QUIT, played whole.
     static void expectDroppedWithoutQuit(TFMain& window, ScriptedPeer& peer) {
         EXPECT_FALSE(window.session().connected());
-        EXPECT_FALSE(window.session().connected());
         EXPECT_EQ(controlsOf(window).LVMsg->topLevelItemCount(), 0);
         EXPECT_FALSE(controlsOf(window).UndoRemovals1->isEnabled());
         EXPECT_TRUE(controlsOf(window).Connect1->isEnabled());

@@ -98,7 +98,6 @@ TEST_F(MainWindowTest, CommandStatesCaptionAndCellsFollowTheConnection) {
 
     controlsOf(window).CloseConnection1->trigger();
     EXPECT_FALSE(window->session().connected());
-    EXPECT_FALSE(window->session().connected());
     EXPECT_EQ(controlsOf(window).LVMsg->topLevelItemCount(), 0);
     EXPECT_EQ(connectedCommands(*window), std::vector<bool>(15, false));
     EXPECT_EQ(disconnectedCommands(*window), std::vector<bool>(3, true));

@@ -42,9 +42,6 @@ public:
     bool askYesNo(std::string_view question, std::string_view caption) override {
         return isConsent(showMessage(kStyleQuestion, caption, question));
     }
-    void showInformation(std::string_view text, std::string_view caption) override {
-        showMessage(kStyleInformation, caption, text);
-    }
 
 protected:
     void showModal() override {
