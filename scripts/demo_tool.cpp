@@ -243,7 +243,7 @@ int setup(const std::string& settingsDir, const std::string& maildir, const std:
     account->password = password;
     settings.accounts.append(std::move(account));
     const fs::path accounts = fs::path(settingsDir) / textEntry(Text::AccountsFileName);
-    if (saveSettings(accounts.string(), settings) != 1) {
+    if (!saveSettings(accounts.string(), settings).succeeded()) {
         std::fprintf(stderr, "postvane_demo: cannot write %s\n", accounts.c_str());
         return 1;
     }
@@ -263,7 +263,7 @@ int setup(const std::string& settingsDir, const std::string& maildir, const std:
     filters.rules.append(rule(RuleKind::FromAddressOrDomain, "bank-alerts.example"));
     filters.friendlyEnabled = filters.bannedEnabled = filters.rulesEnabled = true;
     const fs::path filtersPath = fs::path(settingsDir) / textEntry(Text::FiltersFileName);
-    if (saveFilters(filters, filtersPath.string()) != 1) {
+    if (!saveFilters(filters, filtersPath.string()).succeeded()) {
         std::fprintf(stderr, "postvane_demo: cannot write %s\n", filtersPath.c_str());
         return 1;
     }

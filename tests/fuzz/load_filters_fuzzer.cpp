@@ -44,7 +44,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     filters.rulesEnabled = filters.bannedEnabled = filters.friendlyEnabled = true;
     postvane::evaluateFilters(summary, filters);
 
-    if (postvane::saveFilters(filters, saved) != 1) std::abort();
+    if (!postvane::saveFilters(filters, saved).succeeded()) std::abort();
     FilterSet reloaded = postvane::newFilterSet();
     if (postvane::loadFilters(reloaded, saved) != 1 || !sameSet(filters, reloaded)) std::abort();
     return 0;

@@ -29,7 +29,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 
     Settings settings = postvane::newSettings();
     if (postvane::loadSettings(input, settings) != 1) return 0;
-    if (postvane::saveSettings(saved, settings) != 1) std::abort();
+    if (!postvane::saveSettings(saved, settings).succeeded()) std::abort();
     Settings reloaded = postvane::newSettings();
     if (postvane::loadSettings(saved, reloaded) != 1 || !sameSettings(settings, reloaded)) {
         std::abort();

@@ -271,15 +271,15 @@ ObtainedSecret lookUpKeyringSecret(const RunContext& context, std::string_view h
     return secretOfFirstItem(found.items, host, userName);
 }
 
-KeyringStore storeKeyringSecret(const RunContext& context, std::string_view host,
-                                std::string_view userName, std::string_view secret,
-                                std::chrono::milliseconds timeLimit) {
+Attempt storeKeyringSecret(const RunContext& context, std::string_view host,
+                           std::string_view userName, std::string_view secret,
+                           std::chrono::milliseconds timeLimit) {
     return storeKeyringSecret(context, host, userName, kNoKeyringAccount, secret, timeLimit);
 }
 
-KeyringStore storeKeyringSecret(const RunContext& context, std::string_view host,
-                                std::string_view userName, std::int16_t account,
-                                std::string_view secret, std::chrono::milliseconds timeLimit) {
+Attempt storeKeyringSecret(const RunContext& context, std::string_view host,
+                           std::string_view userName, std::int16_t account, std::string_view secret,
+                           std::chrono::milliseconds timeLimit) {
     const Attributes attributes(host, userName, account);
     const std::string label =
         std::string(kItemLabelPrefix) + std::string(userName) + '@' + std::string(host);
@@ -291,26 +291,25 @@ KeyringStore storeKeyringSecret(const RunContext& context, std::string_view host
                                    label.c_str(), text.c_str(), cancellable, callback, data);
         },
         timeLimit);
-    KeyringStore result;
     if (outcome.end == CallEnd::Cancelled) {
-        result.failure = "storing in the keyring was cancelled";
-    } else if (outcome.end == CallEnd::TimedOut) {
-        result.failure = "the keyring did not answer within " + timeLimitText(timeLimit);
-    } else {
-        GError* error = nullptr;
-        result.stored = secret_password_store_finish(outcome.result, &error) != FALSE;
-        g_object_unref(outcome.result);
-        if (!result.stored)
-            result.failure = "the keyring refused the password: " + errorText(error);
-        else if (error != nullptr)
-            g_error_free(error);
+        return Attempt::failedBecause("storing in the keyring was cancelled");
     }
-    return result;
+    if (outcome.end == CallEnd::TimedOut) {
+        return Attempt::failedBecause("the keyring did not answer within " +
+                                      timeLimitText(timeLimit));
+    }
+    GError* error = nullptr;
+    const bool stored = secret_password_store_finish(outcome.result, &error) != FALSE;
+    g_object_unref(outcome.result);
+    if (!stored)
+        return Attempt::failedBecause("the keyring refused the password: " + errorText(error));
+    if (error != nullptr) g_error_free(error);
+    return Attempt::success();
 }
 
-KeyringStore removeKeyringSecret(const RunContext& context, std::string_view host,
-                                 std::string_view userName, std::int16_t account,
-                                 std::chrono::milliseconds timeLimit) {
+Attempt removeKeyringSecret(const RunContext& context, std::string_view host,
+                            std::string_view userName, std::int16_t account,
+                            std::chrono::milliseconds timeLimit) {
     const Attributes attributes(host, userName, account);
     const CallOutcome outcome = runCall(
         context,
@@ -319,21 +318,22 @@ KeyringStore removeKeyringSecret(const RunContext& context, std::string_view hos
                                    data);
         },
         timeLimit);
-    KeyringStore result;
     if (outcome.end == CallEnd::Cancelled) {
-        result.failure = "removing from the keyring was cancelled";
-    } else if (outcome.end == CallEnd::TimedOut) {
-        result.failure = "the keyring did not answer within " + timeLimitText(timeLimit);
-    } else {
-        GError* error = nullptr;
-        // False with no error: there was nothing to remove.
-        secret_password_clear_finish(outcome.result, &error);
-        g_object_unref(outcome.result);
-        result.stored = error == nullptr;
-        if (!result.stored)
-            result.failure = "the keyring did not remove the password: " + errorText(error);
+        return Attempt::failedBecause("removing from the keyring was cancelled");
     }
-    return result;
+    if (outcome.end == CallEnd::TimedOut) {
+        return Attempt::failedBecause("the keyring did not answer within " +
+                                      timeLimitText(timeLimit));
+    }
+    GError* error = nullptr;
+    // False with no error: there was nothing to remove.
+    secret_password_clear_finish(outcome.result, &error);
+    g_object_unref(outcome.result);
+    if (error != nullptr) {
+        return Attempt::failedBecause("the keyring did not remove the password: " +
+                                      errorText(error));
+    }
+    return Attempt::success();
 }
 
 }  // namespace postvane

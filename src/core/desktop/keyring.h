@@ -7,6 +7,7 @@
 
 #include "core/desktop/obtained_secret.h"
 #include "core/run/run_context.h"
+#include "core/text/attempt.h"
 
 namespace postvane {
 
@@ -58,31 +59,24 @@ ObtainedSecret lookUpKeyringSecret(const RunContext& context, std::string_view h
                                    std::string_view userName, std::int16_t account,
                                    std::chrono::milliseconds timeLimit = kKeyringTimeLimit);
 
-// What storeKeyringSecret did; `failure` says why it did not.
-struct KeyringStore {
-    bool stored = false;
-    std::string failure;
-};
-
 // Stores `secret` for `userName` at `host` in the default collection,
 // replacing an item with the same attributes. Fails, bounded the same way, as
 // the lookup does.
-KeyringStore storeKeyringSecret(const RunContext& context, std::string_view host,
-                                std::string_view userName, std::string_view secret,
-                                std::chrono::milliseconds timeLimit = kKeyringTimeLimit);
+Attempt storeKeyringSecret(const RunContext& context, std::string_view host,
+                           std::string_view userName, std::string_view secret,
+                           std::chrono::milliseconds timeLimit = kKeyringTimeLimit);
 // The same as the own item of the account with id `account` (with the
 // account attribute); an item without it stays as it is.
-KeyringStore storeKeyringSecret(const RunContext& context, std::string_view host,
-                                std::string_view userName, std::int16_t account,
-                                std::string_view secret,
-                                std::chrono::milliseconds timeLimit = kKeyringTimeLimit);
+Attempt storeKeyringSecret(const RunContext& context, std::string_view host,
+                           std::string_view userName, std::int16_t account, std::string_view secret,
+                           std::chrono::milliseconds timeLimit = kKeyringTimeLimit);
 
 // Removes the own item of the account with id `account` of `userName` at
 // `host`. An item without the account attribute stays: other accounts of
-// that user and host may read it. `stored` reads as "removed"; none to
-// remove is no failure. Fails, bounded the same way, as the lookup does.
-KeyringStore removeKeyringSecret(const RunContext& context, std::string_view host,
-                                 std::string_view userName, std::int16_t account,
-                                 std::chrono::milliseconds timeLimit = kKeyringTimeLimit);
+// that user and host may read it. None to remove is no failure. Fails, bounded the same way, as the
+// lookup does.
+Attempt removeKeyringSecret(const RunContext& context, std::string_view host,
+                            std::string_view userName, std::int16_t account,
+                            std::chrono::milliseconds timeLimit = kKeyringTimeLimit);
 
 }  // namespace postvane

@@ -6,12 +6,9 @@
 
 namespace postvane {
 
-int saveFilters(const FilterSet& filters, const std::string& path, int* error) {
+Attempt saveFilters(const FilterSet& filters, const std::string& path) {
     auto file = RecordFile::openForWriting(path, kPublicFileMode);
-    if (!file) {
-        if (error != nullptr) *error = errno;
-        return 0;
-    }
+    if (!file) return Attempt::failedWithError(errno);
     file->writeSignature(kFiltersSignature);
     filters.rules.writeAll(*file);
     filters.bannedDomains.writeAll(*file);
@@ -19,9 +16,8 @@ int saveFilters(const FilterSet& filters, const std::string& path, int* error) {
     file->writeFlag(filters.rulesEnabled);
     file->writeFlag(filters.bannedEnabled);
     file->writeFlag(filters.friendlyEnabled);
-    if (file->close()) return 1;
-    if (error != nullptr) *error = file->error();
-    return 0;
+    if (file->close()) return Attempt::success();
+    return Attempt::failedWithError(file->error());
 }
 
 int loadFilters(FilterSet& filters, const std::string& path) {

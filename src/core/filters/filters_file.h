@@ -4,6 +4,7 @@
 #include <string_view>
 
 #include "core/filters/filter_set.h"
+#include "core/text/attempt.h"
 
 namespace postvane {
 
@@ -15,10 +16,9 @@ inline constexpr std::string_view kFiltersSignature =
 // Writes the whole filters file at `path`: the signature, the rules, the
 // banned and the friendly domains (each list as a 2-byte count and its items),
 // then the three switches, one byte each. The old file is replaced only once
-// the new one is complete on disk. Returns 1 on success; 0 when the file could
-// not be created or written, the old file then staying as it was, and `error`
-// (when given) set to the errno value that tells why.
-int saveFilters(const FilterSet& filters, const std::string& path, int* error = nullptr);
+// the new one is complete on disk. Fails, the old file then staying as it
+// was, with the errno value that tells why it could not be created or written.
+Attempt saveFilters(const FilterSet& filters, const std::string& path);
 
 // Reads the whole filters file at `path` into `filters`, replacing its rules
 // and domains. Domains are taken in the stored order, neither sorted nor

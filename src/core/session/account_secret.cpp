@@ -83,13 +83,13 @@ ObtainedSecret obtainAccountSecret(const RunContext& context, const Account& acc
     return obtained;
 }
 
-KeyringStore storeAccountSecret(const RunContext& context, const Account& account,
-                                std::string_view secret) {
+Attempt storeAccountSecret(const RunContext& context, const Account& account,
+                           std::string_view secret) {
     return storeKeyringSecret(context, keyringHost(account.host), account.userName, account.id,
                               secret);
 }
 
-KeyringStore removeAccountSecret(const RunContext& context, const Account& account) {
+Attempt removeAccountSecret(const RunContext& context, const Account& account) {
     return removeKeyringSecret(context, keyringHost(account.host), account.userName, account.id);
 }
 

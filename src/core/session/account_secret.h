@@ -28,12 +28,12 @@ ObtainedSecret obtainAccountSecret(const RunContext& context, const Account& acc
 
 // Stores `secret` as `account`'s own keyring item: under the host attribute
 // keyringHost gives for its host, its user name and its id.
-KeyringStore storeAccountSecret(const RunContext& context, const Account& account,
-                                std::string_view secret);
+Attempt storeAccountSecret(const RunContext& context, const Account& account,
+                           std::string_view secret);
 
 // Removes `account`'s own keyring item (removeKeyringSecret); an item stored
 // by hand or by an earlier version, without the id, stays.
-KeyringStore removeAccountSecret(const RunContext& context, const Account& account);
+Attempt removeAccountSecret(const RunContext& context, const Account& account);
 
 // What `field` ("the user name") is told as when it holds a CR, LF or NUL:
 // "<field> holds a line break (CR or LF) or a NUL byte, which would end the

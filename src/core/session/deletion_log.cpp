@@ -82,21 +82,21 @@ std::string deletionLogLine(const DeletionRecord& record, std::time_t when) {
     return line;
 }
 
-LogAppend appendToLog(const std::string& path, std::string_view text) {
+Attempt appendToLog(const std::string& path, std::string_view text) {
     const int descriptor = ::open(path.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC,
                                   static_cast<mode_t>(kDeletionLogMode));
-    if (descriptor < 0) return {false, errno};
-    LogAppend result{true, 0};
+    if (descriptor < 0) return Attempt::failedWithError(errno);
+    Attempt result = Attempt::success();
     while (!text.empty()) {
         const ssize_t written = ::write(descriptor, text.data(), text.size());
         if (written < 0 && errno == EINTR) continue;
         if (written <= 0) {
-            result = {false, written < 0 ? errno : EIO};
+            result = Attempt::failedWithError(written < 0 ? errno : EIO);
             break;
         }
         text.remove_prefix(static_cast<std::size_t>(written));
     }
-    if (::close(descriptor) != 0 && result.written) result = {false, errno};
+    if (::close(descriptor) != 0 && result.succeeded()) result = Attempt::failedWithError(errno);
     return result;
 }
 

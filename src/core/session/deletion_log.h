@@ -8,6 +8,7 @@
 
 #include "core/headers/message_summary.h"
 #include "core/settings/accounts_file.h"
+#include "core/text/attempt.h"
 #include "core/text/tab_separated_fields.h"
 
 namespace postvane {
@@ -66,18 +67,11 @@ std::string localIsoTime(std::time_t when);
 // The record's line, LF included, stamped with `when`.
 std::string deletionLogLine(const DeletionRecord& record, std::time_t when);
 
-// What an append did: `error` is the errno value of the first failure (0
-// when every byte was written).
-struct LogAppend {
-    bool written = false;
-    int error = 0;
-};
-
 // Appends `text` to the file at `path` with one write(2) on a descriptor
 // opened with O_APPEND (created with kDeletionLogMode when missing), so the
 // bytes are with the kernel, not in a buffer of ours, when this returns; a
 // short write is continued. Fails on an open, write or close error; what was
 // written before the failure stays.
-LogAppend appendToLog(const std::string& path, std::string_view text);
+Attempt appendToLog(const std::string& path, std::string_view text);
 
 }  // namespace postvane

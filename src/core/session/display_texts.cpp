@@ -49,9 +49,9 @@ std::string filterLabelText(const FilterSet& filters) {
                               word(filters.bannedEnabled), word(filters.rulesEnabled));
 }
 
-std::string saveFailedText(std::string_view path, int error) {
+std::string saveFailedText(std::string_view path, const Attempt& save) {
     return formatMessageTextF(textEntry(Text::SaveFailedFormat), std::string(path).c_str(),
-                              std::strerror(error));
+                              save.reason().c_str());
 }
 
 std::string messageCountText(bool connectionOpen, int count) {

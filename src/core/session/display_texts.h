@@ -8,6 +8,7 @@
 #include "core/filters/filter_set.h"
 #include "core/headers/message_date.h"
 #include "core/headers/message_summary.h"
+#include "core/text/attempt.h"
 
 namespace postvane {
 
@@ -46,6 +47,6 @@ std::string messageCountText(bool connectionOpen, int count);
 
 // What a failed save tells the user: its format filled with the file's path
 // and the system's words for `error` (an errno value).
-std::string saveFailedText(std::string_view path, int error);
+std::string saveFailedText(std::string_view path, const Attempt& save);
 
 }  // namespace postvane

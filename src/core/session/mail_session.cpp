@@ -75,24 +75,24 @@ int MailSession::loadAccounts() {
     return loaded;
 }
 
-int MailSession::saveAccounts(int* error) {
+Attempt MailSession::saveAccounts() {
     if (accountsBackupPending_) {
         accountsBackupPending_ = false;
         const std::string backup = state_.AccountsPath + std::string(kAccountsBackupSuffix);
         std::rename(state_.AccountsPath.c_str(), backup.c_str());
     }
-    return saveSettings(state_.AccountsPath, state_.Settings, error);
+    return saveSettings(state_.AccountsPath, state_.Settings);
 }
 
 void MailSession::loadFilters() {
     postvane::loadFilters(state_.FilterSet, state_.FiltersPath);
 }
 
-int MailSession::saveFilters(int* error) {
-    return postvane::saveFilters(state_.FilterSet, state_.FiltersPath, error);
+Attempt MailSession::saveFilters() {
+    return postvane::saveFilters(state_.FilterSet, state_.FiltersPath);
 }
 
-StoreSave MailSession::saveExtensions() {
+Attempt MailSession::saveExtensions() {
     return state_.Extensions.save(state_.ExtensionsPath);
 }
 
@@ -236,8 +236,8 @@ SessionQuit MailSession::quit(OperationHost& host) {
             for (const DeletionRecord& record : acceptedDeletions_) {
                 lines += deletionLogLine(record, now);
             }
-            const LogAppend appended = appendToLog(deletionLogPath(), lines);
-            if (!appended.written) outcome.logError = appended.error;
+            const Attempt appended = appendToLog(deletionLogPath(), lines);
+            if (!appended.succeeded()) outcome.logError = appended.error();
         }
         static_cast<QuitOutcome&>(outcome) =
             quitOperation(host, *std::exchange(client_, std::nullopt));

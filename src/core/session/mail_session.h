@@ -95,17 +95,16 @@ public:
     int loadAccounts();
     // saveSettings to AccountsPath. The first save after a failed load first
     // moves the unloadable file to AccountsPath + ".bak" (replacing an older
-    // backup), once and silently. Returns saveSettings' result (1 or 0); on
-    // 0, `error` (when given) holds the reason as an errno value.
-    int saveAccounts(int* error = nullptr);
+    // backup), once and silently. Returns saveSettings' result.
+    Attempt saveAccounts();
     // The filters file at FiltersPath; without one every filter is off.
     void loadFilters();
-    // Saves the filters to FiltersPath; on 0, `error` holds the errno value.
-    int saveFilters(int* error = nullptr);
+    // Saves the filters to FiltersPath (saveFilters).
+    Attempt saveFilters();
     // Saves the extension store to ExtensionsPath (ExtensionStore::save). The
     // window calls it when a dialog's OK changed a key; the command line
     // never does.
-    StoreSave saveExtensions();
+    Attempt saveExtensions();
     // The extension store at ExtensionsPath (ExtensionStore::load: a missing
     // or damaged file reads as every default), an id for each loaded account
     // that has none (assignAccountIds: kept in the accounts file from its

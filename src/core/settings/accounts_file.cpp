@@ -66,12 +66,9 @@ Settings newSettings() {
     return Settings();
 }
 
-int saveSettings(const std::string& path, const Settings& settings, int* error) {
+Attempt saveSettings(const std::string& path, const Settings& settings) {
     auto file = RecordFile::openForWriting(path, kPrivateFileMode);
-    if (!file) {
-        if (error != nullptr) *error = errno;
-        return 0;
-    }
+    if (!file) return Attempt::failedWithError(errno);
     file->writeSignature(kAccountsSignature);
     file->writeInt16(settings.displayLines);
     file->writeInt16(settings.currentAccount);
@@ -79,9 +76,8 @@ int saveSettings(const std::string& path, const Settings& settings, int* error) 
     file->writeFlag(settings.showAboutAtStart);
     file->writeInt32(settings.maxMessages);
     file->writeFlag(settings.useApop);
-    if (file->close()) return 1;
-    if (error != nullptr) *error = file->error();
-    return 0;
+    if (file->close()) return Attempt::success();
+    return Attempt::failedWithError(file->error());
 }
 
 int loadSettings(const std::string& path, Settings& settings) {

@@ -10,6 +10,7 @@
 #include "core/settings/record_file.h"
 #include "core/settings/secret_settings.h"
 #include "core/settings/sign_in_method.h"
+#include "core/text/attempt.h"
 
 namespace postvane {
 
@@ -87,10 +88,9 @@ Settings newSettings();
 
 // Writes the whole accounts file at `path` (mode 0600: it holds passwords),
 // replacing the old file only once the new one is complete on disk.
-// Returns 1 on success; 0 when the file could not be written, the old file
-// then staying as it was, and `error` (when given) set to the errno value
-// that tells why.
-int saveSettings(const std::string& path, const Settings& settings, int* error = nullptr);
+// Fails, the old file then staying as it was, with the errno value that
+// tells why the file could not be written.
+Attempt saveSettings(const std::string& path, const Settings& settings);
 
 // Reads the whole accounts file at `path` into `settings`, replacing its
 // accounts. Returns 1 when the file opened and its signature matched (fields

@@ -8,6 +8,8 @@
 #include <string_view>
 #include <vector>
 
+#include "core/text/attempt.h"
+
 namespace postvane {
 
 // The settings that the accounts file and the filters file have no room for.
@@ -40,12 +42,6 @@ enum class StoreLoad {
               // to <path>.bak before it writes the new one
 };
 
-// What a save did; `error` says why it failed.
-struct StoreSave {
-    bool saved = false;
-    std::string error;
-};
-
 // A key file (GLib's GKeyFile, UTF-8 text). Keys the program does not know
 // are kept as they were read and written back by save(), so a newer
 // program's settings survive an older program's save. A key whose value does
@@ -68,7 +64,7 @@ public:
     // the old one), with permission bits 0600; on failure the old file stays.
     // After a load that found the file damaged, the damaged file is first
     // moved to <path>.bak (replacing an older copy), once.
-    StoreSave save(const std::string& path);
+    Attempt save(const std::string& path);
 
     std::optional<std::string> text(std::string_view group, std::string_view key) const;
     bool flag(std::string_view group, std::string_view key, bool fallback) const;

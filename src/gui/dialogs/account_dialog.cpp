@@ -239,11 +239,11 @@ void TFAEdit::okClicked() {
         typed.host = encodeText(EdHost->text(), kMaxAccountText);
         typed.userName = encodeText(EdUser->text(), kMaxAccountText);
         const KeyringWait wait;
-        const KeyringStore stored =
+        const Attempt stored =
             storeAccountSecret(wait, typed, encodeText(EdPass->text(), kMaxAccountText));
-        if (!stored.stored) {
+        if (!stored.succeeded()) {
             showMessage(kStyleExclamation, textEntry(Text::Title),
-                        "The password could not be stored in the keyring:\n\n" + stored.failure);
+                        "The password could not be stored in the keyring:\n\n" + stored.reason());
             return;
         }
         // The keyring has it now; the accounts file keeps none.

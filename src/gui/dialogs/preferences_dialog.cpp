@@ -363,10 +363,10 @@ void TFOptions::offerKeyringRemoval(const Account& removed) {
                                  " stays in the keyring. Remove it from the keyring too?";
     if (showMessage(kStyleQuestion, textEntry(Text::Title), question) != kAnswerYes) return;
     const KeyringWait wait;
-    const KeyringStore done = removeAccountSecret(wait, removed);
-    if (!done.stored) {
+    const Attempt done = removeAccountSecret(wait, removed);
+    if (!done.succeeded()) {
         showMessage(kStyleExclamation, textEntry(Text::Title),
-                    "The password could not be removed from the keyring:\n\n" + done.failure);
+                    "The password could not be removed from the keyring:\n\n" + done.reason());
     }
 }
 

@@ -249,24 +249,24 @@ void TFMain::saveAtEnd(bool showFailure) {
     if (savedAtEnd_ || !session_) return;
     savedAtEnd_ = true;
     if (!settingsLoaded_) return;
-    int error = 0;
-    if (session_->saveAccounts(&error) == 1) return;
+    const Attempt saved = session_->saveAccounts();
+    if (saved.succeeded()) return;
     saveFailedAtEnd_ = true;
     if (showFailure) {
-        showSaveFailure(session_->accountsPath(), error);
+        showSaveFailure(session_->accountsPath(), saved);
     } else {
         std::fprintf(stderr, "postvane: %s\n",
-                     saveFailedText(session_->accountsPath(), error).c_str());
+                     saveFailedText(session_->accountsPath(), saved).c_str());
     }
 }
 
-void TFMain::showSaveFailure(const std::string& path, int error) {
-    showMessage(kStyleExclamation, textEntry(Text::Title), saveFailedText(path, error));
+void TFMain::showSaveFailure(const std::string& path, const Attempt& save) {
+    showMessage(kStyleExclamation, textEntry(Text::Title), saveFailedText(path, save));
 }
 
 void TFMain::saveAccountsAfterDialog() {
-    int error = 0;
-    if (session_->saveAccounts(&error) != 1) showSaveFailure(session_->accountsPath(), error);
+    const Attempt saved = session_->saveAccounts();
+    if (!saved.succeeded()) showSaveFailure(session_->accountsPath(), saved);
 }
 
 void TFMain::saveExtensionsAfterDialog(const std::string& before) {
@@ -274,10 +274,8 @@ void TFMain::saveExtensionsAfterDialog(const std::string& before) {
 }
 
 void TFMain::saveFiltersAfterDialog() {
-    int error = 0;
-    if (session_->saveFilters(&error) != 1) {
-        showSaveFailure(session_->filtersPath(), error);
-    }
+    const Attempt saved = session_->saveFilters();
+    if (!saved.succeeded()) showSaveFailure(session_->filtersPath(), saved);
 }
 
 void TFMain::saveFilterOptionsIfChanged(const FilterOptions& before) {
@@ -287,11 +285,8 @@ void TFMain::saveFilterOptionsIfChanged(const FilterOptions& before) {
 }
 
 void TFMain::saveExtensionsAfterChange() {
-    const StoreSave saved = session_->saveExtensions();
-    if (saved.saved) return;
-    showMessage(kStyleExclamation, textEntry(Text::Title),
-                formatMessageTextF(textEntry(Text::SaveFailedFormat),
-                                   session_->extensionsPath().c_str(), saved.error.c_str()));
+    const Attempt saved = session_->saveExtensions();
+    if (!saved.succeeded()) showSaveFailure(session_->extensionsPath(), saved);
 }
 
 // ---------------------------------------------------------------- display routines

@@ -339,7 +339,7 @@ private:
     // Saves the extension store after a change; a failure is shown.
     void saveExtensionsAfterChange();
     // The message box of a save that failed with `error` (an errno value).
-    static void showSaveFailure(const std::string& path, int error);
+    static void showSaveFailure(const std::string& path, const Attempt& save);
     // The save at the end of the run (see the class comment), once.
     void saveAtEnd(bool showFailure);
 

@@ -87,10 +87,10 @@ TEST_F(KeyringSession, FindsWhatSecretToolStoredByServiceHostAndUser) {
 }
 
 TEST_F(KeyringSession, StoredPasswordIsWhatSecretToolLooksUpAndAStoreReplacesIt) {
-    const KeyringStore first = storeKeyringSecret(context_, "pop.example", "bob", "first-pw");
-    ASSERT_TRUE(first.stored) << first.failure;
-    const KeyringStore second = storeKeyringSecret(context_, "pop.example", "bob", "second-pw");
-    ASSERT_TRUE(second.stored) << second.failure;
+    const Attempt first = storeKeyringSecret(context_, "pop.example", "bob", "first-pw");
+    ASSERT_TRUE(first.succeeded()) << first.reason();
+    const Attempt second = storeKeyringSecret(context_, "pop.example", "bob", "second-pw");
+    ASSERT_TRUE(second.succeeded()) << second.reason();
     EXPECT_EQ(outputOf("secret-tool lookup service pop3 host pop.example user bob"), "second-pw");
     // One item, not two: the second store replaced the first.
     const std::string listed =
@@ -105,21 +105,21 @@ TEST_F(KeyringSession, StoredPasswordIsWhatSecretToolLooksUpAndAStoreReplacesIt)
 TEST_F(KeyringSession, EachAccountFindsItsOwnItemElseOneWithoutAnId) {
     storeWithSecretTool("shared.example", "bob", "by hand");
     EXPECT_EQ(lookUpKeyringSecret(context_, "shared.example", "bob", 5).secret, "by hand");
-    ASSERT_TRUE(storeKeyringSecret(context_, "shared.example", "bob", 5, "five").stored);
-    ASSERT_TRUE(storeKeyringSecret(context_, "shared.example", "bob", 6, "six").stored);
+    ASSERT_TRUE(storeKeyringSecret(context_, "shared.example", "bob", 5, "five").succeeded());
+    ASSERT_TRUE(storeKeyringSecret(context_, "shared.example", "bob", 6, "six").succeeded());
     EXPECT_EQ(lookUpKeyringSecret(context_, "shared.example", "bob", 5).secret, "five");
     EXPECT_EQ(lookUpKeyringSecret(context_, "shared.example", "bob", 6).secret, "six");
     EXPECT_EQ(lookUpKeyringSecret(context_, "shared.example", "bob", 7).secret, "by hand");
 
     // Removing takes the account's own item only.
-    const KeyringStore removed = removeKeyringSecret(context_, "shared.example", "bob", 5);
-    EXPECT_TRUE(removed.stored) << removed.failure;
+    const Attempt removed = removeKeyringSecret(context_, "shared.example", "bob", 5);
+    EXPECT_TRUE(removed.succeeded()) << removed.reason();
     EXPECT_EQ(lookUpKeyringSecret(context_, "shared.example", "bob", 5).secret, "by hand");
     EXPECT_EQ(lookUpKeyringSecret(context_, "shared.example", "bob", 6).secret, "six");
-    EXPECT_TRUE(
-        removeKeyringSecret(context_, "shared.example", "bob", 5).stored);  // none left: no failure
+    EXPECT_TRUE(removeKeyringSecret(context_, "shared.example", "bob", 5)
+                    .succeeded());  // none left: no failure
 
-    ASSERT_TRUE(storeKeyringSecret(context_, "solo.example", "bob", 9, "nine").stored);
+    ASSERT_TRUE(storeKeyringSecret(context_, "solo.example", "bob", 9, "nine").succeeded());
     const ObtainedSecret other = lookUpKeyringSecret(context_, "solo.example", "bob", 8);
     EXPECT_FALSE(other.secret.has_value());
     EXPECT_TRUE(contains(other.failure, "no password for user bob at solo.example"))
@@ -307,10 +307,10 @@ TEST_F(NoKeyring, LookupAndStoreFailPromptlySayingTheKeyringCannotBeReached) {
     EXPECT_FALSE(lookup.secret.has_value());
     EXPECT_FALSE(lookup.cancelled);
     EXPECT_TRUE(contains(lookup.failure, "the keyring could not be reached: ")) << lookup.failure;
-    const KeyringStore store = storeKeyringSecret(context_, "mail.example", "bob", "Xy9-secret-Zq");
-    EXPECT_FALSE(store.stored);
-    EXPECT_FALSE(store.failure.empty());
-    EXPECT_FALSE(contains(store.failure, "Xy9-secret-Zq")) << store.failure;
+    const Attempt store = storeKeyringSecret(context_, "mail.example", "bob", "Xy9-secret-Zq");
+    EXPECT_FALSE(store.succeeded());
+    EXPECT_FALSE(store.reason().empty());
+    EXPECT_FALSE(contains(store.reason(), "Xy9-secret-Zq")) << store.reason();
     EXPECT_LT(std::chrono::steady_clock::now() - start, 10s);
 }
 

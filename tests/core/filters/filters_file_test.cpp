@@ -66,7 +66,7 @@ protected:
 };
 
 TEST_F(FiltersFile, AnEmptySetSavesAs26BytesAndLoadsBackEmptyAndOff) {
-    ASSERT_EQ(saveFilters(newFilterSet(), path), 1);
+    ASSERT_TRUE(saveFilters(newFilterSet(), path).succeeded());
     EXPECT_EQ(test::readFileBytes(path), kSignature + std::string(9, '\0'));
 
     FilterSet loaded = populatedSet();
@@ -77,7 +77,7 @@ TEST_F(FiltersFile, AnEmptySetSavesAs26BytesAndLoadsBackEmptyAndOff) {
 TEST_F(FiltersFile, EachSwitchHasItsOwnByteAtTheEnd) {
     FilterSet filters = newFilterSet();
     filters.bannedEnabled = true;
-    ASSERT_EQ(saveFilters(filters, path), 1);
+    ASSERT_TRUE(saveFilters(filters, path).succeeded());
     EXPECT_EQ(test::readFileBytes(path).substr(23), "\0\x01\0"s);
 }
 
@@ -108,7 +108,7 @@ TEST_F(FiltersFile, ReadsTheStoredLayoutAndWritesItBackByteForByte) {
     EXPECT_EQ(describe(filters),
               "rules [10 spam.biz||] [11 |WIN|] [12 ||X-Spam: yes]"
               " banned bulk.example spam.biz friendly friend.org on 101");
-    ASSERT_EQ(saveFilters(filters, path), 1);
+    ASSERT_TRUE(saveFilters(filters, path).succeeded());
     EXPECT_EQ(test::readFileBytes(path), test::readFileBytes(sample));
 }
 
@@ -134,7 +134,7 @@ TEST_F(FiltersFile, AFullSetSurvivesARoundTripWith199ByteTexts) {
     addDomain(filters.friendlyDomains, std::string(4095, 'd'));
     filters.rulesEnabled = filters.friendlyEnabled = true;
 
-    ASSERT_EQ(saveFilters(filters, path), 1);
+    ASSERT_TRUE(saveFilters(filters, path).succeeded());
     FilterSet loaded = populatedSet();
     ASSERT_EQ(loadFilters(loaded, path), 1);
 
@@ -215,24 +215,24 @@ TEST_F(FiltersFile, AnOverLongDomainKeeps4095BytesAndTheNextFieldsStayInPlace) {
 TEST_F(FiltersFile, AFailedSaveReportsZeroAndLeavesTheOldFileAlone) {
     FilterSet old = newFilterSet();
     addDomain(old.bannedDomains, "old.example");
-    ASSERT_EQ(saveFilters(old, path), 1);
+    ASSERT_TRUE(saveFilters(old, path).succeeded());
     const std::string oldBytes = test::readFileBytes(path);
 
     FilterSet big = newFilterSet();
     for (int i = 0; i < 2000; ++i) addDomain(big.bannedDomains, "domain" + std::to_string(i));
     FilterSet small = newFilterSet();
     {
-        test::FileSizeLimit limit(10);           // below even the 26 bytes of an empty set
-        EXPECT_EQ(saveFilters(big, path), 0);    // fails while flushing a full buffer
-        EXPECT_EQ(saveFilters(small, path), 0);  // fails only at close
+        test::FileSizeLimit limit(10);  // below even the 26 bytes of an empty set
+        EXPECT_FALSE(saveFilters(big, path).succeeded());    // fails while flushing a full buffer
+        EXPECT_FALSE(saveFilters(small, path).succeeded());  // fails only at close
     }
     EXPECT_EQ(test::readFileBytes(path), oldBytes);
 
     const std::string directory = dir.file("a-directory");
     std::filesystem::create_directory(directory);
-    EXPECT_EQ(saveFilters(small, directory), 0);  // the rename cannot replace it
+    EXPECT_FALSE(saveFilters(small, directory).succeeded());  // the rename cannot replace it
     EXPECT_TRUE(std::filesystem::is_directory(directory));
-    EXPECT_EQ(saveFilters(small, dir.file("no-such-dir/filters.dat")), 0);
+    EXPECT_FALSE(saveFilters(small, dir.file("no-such-dir/filters.dat")).succeeded());
 
     EXPECT_EQ(test::directoryEntries(dir.path()),
               (std::vector<std::string>{"a-directory", "filters.dat"}));  // no temporaries

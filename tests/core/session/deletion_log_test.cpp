@@ -121,31 +121,31 @@ TEST(LogRecord, TakesTheAccountAndTheTextsTheListShows) {
     EXPECT_NE(deletionRecord(account, summary).reason.find("spam.biz"), std::string::npos);
 }
 
-TEST(LogAppend, CreatesThePrivateFileAndAppendsToWhatIsThere) {
+TEST(AppendToLog, CreatesThePrivateFileAndAppendsToWhatIsThere) {
     TempDir dir;
     const std::string path = dir.file(std::string(kDeletionLogFileName));
     const mode_t previousMask = umask(0);  // the mode must not depend on the umask
-    const LogAppend first = appendToLog(path, "one\n");
+    const Attempt first = appendToLog(path, "one\n");
     umask(previousMask);
-    EXPECT_TRUE(first.written);
-    EXPECT_EQ(first.error, 0);
-    EXPECT_TRUE(appendToLog(path, "two\nthree\n").written);
+    EXPECT_TRUE(first.succeeded());
+    EXPECT_EQ(first.error(), 0);
+    EXPECT_TRUE(appendToLog(path, "two\nthree\n").succeeded());
     EXPECT_EQ(readFileBytes(path), "one\ntwo\nthree\n");
     struct stat status {};
     ASSERT_EQ(stat(path.c_str(), &status), 0);
     EXPECT_EQ(status.st_mode & 0777, kDeletionLogMode);
 }
 
-TEST(LogAppend, FailsWithTheReasonWhenTheFileCannotBeOpened) {
+TEST(AppendToLog, FailsWithTheReasonWhenTheFileCannotBeOpened) {
     TempDir dir;
     const std::string aDirectory = dir.file("deletions.log");
     std::filesystem::create_directory(aDirectory);
-    const LogAppend onDirectory = appendToLog(aDirectory, "x\n");
-    EXPECT_FALSE(onDirectory.written);
-    EXPECT_EQ(onDirectory.error, EISDIR);
-    const LogAppend nowhere = appendToLog(dir.file("missing/deletions.log"), "x\n");
-    EXPECT_FALSE(nowhere.written);
-    EXPECT_EQ(nowhere.error, ENOENT);
+    const Attempt onDirectory = appendToLog(aDirectory, "x\n");
+    EXPECT_FALSE(onDirectory.succeeded());
+    EXPECT_EQ(onDirectory.error(), EISDIR);
+    const Attempt nowhere = appendToLog(dir.file("missing/deletions.log"), "x\n");
+    EXPECT_FALSE(nowhere.succeeded());
+    EXPECT_EQ(nowhere.error(), ENOENT);
 }
 
 }  // namespace

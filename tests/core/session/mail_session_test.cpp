@@ -43,7 +43,7 @@ TEST(ExtensionStoreOfTheSession, IsLoadedFromAndSavedToItsPath) {
     session.chooseSettingsPaths(dir.path().string());
     EXPECT_EQ(session.loadExtensions(), StoreLoad::Missing);
     session.extensions().setFlag(kFiltersGroup, "rules-on-decoded-text", true);
-    ASSERT_TRUE(session.saveExtensions().saved);
+    ASSERT_TRUE(session.saveExtensions().succeeded());
 
     MailSession later;
     later.chooseSettingsPaths(dir.path().string());
@@ -74,12 +74,12 @@ TEST(AccountsBackup, AFileThatExistedButDidNotLoadIsKeptOnceBeforeTheFirstSave) 
 
     EXPECT_EQ(session.loadAccounts(), 0);
     session.settings().accounts.append(std::make_unique<Account>(accountNamed("first")));
-    EXPECT_EQ(session.saveAccounts(), 1);
+    EXPECT_TRUE(session.saveAccounts().succeeded());
     EXPECT_EQ(readFileBytes(accountsPath + ".bak"), foreign);
 
     // Later saves leave the backup alone.
     session.settings().accounts.append(std::make_unique<Account>(accountNamed("second")));
-    EXPECT_EQ(session.saveAccounts(), 1);
+    EXPECT_TRUE(session.saveAccounts().succeeded());
     EXPECT_EQ(readFileBytes(accountsPath + ".bak"), foreign);
     MailSession reloaded;
     reloaded.chooseSettingsPaths(dir.path().string());
@@ -97,7 +97,7 @@ TEST(AccountsBackup, AnUnreadableFileIsKeptToo) {
     writeFileBytes(accountsPath, "unreadable");
     chmod(accountsPath.c_str(), 0);
     EXPECT_EQ(session.loadAccounts(), 0);
-    EXPECT_EQ(session.saveAccounts(), 1);
+    EXPECT_TRUE(session.saveAccounts().succeeded());
     EXPECT_TRUE(std::filesystem::exists(accountsPath + ".bak"));
     MailSession reloaded;
     reloaded.chooseSettingsPaths(dir.path().string());
@@ -111,11 +111,11 @@ TEST(AccountsBackup, NoBackupWhenTheFileWasMissingOrLoaded) {
     const std::string& accountsPath = session.accountsPath();
     ASSERT_EQ(accountsPath, dir.file("postvane.cfg"));
     EXPECT_EQ(session.loadAccounts(), 0);  // missing
-    EXPECT_EQ(session.saveAccounts(), 1);
+    EXPECT_TRUE(session.saveAccounts().succeeded());
     MailSession again;
     again.chooseSettingsPaths(dir.path().string());
     EXPECT_EQ(again.loadAccounts(), 1);
-    EXPECT_EQ(again.saveAccounts(), 1);
+    EXPECT_TRUE(again.saveAccounts().succeeded());
     EXPECT_FALSE(std::filesystem::exists(accountsPath + ".bak"));
 }
 

@@ -75,7 +75,7 @@ TEST(AccountIdentity, TheIdStaysWithTheAccountThroughReorderSaveAndLoad) {
     assignAccountIds(settings.accounts, store);
     store.setText(accountGroup(*settings.accounts.itemAt(2)), "sign-in", "apop");
     settings.accounts.insertAt(0, settings.accounts.removeAt(2));
-    ASSERT_EQ(saveSettings(path, settings), 1);
+    ASSERT_TRUE(saveSettings(path, settings).succeeded());
 
     Settings loaded = newSettings();
     ASSERT_EQ(loadSettings(path, loaded), 1);

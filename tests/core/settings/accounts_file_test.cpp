@@ -85,7 +85,7 @@ protected:
 };
 
 TEST_F(AccountsFileTest, DefaultsSaveAsTheTwentyFiveByteFileAndLoadBack) {
-    ASSERT_EQ(saveSettings(path, newSettings()), 1);
+    ASSERT_TRUE(saveSettings(path, newSettings()).succeeded());
     EXPECT_EQ(readFileBytes(path), kDefaultFile);
     ASSERT_EQ(kDefaultFile.size(), 25u);
 
@@ -101,7 +101,7 @@ TEST_F(AccountsFileTest, DefaultsSaveAsTheTwentyFiveByteFileAndLoadBack) {
 TEST_F(AccountsFileTest, AccountWithEmptyTextsTakesTwelveBytes) {
     Settings s = newSettings();
     s.accounts.append(newAccount());
-    ASSERT_EQ(saveSettings(path, s), 1);
+    ASSERT_TRUE(saveSettings(path, s).succeeded());
     EXPECT_EQ(readFileBytes(path), fileWith("\x01\x00"s, kEmptyAccount));
 }
 
@@ -118,7 +118,7 @@ TEST_F(AccountsFileTest, AccountRecordLayoutWithEncipheredPassword) {
     home->port = 995;
     s.accounts.append(std::move(home));
     s.accounts.append(std::make_unique<Account>(account("", "", "", "secret")));
-    ASSERT_EQ(saveSettings(path, s), 1);
+    ASSERT_TRUE(saveSettings(path, s).succeeded());
 
     const std::string secret = "\x06\x00\x32\xA4\xE0\xFF\x2D\x2C"s;  // same bytes both times
     const std::string expected = kSignature + "\xFD\xFF\x01\x00\x02\x00"s +
@@ -138,14 +138,14 @@ TEST_F(AccountsFileTest, AccountRecordLayoutWithEncipheredPassword) {
     EXPECT_TRUE(back.useApop);
 
     // A file written elsewhere survives a load and a save byte for byte.
-    ASSERT_EQ(saveSettings(path, back), 1);
+    ASSERT_TRUE(saveSettings(path, back).succeeded());
     EXPECT_EQ(readFileBytes(path), expected);
 }
 
 TEST_F(AccountsFileTest, PasswordsNeedTheKeyTheyWereWrittenWith) {
     Settings s = newSettings();
     s.accounts.append(std::make_unique<Account>(account("d", "h", "u", "pa\xffss\x01")));
-    ASSERT_EQ(saveSettings(path, s), 1);
+    ASSERT_TRUE(saveSettings(path, s).succeeded());
     EXPECT_EQ(readFileBytes(path).find("pa\xffss"), std::string::npos);  // never in the clear
 
     Settings same = newSettings();
@@ -268,7 +268,7 @@ TEST_F(AccountsFileTest, CurrentAccountOutsideTheListIsClampedIntoIt) {
 TEST_F(AccountsFileTest, AccountsFileIsPrivate) {
     writeFileBytes(path, "old");
     ::chmod(path.c_str(), 0644);
-    ASSERT_EQ(saveSettings(path, newSettings()), 1);
+    ASSERT_TRUE(saveSettings(path, newSettings()).succeeded());
     struct stat status {};
     ASSERT_EQ(::stat(path.c_str(), &status), 0);
     EXPECT_EQ(status.st_mode & 0077, 0u);
@@ -277,7 +277,7 @@ TEST_F(AccountsFileTest, AccountsFileIsPrivate) {
 TEST_F(AccountsFileTest, SaveFailingHalfWayKeepsThePreviousFile) {
     Settings old = newSettings();
     old.accounts.append(std::make_unique<Account>(account("old", "h", "u", "p")));
-    ASSERT_EQ(saveSettings(path, old), 1);
+    ASSERT_TRUE(saveSettings(path, old).succeeded());
     const std::string oldBytes = readFileBytes(path);
 
     Settings big = newSettings();
@@ -287,13 +287,13 @@ TEST_F(AccountsFileTest, SaveFailingHalfWayKeepsThePreviousFile) {
     }
     {
         test::FileSizeLimit limit(20000);  // the disk fills up during the save
-        EXPECT_EQ(saveSettings(path, big), 0);
+        EXPECT_FALSE(saveSettings(path, big).succeeded());
     }
     EXPECT_EQ(readFileBytes(path), oldBytes);
     EXPECT_EQ(test::directoryEntries(dir.path()), std::vector<std::string>{"postvane.cnf"});
 
-    EXPECT_EQ(saveSettings(dir.file("missing/postvane.cnf"), big), 0);
-    EXPECT_EQ(saveSettings(path, big), 1);  // with room it goes through
+    EXPECT_FALSE(saveSettings(dir.file("missing/postvane.cnf"), big).succeeded());
+    EXPECT_TRUE(saveSettings(path, big).succeeded());  // with room it goes through
 }
 
 // The sample was written by a separate script with the default key.
@@ -314,7 +314,7 @@ TEST_F(AccountsFileTest, SampleFileWithTheDefaultKeyLoads) {
     EXPECT_EQ(s.maxMessages, 250);
     EXPECT_TRUE(s.useApop);
 
-    ASSERT_EQ(saveSettings(path, s), 1);
+    ASSERT_TRUE(saveSettings(path, s).succeeded());
     EXPECT_EQ(readFileBytes(path), readFileBytes(sample));
 }
 
@@ -346,10 +346,10 @@ TEST_F(AccountsFileTest, TheSignInMethodIsNotInTheRecord) {
     Settings settings = newSettings();
     settings.accounts.insertAt(0, duplicateAccount(automatic));
     const std::string first = dir.file("first.cfg");
-    ASSERT_EQ(saveSettings(first, settings), 1);
+    ASSERT_TRUE(saveSettings(first, settings).succeeded());
     settings.accounts.replaceAt(0, duplicateAccount(oauth));
     const std::string second = dir.file("second.cfg");
-    ASSERT_EQ(saveSettings(second, settings), 1);
+    ASSERT_TRUE(saveSettings(second, settings).succeeded());
     EXPECT_EQ(readFileBytes(first), readFileBytes(second));
     ASSERT_EQ(loadSettings(second, settings), 1);
     EXPECT_EQ(settings.accounts.itemAt(0)->signInMethod, SignInMethod::Automatic);

@@ -28,7 +28,7 @@ TEST(ExtensionStore, AMissingFileReadsAsEveryFallbackAndSavingCreatesIt) {
     EXPECT_FALSE(std::filesystem::exists(path));  // loading writes nothing
 
     store.setFlag(kFiltersGroup, "on", true);
-    ASSERT_TRUE(store.save(path).saved);
+    ASSERT_TRUE(store.save(path).succeeded());
     struct stat status {};
     ASSERT_EQ(stat(path.c_str(), &status), 0);
     EXPECT_EQ(status.st_mode & 0777, 0600u);
@@ -44,7 +44,7 @@ TEST(ExtensionStore, ValuesSurviveASaveAndALoad) {
     store.setFlag(kFiltersGroup, "rules-on-decoded-text", true);
     store.setNumber(kFiltersGroup, "mark-larger-than-kb", -7);
     store.setText(kWindowGroup, "caption", "Grüße ☃");
-    ASSERT_TRUE(store.save(path).saved);
+    ASSERT_TRUE(store.save(path).succeeded());
 
     StoreLoad outcome = StoreLoad::Missing;
     const ExtensionStore read = ExtensionStore::load(path, &outcome);
@@ -65,7 +65,7 @@ TEST(ExtensionStore, KeysAndCommentsItDoesNotKnowAreWrittenBack) {
                    "[filters]\nfuture-key=yes please\n");
     ExtensionStore store = ExtensionStore::load(path);
     store.setFlag(kFiltersGroup, "rules-on-decoded-text", true);
-    ASSERT_TRUE(store.save(path).saved);
+    ASSERT_TRUE(store.save(path).succeeded());
 
     const std::string saved = readFileBytes(path);
     EXPECT_NE(saved.find("# written by a newer Postvane"), std::string::npos) << saved;
@@ -105,10 +105,10 @@ TEST(ExtensionStore, ADamagedFileReadsAsDefaultsAndIsKeptOnceAtTheFirstSave) {
         EXPECT_EQ(readFileBytes(path), damage.bytes) << "loading must not touch it";
 
         store.setFlag(kFiltersGroup, "on", true);
-        ASSERT_TRUE(store.save(path).saved) << damage.what;
+        ASSERT_TRUE(store.save(path).succeeded()) << damage.what;
         EXPECT_EQ(readFileBytes(path + ".bak"), damage.bytes) << damage.what;
         store.setFlag(kFiltersGroup, "on", false);
-        ASSERT_TRUE(store.save(path).saved) << damage.what;
+        ASSERT_TRUE(store.save(path).succeeded()) << damage.what;
         EXPECT_EQ(readFileBytes(path + ".bak"), damage.bytes)
             << damage.what << ": the second save keeps the copy of the damaged file";
         EXPECT_FALSE(ExtensionStore::load(path).flag(kFiltersGroup, "on", true)) << damage.what;
@@ -124,7 +124,7 @@ TEST(ExtensionStore, ALinkToNothingReadsAsDamagedAndIsKeptAtTheFirstSave) {
     StoreLoad outcome = StoreLoad::Read;
     ExtensionStore store = ExtensionStore::load(path, &outcome);
     EXPECT_EQ(outcome, StoreLoad::Damaged);
-    ASSERT_TRUE(store.save(path).saved);
+    ASSERT_TRUE(store.save(path).succeeded());
     EXPECT_TRUE(std::filesystem::is_symlink(path + ".bak"));
 }
 
@@ -143,10 +143,10 @@ TEST(ExtensionStore, AFailedSaveReportsWhyAndLeavesTheOldFile) {
     TempDir dir;
     ExtensionStore store;
     store.setFlag(kFiltersGroup, "on", true);
-    const StoreSave result = store.save(dir.file("no-such-directory/postvane.ini"));
-    EXPECT_FALSE(result.saved);
-    EXPECT_NE(result.error.find("no-such-directory/postvane.ini"), std::string::npos)
-        << result.error;
+    const Attempt result = store.save(dir.file("no-such-directory/postvane.ini"));
+    EXPECT_FALSE(result.succeeded());
+    EXPECT_NE(result.reason().find("no-such-directory/postvane.ini"), std::string::npos)
+        << result.reason();
 }
 
 TEST(ExtensionStore, RemovingTheLastKeyOfAGroupRemovesTheGroup) {
@@ -173,7 +173,7 @@ TEST(AccountGroup, EveryAccountGetsAGroupNameOfItsOwnThatAKeyFileCanHold) {
     for (const auto& [user, host] : {std::pair{"a]b", "h"}, std::pair{"x\n", "\xe9t\xe9"}}) {
         store.setText(accountGroup(user, host), "sign-in", user);
     }
-    ASSERT_TRUE(store.save(path).saved);
+    ASSERT_TRUE(store.save(path).succeeded());
     const ExtensionStore read = ExtensionStore::load(path);
     EXPECT_EQ(read.text(accountGroup("a]b", "h"), "sign-in"), "a]b");
     EXPECT_EQ(read.text(accountGroup("x\n", "\xe9t\xe9"), "sign-in"), "x\n");

@@ -250,9 +250,8 @@ TEST(EditAccount, KeyringThatCannotBeReachedKeepsTheDialogOpenAndThePassword) {
     unsetenv("DISPLAY");
     setenv("XDG_RUNTIME_DIR", runtime.path().c_str(), 1);
     const RunContext context;
-    const KeyringStore refused =
-        storeKeyringSecret(context, "pop.example.com", "bob", "typed pass");
-    ASSERT_FALSE(refused.stored);
+    const Attempt refused = storeKeyringSecret(context, "pop.example.com", "bob", "typed pass");
+    ASSERT_FALSE(refused.succeeded());
 
     TFAEdit form;
     DialogScript script;
@@ -266,8 +265,8 @@ TEST(EditAccount, KeyringThatCannotBeReachedKeepsTheDialogOpenAndThePassword) {
         form.BOk->click();
     });
     script.expectMessageBox(
-        kStyleExclamation, "The password could not be stored in the keyring:\n\n" + refused.failure,
-        kAnswerOk);
+        kStyleExclamation,
+        "The password could not be stored in the keyring:\n\n" + refused.reason(), kAnswerOk);
     Account account = sampleAccount();
     SecretSettings& secret = account.secret;
     EXPECT_TRUE(form.editAccount(account, "Edit Account", kHelpContextSettings));

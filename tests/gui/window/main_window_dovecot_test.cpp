@@ -68,7 +68,8 @@ TEST(MainWindowOnDovecot, RemovesExactlyTheMarkedMessagesAndKeepsTheChosenAccoun
             account->password = "secret";
             settings.accounts.append(std::move(account));
         }
-        ASSERT_EQ(saveSettings(config.file(textEntry(Text::AccountsFileName)), settings), 1);
+        ASSERT_TRUE(
+            saveSettings(config.file(textEntry(Text::AccountsFileName)), settings).succeeded());
     }
 
     auto window = std::make_unique<TFMain>(StartOptions{config.path().string()});
@@ -146,7 +147,8 @@ TEST(MainWindowOnDovecot, UndoBeforeCloseKeepsEveryMessageAndOnlyCommittedRemova
         account->userName = "ann";
         account->password = "pw";
         settings.accounts.append(std::move(account));
-        ASSERT_EQ(saveSettings(config.file(textEntry(Text::AccountsFileName)), settings), 1);
+        ASSERT_TRUE(
+            saveSettings(config.file(textEntry(Text::AccountsFileName)), settings).succeeded());
     }
     const std::string log = config.file("deletions.log");
     auto window = std::make_unique<TFMain>(StartOptions{config.path().string()});

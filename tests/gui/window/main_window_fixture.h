@@ -130,7 +130,7 @@ protected:
             account->id = static_cast<std::int16_t>(number);
             settings.accounts.append(std::move(account));
         }
-        ASSERT_EQ(saveSettings(config.file(text(Text::AccountsFileName)), settings), 1);
+        ASSERT_TRUE(saveSettings(config.file(text(Text::AccountsFileName)), settings).succeeded());
     }
 
     std::unique_ptr<TFMain> start() {

@@ -53,7 +53,8 @@ TEST(MainWindowOnIpv6, BracketedAddressTypedInTheAccountDialogLists) {
     {
         Settings settings = newSettings();
         settings.showAboutAtStart = false;
-        ASSERT_EQ(saveSettings(config.file(textEntry(Text::AccountsFileName)), settings), 1);
+        ASSERT_TRUE(
+            saveSettings(config.file(textEntry(Text::AccountsFileName)), settings).succeeded());
     }
     auto window = std::make_unique<TFMain>(StartOptions{config.path().string()});
     window->show();

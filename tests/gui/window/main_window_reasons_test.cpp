@@ -40,7 +40,7 @@ protected:
         return std::filesystem::exists(storePath()) ? test::readFileBytes(storePath()) : "";
     }
     void writeFilters(const FilterSet& filters) {
-        ASSERT_EQ(saveFilters(filters, filtersPath()), 1);
+        ASSERT_TRUE(saveFilters(filters, filtersPath()).succeeded());
     }
     QString toolTip(TFMain& window, int row, int column) {
         return controlsOf(window).LVMsg->topLevelItem(row)->toolTip(column);

@@ -19,7 +19,7 @@ TEST_F(MainWindowTest, AboutBoxAtTheFirstActivationOnlyWhenTheOptionSaysSo) {
         Settings settings = newSettings();
         ASSERT_EQ(loadSettings(config.file(text(Text::AccountsFileName)), settings), 1);
         settings.showAboutAtStart = true;
-        ASSERT_EQ(saveSettings(config.file(text(Text::AccountsFileName)), settings), 1);
+        ASSERT_TRUE(saveSettings(config.file(text(Text::AccountsFileName)), settings).succeeded());
     }
     auto window = std::make_unique<TFMain>(StartOptions{config.path().string()});
     EXPECT_TRUE(window->firstActivation());
@@ -193,11 +193,13 @@ TEST_F(MainWindowTest, AFailedSaveIsShownAndKeepsTheOldFileAndExitThenEndsWithSt
     {
         test::FileSizeLimit limit(10);  // as a full disk would
         script.onNextDialog([](QDialog& dialog) { static_cast<TFOptions&>(dialog).BOk->click(); });
-        script.expectMessageBox(kStyleExclamation, saveFailedText(accounts, EFBIG), kAnswerOk,
-                                text(Text::Title));
+        script.expectMessageBox(kStyleExclamation,
+                                saveFailedText(accounts, Attempt::failedWithError(EFBIG)),
+                                kAnswerOk, text(Text::Title));
         controlsOf(window).Options1->trigger();
         script.onNextDialog([](QDialog& dialog) { static_cast<TFEFilter&>(dialog).BOk->click(); });
-        script.expectMessageBox(kStyleExclamation, saveFailedText(filters, EFBIG), kAnswerOk,
+        script.expectMessageBox(kStyleExclamation,
+                                saveFailedText(filters, Attempt::failedWithError(EFBIG)), kAnswerOk,
                                 text(Text::Title));
         controlsOf(window).EnableDisableFilters1->trigger();
         EXPECT_TRUE(script.finished());
@@ -205,8 +207,9 @@ TEST_F(MainWindowTest, AFailedSaveIsShownAndKeepsTheOldFileAndExitThenEndsWithSt
         EXPECT_FALSE(std::filesystem::exists(filters));
 
         window->session().settings().currentAccount = 0;
-        script.expectMessageBox(kStyleExclamation, saveFailedText(accounts, EFBIG), kAnswerOk,
-                                text(Text::Title));
+        script.expectMessageBox(kStyleExclamation,
+                                saveFailedText(accounts, Attempt::failedWithError(EFBIG)),
+                                kAnswerOk, text(Text::Title));
         EXPECT_TRUE(window->close());
         EXPECT_TRUE(script.finished());  // the box came while the window was still there
     }

@@ -163,7 +163,7 @@ TEST_F(MainWindowTest, AccountSelectorShowsTheAccountsAndTheCurrentOne) {
         ASSERT_EQ(loadSettings(config.file(text(Text::AccountsFileName)), settings), 1);
         settings.currentAccount = 2;
         settings.showAboutAtStart = false;
-        ASSERT_EQ(saveSettings(config.file(text(Text::AccountsFileName)), settings), 1);
+        ASSERT_TRUE(saveSettings(config.file(text(Text::AccountsFileName)), settings).succeeded());
     }
     auto window = start();
     ASSERT_EQ(controlsOf(window).CBAcc->count(), 3);

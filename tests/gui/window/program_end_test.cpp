@@ -63,11 +63,12 @@ protected:
             account->id = static_cast<std::int16_t>(number);
             settings.accounts.append(std::move(account));
         }
-        ASSERT_EQ(saveSettings(accountsPath(), settings), 1);
+        ASSERT_TRUE(saveSettings(accountsPath(), settings).succeeded());
         FilterSet filters = newFilterSet();
         filters.bannedEnabled = true;
         filters.bannedDomains.addSorted(std::make_unique<std::string>("spam.example"));
-        ASSERT_EQ(saveFilters(filters, config.file(textEntry(Text::FiltersFileName))), 1);
+        ASSERT_TRUE(
+            saveFilters(filters, config.file(textEntry(Text::FiltersFileName))).succeeded());
     }
 
     std::unique_ptr<CliProcess> startProgram() {
@@ -133,7 +134,8 @@ TEST_F(ProgramEndTest, ASaveThatFailsAtTheEndIsToldAndTheExitStatusIsOne) {
     program->sendSignal(SIGTERM);
     const test::CliResult result = program->finish();
     EXPECT_EQ(result.exitStatus, 1) << result.err;
-    EXPECT_NE(result.err.find(saveFailedText(accountsPath(), EFBIG)), std::string::npos)
+    EXPECT_NE(result.err.find(saveFailedText(accountsPath(), Attempt::failedWithError(EFBIG))),
+              std::string::npos)
         << result.err;
     EXPECT_EQ(test::readFileBytes(accountsPath()), before);
     EXPECT_TRUE(peer.playedToTheEnd()) << peer.failure();
