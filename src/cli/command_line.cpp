@@ -145,7 +145,7 @@ ExitStatus loginFailure(CommandRun& run, bool unreachable, const Outcome& outcom
         return run.fail(ExitStatus::ServerUnreachable,
                         textEntry(Text::ConnectFailed) + reasonSuffix(outcome.failure));
     }
-    std::string line = textEntry(loginRefusalEntry(outcome.refusal));
+    std::string line = loginRefusalText(outcome.refusal);
     if (!outcome.serverReason.empty()) line += " (" + outcome.serverReason + ")";
     // Nothing was refused when the server broke off before the sign-in: a
     // script must not take it for a wrong password.

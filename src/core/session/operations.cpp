@@ -13,6 +13,7 @@
 #include "core/mail/pop3_client.h"
 #include "core/session/operation_frame.h"
 #include "core/session/removal_texts.h"
+#include "core/text/own_texts.h"
 #include "core/text/text_table.h"
 
 namespace postvane {
@@ -158,7 +159,7 @@ void deleteWorker(OperationHost& host, Pop3Client& client, MessageList& messages
 void undoWorker(OperationHost& host, Pop3Client& client, const Account& account,
                 MessageList& messages, const Settings& settings, const FilterSet& filters,
                 UndoOutcome& outcome) {
-    host.setTitle(kUndoTitle);
+    host.setTitle(ownText(OwnText::UndoTitle));
     ProgressSink sink = progressSinkFor(host);
     const CommandOutcome reset = client.rset(sink);
     outcome.failure = reset.failure;

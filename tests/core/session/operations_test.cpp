@@ -13,6 +13,7 @@
 #include "core/mail/pop3_client.h"
 #include "core/session/account_secret.h"
 #include "core/session/removal_texts.h"
+#include "core/text/own_texts.h"
 #include "core/text/text_table.h"
 #include "support/net_test_state.h"
 #include "support/scripted_host.h"
@@ -392,7 +393,7 @@ TEST_F(OperationsTest, RefusalsThatAreNotTheCredentialsShowTheirOwnMessage) {
         EXPECT_FALSE(list(peer));
         ASSERT_EQ(host_.messages.size(), 1u);
         EXPECT_EQ(host_.messages[0].text,
-                  text(Text::LoginTryLater) + "\n\n[IN-USE] Mailbox locked");
+                  std::string(ownText(OwnText::LoginTryLater)) + "\n\n[IN-USE] Mailbox locked");
         EXPECT_EQ(result_, ListResult::LoginFailed);
         EXPECT_TRUE(peer.playedToTheEnd()) << peer.failure();
     }
@@ -403,8 +404,8 @@ TEST_F(OperationsTest, RefusalsThatAreNotTheCredentialsShowTheirOwnMessage) {
         host_.messages.clear();
         EXPECT_FALSE(list(peer));
         ASSERT_EQ(host_.messages.size(), 1u);
-        EXPECT_EQ(host_.messages[0].text,
-                  text(Text::SignInNotOffered) + "\n\nthe server does not list SASL PLAIN");
+        EXPECT_EQ(host_.messages[0].text, std::string(ownText(OwnText::SignInNotOffered)) +
+                                              "\n\nthe server does not list SASL PLAIN");
         EXPECT_EQ(result_, ListResult::LoginFailed);
         EXPECT_TRUE(peer.playedToTheEnd()) << peer.failure();
     }
@@ -622,7 +623,7 @@ TEST_F(OperationsTest, UndoSendsRsetAndListsTheWholeMailboxAgainJudged) {
     EXPECT_EQ(messages_.itemAt(1)->size, 1002);
     EXPECT_EQ(messages_.itemAt(1)->accountId, 7);
     EXPECT_EQ(messages_.itemAt(1)->mark, DeletionMark::MarkedForDeletion);  // judged afresh
-    EXPECT_TRUE(shownLine("title:" + std::string(kUndoTitle)));
+    EXPECT_TRUE(shownLine("title:" + std::string(ownText(OwnText::UndoTitle))));
     EXPECT_TRUE(shownLine("line2:RSET\r\n"));
     EXPECT_TRUE(client_->connected());
     client_.reset();
