@@ -20,6 +20,7 @@
 #include "core/session/removal_texts.h"
 #include "core/session/session_warnings.h"
 #include "core/settings/memory.h"
+#include "core/text/own_texts.h"
 #include "core/text/text_table.h"
 
 #ifndef POSTVANE_VERSION
@@ -219,8 +220,8 @@ long unlistedCount(const CommandRun& run) {
 void noteCutHeaders(CommandRun& run) {
     for (const MessageSummary& summary : run.messages()) {
         if (!summary.headerCut) continue;
-        run.err << kProgramName << ": message " << summary.number << ": " << kHeaderTooLongNote
-                << "; listed and judged by its first "
+        run.err << kProgramName << ": message " << summary.number << ": "
+                << ownText(OwnText::HeaderTooLong) << "; listed and judged by its first "
                 << summary.headerText.value_or(std::string()).size() << " bytes\n"
                 << std::flush;
     }

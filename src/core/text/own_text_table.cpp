@@ -100,6 +100,127 @@ constexpr OwnTextEntry kOwnTexts[] = {
      "The password for this account could not be obtained, so no login was tried.\n\n%1"},
     {OwnText::UnsendableSignInBox, 1,
      "The sign-in of this account cannot be sent to the server, so no login was tried.\n\n%1"},
+
+    {OwnText::KeyringNoReason, 0, "no reason given"},
+    {OwnText::KeyringNoItem, 2,
+     "the keyring holds no password for user %1 at %2 (store one with: secret-tool store "
+     "--label=Postvane service pop3 host %2 user %1)"},
+    {OwnText::KeyringLocked, 0,
+     "the keyring is locked; unlock it (for example by logging in to the desktop) and try again"},
+    {OwnText::KeyringEmptyItem, 2, "the keyring's password for user %1 at %2 is empty"},
+    {OwnText::KeyringLookupCancelled, 0, "the keyring lookup was cancelled"},
+    {OwnText::KeyringNoAnswer, 1, "the keyring did not answer within %1"},
+    {OwnText::KeyringUnreachable, 1, "the keyring could not be reached: %1"},
+    {OwnText::KeyringStoreCancelled, 0, "storing in the keyring was cancelled"},
+    {OwnText::KeyringRefused, 1, "the keyring refused the password: %1"},
+    {OwnText::KeyringRemoveCancelled, 0, "removing from the keyring was cancelled"},
+    {OwnText::KeyringNotRemoved, 1, "the keyring did not remove the password: %1"},
+    {OwnText::TimeLimitSeconds, 1, "%1 seconds"},
+    {OwnText::TimeLimitMilliseconds, 1, "%1 ms"},
+    {OwnText::CommandEnded, 1, "the password command %1"},
+    {OwnText::CommandEndedBySignal, 1, "was ended by signal %1"},
+    {OwnText::CommandEndedBySignalNamed, 2, "was ended by signal %1 (%2)"},
+    {OwnText::CommandExited, 1, "exited with status %1"},
+    {OwnText::CommandEndUnknown, 0, "the password command ended, but how is unknown"},
+    {OwnText::CommandLineTooLong, 1,
+     "the password command printed a first line longer than %1 bytes"},
+    {OwnText::CommandPrintedNothing, 1, "%1 but printed no password"},
+    {OwnText::CommandErrorLine, 2, "%1: %2"},
+    {OwnText::NoCommandSet, 0, "no password command is set for this account"},
+    {OwnText::CommandNotStarted, 1, "the password command could not be started: %1"},
+    {OwnText::CommandCancelled, 0, "the password command was cancelled"},
+    {OwnText::CommandTooSlow, 1, "the password command did not finish within %1 and was stopped"},
+
+    {OwnText::NotOfferedApop, 0, "the greeting carries no APOP time-stamp"},
+    {OwnText::NotOfferedPlain, 0, "the server does not list SASL PLAIN"},
+    {OwnText::NotOfferedOAuth, 0, "the server lists neither SASL OAUTHBEARER nor XOAUTH2"},
+    {OwnText::TokenStatus, 2, "%1 (the token's status: %2)"},
+
+    {OwnText::StoreBackupFailed, 3, "cannot keep the unreadable %1 as %2: %3"},
+    {OwnText::StoreWriteFailed, 2, "cannot write %1: %2"},
+    {OwnText::UnknownSetting, 5, "%1: [%2] %3 = \"%4\" is not a value of %3 (it takes %5)"},
+    {OwnText::UnknownSettingsBox, 0,
+     "These settings name nothing Postvane knows, so it signs in to none of their accounts until "
+     "they are corrected (in the account dialog, or in the file):\n"},
+
+    {OwnText::ReasonNoDomain, 0, "(no domain)"},
+    {OwnText::ReasonRuleFrom, 0, "From address or domain"},
+    {OwnText::ReasonRuleSubject, 0, "Subject includes"},
+    {OwnText::ReasonRuleHeaders, 0, "Headers include"},
+    {OwnText::ReasonRule, 2, "rule %1 \"%2\""},
+    {OwnText::ReasonOnDecoded, 1, "%1 (decoded text)"},
+    {OwnText::ReasonFriendly, 1, "friendly domain %1"},
+    {OwnText::ReasonBanned, 1, "banned domain %1"},
+    {OwnText::ReasonLarger, 1, "larger than %1 KB"},
+    {OwnText::ReasonSmaller, 2, "smaller than %1 bytes, not judged by %2"},
+    {OwnText::ReasonByHand, 0, "by hand"},
+    {OwnText::ReasonBySender, 0, "by sender"},
+    {OwnText::HeaderTooLong, 0, "header too long"},
+    {OwnText::ReasonWithNote, 2, "%1; %2"},
+
+    {OwnText::PipelinedListing, 2, "LIST and TOP of %1 messages, up to %2 in flight"},
+    {OwnText::PipelinedDeletions, 2, "DELE of %1 messages, up to %2 in flight"},
+
+    {OwnText::ArgNeedsDirectory, 0, "--config-dir needs a directory"},
+    {OwnText::ArgNeedsAccount, 0, "--account needs an index or a description"},
+    {OwnText::ArgNeedsMessageNumber, 2, "%1 needs a message number from 1, not '%2'"},
+    {OwnText::ArgNeedsTimeout, 2, "--timeout needs a number of seconds from 0 to %1, not '%2'"},
+    {OwnText::ArgUnknown, 1, "unknown argument '%1'"},
+    {OwnText::ArgTwice, 1, "%1 is given twice"},
+    {OwnText::ArgTakesNoValue, 1, "%1 takes no value"},
+    {OwnText::ArgNeedsValue, 1, "%1 needs a value"},
+    {OwnText::ArgOneAction, 0,
+     "only one of --list, --headers, --preview, --delete-marked, --list-accounts, --help and "
+     "--version may be given"},
+    {OwnText::ArgNoAction, 0,
+     "one of --list, --headers, --preview, --delete-marked, --list-accounts, --help and --version "
+     "is needed"},
+    {OwnText::ArgStandsAlone, 1, "%1 stands alone"},
+    {OwnText::ArgOnlyWith, 2, "%1 goes only with %2"},
+    {OwnText::ArgDecodeOnlyWith, 0, "--decode goes only with --list and --preview"},
+    {OwnText::ArgUnknownOption, 1, "unknown option %1"},
+    {OwnText::UsageText, 0,
+     "Usage:\n"
+     "  postvane [--config-dir DIR]        open the desktop window\n"
+     "  postvane [--config-dir DIR] --list [--account A] [--tsv [--decode]] [--explain]\n"
+     "                              [--timeout S] [--verbose]\n"
+     "  postvane [--config-dir DIR] --headers N [--account A] [--timeout S]\n"
+     "  postvane [--config-dir DIR] --preview N [--decode] [--account A] [--timeout S]\n"
+     "  postvane [--config-dir DIR] --delete-marked [--dry-run] [--account A] [--timeout S]\n"
+     "           [--verbose]\n"
+     "  postvane [--config-dir DIR] --list-accounts\n"
+     "  postvane --help | --version\n"
+     "\n"
+     "  --list           list the messages waiting on the server, judged by the filters\n"
+     "  --tsv            with --list: tab-separated lines (number, marked, bytes, size,\n"
+     "                   date, sender, subject; \\\\ \\t \\r \\n escaped, other control\n"
+     "                   bytes and DEL as \\xHH (lower-case hex), \\N for absent)\n"
+     "  --explain        with --list: why each message is marked or kept, in a last\n"
+     "                   column (with --tsv, an eighth field)\n"
+     "  --decode         with --tsv: the sender and subject decoded as UTF-8; with\n"
+     "                   --preview: the readable text of the lines\n"
+     "  --headers N      print the header block of message N\n"
+     "  --preview N      print the first body lines of message N, as sent\n"
+     "  --delete-marked  delete every message the filters mark, then QUIT; each one\n"
+     "                   is also added to deletions.log in the settings directory\n"
+     "  --dry-run        with --delete-marked: print what would be deleted, send no\n"
+     "                   DELE\n"
+     "  --list-accounts  print each account's index and description, tab-separated\n"
+     "  --account A      an account index (from 0) or description; default: current\n"
+     "  --timeout S      fail a network wait that sees nothing for S seconds, and a\n"
+     "                   reply not complete S x 4 seconds after its command was sent\n"
+     "                   (default 60; 0: no limit)\n"
+     "  --verbose        progress of the connection on standard error\n"
+     "  --config-dir DIR read the settings files from DIR\n"
+     "  --version        the version, and where the help file was found\n"
+     "\n"
+     "A listing holds at most 16380 messages; past that it stops and says so on\n"
+     "standard error. Exit status: 0 done, 1 bad command line, 2 settings problem,\n"
+     "3 server not reached, 4 login refused, 5 server failure (after login, or a\n"
+     "broken greeting or CAPA; a refused QUIT and a failed write to standard output\n"
+     "included), 6 no password\n"
+     "to send (none obtained, or one with a line break; nothing sent), 130\n"
+     "interrupted.\n"},
 };
 
 static_assert(std::size(kOwnTexts) == kOwnTextCount, "an own text has no entry");
