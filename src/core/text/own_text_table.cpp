@@ -221,6 +221,58 @@ constexpr OwnTextEntry kOwnTexts[] = {
      "included), 6 no password\n"
      "to send (none obtained, or one with a line break; nothing sent), 130\n"
      "interrupted.\n"},
+
+    {OwnText::WordsComma, 2, "%1, %2"},
+    {OwnText::WordsOr, 2, "%1 or %2"},
+
+    {OwnText::CannotWriteOutput, 1, "cannot write standard output: %1"},
+    {OwnText::WriteError, 0, "write error"},
+    {OwnText::NoSettingsDirectory, 0,
+     "no settings directory: neither the program's directory nor a home directory is known"},
+    {OwnText::AccountsUnreadable, 1,
+     "cannot read the accounts file %1 (missing, unreadable or not an accounts file)"},
+    {OwnText::NoAccounts, 1, "no accounts in the accounts file %1"},
+    {OwnText::NoSuchAccount, 4, "no account '%1' in %2 (it holds %3 account(s), indexes 0 to %4)"},
+    {OwnText::Parenthesized, 2, "%1 (%2)"},
+    {OwnText::NothingSent, 1, "%1; nothing was sent to the server"},
+    {OwnText::PasswordNotObtained, 1, "the password could not be obtained: %1"},
+    {OwnText::ServerSilent, 2, "the server sent nothing for %1 seconds while %2 (timed out)"},
+    {OwnText::ReplyTooSlow, 2,
+     "the server did not complete a reply within %1 seconds while %2 (timed out)"},
+    {OwnText::ConnectionBrokeWhile, 1, "the connection to the server broke while %1"},
+    {OwnText::CommandRefusedWhile, 1, "the server refused a command while %1"},
+    {OwnText::WhileListing, 0, "listing the messages"},
+    {OwnText::WhileFetching, 1, "fetching message %1"},
+    {OwnText::WhileDeleting, 0,
+     "deleting the marked messages; the connection was dropped without QUIT, so no message was "
+     "deleted"},
+    {OwnText::WhileQuitting, 0,
+     "ending the connection with QUIT; the deletions may not have been made"},
+    {OwnText::NoAccountToConnect, 0, "no account to connect to"},
+    {OwnText::InterruptedBeforeServer, 0,
+     "interrupted before the server was reached; nothing was sent to it"},
+    {OwnText::InterruptedDropped, 0, "interrupted; the connection was dropped without QUIT"},
+    {OwnText::CutHeaderNote, 3, "message %1: %2; listed and judged by its first %3 bytes"},
+    {OwnText::UnjudgedLine, 2,
+     "%1 more message(s) after message %2 were not listed and not judged.\n"},
+    {OwnText::NothingToRead, 1,
+     "the first lines of message %1 hold no text to read (--preview without --decode shows them)"},
+    {OwnText::NoSuchMessage, 1, "there is no message %1 on the server"},
+    {OwnText::DryRunFirstLine, 0,
+     "--dry-run: these marked messages would be deleted; nothing is deleted.\n"},
+    {OwnText::DryRunLastLine, 1, "%1 message(s) would be deleted (--dry-run: none was).\n"},
+    {OwnText::DeletedLine, 1, "%1 message(s) deleted.\n"},
+    {OwnText::DeletionsRefused, 1, "the server refused to delete %1 marked message(s)"},
+    {OwnText::HelpFileFound, 1, "help file: %1"},
+    {OwnText::HelpFileNotFound, 0, "not found beside the program or in ../share/postvane/"},
+    {OwnText::CapabilitiesLine, 1, "server capabilities: %1"},
+    {OwnText::NoCapabilitiesLine, 0, "server capabilities: none listed"},
+    {OwnText::NoDisplay, 0,
+     "postvane: no display to show the window on ($DISPLAY and $WAYLAND_DISPLAY are empty).\nStart "
+     "it from a desktop session, or under xvfb-run.\n"},
+
+    {OwnText::PipeliningLine, 1, "pipelining: %1"},
+    {OwnText::WhyColumn, 0, "Why"},
 };
 
 static_assert(std::size(kOwnTexts) == kOwnTextCount, "an own text has no entry");
