@@ -273,6 +273,52 @@ constexpr OwnTextEntry kOwnTexts[] = {
 
     {OwnText::PipeliningLine, 1, "pipelining: %1"},
     {OwnText::WhyColumn, 0, "Why"},
+
+    {OwnText::RawCheckBox, 0, "&Raw"},
+    {OwnText::RawToolTip, 0, "Show the lines exactly as the server sent them"},
+    {OwnText::DecodedRulesCheckBox, 0, "Rules also match decoded From and Subject"},
+    {OwnText::DecodedRulesToolTip, 0,
+     "A From or Subject rule also matches the text as it is shown, with encoded words decoded "
+     "(=?UTF-8?...?=)"},
+    {OwnText::SizeRulesGroup, 0, "Size rules (when the rejection rules are on)"},
+    {OwnText::SizeRulesToolTip, 0, "Friendly domains still win, and banned domains still mark."},
+    {OwnText::MarkLargerCheckBox, 0, "Mark messages larger than"},
+    {OwnText::KilobytesUnit, 0, "KB"},
+    {OwnText::ProtectSmallerCheckBox, 0, "Apply no rule to messages smaller than"},
+    {OwnText::BytesUnit, 0, "bytes"},
+    {OwnText::SignInLabel, 0, "Sign-in:"},
+    {OwnText::SignInAutomatic, 0, "Automatic"},
+    {OwnText::SignInUserPass, 0, "USER/PASS"},
+    {OwnText::SignInApop, 0, "APOP"},
+    {OwnText::SignInSaslPlain, 0, "SASL PLAIN"},
+    {OwnText::SignInOAuth2, 0, "OAuth 2"},
+    {OwnText::SignInToolTip, 0,
+     "Automatic signs in as before (APOP when the preferences ask for it), with AUTH PLAIN instead "
+     "on a secured connection that offers it. For OAuth 2 the password holds the access token."},
+    {OwnText::SecretSourceLabel, 0, "Password from:"},
+    {OwnText::SecretStored, 0, "Stored"},
+    {OwnText::SecretKeyring, 0, "Keyring"},
+    {OwnText::SecretCommand, 0, "Command"},
+    {OwnText::SecretSourceToolTip, 0,
+     "Stored: the password above, kept in the accounts file.\nKeyring: the desktop keyring's "
+     "password for this user and host; a password typed above is moved there on OK.\nCommand: what "
+     "the command below prints (one line)."},
+    {OwnText::SecretCommandLabel, 0, "Command:"},
+    {OwnText::SecretCommandPlaceholder, 0, "pass show mail/pop"},
+    {OwnText::FieldHost, 0, "The host address"},
+    {OwnText::FieldUser, 0, "The user name"},
+    {OwnText::FieldPassword, 0, "The password"},
+    {OwnText::RetypeField, 1, "%1. Type it again without one."},
+    {OwnText::KeyringStoreFailed, 1, "The password could not be stored in the keyring:\n\n%1"},
+    {OwnText::KeyringRemoveQuestion, 2,
+     "The password of user %1 at %2 stays in the keyring. Remove it from the keyring too?"},
+    {OwnText::KeyringRemoveFailed, 1, "The password could not be removed from the keyring:\n\n%1"},
+    {OwnText::HelpCaption, 0, "Help"},
+    {OwnText::HelpFileMissing, 1, "The help file \"%1\" could not be found."},
+    {OwnText::DeletionLogItem, 0, "&Deletion Log"},
+    {OwnText::UndoRemovalsItem, 0, "&Undo Removals"},
+    {OwnText::ViewMenu, 0, "&View"},
+    {OwnText::WhyColumnItem, 0, "&Why Column"},
 };
 
 static_assert(std::size(kOwnTexts) == kOwnTextCount, "an own text has no entry");
