@@ -5,9 +5,11 @@
 namespace postvane {
 namespace {
 
-// The texts that name a place to act (a dialog, a control) use the names the
-// window shows; placeholders are %1, %2, ... in the order the callers pass
-// their arguments.
+// Every own text, in the order of OwnText. A text with arguments names them
+// %1, %2, ... (each at least once, in any order, so that a translation can
+// move them); the callers pass them in number order. Only what a person
+// reads is here: settings keys, option names and values, --tsv fields and
+// log lines stay beside the code that writes them.
 constexpr OwnTextEntry kOwnTexts[] = {
     {OwnText::FailureNone, 0, "no failure"},
     {OwnText::FailureCancelled, 0, "cancelled"},
