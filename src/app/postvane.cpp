@@ -11,6 +11,7 @@
 #include "cli/command_line.h"
 #include "core/session/program_arguments.h"
 #include "core/settings/memory.h"
+#include "core/text/own_texts.h"
 #include "core/text/text_table.h"
 #include "gui/platform/termination_signals.h"
 #include "gui/window/main_window.h"
@@ -45,10 +46,7 @@ int main(int argc, char** argv) {
     }
 
     if (!displayAvailable()) {
-        std::fputs(
-            "postvane: no display to show the window on ($DISPLAY and $WAYLAND_DISPLAY are "
-            "empty).\nStart it from a desktop session, or under xvfb-run.\n",
-            stderr);
+        std::fputs(ownText(OwnText::NoDisplay), stderr);
         return kExitNoDisplay;
     }
 

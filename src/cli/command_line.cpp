@@ -20,6 +20,7 @@
 #include "core/session/removal_texts.h"
 #include "core/session/session_warnings.h"
 #include "core/settings/memory.h"
+#include "core/text/own_texts.h"
 #include "core/text/text_table.h"
 
 #ifndef POSTVANE_VERSION
@@ -69,7 +70,7 @@ struct CommandRun {
     // take everything written to it.
     ExitStatus checkedOutput(ExitStatus status) {
         if (std::optional<std::string> reason = outputFailure(out)) {
-            return fail(ExitStatus::ServerFailed, "cannot write standard output: " + *reason);
+            return fail(ExitStatus::ServerFailed, ownText(OwnText::CannotWriteOutput, {*reason}));
         }
         return status;
     }
@@ -81,18 +82,15 @@ struct CommandRun {
 // is created: this mode makes nothing.
 std::optional<ExitStatus> loadConfiguration(CommandRun& run) {
     if (!run.mail.findSettingsPaths(run.options.configDirectory)) {
-        return run.fail(ExitStatus::SettingsProblem,
-                        "no settings directory: neither the program's directory nor a home "
-                        "directory is known");
+        return run.fail(ExitStatus::SettingsProblem, ownText(OwnText::NoSettingsDirectory));
     }
     if (run.mail.loadAccounts() != 1) {
         return run.fail(ExitStatus::SettingsProblem,
-                        "cannot read the accounts file " + run.accountsPath() +
-                            " (missing, unreadable or not an accounts file)");
+                        ownText(OwnText::AccountsUnreadable, {run.accountsPath()}));
     }
     if (run.mail.settings().accounts.itemCount() == 0) {
         return run.fail(ExitStatus::SettingsProblem,
-                        "no accounts in the accounts file " + run.accountsPath());
+                        ownText(OwnText::NoAccounts, {run.accountsPath()}));
     }
     run.mail.loadFilters();
     // The run goes on with the defaults, but not without a word: a setting
@@ -111,10 +109,10 @@ std::optional<ExitStatus> chooseAccount(CommandRun& run) {
         return std::nullopt;
     }
     const int count = run.mail.settings().accounts.itemCount();
-    return run.fail(ExitStatus::SettingsProblem,
-                    "no account '" + wanted.value_or("") + "' in " + run.accountsPath() +
-                        " (it holds " + std::to_string(count) + " account(s), indexes 0 to " +
-                        std::to_string(count - 1) + ")");
+    return run.fail(
+        ExitStatus::SettingsProblem,
+        ownText(OwnText::NoSuchAccount, {wanted.value_or(""), run.accountsPath(),
+                                         std::to_string(count), std::to_string(count - 1)}));
 }
 
 // Refuses to connect with an account whose settings hold a value this
@@ -131,7 +129,7 @@ std::optional<ExitStatus> refuseUnknownSettings(CommandRun& run) {
 
 std::string reasonSuffix(NetFailure failure) {
     if (failure == NetFailure::None || failure == NetFailure::Cancelled) return {};
-    return std::string(" (") + netFailureText(failure) + ")";
+    return ownText(OwnText::Parenthesized, {"", netFailureText(failure)});
 }
 
 // The line for a connection that could not be made (`unreachable`) or a
@@ -145,8 +143,10 @@ ExitStatus loginFailure(CommandRun& run, bool unreachable, const Outcome& outcom
         return run.fail(ExitStatus::ServerUnreachable,
                         textEntry(Text::ConnectFailed) + reasonSuffix(outcome.failure));
     }
-    std::string line = textEntry(loginRefusalEntry(outcome.refusal));
-    if (!outcome.serverReason.empty()) line += " (" + outcome.serverReason + ")";
+    std::string line = loginRefusalText(outcome.refusal);
+    if (!outcome.serverReason.empty()) {
+        line = ownText(OwnText::Parenthesized, {line, outcome.serverReason});
+    }
     // Nothing was refused when the server broke off before the sign-in: a
     // script must not take it for a wrong password.
     const ExitStatus status = outcome.refusal == LoginRefusal::BrokeBeforeSignIn
@@ -160,11 +160,10 @@ ExitStatus loginFailure(CommandRun& run, bool unreachable, const Outcome& outcom
 // asked.
 ExitStatus secretFailure(CommandRun& run, const std::string& failure, bool unsendable) {
     if (unsendable) {
-        return run.fail(ExitStatus::SecretUnavailable,
-                        failure + "; nothing was sent to the server");
+        return run.fail(ExitStatus::SecretUnavailable, ownText(OwnText::NothingSent, {failure}));
     }
     return run.fail(ExitStatus::SecretUnavailable,
-                    "the password could not be obtained: " + failure);
+                    ownText(OwnText::PasswordNotObtained, {failure}));
 }
 
 // The line for a failure after login while doing `what`; `failure` is the
@@ -172,24 +171,21 @@ ExitStatus secretFailure(CommandRun& run, const std::string& failure, bool unsen
 ExitStatus serverFailure(CommandRun& run, std::string_view what, NetFailure failure) {
     std::string text;
     if (failure == NetFailure::TimedOut) {
-        text = "the server sent nothing for " + std::to_string(run.options.timeoutSeconds) +
-               " seconds while " + std::string(what) + " (timed out)";
+        text = ownText(OwnText::ServerSilent, {std::to_string(run.options.timeoutSeconds), what});
     } else if (failure == NetFailure::ReplyTimedOut) {
-        text = "the server did not complete a reply within " +
-               std::to_string(run.options.timeoutSeconds * kReplyTimeFactor) + " seconds while " +
-               std::string(what) + " (timed out)";
+        text = ownText(OwnText::ReplyTooSlow,
+                       {std::to_string(run.options.timeoutSeconds * kReplyTimeFactor), what});
     } else if (failure != NetFailure::None) {
-        text =
-            "the connection to the server broke while " + std::string(what) + reasonSuffix(failure);
+        text = ownText(OwnText::ConnectionBrokeWhile, {what}) + reasonSuffix(failure);
     } else {
-        text = "the server refused a command while " + std::string(what);
+        text = ownText(OwnText::CommandRefusedWhile, {what});
     }
     return run.fail(ExitStatus::ServerFailed, text);
 }
 
 // The line of a run that had nothing to connect to.
 ExitStatus notStarted(CommandRun& run) {
-    return run.fail(ExitStatus::SettingsProblem, "no account to connect to");
+    return run.fail(ExitStatus::SettingsProblem, ownText(OwnText::NoAccountToConnect));
 }
 
 // Ends the run after Ctrl-C: the connection goes without QUIT, so nothing
@@ -199,11 +195,9 @@ ExitStatus notStarted(CommandRun& run) {
 ExitStatus interrupted(CommandRun& run) {
     run.mail.drop();
     if (!run.host.reachedServer()) {
-        return run.fail(ExitStatus::Interrupted,
-                        "interrupted before the server was reached; nothing was sent to it");
+        return run.fail(ExitStatus::Interrupted, ownText(OwnText::InterruptedBeforeServer));
     }
-    return run.fail(ExitStatus::Interrupted,
-                    "interrupted; the connection was dropped without QUIT");
+    return run.fail(ExitStatus::Interrupted, ownText(OwnText::InterruptedDropped));
 }
 
 // How many messages the listing would have held but for the list's limit.
@@ -216,9 +210,11 @@ long unlistedCount(const CommandRun& run) {
 void noteCutHeaders(CommandRun& run) {
     for (const MessageSummary& summary : run.messages()) {
         if (!summary.headerCut) continue;
-        run.err << kProgramName << ": message " << summary.number << ": " << kHeaderTooLongNote
-                << "; listed and judged by its first "
-                << summary.headerText.value_or(std::string()).size() << " bytes\n"
+        run.err << kProgramName << ": "
+                << ownText(OwnText::CutHeaderNote,
+                           {std::to_string(summary.number), ownText(OwnText::HeaderTooLong),
+                            std::to_string(summary.headerText.value_or(std::string()).size())})
+                << '\n'
                 << std::flush;
     }
 }
@@ -235,8 +231,7 @@ void noteListLimit(CommandRun& run) {
 std::string unjudgedLine(const CommandRun& run) {
     const long left = unlistedCount(run);
     if (left == 0) return {};
-    return std::to_string(left) + " more message(s) after message " +
-           std::to_string(kMaxListItems) + " were not listed and not judged.\n";
+    return ownText(OwnText::UnjudgedLine, {std::to_string(left), std::to_string(kMaxListItems)});
 }
 
 // Logs in and lists the messages. On failure the exit status, with its line
@@ -257,7 +252,7 @@ std::optional<ExitStatus> listMessages(CommandRun& run) {
         case ListResult::LoginFailed:
             return loginFailure(run, run.listing.result == ListResult::ConnectFailed, run.listing);
         default:
-            return serverFailure(run, "listing the messages", run.listing.failure);
+            return serverFailure(run, ownText(OwnText::WhileListing), run.listing.failure);
     }
 }
 
@@ -297,8 +292,9 @@ ExitStatus printReadable(CommandRun& run, const FetchOutcome& fetched) {
     const ReadablePreview readable = readablePreview(
         fetched.previewHeaders, fetched.summary->bodyPreview.value_or(std::string()));
     if (readable.source == PreviewSource::Nothing) {
-        run.err << kProgramName << ": the first lines of message " << run.options.messageNumber
-                << " hold no text to read (--preview without --decode shows them)\n";
+        run.err << kProgramName << ": "
+                << ownText(OwnText::NothingToRead, {std::to_string(run.options.messageNumber)})
+                << '\n';
     }
     if (!readable.text.empty()) run.out << readable.text << '\n';
     return run.checkedOutput(ExitStatus::Success);
@@ -322,14 +318,14 @@ ExitStatus runMessage(CommandRun& run, MessagePart part) {
             return loginFailure(run, fetched->result == FetchResult::ConnectFailed, *fetched);
         case FetchResult::NoSuchMessage:
             return run.fail(ExitStatus::ServerFailed,
-                            "there is no message " + std::to_string(wanted) + " on the server");
+                            ownText(OwnText::NoSuchMessage, {std::to_string(wanted)}));
         case FetchResult::PreviewFailed:
-            return serverFailure(run, "fetching message " + std::to_string(wanted),
+            return serverFailure(run, ownText(OwnText::WhileFetching, {std::to_string(wanted)}),
                                  fetched->failure);
         case FetchResult::Cancelled:
             return interrupted(run);
         default:
-            return serverFailure(run, "listing the messages", fetched->failure);
+            return serverFailure(run, ownText(OwnText::WhileListing), fetched->failure);
     }
     if (!quit(run).accepted && interruptRequested()) return interrupted(run);
     const MessageSummary& summary = *fetched->summary;
@@ -362,9 +358,9 @@ void writeDeletedLine(CommandRun& run, const DeletedLine& line) {
 // a first and a last line that say nothing was deleted; no DELE is sent.
 ExitStatus reportDryRun(CommandRun& run, const std::vector<DeletedLine>& marked) {
     if (!quit(run).accepted && interruptRequested()) return interrupted(run);
-    run.out << "--dry-run: these marked messages would be deleted; nothing is deleted.\n";
+    run.out << ownText(OwnText::DryRunFirstLine);
     for (const DeletedLine& line : marked) writeDeletedLine(run, line);
-    run.out << marked.size() << " message(s) would be deleted (--dry-run: none was).\n"
+    run.out << ownText(OwnText::DryRunLastLine, {std::to_string(marked.size())})
             << unjudgedLine(run);
     return run.checkedOutput(ExitStatus::Success);
 }
@@ -384,10 +380,7 @@ ExitStatus runDeleteMarked(CommandRun& run) {
         if (deletion.cancelled || interruptRequested()) return interrupted(run);
         // Nothing the server accepted will be deleted: no line names it.
         if (deletion.dropped) {
-            return serverFailure(run,
-                                 "deleting the marked messages; the connection was dropped "
-                                 "without QUIT, so no message was deleted",
-                                 deletion.failure);
+            return serverFailure(run, ownText(OwnText::WhileDeleting), deletion.failure);
         }
     }
     std::vector<DeletedLine> deleted;
@@ -414,20 +407,17 @@ ExitStatus runDeleteMarked(CommandRun& run) {
     if (!ended.accepted) {
         if (interruptRequested()) return interrupted(run);
         if (pending) {
-            return serverFailure(run,
-                                 "ending the connection with QUIT; the deletions may "
-                                 "not have been made",
-                                 ended.failure);
+            return serverFailure(run, ownText(OwnText::WhileQuitting), ended.failure);
         }
     }
-    run.out << deletion.deleted << " message(s) deleted.\n" << unjudgedLine(run);
+    run.out << ownText(OwnText::DeletedLine, {std::to_string(deletion.deleted)})
+            << unjudgedLine(run);
     if (run.checkedOutput(ExitStatus::Success) != ExitStatus::Success) {
         return ExitStatus::ServerFailed;
     }
     if (deletion.refused > 0) {
-        return run.fail(ExitStatus::ServerFailed, "the server refused to delete " +
-                                                      std::to_string(deletion.refused) +
-                                                      " marked message(s)");
+        return run.fail(ExitStatus::ServerFailed,
+                        ownText(OwnText::DeletionsRefused, {std::to_string(deletion.refused)}));
     }
     return ExitStatus::Success;
 }
@@ -446,9 +436,8 @@ ExitStatus runCommandLine(const CommandLineOptions& options, std::ostream& out, 
         // Where the help file was found says whether an install is whole.
         const std::optional<std::string> help = installedHelpFile();
         out << kProgramName << ' ' << POSTVANE_VERSION << '\n'
-            << "help file: "
-            << (help ? terminalSafeText(*help)
-                     : std::string("not found beside the program or in ../share/postvane/"))
+            << ownText(OwnText::HelpFileFound,
+                       {help ? terminalSafeText(*help) : ownText(OwnText::HelpFileNotFound)})
             << '\n';
         return run.checkedOutput(ExitStatus::Success);
     }

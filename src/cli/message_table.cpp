@@ -6,14 +6,15 @@
 
 #include "core/filters/reason_text.h"
 #include "core/session/display_texts.h"
+#include "core/text/own_texts.h"
 
 namespace postvane {
 namespace {
 
 constexpr std::size_t kSizeColumn = 2;
+// The original's column captions; the reason's is an own text.
 constexpr std::array<std::string_view, 5> kColumnCaptions = {"Delete", "From:", "Size", "Date",
                                                              "Subject"};
-constexpr std::string_view kReasonCaption = "Why";
 constexpr char32_t kFirstC1 = 0x80;
 constexpr char32_t kLastC1 = 0x9F;
 constexpr char32_t kLastCodePoint = 0x10FFFF;
@@ -97,7 +98,7 @@ std::size_t displayWidth(std::string_view text) {
 std::string messageTable(const MessageList& messages, ReasonColumn reasons) {
     std::vector<Row> rows;
     rows.emplace_back(kColumnCaptions.begin(), kColumnCaptions.end());
-    if (reasons == ReasonColumn::With) rows.front().emplace_back(kReasonCaption);
+    if (reasons == ReasonColumn::With) rows.front().emplace_back(ownText(OwnText::WhyColumn));
     for (int i = 0; i < messages.itemCount(); ++i) {
         rows.push_back(cellsOf(*messages.itemAt(i), reasons));
     }

@@ -3,6 +3,8 @@
 #include <cerrno>
 #include <cstring>
 
+#include "core/text/own_texts.h"
+
 namespace postvane {
 
 std::optional<std::string> outputFailure(std::ostream& out) {
@@ -10,7 +12,7 @@ std::optional<std::string> outputFailure(std::ostream& out) {
     out.flush();
     if (out) return std::nullopt;
     const int error = errno;
-    if (error == 0) return std::string("write error");
+    if (error == 0) return std::string(ownText(OwnText::WriteError));
     return std::string(std::strerror(error));
 }
 

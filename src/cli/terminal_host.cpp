@@ -5,16 +5,10 @@
 #include "cli/interrupt_signal.h"
 #include "cli/message_table.h"
 #include "core/session/operations.h"
+#include "core/text/own_texts.h"
 #include "core/text/text_table.h"
 
 namespace postvane {
-namespace {
-
-constexpr std::string_view kCapabilitiesPrefix = "server capabilities: ";
-constexpr std::string_view kNoCapabilitiesLine = "server capabilities: none listed";
-constexpr std::string_view kPipeliningPrefix = "pipelining: ";
-
-}  // namespace
 
 void TerminalHost::setTitle(std::string_view) {}
 
@@ -23,11 +17,11 @@ void TerminalHost::progressEvent(ProgressState state, std::string_view text, std
     if (state == ProgressState::Connected) reachedServer_ = true;
     // The Processing dialog has no line for these; the terminal names them.
     if (state == ProgressState::Capabilities) {
-        printLine(text.empty() ? std::string(kNoCapabilitiesLine)
-                               : std::string(kCapabilitiesPrefix) + std::string(text));
+        printLine(text.empty() ? std::string(ownText(OwnText::NoCapabilitiesLine))
+                               : ownText(OwnText::CapabilitiesLine, {text}));
     }
     if (state == ProgressState::Pipelining) {
-        printLine(std::string(kPipeliningPrefix) + std::string(text));
+        printLine(ownText(OwnText::PipeliningLine, {text}));
     }
 }
 

@@ -12,6 +12,7 @@
 #include "cli/cli_process.h"
 #include "cli/command_line.h"
 #include "core/session/operations.h"
+#include "core/text/own_texts.h"
 #include "support/scripted_peer.h"
 #include "support/temp_dir.h"
 
@@ -308,8 +309,8 @@ TEST(CommandLineProcess, ABusyServerIsTryLaterWithTheServersWords) {
     CliSettings settings({accountFor(peer.address(), "bob", "s3cret!")});
     CliResult result = runCli(joined(settings.configArguments(), {"--list"}));
     EXPECT_EQ(result.exitStatus, 4) << result.err;
-    EXPECT_EQ(result.err,
-              "postvane: " + entryText(Text::LoginTryLater) + " ([LOGIN-DELAY] Wait 5 minutes)\n");
+    EXPECT_EQ(result.err, "postvane: " + std::string(ownText(OwnText::LoginTryLater)) +
+                              " ([LOGIN-DELAY] Wait 5 minutes)\n");
     EXPECT_TRUE(peer.playedToTheEnd()) << peer.failure() << peer.received();
 }
 
@@ -324,7 +325,7 @@ TEST(CommandLineProcess, TheStoresSignInMethodIsUsedAndAMethodNotOfferedIsRefuse
                          "[account bob@" + peer.address() + "]\nsign-in=apop\n");
     CliResult result = runCli(joined(settings.configArguments(), {"--list"}));
     EXPECT_EQ(result.exitStatus, 4) << result.err;
-    EXPECT_EQ(result.err, "postvane: " + entryText(Text::SignInNotOffered) +
+    EXPECT_EQ(result.err, "postvane: " + std::string(ownText(OwnText::SignInNotOffered)) +
                               " (the greeting carries no APOP time-stamp)\n");
     EXPECT_TRUE(peer.playedToTheEnd()) << peer.failure() << peer.received();
 }
@@ -337,7 +338,8 @@ TEST(CommandLineProcess, ACutCapaAnswerIsNoRefusedLogin) {
     CliSettings settings({accountFor(peer.address(), "bob", "s3cret!")});
     CliResult result = runCli(joined(settings.configArguments(), {"--list"}));
     EXPECT_EQ(result.exitStatus, static_cast<int>(ExitStatus::ServerFailed)) << result.err;
-    EXPECT_TRUE(contains(result.err, entryText(Text::BrokeBeforeSignIn))) << result.err;
+    EXPECT_TRUE(contains(result.err, std::string(ownText(OwnText::BrokeBeforeSignIn))))
+        << result.err;
     EXPECT_FALSE(contains(result.err, entryText(Text::LoginFailed))) << result.err;
     peer.playedToTheEnd();
     EXPECT_FALSE(contains(peer.received(), "USER")) << peer.received();

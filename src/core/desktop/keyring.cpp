@@ -8,6 +8,7 @@
 #include "core/mail/command_text.h"
 #include "core/mail/tls_host_form.h"
 #include "core/run/wait.h"
+#include "core/text/own_texts.h"
 
 namespace postvane {
 namespace {
@@ -146,7 +147,7 @@ CallOutcome runCall(const RunContext& run, Start start, std::chrono::millisecond
 std::string errorText(GError* error) {
     std::string text = error != nullptr && error->message != nullptr ? error->message : "";
     if (error != nullptr) g_error_free(error);
-    return text.empty() ? std::string("no reason given") : text;
+    return text.empty() ? std::string(ownText(OwnText::KeyringNoReason)) : text;
 }
 
 ObtainedSecret lookupFailure(std::string text, bool cancelled = false) {
@@ -159,18 +160,13 @@ ObtainedSecret lookupFailure(std::string text, bool cancelled = false) {
 // What the keyring's answer to a search holds: the first item's secret.
 ObtainedSecret secretOfFirstItem(GList* items, std::string_view host, std::string_view userName) {
     if (items == nullptr) {
-        return lookupFailure("the keyring holds no password for user " + std::string(userName) +
-                             " at " + std::string(host) + " (store one with: secret-tool store " +
-                             "--label=Postvane service pop3 host " + std::string(host) + " user " +
-                             std::string(userName) + ")");
+        return lookupFailure(ownText(OwnText::KeyringNoItem, {userName, host}));
     }
     auto* item = static_cast<SecretItem*>(items->data);
     ObtainedSecret result;
     SecretValue* value = secret_item_get_locked(item) ? nullptr : secret_item_get_secret(item);
     if (value == nullptr) {
-        result.failure =
-            "the keyring is locked; unlock it (for example by logging in to the "
-            "desktop) and try again";
+        result.failure = ownText(OwnText::KeyringLocked);
     } else {
         gsize length = 0;
         const gchar* bytes = secret_value_get(value, &length);
@@ -179,8 +175,7 @@ ObtainedSecret secretOfFirstItem(GList* items, std::string_view host, std::strin
         secret_value_unref(value);
         if (result.secret->empty()) {
             result.secret.reset();
-            result.failure = "the keyring's password for user " + std::string(userName) + " at " +
-                             std::string(host) + " is empty";
+            result.failure = ownText(OwnText::KeyringEmptyItem, {userName, host});
         }
     }
     g_list_free_full(items, g_object_unref);
@@ -207,10 +202,10 @@ Search searchItems(const RunContext& context, const Attributes& attributes, bool
         timeLimit);
     Search found;
     if (outcome.end == CallEnd::Cancelled) {
-        found.failure = lookupFailure("the keyring lookup was cancelled", true);
+        found.failure = lookupFailure(ownText(OwnText::KeyringLookupCancelled), true);
     } else if (outcome.end == CallEnd::TimedOut) {
         found.failure =
-            lookupFailure("the keyring did not answer within " + timeLimitText(timeLimit));
+            lookupFailure(ownText(OwnText::KeyringNoAnswer, {timeLimitText(timeLimit)}));
     } else {
         GError* error = nullptr;
         found.items = secret_service_search_finish(nullptr, outcome.result, &error);
@@ -218,7 +213,7 @@ Search searchItems(const RunContext& context, const Attributes& attributes, bool
         if (error != nullptr) {
             g_list_free_full(found.items, g_object_unref);
             found.items = nullptr;
-            found.failure = lookupFailure("the keyring could not be reached: " + errorText(error));
+            found.failure = lookupFailure(ownText(OwnText::KeyringUnreachable, {errorText(error)}));
         }
     }
     return found;
@@ -292,17 +287,17 @@ Attempt storeKeyringSecret(const RunContext& context, std::string_view host,
         },
         timeLimit);
     if (outcome.end == CallEnd::Cancelled) {
-        return Attempt::failedBecause("storing in the keyring was cancelled");
+        return Attempt::failedBecause(ownText(OwnText::KeyringStoreCancelled));
     }
     if (outcome.end == CallEnd::TimedOut) {
-        return Attempt::failedBecause("the keyring did not answer within " +
-                                      timeLimitText(timeLimit));
+        return Attempt::failedBecause(
+            ownText(OwnText::KeyringNoAnswer, {timeLimitText(timeLimit)}));
     }
     GError* error = nullptr;
     const bool stored = secret_password_store_finish(outcome.result, &error) != FALSE;
     g_object_unref(outcome.result);
     if (!stored)
-        return Attempt::failedBecause("the keyring refused the password: " + errorText(error));
+        return Attempt::failedBecause(ownText(OwnText::KeyringRefused, {errorText(error)}));
     if (error != nullptr) g_error_free(error);
     return Attempt::success();
 }
@@ -319,19 +314,18 @@ Attempt removeKeyringSecret(const RunContext& context, std::string_view host,
         },
         timeLimit);
     if (outcome.end == CallEnd::Cancelled) {
-        return Attempt::failedBecause("removing from the keyring was cancelled");
+        return Attempt::failedBecause(ownText(OwnText::KeyringRemoveCancelled));
     }
     if (outcome.end == CallEnd::TimedOut) {
-        return Attempt::failedBecause("the keyring did not answer within " +
-                                      timeLimitText(timeLimit));
+        return Attempt::failedBecause(
+            ownText(OwnText::KeyringNoAnswer, {timeLimitText(timeLimit)}));
     }
     GError* error = nullptr;
     // False with no error: there was nothing to remove.
     secret_password_clear_finish(outcome.result, &error);
     g_object_unref(outcome.result);
     if (error != nullptr) {
-        return Attempt::failedBecause("the keyring did not remove the password: " +
-                                      errorText(error));
+        return Attempt::failedBecause(ownText(OwnText::KeyringNotRemoved, {errorText(error)}));
     }
     return Attempt::success();
 }

@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "core/run/wait.h"
+#include "core/text/own_texts.h"
 #include "core/text/utf8_text.h"
 
 extern char** environ;
@@ -24,7 +25,6 @@ namespace {
 
 constexpr const char* kShell = "/bin/sh";
 constexpr std::size_t kReadChunk = 4096;
-constexpr const char* kCommandName = "the password command";
 
 // The first line of one output of the command, kept as it arrives; what
 // follows the line is read and dropped.
@@ -195,18 +195,19 @@ std::string shownErrorLine(const OutputPipe& errors) {
 
 std::string withErrorLine(std::string text, const OutputPipe& errors) {
     const std::string line = shownErrorLine(errors);
-    if (!line.empty()) text += ": " + line;
-    return text;
+    if (line.empty()) return text;
+    return ownText(OwnText::CommandErrorLine, {text, line});
 }
 
 std::string endText(int status) {
     if (WIFSIGNALED(status)) {
         const int signal = WTERMSIG(status);
         const char* name = strsignal(signal);
-        return "was ended by signal " + std::to_string(signal) +
-               (name != nullptr ? std::string(" (") + name + ")" : std::string());
+        if (name == nullptr)
+            return ownText(OwnText::CommandEndedBySignal, {std::to_string(signal)});
+        return ownText(OwnText::CommandEndedBySignalNamed, {std::to_string(signal), name});
     }
-    return "exited with status " + std::to_string(WEXITSTATUS(status));
+    return ownText(OwnText::CommandExited, {std::to_string(WEXITSTATUS(status))});
 }
 
 ObtainedSecret failed(std::string text) {
@@ -219,18 +220,19 @@ ObtainedSecret failed(std::string text) {
 // printed one.
 ObtainedSecret judgeEnd(int status, const OutputPipe& output, const OutputPipe& errors) {
     if (status == kStatusUnknown) {
-        return failed(std::string(kCommandName) + " ended, but how is unknown");
+        return failed(ownText(OwnText::CommandEndUnknown));
     }
-    const std::string prefix = std::string(kCommandName) + ' ' + endText(status);
+    const std::string prefix = ownText(OwnText::CommandEnded, {endText(status)});
     if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) {
         return failed(withErrorLine(prefix, errors));
     }
     if (output.line.longerThanLimit()) {
-        return failed(std::string(kCommandName) + " printed a first line longer than " +
-                      std::to_string(kMaxSecretLength) + " bytes");
+        return failed(ownText(OwnText::CommandLineTooLong, {std::to_string(kMaxSecretLength)}));
     }
     std::string secret = output.line.text();
-    if (secret.empty()) return failed(withErrorLine(prefix + " but printed no password", errors));
+    if (secret.empty()) {
+        return failed(withErrorLine(ownText(OwnText::CommandPrintedNothing, {prefix}), errors));
+    }
     ObtainedSecret result;
     result.secret = std::move(secret);
     return result;
@@ -241,12 +243,12 @@ ObtainedSecret judgeEnd(int status, const OutputPipe& output, const OutputPipe& 
 ObtainedSecret runSecretCommand(const RunContext& context, const std::string& commandLine,
                                 std::chrono::milliseconds timeLimit) {
     if (commandLine.find_first_not_of(" \t") == std::string::npos) {
-        return failed("no password command is set for this account");
+        return failed(ownText(OwnText::NoCommandSet));
     }
     OutputPipe output(kMaxSecretLength);
     OutputPipe errors(kMaxCommandErrorLength);
     if (!output.create() || !errors.create()) {
-        return failed(std::string(kCommandName) + " could not be started: " + std::strerror(errno));
+        return failed(ownText(OwnText::CommandNotStarted, {std::strerror(errno)}));
     }
     int error = 0;
     const std::optional<pid_t> pid =
@@ -254,7 +256,7 @@ ObtainedSecret runSecretCommand(const RunContext& context, const std::string& co
     output.writeEnd.close();
     errors.writeEnd.close();
     if (!pid) {
-        return failed(std::string(kCommandName) + " could not be started: " + std::strerror(error));
+        return failed(ownText(OwnText::CommandNotStarted, {std::strerror(error)}));
     }
     const auto deadline = std::chrono::steady_clock::now() + timeLimit;
     while (true) {
@@ -267,7 +269,7 @@ ObtainedSecret runSecretCommand(const RunContext& context, const std::string& co
         }
         if (!stillWanted(context)) {
             stopCommand(*pid);
-            ObtainedSecret result = failed(std::string(kCommandName) + " was cancelled");
+            ObtainedSecret result = failed(ownText(OwnText::CommandCancelled));
             result.cancelled = true;
             return result;
         }
@@ -277,9 +279,8 @@ ObtainedSecret runSecretCommand(const RunContext& context, const std::string& co
             stopCommand(*pid);
             output.readAvailable();
             errors.readAvailable();
-            return failed(withErrorLine(std::string(kCommandName) + " did not finish within " +
-                                            timeLimitText(timeLimit) + " and was stopped",
-                                        errors));
+            return failed(withErrorLine(
+                ownText(OwnText::CommandTooSlow, {timeLimitText(timeLimit)}), errors));
         }
         std::vector<pollfd> waiting;
         for (const OutputPipe* pipe : {&output, &errors}) {

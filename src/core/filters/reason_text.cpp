@@ -2,6 +2,8 @@
 
 #include <string_view>
 
+#include "core/text/own_texts.h"
+
 namespace postvane {
 namespace {
 
@@ -20,26 +22,25 @@ std::string oneLine(std::string_view text) {
 }
 
 std::string domainText(const std::string& domain) {
-    return domain.empty() ? std::string("(no domain)") : oneLine(domain);
+    return domain.empty() ? std::string(ownText(OwnText::ReasonNoDomain)) : oneLine(domain);
 }
 
 // The rule as the rules list names it, its text in quotes (a rule's text may
 // begin or end with blanks that matter).
 std::string ruleText(const MarkReason& reason) {
-    std::string_view kind;
+    OwnText kind = OwnText::ReasonRuleFrom;
     switch (reason.field) {
         case ReasonField::From:
-            kind = "From address or domain";
             break;
         case ReasonField::Subject:
-            kind = "Subject includes";
+            kind = OwnText::ReasonRuleSubject;
             break;
         case ReasonField::Headers:
-            kind = "Headers include";
+            kind = OwnText::ReasonRuleHeaders;
             break;
     }
-    std::string text = "rule " + std::string(kind) + " \"" + oneLine(reason.text) + '"';
-    if (reason.onDecodedText) text += " (decoded text)";
+    std::string text = ownText(OwnText::ReasonRule, {ownText(kind), oneLine(reason.text)});
+    if (reason.onDecodedText) return ownText(OwnText::ReasonOnDecoded, {text});
     return text;
 }
 
@@ -50,20 +51,20 @@ std::string reasonText(const MarkReason& reason) {
         case MarkCause::None:
             return {};
         case MarkCause::FriendlyDomain:
-            return "friendly domain " + domainText(reason.text);
+            return ownText(OwnText::ReasonFriendly, {domainText(reason.text)});
         case MarkCause::BannedDomain:
-            return "banned domain " + domainText(reason.text);
+            return ownText(OwnText::ReasonBanned, {domainText(reason.text)});
         case MarkCause::Rule:
             return ruleText(reason);
         case MarkCause::LargerThan:
-            return "larger than " + std::to_string(reason.limit) + " KB";
+            return ownText(OwnText::ReasonLarger, {std::to_string(reason.limit)});
         case MarkCause::SmallerThan:
-            return "smaller than " + std::to_string(reason.limit) + " bytes, not judged by " +
-                   ruleText(reason);
+            return ownText(OwnText::ReasonSmaller,
+                           {std::to_string(reason.limit), ruleText(reason)});
         case MarkCause::ByHand:
-            return "by hand";
+            return ownText(OwnText::ReasonByHand);
         case MarkCause::BySender:
-            return "by sender";
+            return ownText(OwnText::ReasonBySender);
     }
     return {};
 }
@@ -71,9 +72,8 @@ std::string reasonText(const MarkReason& reason) {
 std::string reasonText(const MessageSummary& summary) {
     std::string text = reasonText(summary.reason);
     if (!summary.headerCut) return text;
-    if (!text.empty()) text += "; ";
-    text += kHeaderTooLongNote;
-    return text;
+    const char* note = ownText(OwnText::HeaderTooLong);
+    return text.empty() ? std::string(note) : ownText(OwnText::ReasonWithNote, {text, note});
 }
 
 }  // namespace postvane

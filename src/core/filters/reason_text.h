@@ -7,10 +7,6 @@
 
 namespace postvane {
 
-// The note a summary whose header block was too long for the listing carries
-// beside its reason.
-inline constexpr std::string_view kHeaderTooLongNote = "header too long";
-
 // The reason as one line of text for a person (the Why column, the tool tip,
 // --explain, the deletion log): "friendly domain example.org", "banned domain
 // spam.biz", "rule Subject includes \"WIN\"" (with " (decoded text)" when
@@ -21,9 +17,10 @@ inline constexpr std::string_view kHeaderTooLongNote = "header too long";
 // DEL) becomes '?', so that the text is always a single line.
 std::string reasonText(const MarkReason& reason);
 
-// reasonText of the summary's reason, followed by kHeaderTooLongNote (after
-// "; " when there is a reason) when its header was cut (headerCut): the
-// mark was judged on the part of the header that fitted.
+// reasonText of the summary's reason, followed by the own text HeaderTooLong
+// ("header too long", after
+// "; " when there is a reason) when its header was cut (headerCut): the mark
+// was judged on the part of the header that fitted.
 std::string reasonText(const MessageSummary& summary);
 
 }  // namespace postvane

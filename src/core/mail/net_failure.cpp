@@ -1,63 +1,66 @@
 #include "core/mail/net_failure.h"
 
+#include "core/text/own_texts.h"
+
 namespace postvane {
 
-const char* netFailureText(NetFailure failure) {
+namespace {
+
+OwnText failureText(NetFailure failure) {
     switch (failure) {
         case NetFailure::None:
-            return "no failure";
+            return OwnText::FailureNone;
         case NetFailure::Cancelled:
-            return "cancelled";
+            return OwnText::FailureCancelled;
         case NetFailure::TimedOut:
         case NetFailure::ReplyTimedOut:
-            return "timed out";
+            return OwnText::FailureTimedOut;
         case NetFailure::NameNotFound:
-            return "name not found";
+            return OwnText::FailureNameNotFound;
         case NetFailure::ConnectionRefused:
-            return "connection refused";
+            return OwnText::FailureConnectionRefused;
         case NetFailure::ConnectFailed:
-            return "connection failed";
+            return OwnText::FailureConnectFailed;
         case NetFailure::PeerClosed:
-            return "connection closed by the server";
+            return OwnText::FailurePeerClosed;
         case NetFailure::ReplyTooLong:
-            return "reply too long";
+            return OwnText::FailureReplyTooLong;
         case NetFailure::BadReply:
-            return "malformed reply";
+            return OwnText::FailureBadReply;
         case NetFailure::SocketError:
-            return "socket error";
+            return OwnText::FailureSocketError;
         case NetFailure::TlsHandshakeFailed:
-            return "the secure connection could not be established (does the server speak TLS "
-                   "on this port?)";
+            return OwnText::FailureTlsHandshake;
         case NetFailure::TlsVersionTooOld:
-            return "the server offers only an old TLS version (TLS 1.0 or 1.1), which is no "
-                   "longer safe; the connection was refused";
+            return OwnText::FailureTlsVersionTooOld;
         case NetFailure::CertificateUntrusted:
-            return "the server's certificate is not trusted (self-signed or from an unknown "
-                   "authority)";
+            return OwnText::FailureCertificateUntrusted;
         case NetFailure::CertificateExpired:
-            return "the server's certificate has expired";
+            return OwnText::FailureCertificateExpired;
         case NetFailure::CertificateNotYetValid:
-            return "the server's certificate is not valid yet (check the computer's clock)";
+            return OwnText::FailureCertificateNotYetValid;
         case NetFailure::CertificateWrongHost:
-            return "the server's certificate is for another host name";
+            return OwnText::FailureCertificateWrongHost;
         case NetFailure::CertificateInvalid:
-            return "the server's certificate could not be verified";
+            return OwnText::FailureCertificateInvalid;
         case NetFailure::TlsError:
-            return "the secure connection failed";
+            return OwnText::FailureTlsError;
         case NetFailure::StartTlsRefused:
-            return "the server does not offer STLS, so the connection cannot be secured; "
-                   "nothing was sent";
+            return OwnText::FailureStartTlsRefused;
         case NetFailure::UnsupportedHostForm:
-            return "unknown connection type in the host (use pop3://, pop3s:// or "
-                   "pop3+starttls://)";
+            return OwnText::FailureUnsupportedHostForm;
         case NetFailure::MalformedAddress:
-            return "the host's address is malformed (write an IPv6 address in brackets: "
-                   "[2001:db8::1] or [2001:db8::1]:995)";
+            return OwnText::FailureMalformedAddress;
         case NetFailure::UnsendableCommand:
-            return "a user name or password holds a line break or NUL byte, so it was not "
-                   "sent";
+            return OwnText::FailureUnsendableCommand;
     }
-    return "socket error";
+    return OwnText::FailureSocketError;
+}
+
+}  // namespace
+
+const char* netFailureText(NetFailure failure) {
+    return ownText(failureText(failure));
 }
 
 }  // namespace postvane

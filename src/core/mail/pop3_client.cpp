@@ -13,6 +13,7 @@
 #include "core/mail/apop.h"
 #include "core/mail/command_text.h"
 #include "core/mail/pop3_replies.h"
+#include "core/text/own_texts.h"
 
 namespace postvane {
 namespace {
@@ -74,11 +75,11 @@ namespace {
 std::string notOfferedReason(SignInMethod method) {
     switch (method) {
         case SignInMethod::Apop:
-            return "the greeting carries no APOP time-stamp";
+            return ownText(OwnText::NotOfferedApop);
         case SignInMethod::SaslPlain:
-            return "the server does not list SASL PLAIN";
+            return ownText(OwnText::NotOfferedPlain);
         default:
-            return "the server lists neither SASL OAUTHBEARER nor XOAUTH2";
+            return ownText(OwnText::NotOfferedOAuth);
     }
 }
 

@@ -4,6 +4,7 @@
 #include "core/mail/pop3_client.h"
 #include "core/mail/pop3_replies.h"
 #include "core/mail/sasl_mechanisms.h"
+#include "core/text/own_texts.h"
 
 namespace postvane {
 namespace {
@@ -82,7 +83,9 @@ Pop3Client::SignInResult Pop3Client::authenticate(LoginCommand command, const Si
         if (statusIsOk(read.reply)) return {true, NetFailure::None};
         if (!isContinuation(read.reply)) {
             std::string reason = serverReason(read.reply);
-            if (!tokenStatus.empty()) reason += " (the token's status: " + tokenStatus + ")";
+            if (!tokenStatus.empty()) {
+                reason = ownText(OwnText::TokenStatus, {reason, tokenStatus});
+            }
             return {false, NetFailure::None, refusalFor(responseCode(read.reply)),
                     std::move(reason)};
         }

@@ -3,6 +3,7 @@
 #include <optional>
 
 #include "core/settings/account_identity.h"
+#include "core/text/own_texts.h"
 
 namespace postvane {
 
@@ -52,16 +53,13 @@ std::vector<UnknownSetting> unknownSettings(const ExtensionStore& store, const A
 }
 
 std::string unknownSettingText(std::string_view path, const UnknownSetting& setting) {
-    const std::string key(setting.key);
-    return std::string(path) + ": [" + setting.group + "] " + key + " = \"" + setting.value +
-           "\" is not a value of " + key + " (it takes " + setting.accepted + ")";
+    return ownText(OwnText::UnknownSetting,
+                   {path, setting.group, setting.key, setting.value, setting.accepted});
 }
 
 std::string unknownSettingsMessage(std::string_view path,
                                    const std::vector<UnknownSetting>& settings) {
-    std::string message =
-        "These settings name nothing Postvane knows, so it signs in to none of their accounts "
-        "until they are corrected (in the account dialog, or in the file):\n";
+    std::string message = ownText(OwnText::UnknownSettingsBox);
     for (const UnknownSetting& setting : settings) {
         message += '\n' + unknownSettingText(path, setting);
     }

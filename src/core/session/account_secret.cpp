@@ -6,6 +6,7 @@
 #include "core/desktop/keyring.h"
 #include "core/desktop/secret_command.h"
 #include "core/mail/command_text.h"
+#include "core/text/own_texts.h"
 
 namespace postvane {
 namespace {
@@ -17,14 +18,18 @@ ObtainedSecret unsendable(std::string failure) {
     return refused;
 }
 
+// "<field> holds a line break ...; <what to do about it>".
+std::string fixed(OwnText remedy, OwnText field) {
+    return ownText(remedy, {unsendableText(ownText(field))});
+}
+
 // The refusal of the account's own texts; none when both can be sent.
 std::optional<ObtainedSecret> refusedAccountText(const Account& account) {
     if (!fitsInCommandLine(account.userName)) {
-        return unsendable(unsendableText("the user name") + "; correct it in the account dialog");
+        return unsendable(fixed(OwnText::FixInAccountDialog, OwnText::UnsendableUserName));
     }
     if (!fitsInCommandLine(account.host)) {
-        return unsendable(unsendableText("the host address") +
-                          "; correct it in the account dialog");
+        return unsendable(fixed(OwnText::FixInAccountDialog, OwnText::UnsendableHost));
     }
     return std::nullopt;
 }
@@ -33,26 +38,23 @@ std::optional<ObtainedSecret> refusedAccountText(const Account& account) {
 ObtainedSecret refusedSecret(const Account& account, SecretSource source) {
     switch (source) {
         case SecretSource::Keyring:
-            return unsendable(unsendableText("the keyring's password for user " + account.userName +
-                                             " at " + keyringHost(account.host)) +
-                              "; store it again without one");
+            return unsendable(
+                ownText(OwnText::FixInKeyring,
+                        {unsendableText(ownText(OwnText::UnsendableKeyringSecret,
+                                                {account.userName, keyringHost(account.host)}))}));
         case SecretSource::Command:
-            return unsendable(unsendableText("the first line the password command printed") +
-                              "; it must print the password alone on that line");
+            return unsendable(fixed(OwnText::FixCommandOutput, OwnText::UnsendableCommandSecret));
         case SecretSource::Stored:
             break;
     }
-    return unsendable(unsendableText("the stored password") +
-                      "; type it again in the account dialog");
+    return unsendable(fixed(OwnText::FixStoredPassword, OwnText::UnsendableStoredSecret));
 }
 
 ObtainedSecret storedSecret(const Account& account) {
     ObtainedSecret stored;
     const std::string_view password = withoutFinalLineEnd(account.password);
     if (password.empty()) {
-        stored.failure =
-            "no password stored for this account (type one in its account dialog, or choose "
-            "the keyring or a command under \"Password from\")";
+        stored.failure = ownText(OwnText::NoStoredPassword);
     } else {
         stored.secret = std::string(password);
     }
@@ -94,19 +96,15 @@ Attempt removeAccountSecret(const RunContext& context, const Account& account) {
 }
 
 std::string unsendableText(std::string_view field) {
-    return std::string(field) +
-           " holds a line break (CR or LF) or a NUL byte, which would end the POP3 command it "
-           "is sent in";
+    return ownText(OwnText::Unsendable, {field});
 }
 
 std::string secretFailureMessage(const std::string& failure) {
-    return "The password for this account could not be obtained, so no login was tried.\n\n" +
-           failure;
+    return ownText(OwnText::SecretFailureBox, {failure});
 }
 
 std::string unsendableSignInMessage(const std::string& failure) {
-    return "The sign-in of this account cannot be sent to the server, so no login was tried.\n\n" +
-           failure;
+    return ownText(OwnText::UnsendableSignInBox, {failure});
 }
 
 }  // namespace postvane

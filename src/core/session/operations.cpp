@@ -13,6 +13,7 @@
 #include "core/mail/pop3_client.h"
 #include "core/session/operation_frame.h"
 #include "core/session/removal_texts.h"
+#include "core/text/own_texts.h"
 #include "core/text/text_table.h"
 
 namespace postvane {
@@ -28,8 +29,8 @@ void queueListing(Pop3Client& client, ProgressSink& sink, long last, int listed)
         client.queueTop(number, 0);
     }
     notifyProgress(sink, ProgressState::Pipelining,
-                   "LIST and TOP of " + std::to_string(fetched) + " messages, up to " +
-                       std::to_string(kMaxCommandsInFlight) + " in flight");
+                   ownText(OwnText::PipelinedListing,
+                           {std::to_string(fetched), std::to_string(kMaxCommandsInFlight)}));
 }
 
 // Queues DELE for every message marked for deletion, in the list's order.
@@ -43,8 +44,8 @@ void queueDeletions(Pop3Client& client, ProgressSink& sink, MessageList& message
     }
     if (queued == 0) return;
     notifyProgress(sink, ProgressState::Pipelining,
-                   "DELE of " + std::to_string(queued) + " messages, up to " +
-                       std::to_string(kMaxCommandsInFlight) + " in flight");
+                   ownText(OwnText::PipelinedDeletions,
+                           {std::to_string(queued), std::to_string(kMaxCommandsInFlight)}));
 }
 
 // Lists 1 up to the smaller of the server's count and settings.maxMessages
@@ -158,7 +159,7 @@ void deleteWorker(OperationHost& host, Pop3Client& client, MessageList& messages
 void undoWorker(OperationHost& host, Pop3Client& client, const Account& account,
                 MessageList& messages, const Settings& settings, const FilterSet& filters,
                 UndoOutcome& outcome) {
-    host.setTitle(kUndoTitle);
+    host.setTitle(ownText(OwnText::UndoTitle));
     ProgressSink sink = progressSinkFor(host);
     const CommandOutcome reset = client.rset(sink);
     outcome.failure = reset.failure;

@@ -6,6 +6,8 @@
 #include <cstdlib>
 #include <limits>
 
+#include "core/text/own_texts.h"
+
 namespace postvane {
 namespace {
 
@@ -50,8 +52,6 @@ constexpr std::array<KnownOption, 15> kOptions = {{
     {"--help", OptionId::Help, false},
     {"--version", OptionId::Version, false},
 }};
-
-constexpr std::string_view kNeedsDirectory = "--config-dir needs a directory";
 
 // The option an argument names ("--name" or "--name=value"), or null.
 const KnownOption* findOption(std::string_view argument) {
@@ -124,19 +124,18 @@ std::optional<std::string> takeValue(const KnownOption& known, std::string_view 
                                      CommandLineOptions& options) {
     switch (known.id) {
         case OptionId::ConfigDir:
-            if (value.empty()) return std::string(kNeedsDirectory);
+            if (value.empty()) return std::string(ownText(OwnText::ArgNeedsDirectory));
             options.configDirectory = std::string(value);
             return std::nullopt;
         case OptionId::Account:
-            if (value.empty()) return "--account needs an index or a description";
+            if (value.empty()) return std::string(ownText(OwnText::ArgNeedsAccount));
             options.account = std::string(value);
             return std::nullopt;
         case OptionId::Headers:
         case OptionId::Preview: {
             auto number = decimalIn(value, 1, std::numeric_limits<std::int32_t>::max());
             if (!number) {
-                return std::string(known.name) + " needs a message number from 1, not '" +
-                       std::string(value) + "'";
+                return ownText(OwnText::ArgNeedsMessageNumber, {known.name, value});
             }
             options.messageNumber = *number;
             return std::nullopt;
@@ -144,8 +143,8 @@ std::optional<std::string> takeValue(const KnownOption& known, std::string_view 
         case OptionId::Timeout: {
             auto seconds = decimalIn(value, 0, kMaxTimeoutSeconds);
             if (!seconds) {
-                return "--timeout needs a number of seconds from 0 to " +
-                       std::to_string(kMaxTimeoutSeconds) + ", not '" + std::string(value) + "'";
+                return ownText(OwnText::ArgNeedsTimeout,
+                               {std::to_string(kMaxTimeoutSeconds), value});
             }
             options.timeoutSeconds = static_cast<int>(*seconds);
             return std::nullopt;
@@ -165,26 +164,25 @@ std::optional<std::string> readCommandLine(std::span<const std::string_view> arg
     for (std::size_t at = 0; at < arguments.size(); ++at) {
         std::string_view argument = arguments[at];
         const KnownOption* known = findOption(argument);
-        if (known == nullptr) return "unknown argument '" + std::string(argument) + "'";
+        if (known == nullptr) return ownText(OwnText::ArgUnknown, {argument});
         auto index = static_cast<std::size_t>(known - kOptions.data());
-        if (seen[index]) return std::string(known->name) + " is given twice";
+        if (seen[index]) return ownText(OwnText::ArgTwice, {known->name});
         seen[index] = true;
 
         std::string_view value;
         if (!known->takesValue) {
             if (argument.find('=') != std::string_view::npos) {
-                return std::string(known->name) + " takes no value";
+                return ownText(OwnText::ArgTakesNoValue, {known->name});
             }
         } else if (std::optional<std::string_view> given = optionValue(arguments, at)) {
             value = *given;
         } else {
-            return std::string(known->name) + " needs a value";
+            return ownText(OwnText::ArgNeedsValue, {known->name});
         }
 
         if (std::optional<CommandAction> named = actionOf(known->id)) {
             if (action) {
-                return "only one of --list, --headers, --preview, --delete-marked, "
-                       "--list-accounts, --help and --version may be given";
+                return std::string(ownText(OwnText::ArgOneAction));
             }
             action = named;
         } else if (known->id != OptionId::ConfigDir) {
@@ -199,27 +197,29 @@ std::optional<std::string> readCommandLine(std::span<const std::string_view> arg
         if (known->id == OptionId::DryRun) options.dryRun = true;
     }
     if (!action) {
-        return "one of --list, --headers, --preview, --delete-marked, --list-accounts, "
-               "--help and --version is needed";
+        return std::string(ownText(OwnText::ArgNoAction));
     }
     options.action = *action;
     bool standsAlone = *action == CommandAction::Help || *action == CommandAction::Version ||
                        *action == CommandAction::ListAccounts;
     if (standsAlone && !onlyConfigDirBesideAction) {
-        return *action == CommandAction::Help      ? "--help stands alone"
-               : *action == CommandAction::Version ? "--version stands alone"
-                                                   : "--list-accounts stands alone";
+        return ownText(OwnText::ArgStandsAlone,
+                       {*action == CommandAction::Help      ? "--help"
+                        : *action == CommandAction::Version ? "--version"
+                                                            : "--list-accounts"});
     }
-    if (options.tsv && *action != CommandAction::List) return "--tsv goes only with --list";
+    if (options.tsv && *action != CommandAction::List) {
+        return ownText(OwnText::ArgOnlyWith, {"--tsv", "--list"});
+    }
     if (options.explain && *action != CommandAction::List) {
-        return "--explain goes only with --list";
+        return ownText(OwnText::ArgOnlyWith, {"--explain", "--list"});
     }
     // The table of --list is decoded already, so --decode changes nothing
     // there; --headers stays the bytes the server sent.
     if (options.decode && *action != CommandAction::List && *action != CommandAction::Preview)
-        return "--decode goes only with --list and --preview";
+        return std::string(ownText(OwnText::ArgDecodeOnlyWith));
     if (options.dryRun && *action != CommandAction::DeleteMarked) {
-        return "--dry-run goes only with --delete-marked";
+        return ownText(OwnText::ArgOnlyWith, {"--dry-run", "--delete-marked"});
     }
     return std::nullopt;
 }
@@ -236,10 +236,10 @@ std::optional<std::string> readDesktop(std::span<const std::string_view> argumen
             desktop.help = true;
         } else if (known != nullptr && known->id == OptionId::ConfigDir) {
             std::optional<std::string_view> value = optionValue(arguments, at);
-            if (!value || value->empty()) return std::string(kNeedsDirectory);
+            if (!value || value->empty()) return std::string(ownText(OwnText::ArgNeedsDirectory));
             desktop.configDirectory = std::string(*value);
         } else if (argument.starts_with("--")) {
-            return "unknown option " + std::string(argument);
+            return ownText(OwnText::ArgUnknownOption, {argument});
         } else {
             desktop.passedOn.emplace_back(argument);
         }
@@ -270,47 +270,7 @@ ProgramArguments readProgramArguments(std::span<const std::string_view> argument
 }
 
 std::string_view usageText() {
-    return "Usage:\n"
-           "  postvane [--config-dir DIR]        open the desktop window\n"
-           "  postvane [--config-dir DIR] --list [--account A] [--tsv [--decode]] [--explain]\n"
-           "                              [--timeout S] [--verbose]\n"
-           "  postvane [--config-dir DIR] --headers N [--account A] [--timeout S]\n"
-           "  postvane [--config-dir DIR] --preview N [--decode] [--account A] [--timeout S]\n"
-           "  postvane [--config-dir DIR] --delete-marked [--dry-run] [--account A] [--timeout S]\n"
-           "           [--verbose]\n"
-           "  postvane [--config-dir DIR] --list-accounts\n"
-           "  postvane --help | --version\n"
-           "\n"
-           "  --list           list the messages waiting on the server, judged by the filters\n"
-           "  --tsv            with --list: tab-separated lines (number, marked, bytes, size,\n"
-           "                   date, sender, subject; \\\\ \\t \\r \\n escaped, other control\n"
-           "                   bytes and DEL as \\xHH (lower-case hex), \\N for absent)\n"
-           "  --explain        with --list: why each message is marked or kept, in a last\n"
-           "                   column (with --tsv, an eighth field)\n"
-           "  --decode         with --tsv: the sender and subject decoded as UTF-8; with\n"
-           "                   --preview: the readable text of the lines\n"
-           "  --headers N      print the header block of message N\n"
-           "  --preview N      print the first body lines of message N, as sent\n"
-           "  --delete-marked  delete every message the filters mark, then QUIT; each one\n"
-           "                   is also added to deletions.log in the settings directory\n"
-           "  --dry-run        with --delete-marked: print what would be deleted, send no\n"
-           "                   DELE\n"
-           "  --list-accounts  print each account's index and description, tab-separated\n"
-           "  --account A      an account index (from 0) or description; default: current\n"
-           "  --timeout S      fail a network wait that sees nothing for S seconds, and a\n"
-           "                   reply not complete S x 4 seconds after its command was sent\n"
-           "                   (default 60; 0: no limit)\n"
-           "  --verbose        progress of the connection on standard error\n"
-           "  --config-dir DIR read the settings files from DIR\n"
-           "  --version        the version, and where the help file was found\n"
-           "\n"
-           "A listing holds at most 16380 messages; past that it stops and says so on\n"
-           "standard error. Exit status: 0 done, 1 bad command line, 2 settings problem,\n"
-           "3 server not reached, 4 login refused, 5 server failure (after login, or a\n"
-           "broken greeting or CAPA; a refused QUIT and a failed write to standard output\n"
-           "included), 6 no password\n"
-           "to send (none obtained, or one with a line break; nothing sent), 130\n"
-           "interrupted.\n";
+    return ownText(OwnText::UsageText);
 }
 
 bool displayAvailable() {

@@ -2,22 +2,20 @@
 
 #include <cstring>
 
+#include "core/text/own_texts.h"
+
 namespace postvane {
 
 std::string noDeletionLogText(std::string_view path) {
-    return "No message has been deleted yet, so there is no deletion log (" + std::string(path) +
-           ").";
+    return ownText(OwnText::NoDeletionLog, {path});
 }
 
 std::string deletionLogNotOpenedText(std::string_view path) {
-    return "The deletion log " + std::string(path) +
-           " could not be opened. Please check that a program for text files is set up "
-           "(xdg-open).";
+    return ownText(OwnText::DeletionLogNotOpened, {path});
 }
 
 std::string deletionLogFailedText(std::string_view path, int error) {
-    return "The deletion log " + std::string(path) + " could not be written (" +
-           std::strerror(error) + "), so the messages deleted now are not recorded there.";
+    return ownText(OwnText::DeletionLogFailed, {path, std::strerror(error)});
 }
 
 }  // namespace postvane

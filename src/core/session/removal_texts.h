@@ -5,17 +5,8 @@
 
 namespace postvane {
 
-// What the window and the command line say about taking back removals and
-// about the deletion log.
-
-// The Processing display's title while RSET is sent.
-inline constexpr std::string_view kUndoTitle = "Undoing the removals";
-
-// RSET refused or unanswered. The connection is then dropped without QUIT,
-// which makes the server discard the removals all the same (RFC 1939).
-inline constexpr std::string_view kUndoFailedText =
-    "The server did not confirm the undo (RSET). The connection was closed without QUIT, so the "
-    "server should keep the removed messages; open the connection again to check.";
+// What the window and the command line say about the deletion log, filled
+// in from the own texts.
 
 // File > Deletion log before anything was ever deleted: "No message has been
 // deleted yet, so there is no deletion log (<path>)."

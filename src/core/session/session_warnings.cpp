@@ -1,47 +1,39 @@
 #include "core/session/session_warnings.h"
 
+#include "core/text/own_texts.h"
 #include "core/text/text_table.h"
 
 namespace postvane {
 
 std::string listLimitNote(long listed, long wanted) {
-    const std::string limit = std::to_string(listed);
-    return "listed " + limit + " of " + std::to_string(wanted) +
-           " messages (the list holds at most " + limit + ")";
+    return ownText(OwnText::ListLimitNote, {std::to_string(listed), std::to_string(wanted)});
 }
 
 std::string damagedStoreText(std::string_view path) {
-    return std::string(path) +
-           " cannot be read (it is not a key file, is too large or may not be read); none of "
-           "its settings are used";
+    return ownText(OwnText::DamagedStore, {path});
 }
 
 std::string deletionDroppedText(NetFailure failure) {
-    return std::string(
-               "The connection to the server failed while the marked messages were "
-               "being deleted (") +
-           netFailureText(failure) +
-           "). It was closed without QUIT, so the server deleted none of them; connect again "
-           "to see them.";
+    return ownText(OwnText::DeletionDropped, {netFailureText(failure)});
 }
 
-Text loginRefusalEntry(LoginRefusal refusal) {
+const char* loginRefusalText(LoginRefusal refusal) {
     switch (refusal) {
         case LoginRefusal::TryLater:
-            return Text::LoginTryLater;
+            return ownText(OwnText::LoginTryLater);
         case LoginRefusal::ServerFault:
-            return Text::LoginServerFault;
+            return ownText(OwnText::LoginServerFault);
         case LoginRefusal::NotOffered:
-            return Text::SignInNotOffered;
+            return ownText(OwnText::SignInNotOffered);
         case LoginRefusal::BrokeBeforeSignIn:
-            return Text::BrokeBeforeSignIn;
+            return ownText(OwnText::BrokeBeforeSignIn);
         default:
-            return Text::LoginFailed;
+            return textEntry(Text::LoginFailed);
     }
 }
 
 std::string loginFailureMessage(const LoginOutcome& login) {
-    std::string message = textEntry(loginRefusalEntry(login.refusal));
+    std::string message = loginRefusalText(login.refusal);
     if (!login.serverReason.empty()) message += "\n\n" + login.serverReason;
     if (login.failure != NetFailure::None && login.failure != NetFailure::Cancelled) {
         message += "\n\n";

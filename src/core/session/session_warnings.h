@@ -4,18 +4,13 @@
 #include <string_view>
 
 #include "core/mail/pop3_client.h"
-#include "core/text/text_entries.h"
 
 namespace postvane {
 
 // What the window and the command line say when a session ends or lists
-// less than the user may assume.
-
-// A QUIT the server refused or never answered: it carries out deletions
-// only on a successful QUIT.
-inline constexpr std::string_view kDeletionsNotMadeText =
-    "The server did not confirm the end of the session (QUIT), so the deletions may not have "
-    "been made.";
+// less than the user may assume, filled in from the own texts. A QUIT the
+// server refused or never answered is OwnText::DeletionsNotMade: the server
+// carries out deletions only on a successful QUIT.
 
 // The box of a deletion the connection's failure stopped (`failure`,
 // netFailureText): "The connection to the server failed while the marked
@@ -33,12 +28,13 @@ std::string listLimitNote(long listed, long wanted);
 // "<path> cannot be read (...); none of its settings are used".
 std::string damagedStoreText(std::string_view path);
 
-// The table entry that tells the user why the server refused a login:
-// LoginFailed for its credentials, LoginTryLater, LoginServerFault,
-// SignInNotOffered, or BrokeBeforeSignIn when nothing was refused.
-Text loginRefusalEntry(LoginRefusal refusal);
+// The text that tells the user why the server refused a login: the
+// original's LoginFailed for its credentials, else the own LoginTryLater,
+// LoginServerFault, SignInNotOffered, or BrokeBeforeSignIn when nothing was
+// refused.
+const char* loginRefusalText(LoginRefusal refusal);
 
-// The box of a failed login: loginRefusalEntry's text and, each after a
+// The box of a failed login: loginRefusalText and, each after a
 // blank line, the server's reason and the connection's failure when there
 // are any (netFailureText; not for None or Cancelled). A login refused for
 // its credentials without either is the entry's text exactly.

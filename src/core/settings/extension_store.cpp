@@ -10,6 +10,7 @@
 #include <utility>
 
 #include "core/settings/record_file.h"
+#include "core/text/own_texts.h"
 
 namespace postvane {
 
@@ -116,19 +117,23 @@ Attempt ExtensionStore::save(const std::string& path) {
     if (damagedCopyPending_) {
         const std::string backup = path + std::string(kExtensionStoreBackupSuffix);
         if (std::rename(path.c_str(), backup.c_str()) != 0 && errno != ENOENT) {
-            return Attempt::failedBecause("cannot keep the unreadable " + path + " as " + backup +
-                                          ": " + std::strerror(errno));
+            return Attempt::failedBecause(
+                ownText(OwnText::StoreBackupFailed, {path, backup, std::strerror(errno)}));
         }
         damagedCopyPending_ = false;
     }
     const std::string text = serialized();
     std::unique_ptr<RecordFile> file = RecordFile::openForWriting(path, kStorePermissions);
-    if (!file) return Attempt::failedBecause("cannot write " + path + ": " + std::strerror(errno));
+    if (!file) {
+        return Attempt::failedBecause(
+            ownText(OwnText::StoreWriteFailed, {path, std::strerror(errno)}));
+    }
     const int length = static_cast<int>(text.size());
     const bool written = file->writeBytes(text.data(), length) == length;
     if (!file->close() || !written) {
         const int error = file->error() != 0 ? file->error() : EIO;
-        return Attempt::failedBecause("cannot write " + path + ": " + std::strerror(error));
+        return Attempt::failedBecause(
+            ownText(OwnText::StoreWriteFailed, {path, std::strerror(error)}));
     }
     return Attempt::success();
 }

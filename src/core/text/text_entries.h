@@ -65,10 +65,6 @@ enum class Text : int {
     ConnectedFormat = 130,        // "Connected to %s, port %d"
     Sending = 131,                // "Sending command:"
     SecuredFormat = 132,          // "Secured with %s"
-    LoginTryLater = 133,          // "The mail server cannot sign you in just now; it did not r..."
-    LoginServerFault = 134,       // "The mail server cannot sign anyone in because of a proble..."
-    SignInNotOffered = 135,       // "The mail server does not offer the sign-in method chosen ..."
-    BrokeBeforeSignIn = 136,      // "The connection to the mail server broke before the sign-i..."
 };
 
 }  // namespace postvane

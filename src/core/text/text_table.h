@@ -6,10 +6,11 @@
 
 namespace postvane {
 
-// The program's user-facing texts (messages, captions, prompts, formats, file
-// names, web addresses) live in one table, stored enciphered and deciphered in
-// place once at start-up. The code names each entry by its role (`Text`, in
-// text_entries.h); a number may have no entry.
+// The original's user-facing texts (messages, captions, prompts, formats, file
+// names, web addresses) live in one table under the original's entry numbers,
+// stored enciphered and deciphered in place once at start-up. The code names
+// each entry by its role (`Text`, in text_entries.h); a number may have no
+// entry. Texts the original does not have are Postvane's own (own_texts.h).
 inline constexpr int kTextEntryCount = 139;
 inline constexpr std::size_t kMaxTextEntryLength = 403;
 inline constexpr std::size_t kMinTextKeyLength = 5;

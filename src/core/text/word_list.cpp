@@ -1,12 +1,15 @@
 #include "core/text/word_list.h"
 
+#include "core/text/own_texts.h"
+
 namespace postvane {
 
 std::string alternativesText(std::span<const std::string_view> words) {
-    std::string text;
-    for (std::size_t index = 0; index < words.size(); ++index) {
-        if (index > 0) text += index + 1 == words.size() ? " or " : ", ";
-        text += words[index];
+    if (words.empty()) return {};
+    std::string text(words.front());
+    for (std::size_t index = 1; index < words.size(); ++index) {
+        const OwnText joint = index + 1 == words.size() ? OwnText::WordsOr : OwnText::WordsComma;
+        text = ownText(joint, {text, words[index]});
     }
     return text;
 }

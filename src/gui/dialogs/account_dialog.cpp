@@ -14,6 +14,7 @@
 #include "core/mail/command_text.h"
 #include "core/run/run_context.h"
 #include "core/session/account_secret.h"
+#include "core/text/own_texts.h"
 #include "core/text/text_table.h"
 #include "gui/platform/help.h"
 #include "gui/platform/keyring_wait.h"
@@ -35,10 +36,12 @@ constexpr int kButtonHeight = 25;
 constexpr char kPasswordCharacter = '*';
 
 // The sign-in choice's entries, in the order of SignInMethod.
-constexpr std::pair<SignInMethod, const char*> kSignInEntries[] = {
-    {SignInMethod::Automatic, "Automatic"}, {SignInMethod::UserPass, "USER/PASS"},
-    {SignInMethod::Apop, "APOP"},           {SignInMethod::SaslPlain, "SASL PLAIN"},
-    {SignInMethod::OAuth2, "OAuth 2"},
+constexpr std::pair<SignInMethod, OwnText> kSignInEntries[] = {
+    {SignInMethod::Automatic, OwnText::SignInAutomatic},
+    {SignInMethod::UserPass, OwnText::SignInUserPass},
+    {SignInMethod::Apop, OwnText::SignInApop},
+    {SignInMethod::SaslPlain, OwnText::SignInSaslPlain},
+    {SignInMethod::OAuth2, OwnText::SignInOAuth2},
 };
 
 QLabel* newLabel(const QString& text, const char* name, QWidget* parent) {
@@ -143,31 +146,25 @@ TFAEdit::TFAEdit(QWidget* owner) : QDialog(owner) {
 }
 
 void TFAEdit::makeSignInChoice() {
-    LabelSignIn = newLabel(tr("Sign-in:"), "LabelSignIn", this);
+    LabelSignIn = newLabel(uiText(OwnText::SignInLabel), "LabelSignIn", this);
     CBSignIn = new QComboBox(this);
     CBSignIn->setObjectName("CBSignIn");
     for (auto [method, caption] : kSignInEntries) {
-        CBSignIn->addItem(tr(caption), static_cast<int>(method));
+        CBSignIn->addItem(uiText(caption), static_cast<int>(method));
     }
-    CBSignIn->setToolTip(
-        tr("Automatic signs in as before (APOP when the preferences ask for it), with AUTH "
-           "PLAIN instead on a secured connection that offers it. For OAuth 2 the password "
-           "holds the access token."));
+    CBSignIn->setToolTip(uiText(OwnText::SignInToolTip));
 }
 
 void TFAEdit::makeSecretSource() {
-    LabelSecretSource = newLabel(tr("Password from:"), "LabelSecretSource", this);
+    LabelSecretSource = newLabel(uiText(OwnText::SecretSourceLabel), "LabelSecretSource", this);
     CBSecretSource = new QComboBox(this);
     CBSecretSource->setObjectName("CBSecretSource");
-    CBSecretSource->addItems({tr("Stored"), tr("Keyring"), tr("Command")});
-    CBSecretSource->setToolTip(
-        tr("Stored: the password above, kept in the accounts file.\n"
-           "Keyring: the desktop keyring's password for this user and host; a password "
-           "typed above is moved there on OK.\n"
-           "Command: what the command below prints (one line)."));
-    LabelSecretCommand = newLabel(tr("Command:"), "LabelSecretCommand", this);
+    CBSecretSource->addItems({uiText(OwnText::SecretStored), uiText(OwnText::SecretKeyring),
+                              uiText(OwnText::SecretCommand)});
+    CBSecretSource->setToolTip(uiText(OwnText::SecretSourceToolTip));
+    LabelSecretCommand = newLabel(uiText(OwnText::SecretCommandLabel), "LabelSecretCommand", this);
     EdSecretCommand = newEdit("EdSecretCommand", this);
-    EdSecretCommand->setPlaceholderText(tr("pass show mail/pop"));
+    EdSecretCommand->setPlaceholderText(uiText(OwnText::SecretCommandPlaceholder));
     LabelSecretSource->setBuddy(CBSecretSource);
     LabelSecretCommand->setBuddy(EdSecretCommand);
     connect(CBSecretSource, &QComboBox::currentIndexChanged, this, &TFAEdit::secretSourceChanged);
@@ -219,12 +216,13 @@ void TFAEdit::secretSourceChanged() {
 }
 
 bool TFAEdit::refuseUnsendableText() {
-    const std::pair<QLineEdit*, const char*> fields[] = {
-        {EdHost, "The host address"}, {EdUser, "The user name"}, {EdPass, "The password"}};
+    const std::pair<QLineEdit*, OwnText> fields[] = {{EdHost, OwnText::FieldHost},
+                                                     {EdUser, OwnText::FieldUser},
+                                                     {EdPass, OwnText::FieldPassword}};
     for (auto [edit, field] : fields) {
         if (fitsInCommandLine(encodeText(edit->text(), kMaxAccountText))) continue;
         showMessage(kStyleExclamation, textEntry(Text::Title),
-                    unsendableText(field) + ". Type it again without one.");
+                    ownText(OwnText::RetypeField, {unsendableText(ownText(field))}));
         edit->setFocus();
         return true;
     }
@@ -243,7 +241,7 @@ void TFAEdit::okClicked() {
             storeAccountSecret(wait, typed, encodeText(EdPass->text(), kMaxAccountText));
         if (!stored.succeeded()) {
             showMessage(kStyleExclamation, textEntry(Text::Title),
-                        "The password could not be stored in the keyring:\n\n" + stored.reason());
+                        ownText(OwnText::KeyringStoreFailed, {stored.reason()}));
             return;
         }
         // The keyring has it now; the accounts file keeps none.

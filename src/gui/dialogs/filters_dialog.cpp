@@ -38,11 +38,9 @@ TFEFilter::TFEFilter(QWidget* owner) : QDialog(owner) {
 
     // Below the three switches, apart from them since it is not a filter of
     // its own, and after every earlier control in the tab order.
-    CBDecoded = new QCheckBox(tr("Rules also match decoded From and Subject"), this);
+    CBDecoded = new QCheckBox(uiText(OwnText::DecodedRulesCheckBox), this);
     CBDecoded->setObjectName("CBDecoded");
-    CBDecoded->setToolTip(
-        tr("A From or Subject rule also matches the text as it is shown, with encoded words "
-           "decoded (=?UTF-8?...?=)"));
+    CBDecoded->setToolTip(uiText(OwnText::DecodedRulesToolTip));
 
     auto* layout = new QVBoxLayout(this);
     layout->addWidget(CBFriend);

@@ -24,6 +24,7 @@
 #include "core/session/account_secret.h"
 #include "core/settings/account_identity.h"
 #include "core/settings/secret_source.h"
+#include "core/text/own_texts.h"
 #include "core/text/text_table.h"
 #include "core/text/text_to_int.h"
 #include "gui/dialogs/account_dialog.h"
@@ -358,15 +359,14 @@ void TFOptions::BDeleteClick() {
 }
 
 void TFOptions::offerKeyringRemoval(const Account& removed) {
-    const std::string question = "The password of user " + removed.userName + " at " +
-                                 keyringHost(removed.host) +
-                                 " stays in the keyring. Remove it from the keyring too?";
+    const std::string question =
+        ownText(OwnText::KeyringRemoveQuestion, {removed.userName, keyringHost(removed.host)});
     if (showMessage(kStyleQuestion, textEntry(Text::Title), question) != kAnswerYes) return;
     const KeyringWait wait;
     const Attempt done = removeAccountSecret(wait, removed);
     if (!done.succeeded()) {
         showMessage(kStyleExclamation, textEntry(Text::Title),
-                    "The password could not be removed from the keyring:\n\n" + done.reason());
+                    ownText(OwnText::KeyringRemoveFailed, {done.reason()}));
     }
 }
 

@@ -93,9 +93,9 @@ TFRules::TFRules(RuleList& rules, QWidget* owner) : QDialog(owner), rules_(rules
 }
 
 QGroupBox* TFRules::makeSizeSection() {
-    GBSize = new QGroupBox(tr("Size rules (when the rejection rules are on)"), this);
+    GBSize = new QGroupBox(uiText(OwnText::SizeRulesGroup), this);
     GBSize->setObjectName("GBSize");
-    GBSize->setToolTip(tr("Friendly domains still win, and banned domains still mark."));
+    GBSize->setToolTip(uiText(OwnText::SizeRulesToolTip));
     auto* grid = new QGridLayout(GBSize);
     auto row = [&](int at, QCheckBox*& box, const char* boxName, const QString& caption,
                    QSpinBox*& limit, const char* limitName, std::int64_t maximum,
@@ -111,10 +111,10 @@ QGroupBox* TFRules::makeSizeSection() {
         grid->addWidget(limit, at, 1);
         grid->addWidget(new QLabel(unit, GBSize), at, 2);
     };
-    row(0, CBLarger, "CBLarger", tr("Mark messages larger than"), SELargerKB, "SELargerKB",
-        kMaxLargerThanKilobytes, tr("KB"));
-    row(1, CBSmaller, "CBSmaller", tr("Apply no rule to messages smaller than"), SESmallerBytes,
-        "SESmallerBytes", kMaxSmallerThanBytes, tr("bytes"));
+    row(0, CBLarger, "CBLarger", uiText(OwnText::MarkLargerCheckBox), SELargerKB, "SELargerKB",
+        kMaxLargerThanKilobytes, uiText(OwnText::KilobytesUnit));
+    row(1, CBSmaller, "CBSmaller", uiText(OwnText::ProtectSmallerCheckBox), SESmallerBytes,
+        "SESmallerBytes", kMaxSmallerThanBytes, uiText(OwnText::BytesUnit));
     grid->setColumnStretch(3, 1);
     showSizeRules(FilterOptions{});
     return GBSize;

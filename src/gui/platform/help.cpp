@@ -117,8 +117,8 @@ void HelpWindow::showTopic(const std::string& anchor) {
     const QString path = decodeText(helpFilePath());
     const QFileInfo file(path);
     if (path.isEmpty() || !file.isReadable()) {
-        setWindowTitle(QStringLiteral("Help"));
-        Browser->setPlainText(QStringLiteral("The help file \"%1\" could not be found.").arg(path));
+        setWindowTitle(uiText(OwnText::HelpCaption));
+        Browser->setPlainText(uiText(OwnText::HelpFileMissing, {helpFilePath()}));
         return;
     }
     QUrl url = QUrl::fromLocalFile(file.absoluteFilePath());

@@ -12,6 +12,8 @@
 #include <QTreeWidget>
 #include <QVBoxLayout>
 
+#include "core/text/own_texts.h"
+#include "gui/platform/qt_text.h"
 #include "gui/window/main_window.h"
 #include "gui/window/toolbar_icons.h"
 
@@ -122,7 +124,8 @@ void TFMain::buildMessageList() {
     LVMsg->setSelectionMode(QAbstractItemView::ExtendedSelection);
     LVMsg->setEditTriggers(QAbstractItemView::NoEditTriggers);
     LVMsg->setContextMenuPolicy(Qt::CustomContextMenu);
-    LVMsg->setHeaderLabels({"Delete", "From:", "Size", "Date", "Subject", "Why"});
+    LVMsg->setHeaderLabels(
+        {"Delete", "From:", "Size", "Date", "Subject", uiText(OwnText::WhyColumn)});
     for (int column = kColumnDelete; column <= kColumnWhy; ++column) {
         LVMsg->setColumnWidth(column, kColumnWidths[column]);
     }
@@ -153,7 +156,7 @@ void TFMain::buildMenus() {
     addSeparator(File, N2, "N2");
     item(File, Exit1, "Exit1", "&Exit", Qt::ALT | Qt::Key_F4);
     // Exit stays the last item, where every program has it.
-    DeletionLog1 = new QAction("&Deletion Log", File);
+    DeletionLog1 = new QAction(uiText(OwnText::DeletionLogItem), File);
     DeletionLog1->setObjectName("DeletionLog1");
     File->insertAction(Exit1, DeletionLog1);
     addAction(DeletionLog1);
@@ -175,7 +178,8 @@ void TFMain::buildMenus() {
     item(Edit1, BannedDomains1, "BannedDomains1", "Banned Domains");
     item(Edit1, DefineRules1, "DefineRules1", "&Rejection Rules");
     addSeparator(Edit1, NUndoRemovals, "NUndoRemovals");
-    item(Edit1, UndoRemovals1, "UndoRemovals1", "&Undo Removals", Qt::CTRL | Qt::Key_Z);
+    item(Edit1, UndoRemovals1, "UndoRemovals1", ownText(OwnText::UndoRemovalsItem),
+         Qt::CTRL | Qt::Key_Z);
 
     menu(Setup1, "Setup1", "&Options");
     item(Setup1, Options1, "Options1", "&Preferences", Qt::CTRL | Qt::Key_O);
@@ -195,8 +199,8 @@ void TFMain::buildMenus() {
     item(Help1, About1, "About1", "&About ...", Qt::CTRL | Qt::Key_A);
 
     // After the original's menus, so that theirs keep their places.
-    menu(View1, "View1", "&View");
-    item(View1, ViewWhyColumn1, "ViewWhyColumn1", "&Why Column");
+    menu(View1, "View1", ownText(OwnText::ViewMenu));
+    item(View1, ViewWhyColumn1, "ViewWhyColumn1", ownText(OwnText::WhyColumnItem));
     ViewWhyColumn1->setCheckable(true);
     buildPopupMenus();
 }

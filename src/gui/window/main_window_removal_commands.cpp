@@ -8,6 +8,7 @@
 
 #include "core/session/removal_texts.h"
 #include "core/session/session_warnings.h"
+#include "core/text/own_texts.h"
 #include "core/text/text_table.h"
 #include "gui/platform/browser.h"
 #include "gui/platform/message_box.h"
@@ -19,7 +20,7 @@ void TFMain::QuitAndReport() {
     const bool pending = session_->deletionsPending();
     const SessionQuit ended = session_->quit(*makeOperationHost());
     if (!ended.accepted && pending) {
-        showMessage(kStyleInformation, textEntry(Text::Title), std::string(kDeletionsNotMadeText));
+        showMessage(kStyleInformation, textEntry(Text::Title), ownText(OwnText::DeletionsNotMade));
     }
     if (ended.logError != 0) {
         showMessage(kStyleExclamation, textEntry(Text::Title),
@@ -39,7 +40,7 @@ void TFMain::UndoRemovals() {
             // Dropped without QUIT: the server discards the removals anyway,
             // but it did not say so.
             ShowDisconnected();
-            showMessage(kStyleExclamation, textEntry(Text::Title), std::string(kUndoFailedText));
+            showMessage(kStyleExclamation, textEntry(Text::Title), ownText(OwnText::UndoFailed));
             return;
         default:
             // The listing failed or was cancelled, as a Connect's can: the

@@ -55,9 +55,9 @@ TFViewMsg::TFViewMsg(QWidget* owner) : QDialog(owner) {
     Button1->setMinimumSize(kButtonWidth, kButtonHeight);
     // The switch comes after the button in the tab order, at the panel's
     // left so that the button stays in the middle.
-    CBRaw = new QCheckBox(tr("&Raw"), Panel1);
+    CBRaw = new QCheckBox(uiText(OwnText::RawCheckBox), Panel1);
     CBRaw->setObjectName("CBRaw");
-    CBRaw->setToolTip(tr("Show the lines exactly as the server sent them"));
+    CBRaw->setToolTip(uiText(OwnText::RawToolTip));
     CBRaw->hide();
     auto* buttonLayout = new QGridLayout(Panel1);
     buttonLayout->addWidget(CBRaw, 0, 0, Qt::AlignLeft | Qt::AlignVCenter);

@@ -14,6 +14,7 @@
 #include "core/session/account_secret.h"
 #include "core/session/operation_frame.h"
 #include "core/session/removal_texts.h"
+#include "core/text/own_texts.h"
 #include "core/text/text_table.h"
 #include "support/net_test_state.h"
 #include "support/scripted_host.h"
@@ -392,7 +393,8 @@ TEST_F(OperationsTest, RefusalsThatAreNotTheCredentialsShowTheirOwnMessage) {
                            S("-ERR [IN-USE] Mailbox locked\r\n"), C("QUIT\r\n"), S("+OK\r\n")});
         EXPECT_FALSE(list(peer));
         ASSERT_TRUE(shownFailure_);
-        EXPECT_EQ(*shownFailure_, text(Text::LoginTryLater) + "\n\n[IN-USE] Mailbox locked");
+        EXPECT_EQ(*shownFailure_,
+                  std::string(ownText(OwnText::LoginTryLater)) + "\n\n[IN-USE] Mailbox locked");
         EXPECT_EQ(result_, ListResult::LoginFailed);
         EXPECT_TRUE(peer.playedToTheEnd()) << peer.failure();
     }
@@ -403,8 +405,8 @@ TEST_F(OperationsTest, RefusalsThatAreNotTheCredentialsShowTheirOwnMessage) {
         shownFailure_.reset();
         EXPECT_FALSE(list(peer));
         ASSERT_TRUE(shownFailure_);
-        EXPECT_EQ(*shownFailure_,
-                  text(Text::SignInNotOffered) + "\n\nthe server does not list SASL PLAIN");
+        EXPECT_EQ(*shownFailure_, std::string(ownText(OwnText::SignInNotOffered)) +
+                                      "\n\nthe server does not list SASL PLAIN");
         EXPECT_EQ(result_, ListResult::LoginFailed);
         EXPECT_TRUE(peer.playedToTheEnd()) << peer.failure();
     }
@@ -622,7 +624,7 @@ TEST_F(OperationsTest, UndoSendsRsetAndListsTheWholeMailboxAgainJudged) {
     EXPECT_EQ(messages_.itemAt(1)->size, 1002);
     EXPECT_EQ(messages_.itemAt(1)->accountId, 7);
     EXPECT_EQ(messages_.itemAt(1)->mark, DeletionMark::MarkedForDeletion);  // judged afresh
-    EXPECT_TRUE(shownLine("title:" + std::string(kUndoTitle)));
+    EXPECT_TRUE(shownLine("title:" + std::string(ownText(OwnText::UndoTitle))));
     EXPECT_TRUE(shownLine("line2:RSET\r\n"));
     EXPECT_TRUE(client_->connected());
     client_.reset();

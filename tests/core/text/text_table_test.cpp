@@ -148,10 +148,6 @@ const std::map<Text, std::string_view> kNamedEntries = {
     {Text::ConnectedFormat, "%s%d"},
     {Text::Sending, ""},
     {Text::SecuredFormat, "%s"},
-    {Text::LoginTryLater, ""},
-    {Text::LoginServerFault, ""},
-    {Text::SignInNotOffered, ""},
-    {Text::BrokeBeforeSignIn, ""},
 };
 
 TEST(TextTable, EveryNamedEntryExistsWithItsArgumentsAndNoOtherDoes) {

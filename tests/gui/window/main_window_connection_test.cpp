@@ -1,5 +1,6 @@
 // The connection commands: open, list, close (with the close question and QUIT), the account
 // selector.
+#include "core/text/own_texts.h"
 #include "gui/window/main_window_fixture.h"
 
 namespace postvane::window_test {
@@ -65,8 +66,8 @@ TEST_F(MainWindowTest, RefusedQuitAfterDeletionsSaysTheyMayNotHaveBeenMade) {
                             text(Text::Title));
     controlsOf(window).RemoveEmail->trigger();
     ASSERT_EQ(controlsOf(window).LVMsg->topLevelItemCount(), 1);
-    script.expectMessageBox(kStyleInformation, std::string(kDeletionsNotMadeText), kAnswerOk,
-                            text(Text::Title));
+    script.expectMessageBox(kStyleInformation, std::string(ownText(OwnText::DeletionsNotMade)),
+                            kAnswerOk, text(Text::Title));
     controlsOf(window).CloseConnection1->trigger();
     EXPECT_TRUE(script.finished());
     EXPECT_FALSE(window->session().connected());

@@ -7,6 +7,7 @@
 
 #include "core/filters/reason_text.h"
 #include "core/mail/pop3_client.h"
+#include "core/text/own_texts.h"
 #include "gui/dialogs/rules_dialog.h"
 #include "gui/window/main_window_fixture.h"
 
@@ -111,7 +112,7 @@ TEST_F(MainReasonsTest, AnOverlongHeaderIsListedWithWhatFitsAndTheNote) {
     EXPECT_EQ(cell(*window, 1, kColumnSubject).toStdString(), "huge");
     EXPECT_EQ(cell(*window, 1, kColumnDelete).toStdString(), text(Text::Marked));
     EXPECT_EQ(cell(*window, 1, kColumnWhy).toStdString(),
-              "banned domain spam.example; " + std::string(kHeaderTooLongNote));
+              "banned domain spam.example; " + std::string(ownText(OwnText::HeaderTooLong)));
     EXPECT_EQ(toolTip(*window, 1, kColumnFrom).toStdString(),
               "banned domain spam.example; header too long");
     EXPECT_EQ(cell(*window, 0, kColumnWhy).toStdString(), "");

@@ -5,6 +5,7 @@
 
 #include "core/session/removal_texts.h"
 #include "core/session/session_warnings.h"
+#include "core/text/own_texts.h"
 #include "gui/window/main_window_fixture.h"
 
 namespace postvane::window_test {
@@ -143,8 +144,8 @@ TEST_F(RemovalTest, ARefusedUndoIsToldAndEndsTheConnectionWithoutQuit) {
         connect(*window, 2);
         removeRows(*window, {0});
         DialogScript script;
-        script.expectMessageBox(kStyleExclamation, std::string(kUndoFailedText), kAnswerOk,
-                                text(Text::Title));
+        script.expectMessageBox(kStyleExclamation, std::string(ownText(OwnText::UndoFailed)),
+                                kAnswerOk, text(Text::Title));
         controlsOf(window).UndoRemovals1->trigger();
         EXPECT_TRUE(script.finished());
         expectDroppedWithoutQuit(*window, peer);
