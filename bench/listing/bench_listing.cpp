@@ -79,7 +79,7 @@ void listWithOurOperation(QuietHost& host, const Account& account, const Setting
     MessageList messages = newMessageList();
     ListOutcome listing = listOperation(host, host.context, account, messages, settings, filters);
     if (listing.client) quitOperation(host, *std::move(listing.client));
-    if (messages.itemCount() != expected || host.messagesShown != 0) {
+    if (messages.itemCount() != expected || listing.result != ListResult::Listed) {
         std::fprintf(stderr, "our listing gave %d of %ld messages\n", messages.itemCount(),
                      expected);
         std::exit(1);

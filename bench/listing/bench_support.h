@@ -38,9 +38,7 @@ public:
         }
     }
     bool askYesNo(std::string_view, std::string_view) override { return true; }
-    void showInformation(std::string_view, std::string_view) override { ++messagesShown; }
     long pumps = 0;
-    int messagesShown = 0;
     NetContext context;
 
 protected:
