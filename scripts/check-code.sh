@@ -5,8 +5,8 @@
 # and clang-tidy on src/ (.clang-tidy, functions of at most 80 lines among
 # its checks), whose warnings are
 # errors, and the subjects of the commits not yet shared
-# (scripts/check-commit-subjects.sh). Needs the compile commands of a
-# configured build directory.
+# (scripts/check-commit-subjects.sh); it also builds the listing benchmark.
+# Needs the compile commands of a configured build directory.
 #
 #   scripts/check-code.sh <build dir>
 set -euo pipefail
@@ -30,6 +30,12 @@ git ls-files -z 'src/*.cpp' 'src/*.h' | xargs -0 wc -l | awk -v max="$max_lines"
 
 echo "-- commit subjects"
 bash scripts/check-commit-subjects.sh || status=1
+
+echo "-- benchmark builds"
+# The listing benchmark is built on demand only; building it here keeps it in
+# step with the code it measures.
+cmake --build "$build" --target bench_listing >"$build/bench-build.log" 2>&1 \
+  || { grep -E 'error' "$build/bench-build.log" || cat "$build/bench-build.log"; status=1; }
 
 echo "-- clang-tidy"
 if ! run-clang-tidy -p "$build" -j "$jobs" -quiet "$PWD/src/" >"$build/clang-tidy.log" 2>&1; then
