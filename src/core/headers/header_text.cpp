@@ -4,6 +4,7 @@
 
 #include "core/headers/substring_search.h"
 #include "core/headers/white_space.h"
+#include "core/text/ascii_case.h"
 
 namespace postvane {
 namespace {
@@ -13,16 +14,6 @@ constexpr std::size_t kLineEndLength = 2;
 
 constexpr bool isBlank(char c) {
     return c == ' ' || c == '\t';
-}
-
-constexpr char asciiLower(char c) {
-    return c >= 'A' && c <= 'Z' ? char(c - 'A' + 'a') : c;
-}
-
-bool equalIgnoringAsciiCase(std::string_view a, std::string_view b) {
-    return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
-               return asciiLower(x) == asciiLower(y);
-           });
 }
 
 // Reads the name of the field at `position` and moves `position` past its
@@ -76,7 +67,7 @@ void findHeaderFields(std::span<const std::string_view> names, std::string_view 
         // Only the first field of each name counts.
         std::size_t wanted = names.size();
         for (std::size_t i = 0; i < names.size(); ++i) {
-            if (!values[i] && equalIgnoringAsciiCase(*fieldName, names[i])) {
+            if (!values[i] && equalsIgnoringAsciiCase(*fieldName, names[i])) {
                 wanted = i;
                 break;
             }
