@@ -41,24 +41,16 @@ std::optional<std::string_view> readValueLine(std::string_view text, std::size_t
 }
 
 // Adds one line of a field's value, joined to what is there by one blank.
-// Stops growing once the value is longer than any caller may see.
-void appendValueLine(std::string& value, std::string_view line) {
+// Stops growing once the value is longer than `limit`, all a caller may see.
+void appendValueLine(std::string& value, std::string_view line, std::size_t limit) {
     const std::string piece = trimWhiteSpace(line);
-    if (piece.empty() || value.size() > kMaxHeaderValueLength) return;
+    if (piece.empty() || value.size() > limit) return;
     if (!value.empty()) value += ' ';
     value += piece;
 }
 
-}  // namespace
-
-std::optional<std::string> findHeaderField(std::string_view name, std::string_view text) {
-    std::optional<std::string> value;
-    findHeaderFields(std::span(&name, 1), text, std::span(&value, 1));
-    return value;
-}
-
-void findHeaderFields(std::span<const std::string_view> names, std::string_view text,
-                      std::span<std::optional<std::string>> values) {
+void scanHeaderFields(std::span<const std::string_view> names, std::string_view text,
+                      std::span<std::optional<std::string>> values, std::size_t limit) {
     std::size_t position = 0;
     std::size_t missing = names.size();
     while (missing > 0) {
@@ -76,14 +68,36 @@ void findHeaderFields(std::span<const std::string_view> names, std::string_view 
         do {
             const auto line = readValueLine(text, position);
             if (!line) return;
-            if (wanted < names.size()) appendValueLine(value, *line);
+            if (wanted < names.size()) appendValueLine(value, *line, limit);
         } while (position < text.size() && isBlank(text[position]));
         if (wanted < names.size()) {
-            if (value.size() > kMaxHeaderValueLength) value.resize(kMaxHeaderValueLength);
+            if (value.size() > limit) value.resize(limit);
             values[wanted] = trimWhiteSpace(value);
             --missing;
         }
     }
+}
+
+}  // namespace
+
+std::optional<std::string> findHeaderField(std::string_view name, std::string_view text) {
+    std::optional<std::string> value;
+    findHeaderFields(std::span(&name, 1), text, std::span(&value, 1));
+    return value;
+}
+
+void findHeaderFields(std::span<const std::string_view> names, std::string_view text,
+                      std::span<std::optional<std::string>> values) {
+    scanHeaderFields(names, text, values, kMaxHeaderValueLength);
+}
+
+void findWholeHeaderFields(std::span<const std::string_view> names, std::string_view text,
+                           std::span<std::optional<std::string>> values) {
+    scanHeaderFields(names, text, values, kMaxWholeValueLength);
+}
+
+std::string cutHeaderValue(std::string_view wholeValue) {
+    return trimWhiteSpace(wholeValue.substr(0, kMaxHeaderValueLength));
 }
 
 std::optional<std::size_t> findHeaderBodySeparator(std::string_view text) {
