@@ -11,6 +11,8 @@ packages=(
   qt6-base-dev libssl-dev libc-ares-dev libgtest-dev libgmock-dev libbenchmark-dev
   # decoding headers and MIME bodies for display (brings GLib)
   libgmime-3.0-dev
+  # HTML's tokenizer and tree builder, for reading HTML bodies as a browser does
+  libgumbo-dev
   # the desktop keyring (Secret Service) for passwords kept outside our files
   libsecret-1-dev
   # tests: a real POP3 server, certificates, fonts for offscreen rendering, a virtual display
