@@ -18,6 +18,8 @@ packages=(
   # tests: a real POP3 server, certificates, fonts for offscreen rendering, a virtual display
   # (xvfb-run needs xauth, which xvfb only recommends)
   dovecot-core dovecot-pop3d openssl fonts-dejavu-core xvfb xauth python3
+  # the demo's Japanese mail, in the window and the screenshots
+  fonts-ipafont-gothic
   # tests: a private session bus with a real Secret Service, and its command-line tool
   dbus gnome-keyring libsecret-tools
   # fuzzing
