@@ -19,9 +19,9 @@
 namespace {
 
 constexpr std::string_view kLabels[] = {
-    "utf-8",  "iso-8859-1", "windows-1252", "iso-8859-2", "koi8-r",    "shift_jis",
-    "euc-jp", "iso-2022-jp", "gb2312",      "gb18030",    "big5",      "ks_c_5601-1987",
-    "utf-16", "utf-16be",   "utf-7",        "iso-2022-kr", "x-unknown", "",
+    "utf-8",  "iso-8859-1",  "windows-1252", "iso-8859-2",  "koi8-r",    "shift_jis",
+    "euc-jp", "iso-2022-jp", "gb2312",       "gb18030",     "big5",      "ks_c_5601-1987",
+    "utf-16", "utf-16be",    "utf-7",        "iso-2022-kr", "x-unknown", "",
 };
 
 // No byte of input, in any charset, makes more than this many bytes of text.

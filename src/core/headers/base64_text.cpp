@@ -1,5 +1,6 @@
 #include "core/headers/base64_text.h"
 
+#include <array>
 #include <cstdint>
 
 namespace postvane {
@@ -8,43 +9,52 @@ namespace {
 
 constexpr unsigned kBitsPerDigit = 6;
 constexpr unsigned kBitsPerByte = 8;
-constexpr int kNoDigit = -1;
+constexpr std::int8_t kNoDigit = -1;
+constexpr std::int8_t kPadding = -2;
+constexpr std::string_view kDigits =
+    "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
 
-int digitValue(char c) {
-    if (c >= 'A' && c <= 'Z') return c - 'A';
-    if (c >= 'a' && c <= 'z') return c - 'a' + 26;
-    if (c >= '0' && c <= '9') return c - '0' + 52;
-    if (c == '+') return 62;
-    if (c == '/') return 63;
-    return kNoDigit;
+// Each byte's value as a digit, kPadding for '=', kNoDigit for the rest.
+constexpr std::array<std::int8_t, 256> kDigitValues = [] {
+    std::array<std::int8_t, 256> values{};
+    values.fill(kNoDigit);
+    for (std::size_t i = 0; i < kDigits.size(); ++i) {
+        values[static_cast<unsigned char>(kDigits[i])] = static_cast<std::int8_t>(i);
+    }
+    values['='] = kPadding;
+    return values;
+}();
+
+std::int8_t digitValue(char c) {
+    return kDigitValues[static_cast<unsigned char>(c)];
 }
 
 }  // namespace
 
 bool isBase64Digit(char c) {
-    return digitValue(c) != kNoDigit;
+    return digitValue(c) >= 0;
 }
 
 std::string decodeBase64(std::string_view text) {
-    std::string bytes;
-    bytes.reserve(text.size() / 4 * 3 + 3);
+    std::string bytes(text.size() / 4 * 3 + 3, '\0');
+    std::size_t length = 0;
     std::uint32_t bits = 0;
     unsigned bitCount = 0;
     for (const char c : text) {
-        if (c == '=') {
+        const std::int8_t value = digitValue(c);
+        if (value == kPadding) {
             bits = 0;  // the padding's zero bits belong to no byte
             bitCount = 0;
-            continue;
         }
-        const int value = digitValue(c);
-        if (value == kNoDigit) continue;
+        if (value < 0) continue;
         bits = (bits << kBitsPerDigit) | static_cast<std::uint32_t>(value);
         bitCount += kBitsPerDigit;
         if (bitCount >= kBitsPerByte) {
             bitCount -= kBitsPerByte;
-            bytes += static_cast<char>((bits >> bitCount) & 0xFFU);
+            bytes[length++] = static_cast<char>((bits >> bitCount) & 0xFFU);
         }
     }
+    bytes.resize(length);
     return bytes;
 }
 

@@ -35,9 +35,8 @@ bool isControl(char32_t codePoint) {
            codePoint == kParagraphSeparator;
 }
 
-// Valid UTF-8 with every control as '?'.
-std::string displaySafe(std::string_view decoded) {
-    const std::string text = utf8WithReplacement(decoded);
+// `text`, valid UTF-8 as the decoders give it, with every control as '?'.
+std::string displaySafe(std::string_view text) {
     std::string safe;
     safe.reserve(text.size());
     std::size_t runBegin = 0;

@@ -41,16 +41,18 @@ std::optional<std::string_view> readValueLine(std::string_view text, std::size_t
 }
 
 // Adds one line of a field's value, joined to what is there by one blank.
-// Stops growing once the value is longer than `limit`, all a caller may see.
-void appendValueLine(std::string& value, std::string_view line, std::size_t limit) {
+// Stops growing once the value is longer than any caller may see.
+void appendValueLine(std::string& value, std::string_view line) {
     const std::string piece = trimWhiteSpace(line);
-    if (piece.empty() || value.size() > limit) return;
+    if (piece.empty() || value.size() > kMaxWholeValueLength) return;
     if (!value.empty()) value += ' ';
     value += piece;
 }
 
-void scanHeaderFields(std::span<const std::string_view> names, std::string_view text,
-                      std::span<std::optional<std::string>> values, std::size_t limit) {
+}  // namespace
+
+void findWholeHeaderFields(std::span<const std::string_view> names, std::string_view text,
+                           std::span<std::optional<std::string>> values) {
     std::size_t position = 0;
     std::size_t missing = names.size();
     while (missing > 0) {
@@ -68,17 +70,15 @@ void scanHeaderFields(std::span<const std::string_view> names, std::string_view 
         do {
             const auto line = readValueLine(text, position);
             if (!line) return;
-            if (wanted < names.size()) appendValueLine(value, *line, limit);
+            if (wanted < names.size()) appendValueLine(value, *line);
         } while (position < text.size() && isBlank(text[position]));
         if (wanted < names.size()) {
-            if (value.size() > limit) value.resize(limit);
+            if (value.size() > kMaxWholeValueLength) value.resize(kMaxWholeValueLength);
             values[wanted] = trimWhiteSpace(value);
             --missing;
         }
     }
 }
-
-}  // namespace
 
 std::optional<std::string> findHeaderField(std::string_view name, std::string_view text) {
     std::optional<std::string> value;
@@ -88,12 +88,12 @@ std::optional<std::string> findHeaderField(std::string_view name, std::string_vi
 
 void findHeaderFields(std::span<const std::string_view> names, std::string_view text,
                       std::span<std::optional<std::string>> values) {
-    scanHeaderFields(names, text, values, kMaxHeaderValueLength);
-}
-
-void findWholeHeaderFields(std::span<const std::string_view> names, std::string_view text,
-                           std::span<std::optional<std::string>> values) {
-    scanHeaderFields(names, text, values, kMaxWholeValueLength);
+    // The whole values cut give what a scan that stops at the limit gives:
+    // the lines are joined the same way up to it.
+    findWholeHeaderFields(names, text, values);
+    for (std::optional<std::string>& value : values) {
+        if (value && value->size() > kMaxHeaderValueLength) *value = cutHeaderValue(*value);
+    }
 }
 
 std::string cutHeaderValue(std::string_view wholeValue) {

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstddef>
 #include <string>
 #include <string_view>
 
@@ -22,9 +23,19 @@ constexpr char asciiUpper(char c) {
 std::string asciiLowerCase(std::string_view text);
 
 // Whether `a` and `b` are the same text but for the case of ASCII letters.
-bool equalsIgnoringAsciiCase(std::string_view a, std::string_view b);
+// Inline: the header scan compares every field name with it.
+constexpr bool equalsIgnoringAsciiCase(std::string_view a, std::string_view b) {
+    if (a.size() != b.size()) return false;
+    for (std::size_t i = 0; i < a.size(); ++i) {
+        if (asciiLower(a[i]) != asciiLower(b[i])) return false;
+    }
+    return true;
+}
 
 // Whether `text` begins with `prefix` but for the case of ASCII letters.
-bool startsWithIgnoringAsciiCase(std::string_view text, std::string_view prefix);
+constexpr bool startsWithIgnoringAsciiCase(std::string_view text, std::string_view prefix) {
+    return text.size() >= prefix.size() &&
+           equalsIgnoringAsciiCase(text.substr(0, prefix.size()), prefix);
+}
 
 }  // namespace postvane

@@ -55,6 +55,10 @@ std::string utf8WithReplacement(std::string_view bytes, bool dropCutEnd) {
     text.reserve(bytes.size());
     std::size_t runBegin = 0;
     for (std::size_t at = 0; at < bytes.size();) {
+        if (static_cast<unsigned char>(bytes[at]) < 0x80) {
+            ++at;
+            continue;
+        }
         const Sequence sequence = sequenceAt(bytes, at);
         if (!sequence.valid) {
             text.append(bytes, runBegin, at - runBegin);
@@ -97,6 +101,10 @@ void appendUtf8(std::string& text, char32_t codePoint) {
 
 bool isValidUtf8(std::string_view bytes) {
     for (std::size_t at = 0; at < bytes.size();) {
+        if (static_cast<unsigned char>(bytes[at]) < 0x80) {
+            ++at;
+            continue;
+        }
         const std::size_t length = sequenceLength(bytes, at);
         if (length == 0) return false;
         at += length;
