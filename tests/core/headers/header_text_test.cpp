@@ -129,8 +129,9 @@ TEST(FindHeaderFields, GivesForEachNameWhatALookUpOfThatNameAloneGives) {
             const std::optional<std::string> alone = findHeaderField(names[i], bytes.view());
             EXPECT_EQ(together[i], alone) << names[i] << " in " << text;
             ASSERT_EQ(whole[i].has_value(), alone.has_value()) << names[i] << " in " << text;
-            if (whole[i])
+            if (whole[i]) {
                 EXPECT_EQ(cutHeaderValue(*whole[i]), *alone) << names[i] << " in " << text;
+            }
         }
     }
 }
