@@ -157,6 +157,43 @@ void BM_CreateMessageSummaryEncodedLatin2(benchmark::State& state) {
 }
 BENCHMARK(BM_CreateMessageSummaryEncodedLatin2);
 
+// A newsletter's subject of five folded Base64 words, longer than the 249
+// bytes of a raw value: decoded from the whole field.
+void BM_CreateMessageSummaryLongSubject(benchmark::State& state) {
+    const std::string block =
+        realisticHeaderBlock("From: =?UTF-8?Q?Gr=C3=BCner_Garten?= <news@shop-news.example>",
+                             "Subject: =?utf-8?B?RnLDvGhsaW5nc2FrdGlvbjogMzAgJSBSYWJhdHQgYXU=?=\r\n"
+                             " =?utf-8?B?ZiBhbGxlIEdhcnRlbm3DtmJlbCBmw7xyIHVuc2VyZSA=?=\r\n"
+                             " =?utf-8?B?dHJldWVuIFN0YW1ta3VuZGVuIOKAkyBudXIgYmlzIFM=?=\r\n"
+                             " =?utf-8?B?b25udGFnLCBzb2xhbmdlIGRlciBWb3JyYXQgcmVpY2g=?=\r\n"
+                             " =?utf-8?B?dCEhIEpldHp0IHp1Z3JlaWZlbiB1bmQgc3BhcmVu?=");
+    auto summary = createMessageSummary(block);
+    if (!(summary->displaySubject->ends_with("Jetzt zugreifen und sparen")))
+        state.SkipWithError("the subject does not decode as intended");
+    for (auto _ : state) {
+        summary = createMessageSummary(block);
+        benchmark::DoNotOptimize(summary);
+    }
+}
+BENCHMARK(BM_CreateMessageSummaryLongSubject);
+
+// Japanese mail: sender and subject in ISO-2022-JP words, NEC characters in
+// the subject.
+void BM_CreateMessageSummaryJapanese(benchmark::State& state) {
+    const std::string block = realisticHeaderBlock(
+        "From: =?ISO-2022-JP?B?GyRCRURDZhsoQiAbJEJCQE86GyhC?= <tanaka@example.jp>",
+        "Subject: =?ISO-2022-JP?B?GyRCIVo9RU1XIVstIURqTmMycTVEJE4kKkNOJGkkOyFKLWolRiU5JUhLXDxSIUsb"
+        "KEI=?=");
+    auto summary = createMessageSummary(block);
+    if (!(summary->displaySubject == "【重要】①定例会議のお知らせ（㈱テスト本社）"))
+        state.SkipWithError("the subject does not decode as intended");
+    for (auto _ : state) {
+        summary = createMessageSummary(block);
+        benchmark::DoNotOptimize(summary);
+    }
+}
+BENCHMARK(BM_CreateMessageSummaryJapanese);
+
 void BM_EvaluateFiltersNoneMatch(benchmark::State& state) {
     const FilterSet filters = largeFilterSet();
     auto summary = createMessageSummary(realisticHeaderBlock());

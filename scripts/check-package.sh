@@ -60,6 +60,8 @@ if [ -z "$depends" ]; then
   problem "the package has no Depends"
 elif ! printf '%s\n' "$depends" | grep -q 'libqt6widgets6'; then
   problem "Depends does not name the Qt Widgets library the program links: $depends"
+elif ! printf '%s\n' "$depends" | grep -q 'libgumbo1'; then
+  problem "Depends does not name the HTML library the program links: $depends"
 fi
 version=$(dpkg-deb -f "$package" Version)
 

@@ -1,14 +1,18 @@
 #!/usr/bin/env bash
 # Starts Postvane on a demo mailbox: a local Dovecot POP3 server on a free
-# loopback port with 35 messages (junk the sample filters catch, friendly
+# loopback port with 38 messages (junk the sample filters catch, friendly
 # mail, folded and long headers, one without a Date, encoded senders and
-# subjects, encoded and multipart bodies), and a demo
-# settings directory holding that account and the sample filters. The server
-# stops when Postvane exits.
+# subjects, Japanese and a long one among them, encoded, multipart and HTML
+# bodies), and a demo settings directory holding that account and the sample
+# filters. The server stops when Postvane exits.
 #
 #   scripts/demo.sh <build dir>                 start Postvane on the demo
 #   scripts/demo.sh <build dir> --screenshot F  save a picture of the main
-#                                               window listing the mailbox as F
+#                                               window listing the mailbox as F,
+#                                               and of the viewer on the HTML
+#                                               newsletter and the Japanese mail
+#                                               beside it (F-viewer-html.png,
+#                                               F-viewer-japanese.png)
 set -euo pipefail
 
 build=${1:?usage: scripts/demo.sh <build dir> [--screenshot FILE]}

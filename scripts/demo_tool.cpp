@@ -7,7 +7,9 @@
 //       messages into <maildir>/new
 //   postvane_demo screenshot <settings dir> <png file>
 //       opens the main window on the settings, connects, and saves a picture
-//       of the window listing the mailbox
+//       of the window listing the mailbox, and beside it two of the viewer:
+//       the HTML newsletter (<png stem>-viewer-html.png) and the Japanese
+//       mail (<png stem>-viewer-japanese.png)
 #include <QApplication>
 #include <QPixmap>
 #include <QTimer>
@@ -27,6 +29,7 @@
 #include "core/settings/memory.h"
 #include "core/text/text_table.h"
 #include "gui/window/main_window.h"
+#include "gui/window/message_viewer.h"
 
 namespace {
 
@@ -119,6 +122,45 @@ std::vector<DemoMessage> encodedMessages() {
          "<html><head><style>h2 { color: navy; }</style></head><body>\r\n"
          "<h2>Отчёт за квартал</h2>\r\n<p>Коллеги, таблица &mdash; во вложении.</p>\r\n"
          "<p>Иван</p></body></html>\r\n"},
+        // An HTML newsletter written with HTML's named references
+        {header("=?UTF-8?Q?Caf=C3=A9_S=C3=A3o_Paulo?= <news@cafe.example>",
+                "=?UTF-8?Q?Newsletter_=E2=80=BA_Menu_d=E2=80=99hiver?=",
+                "Mon, 2 Dec 2024 12:45:00 -0300",
+                mime + "Content-Type: text/html; charset=utf-8\r\n"
+                       "Content-Transfer-Encoding: quoted-printable\r\n"),
+         "<!DOCTYPE html><html><head><title>Newsletter</title><style>td{font-family:serif}"
+         "</style></head>\r\n<body><table width=3D\"600\"><tr><td>\r\n"
+         "<h1>Caf&eacute; S&atilde;o Paulo &rsaquo; Menu d&rsquo;hiver</h1>\r\n"
+         "<p>Cr&egrave;me br&ucirc;l&eacute;e, g&acirc;teau &agrave; l&rsquo;orange et "
+         "chocolat chaud &ndash; d&egrave;s 4&nbsp;&euro;.</p>\r\n"
+         "<ul><li>Lundi&nbsp;&rarr; vendredi&nbsp;: 8&nbsp;h&ndash;20&nbsp;h</li>"
+         "<li>Samedi&nbsp;: 9&nbsp;h&ndash;18&nbsp;h</li></ul>\r\n"
+         "<p><a href=3D\"https://cafe.example/menu?lang=3Dfr&amp;s=3D1\">Voir le menu "
+         "&raquo;</a></p>\r\n</td></tr></table></body></html>\r\n"},
+        // "田中 太郎", "【重要】①定例会議のお知らせ（㈱テスト本社）": ISO-2022-JP
+        // with the NEC characters that Japanese mail programs write
+        {header("=?ISO-2022-JP?B?GyRCRURDZhsoQiAbJEJCQE86GyhC?= <tanaka@example.jp>",
+                "=?ISO-2022-JP?B?GyRCIVo9RU1XIVstIURqTmMycTVEJE4kKkNOJGkkOyFKLWolRiU5JUhLXDxSIUsb"
+                "KEI=?=",
+                "Tue, 3 Dec 2024 09:00:00 +0900",
+                mime + "Content-Type: text/plain; charset=ISO-2022-JP\r\n"
+                       "Content-Transfer-Encoding: 7bit\r\n"),
+         "\x1B$BEDCf$G$9!#\x1B(B\r\n"
+         "\r\n"
+         "\x1B$B-!<!2s$NDjNc2q5D$O#1#27n#1#0F|!J2P!K#1#4;~$+$i$G$9!#\x1B(B\r\n"
+         "\x1B$B-\">l=j!'-j%F%9%HK\\<R\x1B(B \x1B$B#33,\x1B(B \x1B$B2q5D<<\x1B(B\r\n"
+         "\r\n"
+         "\x1B$B$h$m$7$/$*4j$$$$$?$7$^$9!#\x1B(B\r\n"},
+        // A subject of 153 characters in five Base64 words, longer folded than
+        // the 249 bytes a raw value keeps
+        {header("=?UTF-8?Q?Gr=C3=BCner_Garten?= <news@garden.example>",
+                "=?utf-8?B?RnLDvGhsaW5nc2FrdGlvbjogMzAgJSBSYWJhdHQgYXU=?=\r\n"
+                " =?utf-8?B?ZiBhbGxlIEdhcnRlbm3DtmJlbCBmw7xyIHVuc2VyZSA=?=\r\n"
+                " =?utf-8?B?dHJldWVuIFN0YW1ta3VuZGVuIOKAkyBudXIgYmlzIFM=?=\r\n"
+                " =?utf-8?B?b25udGFnLCBzb2xhbmdlIGRlciBWb3JyYXQgcmVpY2g=?=\r\n"
+                " =?utf-8?B?dCEhIEpldHp0IHp1Z3JlaWZlbiB1bmQgc3BhcmVu?=",
+                "Tue, 3 Dec 2024 10:30:00 +0100"),
+         "Nur bis Sonntag.\r\n"},
         // "Glückwunsch, Gewinner!": junk in encoded words, caught by its domain
         {header("claims@lottery-win.example",
                 "=?UTF-8?Q?Gl=C3=BCckwunsch,_Gewinner!?=", "Mon, 2 Dec 2024 14:44:44 +0000"),
@@ -287,20 +329,75 @@ int setup(const std::string& settingsDir, const std::string& maildir, const std:
     return 0;
 }
 
+// The listed row whose subject starts with `subject`, or -1.
+int rowOfSubject(QTreeWidget& list, const QString& subject) {
+    constexpr int kSubjectColumn = 4;
+    for (int row = 0; row < list.topLevelItemCount(); ++row) {
+        if (list.topLevelItem(row)->text(kSubjectColumn).startsWith(subject)) return row;
+    }
+    return -1;
+}
+
+// Opens the viewer on `row` as a user would (View Email) and saves a picture
+// of it once it is up, then closes it.
+bool saveViewerPicture(TFMain& window, QTreeWidget& list, int row, const std::string& png) {
+    list.setCurrentItem(list.topLevelItem(row));
+    bool saved = false;
+    QTimer poll;
+    QObject::connect(&poll, &QTimer::timeout, [&] {
+        auto* viewer = qobject_cast<TFViewMsg*>(QApplication::activeModalWidget());
+        if (viewer == nullptr) return;
+        poll.stop();
+        viewer->resize(640, 420);
+        QApplication::processEvents();
+        saved = viewer->grab().save(QString::fromStdString(png));
+        viewer->Button1Click();
+    });
+    poll.start(50);
+    window.ViewMessage1Click();
+    return saved;
+}
+
+// The viewer pictures beside the main window's: "shot.png" gives
+// "shot-viewer-html.png" and "shot-viewer-japanese.png".
+std::string besidePicture(const std::string& png, const std::string& suffix) {
+    const fs::path path(png);
+    return (path.parent_path() / (path.stem().string() + suffix + path.extension().string()))
+        .string();
+}
+
 int screenshot(int argc, char** argv, const std::string& settingsDir, const std::string& png) {
     QApplication application(argc, argv);
     TFMain window(StartOptions{settingsDir});
-    window.resize(900, 560);
+    // Wide enough, and the Subject column widened as a user would, for the
+    // long subject to show whole.
+    window.resize(1640, 600);
     window.show();
     window.FormActivate();
     window.findChild<QToolButton*>("BConnect")->click();
     QApplication::processEvents();
-    const int rows = window.findChild<QTreeWidget*>("LVMsg")->topLevelItemCount();
+    auto& list = *window.findChild<QTreeWidget*>("LVMsg");
+    list.setColumnWidth(1, 230);
+    list.setColumnWidth(4, 980);
+    const int rows = list.topLevelItemCount();
+    const int newsletter = rowOfSubject(list, QString::fromUtf8("Newsletter \u203A"));
+    const int japanese = rowOfSubject(list, QString::fromUtf8("\u3010"));
+    if (newsletter < 0 || japanese < 0) {
+        std::fprintf(stderr, "postvane_demo: the newsletter or the Japanese mail is not listed\n");
+        return 1;
+    }
+    if (!saveViewerPicture(window, list, newsletter, besidePicture(png, "-viewer-html")) ||
+        !saveViewerPicture(window, list, japanese, besidePicture(png, "-viewer-japanese"))) {
+        std::fprintf(stderr, "postvane_demo: no picture of the viewer\n");
+        return 1;
+    }
+    list.setCurrentItem(list.topLevelItem(japanese));
+    QApplication::processEvents();
     if (rows == 0 || !window.grab().save(QString::fromStdString(png))) {
         std::fprintf(stderr, "postvane_demo: no picture (%d messages listed)\n", rows);
         return 1;
     }
-    std::printf("%d messages listed; picture in %s\n", rows, png.c_str());
+    std::printf("%d messages listed; pictures in %s and beside it\n", rows, png.c_str());
     // The connection is abandoned with the window: nothing was deleted.
     return 0;
 }

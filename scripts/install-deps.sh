@@ -11,11 +11,15 @@ packages=(
   qt6-base-dev libssl-dev libc-ares-dev libgtest-dev libgmock-dev libbenchmark-dev
   # decoding headers and MIME bodies for display (brings GLib)
   libgmime-3.0-dev
+  # HTML's tokenizer and tree builder, for reading HTML bodies as a browser does
+  libgumbo-dev
   # the desktop keyring (Secret Service) for passwords kept outside our files
   libsecret-1-dev
   # tests: a real POP3 server, certificates, fonts for offscreen rendering, a virtual display
   # (xvfb-run needs xauth, which xvfb only recommends)
   dovecot-core dovecot-pop3d openssl fonts-dejavu-core xvfb xauth python3
+  # the demo's Japanese mail, in the window and the screenshots
+  fonts-ipafont-gothic
   # tests: a private session bus with a real Secret Service, and its command-line tool
   dbus gnome-keyring libsecret-tools
   # fuzzing

@@ -6,6 +6,7 @@
 
 #include "core/filters/reason_text.h"
 #include "core/session/display_texts.h"
+#include "core/text/display_width.h"
 #include "core/text/own_texts.h"
 
 namespace postvane {
@@ -91,8 +92,7 @@ std::string terminalSafeText(std::string_view text) {
 }
 
 std::size_t displayWidth(std::string_view text) {
-    return static_cast<std::size_t>(
-        std::count_if(text.begin(), text.end(), [](char c) { return (c & 0xC0) != 0x80; }));
+    return displayColumns(text);
 }
 
 std::string messageTable(const MessageList& messages, ReasonColumn reasons) {

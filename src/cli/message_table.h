@@ -17,7 +17,9 @@ inline constexpr std::size_t kColumnGap = 2;
 // the cursor, recolour or retitle the user's terminal.
 std::string terminalSafeText(std::string_view text);
 
-// The number of characters of a terminalSafeText result (its code points).
+// The columns a terminalSafeText result takes on a terminal, as
+// displayColumns counts them: a Chinese or Japanese character two, a
+// combining mark none.
 std::size_t displayWidth(std::string_view text);
 
 // Whether the table has a last column with each message's reason.
@@ -27,7 +29,7 @@ enum class ReasonColumn { Without, With };
 // in the main window's columns: "Delete" (the marked or unmarked text),
 // "From:", "Size" (right-aligned), "Date" and "Subject", each cell as the
 // main window shows it after terminalSafeText, the columns padded to their
-// widest cell; with ReasonColumn::With a last column "Why" holds each
+// widest cell in displayWidth's columns; with ReasonColumn::With a last column "Why" holds each
 // message's reasonText. An empty list gives the heading alone.
 std::string messageTable(const MessageList& messages, ReasonColumn reasons = ReasonColumn::Without);
 

@@ -4,6 +4,7 @@
 
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "cli/tsv_fields.h"
 #include "core/headers/message_summary.h"
@@ -33,11 +34,34 @@ TEST(TerminalSafeText, KeepsCharactersAndReplacesControlsAndBadBytes) {
     for (auto [text, safe] : kSafeCases) EXPECT_EQ(terminalSafeText(text), safe) << text;
 }
 
-TEST(DisplayWidth, CountsCharactersNotBytes) {
-    EXPECT_EQ(displayWidth(""), 0u);
-    EXPECT_EQ(displayWidth("abc"), 3u);
-    EXPECT_EQ(displayWidth("caf\xc3\xa9"), 4u);
-    EXPECT_EQ(displayWidth("\xe2\x82\xac\xf0\x9f\x93\xa7"), 2u);
+struct WidthCase {
+    std::string_view text;
+    std::size_t columns;
+};
+constexpr WidthCase kWidthCases[] = {
+    {"", 0},
+    {"abc", 3},
+    {"caf\xc3\xa9", 4},
+    {"\xe2\x82\xac\xf0\x9f\x93\xa7", 3},  // €, then an emoji two columns wide
+    {"张三", 4},
+    {"テスト", 6},
+    {"ｱｲｳ", 3},  // half-width katakana
+    {"한국어", 6},
+    {"ＡＢ", 4},           // full-width Latin
+    {"e\xcc\x81mile", 5},  // a combining acute takes no column
+    {"a\xe2\x80\x8d"
+     "b",
+     2},                              // nor a zero-width joiner
+    {"\xe1\x84\x80\xe1\x85\xa1", 2},  // a conjoining Hangul syllable, two jamo
+    {"\xff"
+     "a",
+     2},  // a stray byte counts one
+};
+
+TEST(DisplayWidth, CountsTheColumnsATerminalGives) {
+    for (const auto& [text, columns] : kWidthCases) {
+        EXPECT_EQ(displayWidth(text), columns) << testing::PrintToString(text);
+    }
 }
 
 std::unique_ptr<MessageSummary> summary(std::int32_t size, DeletionMark mark,
@@ -100,6 +124,25 @@ TEST(MessageTable, ShowsSenderAndSubjectDecodedWhileTheTsvLineKeepsTheRawBytes) 
     const std::string tsv = tsvLine(*messages.itemAt(0));
     EXPECT_NE(tsv.find("\t" + sender + "\t"), std::string::npos) << tsv;
     EXPECT_NE(tsv.find("\t" + subject), std::string::npos) << tsv;
+}
+
+TEST(MessageTable, KeepsTheColumnsInLineBesideWideAndCombiningCharacters) {
+    MessageList messages = newMessageList();
+    messages.append(summary(1023, DeletionMark::Unmarked, "Ann <ann@x.test>", "Hello", {}));
+    messages.append(summary(5, DeletionMark::Unmarked, "张三 <zhangsan@example.cn>", "会议", {}));
+    messages.append(summary(77, DeletionMark::Unmarked, "E\xcc\x81mile <e@x.test>", "Salut", {}));
+    const std::string noDate = textEntry(Text::NoDate);
+    const std::string table = messageTable(messages);
+    // The Date column starts in the same terminal column on every row.
+    std::vector<std::size_t> dateColumns;
+    for (std::size_t at = table.find('\n') + 1; at < table.size(); at = table.find('\n', at) + 1) {
+        const std::size_t date = table.find(noDate, at);
+        ASSERT_NE(date, std::string::npos) << table;
+        dateColumns.push_back(displayWidth(table.substr(at, date - at)));
+    }
+    ASSERT_EQ(dateColumns.size(), 3u) << table;
+    EXPECT_EQ(dateColumns[1], dateColumns[0]) << table;
+    EXPECT_EQ(dateColumns[2], dateColumns[0]) << table;
 }
 
 TEST(MessageTable, EmptyListGivesTheHeadingAlone) {

@@ -1,131 +1,177 @@
 #include "core/headers/charset_conversion.h"
 
-#include <gmime/gmime.h>
+#include <iconv.h>
 
 #include <algorithm>
 #include <array>
 #include <cerrno>
 #include <cstdint>
+#include <vector>
 
+#include "core/headers/charset_labels.h"
+#include "core/headers/iso_2022_jp_text.h"
+#include "core/text/ascii_case.h"
 #include "core/text/utf8_text.h"
 
 namespace postvane {
 
 namespace {
 
-constexpr char kReplacement = '?';
-constexpr std::string_view kUtf8 = "utf-8";
 constexpr std::string_view kWindows1252 = "windows-1252";
-
-// The labels the WHATWG encoding standard reads as UTF-8 and as
-// Windows-1252; mail is labelled the same way web pages are.
-constexpr std::array<std::string_view, 6> kUtf8Labels = {
-    "unicode-1-1-utf-8", "unicode11utf8", "unicode20utf8", "utf-8", "utf8", "x-unicode20utf8",
-};
-constexpr std::array<std::string_view, 17> kWindows1252Labels = {
-    "ansi_x3.4-1968", "ascii",           "cp1252",     "cp819",     "csisolatin1",
-    "ibm819",         "iso-8859-1",      "iso-ir-100", "iso8859-1", "iso88591",
-    "iso_8859-1",     "iso_8859-1:1987", "l1",         "latin1",    "us-ascii",
-    "windows-1252",   "x-cp1252",
-};
-
-// GMime keeps process-wide charset tables; they are set up once, the first
-// time a charset is looked at, whichever thread gets there first.
-void setUpGMime() {
-    static const bool done = [] {
-        g_mime_init();
-        return true;
-    }();
-    static_cast<void>(done);
-}
+constexpr std::string_view kShiftJis = "shift_jis";
+constexpr std::size_t kConversionChunk = 4096;
+// A mailbox names the same few charsets over and over; this many converters
+// stay open per thread.
+constexpr std::size_t kOpenConverters = 8;
 
 bool isNameByte(char c) {
     const auto byte = static_cast<unsigned char>(c);
     return byte > 0x20 && byte < 0x7F && c != '/';
 }
 
-std::string lowerCase(std::string_view text) {
-    std::string lower(text);
-    for (char& c : lower) {
-        if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-    }
-    return lower;
+iconv_t failedConverter() {
+    // iconv's failure value is (iconv_t)-1.
+    return reinterpret_cast<iconv_t>(  // NOLINT(performance-no-int-to-ptr)
+        static_cast<std::intptr_t>(-1));
 }
 
-template <std::size_t Count>
-bool isOneOf(std::string_view name, const std::array<std::string_view, Count>& labels) {
-    return std::find(labels.begin(), labels.end(), name) != labels.end();
-}
-
-// One iconv converter to UTF-8, closed once.
-class Converter {
+// The converters to UTF-8 this thread has opened, the most recent first; each
+// is closed once, when the thread ends. Opening one costs more than decoding
+// a whole subject.
+class ConverterCache {
 public:
-    explicit Converter(const std::string& from)
-        : descriptor_(g_mime_iconv_open("UTF-8", from.c_str())) {}
-    Converter(const Converter&) = delete;
-    Converter& operator=(const Converter&) = delete;
-    ~Converter() {
-        if (isOpen()) g_mime_iconv_close(descriptor_);
-    }
-
-    bool isOpen() const {
-        // iconv's failure value is (iconv_t)-1.
-        const auto failed = reinterpret_cast<iconv_t>(  // NOLINT(performance-no-int-to-ptr)
-            static_cast<std::intptr_t>(-1));
-        return descriptor_ != failed;
-    }
-
-    // `bytes` converted, each byte that does not convert as kReplacement.
-    std::string convert(std::string_view bytes) {
-        constexpr std::size_t kFailed = static_cast<std::size_t>(-1);
-        std::string converted;
-        std::array<char, 1024> buffer{};
-        // iconv takes its input as char** although it never writes to it.
-        char* in = const_cast<char*>(bytes.data());
-        std::size_t inLeft = bytes.size();
-        while (inLeft > 0) {
-            char* out = buffer.data();
-            std::size_t outLeft = buffer.size();
-            const std::size_t result = iconv(descriptor_, &in, &inLeft, &out, &outLeft);
-            converted.append(buffer.data(), buffer.size() - outLeft);
-            if (result == kFailed && errno != E2BIG && inLeft > 0) {
-                // EILSEQ or EINVAL: a byte of no character, or a character cut off.
-                converted += kReplacement;
-                ++in;
-                --inLeft;
-            }
+    ConverterCache() = default;
+    ConverterCache(const ConverterCache&) = delete;
+    ConverterCache& operator=(const ConverterCache&) = delete;
+    ~ConverterCache() {
+        for (const Entry& entry : entries_) {
+            if (entry.converter != failedConverter()) iconv_close(entry.converter);
         }
-        // A stateful charset may owe the end of its last shift.
-        char* out = buffer.data();
-        std::size_t outLeft = buffer.size();
-        iconv(descriptor_, nullptr, nullptr, &out, &outLeft);
-        converted.append(buffer.data(), buffer.size() - outLeft);
-        return converted;
+    }
+
+    // The converter from `name`, in its initial state, or failedConverter()
+    // when iconv has none (that answer is remembered too).
+    iconv_t converterFrom(std::string_view name) {
+        const auto found = std::find_if(entries_.begin(), entries_.end(),
+                                        [name](const Entry& entry) { return entry.name == name; });
+        if (found != entries_.end()) {
+            std::rotate(entries_.begin(), found, found + 1);
+        } else {
+            if (entries_.size() == kOpenConverters) {
+                if (entries_.back().converter != failedConverter())
+                    iconv_close(entries_.back().converter);
+                entries_.pop_back();
+            }
+            const std::string cName(name);
+            entries_.insert(entries_.begin(), {cName, iconv_open("UTF-8", cName.c_str())});
+        }
+        iconv_t converter = entries_.front().converter;
+        if (converter != failedConverter()) iconv(converter, nullptr, nullptr, nullptr, nullptr);
+        return converter;
     }
 
 private:
-    iconv_t descriptor_;
+    struct Entry {
+        std::string name;
+        iconv_t converter;
+    };
+    std::vector<Entry> entries_;
 };
 
-// Whether a converter from `name` can be opened. Opening one costs more than
-// decoding a whole subject, and a mailbox names the same few charsets over
-// and over, so each thread remembers the last answers.
-bool canConvertFrom(const std::string& name) {
-    constexpr std::size_t kRemembered = 16;
-    struct Answer {
-        std::string name;
-        bool known = false;
-    };
-    thread_local std::array<Answer, kRemembered> answers;
-    thread_local std::size_t nextSlot = 0;
-    for (const Answer& answer : answers) {
-        if (answer.name == name) return answer.known;
+iconv_t converterFrom(std::string_view name) {
+    thread_local ConverterCache cache;
+    return cache.converterFrom(name);
+}
+
+// How many bytes a sequence that does not convert takes, from `at`.
+std::size_t badSequenceLength(std::string_view bytes, std::size_t at, CharsetShape shape) {
+    const auto byte = [&](std::size_t i) { return static_cast<unsigned char>(bytes[i]); };
+    const std::size_t left = bytes.size() - at;
+    if (shape == CharsetShape::Utf16) return std::min<std::size_t>(2, left);
+    if (shape == CharsetShape::DoubleByte && left >= 2 && byte(at) >= 0x81 && byte(at) <= 0xFE &&
+        byte(at + 1) >= 0x80)
+        return 2;
+    return 1;
+}
+
+struct Conversion {
+    std::string text;
+    bool clean = true;  // no sequence was replaced
+};
+
+// Runs `bytes` through `converter`, which is in its initial state.
+Conversion convertAll(iconv_t converter, std::string_view bytes, CharsetShape shape,
+                      CutEnd cutEnd) {
+    Conversion result;
+    result.text.reserve(bytes.size());
+    // iconv takes its input as char** although it never writes to it.
+    char* in = const_cast<char*>(bytes.data());
+    std::size_t inLeft = bytes.size();
+    std::array<char, kConversionChunk> chunk{};
+    bool more = true;
+    while (more) {
+        char* out = chunk.data();
+        std::size_t outLeft = chunk.size();
+        const std::size_t done = inLeft > 0 ? iconv(converter, &in, &inLeft, &out, &outLeft)
+                                            : iconv(converter, nullptr, nullptr, &out, &outLeft);
+        const int error = errno;
+        result.text.append(chunk.data(), static_cast<std::size_t>(out - chunk.data()));
+        if (done != static_cast<std::size_t>(-1)) {
+            more = inLeft > 0;
+        } else if (error == E2BIG) {
+            more = true;
+        } else if (error == EILSEQ && inLeft > 0) {
+            const std::size_t at = bytes.size() - inLeft;
+            const std::size_t skip = badSequenceLength(bytes, at, shape);
+            result.text += kReplacementCharacter;
+            result.clean = false;
+            in += skip;
+            inLeft -= skip;
+        } else {
+            // EINVAL: the bytes end inside a sequence.
+            if (cutEnd == CutEnd::Replace && inLeft > 0) result.text += kReplacementCharacter;
+            result.clean = cutEnd == CutEnd::Drop;
+            more = false;
+        }
     }
-    setUpGMime();
-    Answer& slot = answers[nextSlot];
-    nextSlot = (nextSlot + 1) % kRemembered;
-    slot = {name, Converter(name).isOpen()};
-    return slot.known;
+    // The converter's output is UTF-8; this only guards against one that
+    // lets a bad byte through.
+    if (!isValidUtf8(result.text)) result.text = utf8WithReplacement(result.text);
+    return result;
+}
+
+// Shift_JIS pairs made from ISO-2022-JP: each pair that does not convert
+// costs itself alone, which a Shift_JIS reader cannot promise (its second
+// byte may be ASCII), so a run that does not convert whole goes pair by pair.
+std::string shiftJisPairsToUtf8(std::string_view pairs) {
+    const CharsetEncoding* shiftJis = encodingNamed(kShiftJis);
+    Conversion whole =
+        convertAll(converterFrom(shiftJis->converter), pairs, shiftJis->shape, CutEnd::Replace);
+    if (whole.clean) return std::move(whole.text);
+    std::string text;
+    for (std::size_t at = 0; at + 1 < pairs.size(); at += 2) {
+        const Conversion pair = convertAll(converterFrom(shiftJis->converter), pairs.substr(at, 2),
+                                           shiftJis->shape, CutEnd::Replace);
+        text += pair.clean ? pair.text : std::string(kReplacementCharacter);
+    }
+    return text;
+}
+
+// Whether `raw` is UTF-8 with its last character cut off, and shows it is
+// UTF-8 by a whole character of more than one byte before that: two 8-bit
+// bytes at the end of Windows-1252 text ("\xE9\x80", "é€") look like a cut
+// one.
+bool isUtf8CutAtItsEnd(std::string_view raw) {
+    constexpr std::size_t kLongestSequence = 4;
+    std::size_t lead = raw.size();
+    while (lead > 0 && raw.size() - lead < kLongestSequence &&
+           (static_cast<unsigned char>(raw[lead - 1]) & 0xC0U) == 0x80U)
+        --lead;
+    if (lead == 0) return false;
+    const std::string_view whole = raw.substr(0, lead - 1);
+    const bool eightBit = std::any_of(whole.begin(), whole.end(),
+                                      [](char c) { return static_cast<unsigned char>(c) >= 0x80; });
+    return eightBit && isValidUtf8(whole) && isValidUtf8UpToItsEnd(raw.substr(lead - 1));
 }
 
 }  // namespace
@@ -135,24 +181,28 @@ std::optional<std::string> knownCharset(std::string_view declared) {
     const std::string_view name = declared.substr(0, declared.find('*'));
     if (name.empty() || name.size() > kMaxCharsetNameLength) return std::nullopt;
     if (!std::all_of(name.begin(), name.end(), isNameByte)) return std::nullopt;
-    std::string lower = lowerCase(name);
-    if (isOneOf(lower, kUtf8Labels)) return std::string(kUtf8);
-    if (isOneOf(lower, kWindows1252Labels)) return std::string(kWindows1252);
-    if (!canConvertFrom(lower)) return std::nullopt;
+    std::string lower = asciiLowerCase(name);
+    if (const CharsetEncoding* encoding = encodingOfLabel(lower))
+        return std::string(encoding->name);
+    if (converterFrom(lower) == failedConverter()) return std::nullopt;
     return lower;
 }
 
-std::string charsetToUtf8(const std::string& charset, std::string_view bytes) {
-    if (charset == kUtf8) return withInvalidUtf8Replaced(bytes, kReplacement);
-    setUpGMime();
-    Converter converter(charset);
-    if (!converter.isOpen()) return withInvalidUtf8Replaced(bytes, kReplacement);
-    return withInvalidUtf8Replaced(converter.convert(bytes), kReplacement);
+std::string charsetToUtf8(std::string_view charset, std::string_view bytes, CutEnd cutEnd) {
+    const CharsetEncoding* encoding = encodingNamed(charset);
+    const CharsetShape shape = encoding != nullptr ? encoding->shape : CharsetShape::Other;
+    if (shape == CharsetShape::Utf8) return utf8WithReplacement(bytes, cutEnd == CutEnd::Drop);
+    if (shape == CharsetShape::Iso2022Jp)
+        return iso2022JpToUtf8(bytes, cutEnd == CutEnd::Drop, shiftJisPairsToUtf8);
+    iconv_t converter = converterFrom(encoding != nullptr ? encoding->converter : charset);
+    if (converter == failedConverter()) return utf8WithReplacement(bytes, cutEnd == CutEnd::Drop);
+    return convertAll(converter, bytes, shape, cutEnd).text;
 }
 
-std::string eightBitToUtf8(std::string_view raw) {
+std::string eightBitToUtf8(std::string_view raw, CutEnd cutEnd) {
     if (isValidUtf8(raw)) return std::string(raw);
-    return charsetToUtf8(std::string(kWindows1252), raw);
+    if (isUtf8CutAtItsEnd(raw)) return utf8WithReplacement(raw, cutEnd == CutEnd::Drop);
+    return charsetToUtf8(kWindows1252, raw, cutEnd);
 }
 
 }  // namespace postvane

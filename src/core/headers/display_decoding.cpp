@@ -10,7 +10,8 @@ namespace postvane {
 
 namespace {
 
-constexpr char kReplacement = '?';
+// What a control character shows as.
+constexpr char kControlReplacement = '?';
 constexpr char32_t kFirstC1 = 0x80;
 constexpr char32_t kLastC1 = 0x9F;
 constexpr char32_t kLineSeparator = 0x2028;
@@ -34,9 +35,8 @@ bool isControl(char32_t codePoint) {
            codePoint == kParagraphSeparator;
 }
 
-// Valid UTF-8 with every control as '?'.
-std::string displaySafe(std::string_view decoded) {
-    const std::string text = withInvalidUtf8Replaced(decoded, kReplacement);
+// `text`, valid UTF-8 as the decoders give it, with every control as '?'.
+std::string displaySafe(std::string_view text) {
     std::string safe;
     safe.reserve(text.size());
     std::size_t runBegin = 0;
@@ -45,7 +45,7 @@ std::string displaySafe(std::string_view decoded) {
         const std::size_t length = lead < 0x80 ? 1 : lead < 0xE0 ? 2 : lead < 0xF0 ? 3 : 4;
         if (isControl(codePointAt(text, at, length))) {
             safe.append(text, runBegin, at - runBegin);
-            safe += kReplacement;
+            safe += kControlReplacement;
             runBegin = at + length;
         }
         at += length;
@@ -91,9 +91,21 @@ std::size_t commentEnd(std::string_view text, std::size_t at) {
     return text.size();
 }
 
-// Part of one address: quoted strings as written, the text of comments
-// decoded, and the rest decoded when `decodeRest` (the display name) or as
-// written (the address and what follows it).
+// A quoted string or a comment (`enclosed`, its first character the
+// opening one, `closing` its last unless it was never closed) with the
+// encoded words inside it decoded. RFC 2047 allows none in a quoted string,
+// but senders put them there and mail readers decode them.
+std::string decodeEnclosed(std::string_view enclosed, char closing) {
+    const bool closed = enclosed.size() > 1 && enclosed.back() == closing;
+    std::string decoded(1, enclosed.front());
+    decoded += decodeEncodedWords(enclosed.substr(1, enclosed.size() - (closed ? 2 : 1)));
+    if (closed) decoded += closing;
+    return decoded;
+}
+
+// Part of one address: the text of quoted strings and comments decoded, and
+// the rest decoded when `decodeRest` (the display name) or as written (the
+// address and what follows it, where a quoted string is part of the address).
 std::string decodeAddressPart(std::string_view part, bool decodeRest) {
     std::string decoded;
     std::size_t runBegin = 0;
@@ -105,15 +117,12 @@ std::string decodeAddressPart(std::string_view part, bool decodeRest) {
         if (part[at] == '"') {
             endRun(at);
             runBegin = quotedStringEnd(part, at);
-            decoded += eightBitToUtf8(part.substr(at, runBegin - at));
+            const std::string_view quoted = part.substr(at, runBegin - at);
+            decoded += decodeRest ? decodeEnclosed(quoted, '"') : eightBitToUtf8(quoted);
         } else if (part[at] == '(') {
             endRun(at);
             runBegin = commentEnd(part, at);
-            const std::string_view comment = part.substr(at, runBegin - at);
-            const bool closed = comment.size() > 1 && comment.back() == ')';
-            decoded += '(';
-            decoded += decodeEncodedWords(comment.substr(1, comment.size() - (closed ? 2 : 1)));
-            if (closed) decoded += ')';
+            decoded += decodeEnclosed(part.substr(at, runBegin - at), ')');
         } else {
             ++at;
             continue;

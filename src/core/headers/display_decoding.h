@@ -7,7 +7,8 @@ namespace postvane {
 
 // The decoders below turn a header value as the server sent it into the text
 // a person reads. They never fail: what cannot be decoded shows as it was
-// sent. The result is always valid UTF-8 with every control character (C0,
+// sent, and bytes its charset has no character for as U+FFFD, as in a body.
+// The result is always valid UTF-8 with every control character (C0,
 // tab included, DEL, C1, the Unicode line and paragraph separators), raw or
 // decoded, replaced by '?', so it can go to the screen or a terminal
 // unchanged. Time is linear in the length of the value.
@@ -22,9 +23,9 @@ namespace postvane {
 std::string decodeUnstructuredText(std::string_view raw);
 
 // An address list, such as a "From" value: encoded words only in the display
-// name before each "<address>" and in comments, never in the address itself,
-// in a quoted string or in an address without a display name. Quoted strings
-// show as written, quotes included.
+// name before each "<address>" (in a quoted one too) and in comments, never
+// in the address itself or in an address without a display name. Quoted
+// strings keep their quotes.
 std::string decodeAddressText(std::string_view raw);
 
 }  // namespace postvane

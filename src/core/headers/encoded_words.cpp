@@ -1,10 +1,9 @@
 #include "core/headers/encoded_words.h"
 
-#include <gmime/gmime.h>
-
 #include <algorithm>
 #include <optional>
 
+#include "core/headers/base64_text.h"
 #include "core/headers/charset_conversion.h"
 
 namespace postvane {
@@ -21,14 +20,6 @@ bool isBlank(char c) {
     return c == ' ' || c == '\t' || c == '\r' || c == '\n';
 }
 
-// The first blank at or after `from`, or npos.
-std::size_t findBlank(std::string_view text, std::size_t from) {
-    for (std::size_t at = from; at < text.size(); ++at) {
-        if (isBlank(text[at])) return at;
-    }
-    return std::string_view::npos;
-}
-
 struct EncodedWord {
     std::size_t begin = 0;  // where its "=?" stands
     std::size_t end = 0;    // just past its "?="
@@ -36,30 +27,23 @@ struct EncodedWord {
     std::string bytes;      // the decoded text, still in its charset
 };
 
+// Base64 text that is whole: digits, at most two '=' at the end, and not a
+// lone digit left over; blanks inside are allowed (some scripts write them)
+// and ignored. Padding may be missing.
 bool isBase64Text(std::string_view text) {
-    const std::size_t end = text.find_last_not_of('=');
-    const std::size_t padding = end == std::string_view::npos ? text.size() : text.size() - end - 1;
-    if (padding > kMaxBase64Padding || text.size() % 4 == 1) return false;
-    for (std::size_t i = 0; i + padding < text.size(); ++i) {
-        const char c = text[i];
-        const bool digit = (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') ||
-                           (c >= '0' && c <= '9') || c == '+' || c == '/';
-        if (!digit) return false;
+    std::size_t digits = 0;
+    std::size_t padding = 0;
+    for (const char c : text) {
+        if (isBlank(c)) continue;
+        if (c == '=') {
+            ++padding;
+        } else if (!isBase64Digit(c) || padding > 0) {
+            return false;
+        } else {
+            ++digits;
+        }
     }
-    return true;
-}
-
-// Each word decodes on its own: GMime's decoder keeps its state across a
-// run of words, and the padding at the end of one word then spoils the next.
-std::string decodeBase64(std::string_view text) {
-    std::string bytes(text.size() * 3 / 4 + 3, '\0');
-    int state = 0;
-    guint32 save = 0;
-    const std::size_t length = g_mime_encoding_base64_decode_step(
-        reinterpret_cast<const unsigned char*>(text.data()), text.size(),
-        reinterpret_cast<unsigned char*>(bytes.data()), &state, &save);
-    bytes.resize(length);
-    return bytes;
+    return padding <= kMaxBase64Padding && digits % 4 != 1;
 }
 
 int hexValue(char c) {
@@ -89,12 +73,12 @@ std::string decodeQ(std::string_view text) {
 }
 
 // Finds the words of one text, left to right. Where the next "?=" and the
-// next blank stand is remembered, so that a text full of "=?" that start no
+// next "=?" stand is remembered, so that a text full of "=?" that start no
 // word is still read in linear time.
 class WordScanner {
 public:
     explicit WordScanner(std::string_view raw)
-        : raw_(raw), closeAt_(raw.find(kWordEnd)), blankAt_(findBlank(raw, 0)) {}
+        : raw_(raw), closeAt_(raw.find(kWordEnd)), startAt_(raw.find(kWordStart)) {}
 
     // The first word that starts at or after `from`, if there is one.
     std::optional<EncodedWord> nextWord(std::size_t from) {
@@ -108,7 +92,9 @@ public:
 
 private:
     // The word that starts at `at`, when the text there is a whole one with
-    // a known charset, a B or Q encoding, no blank and good Base64.
+    // a known charset, a B or Q encoding and good Base64. Its text may hold
+    // blanks, as scripts write them and mail readers take them, but not the
+    // start of another word, so one broken word never swallows the next.
     std::optional<EncodedWord> wordAt(std::size_t at) {
         const std::size_t charsetBegin = at + kWordStart.size();
         const std::size_t charsetEnd = raw_.find('?', charsetBegin);
@@ -117,7 +103,9 @@ private:
         if (textBegin > raw_.size() || raw_[charsetEnd + 2] != '?') return std::nullopt;
         const std::size_t close = nextClose(textBegin);
         if (close == std::string_view::npos) return std::nullopt;
-        if (nextBlank(at) < close) return std::nullopt;
+        const std::size_t otherStart = nextStart(textBegin);
+        if (otherStart != std::string_view::npos && otherStart + kWordStart.size() <= close)
+            return std::nullopt;
 
         std::optional<std::string> charset =
             knownCharset(raw_.substr(charsetBegin, charsetEnd - charsetBegin));
@@ -135,20 +123,20 @@ private:
         return word;
     }
 
-    // The first "?=" and the first blank at or after `from`. The scan only
+    // The first "?=" and the first "=?" at or after `from`. The scan only
     // moves forward, so a place found stays the answer until `from` passes it.
     std::size_t nextClose(std::size_t from) {
         if (closeAt_ < from) closeAt_ = raw_.find(kWordEnd, from);
         return closeAt_;
     }
-    std::size_t nextBlank(std::size_t from) {
-        if (blankAt_ < from) blankAt_ = findBlank(raw_, from);
-        return blankAt_;
+    std::size_t nextStart(std::size_t from) {
+        if (startAt_ < from) startAt_ = raw_.find(kWordStart, from);
+        return startAt_;
     }
 
     std::string_view raw_;
     std::size_t closeAt_;
-    std::size_t blankAt_;
+    std::size_t startAt_;
 };
 
 bool isOnlyBlanks(std::string_view text) {

@@ -15,9 +15,12 @@ namespace postvane {
 // across two words, Base64 or Q alike, comes out whole. Blanks between a
 // word and other text are kept.
 //
+// A word's text may hold blanks (as some scripts write it; Base64 ignores
+// them), never the "=?" of another word, and its Base64 may lack its padding.
 // A word whose charset is unknown or whose Base64 text is damaged is no word
 // at all: it is text, shown as written. Text is read by eightBitToUtf8.
-// A byte a word's charset has no character for shows as '?'.
+// Bytes a word's charset has no character for become U+FFFD, as
+// charsetToUtf8 says.
 //
 // The result is valid UTF-8, but control characters, decoded or raw, are
 // still in it.

@@ -4,6 +4,7 @@
 
 #include "core/headers/substring_search.h"
 #include "core/headers/white_space.h"
+#include "core/text/ascii_case.h"
 
 namespace postvane {
 namespace {
@@ -13,16 +14,6 @@ constexpr std::size_t kLineEndLength = 2;
 
 constexpr bool isBlank(char c) {
     return c == ' ' || c == '\t';
-}
-
-constexpr char asciiLower(char c) {
-    return c >= 'A' && c <= 'Z' ? char(c - 'A' + 'a') : c;
-}
-
-bool equalIgnoringAsciiCase(std::string_view a, std::string_view b) {
-    return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
-               return asciiLower(x) == asciiLower(y);
-           });
 }
 
 // Reads the name of the field at `position` and moves `position` past its
@@ -53,21 +44,15 @@ std::optional<std::string_view> readValueLine(std::string_view text, std::size_t
 // Stops growing once the value is longer than any caller may see.
 void appendValueLine(std::string& value, std::string_view line) {
     const std::string piece = trimWhiteSpace(line);
-    if (piece.empty() || value.size() > kMaxHeaderValueLength) return;
+    if (piece.empty() || value.size() > kMaxWholeValueLength) return;
     if (!value.empty()) value += ' ';
     value += piece;
 }
 
 }  // namespace
 
-std::optional<std::string> findHeaderField(std::string_view name, std::string_view text) {
-    std::optional<std::string> value;
-    findHeaderFields(std::span(&name, 1), text, std::span(&value, 1));
-    return value;
-}
-
-void findHeaderFields(std::span<const std::string_view> names, std::string_view text,
-                      std::span<std::optional<std::string>> values) {
+void findWholeHeaderFields(std::span<const std::string_view> names, std::string_view text,
+                           std::span<std::optional<std::string>> values) {
     std::size_t position = 0;
     std::size_t missing = names.size();
     while (missing > 0) {
@@ -76,7 +61,7 @@ void findHeaderFields(std::span<const std::string_view> names, std::string_view 
         // Only the first field of each name counts.
         std::size_t wanted = names.size();
         for (std::size_t i = 0; i < names.size(); ++i) {
-            if (!values[i] && equalIgnoringAsciiCase(*fieldName, names[i])) {
+            if (!values[i] && equalsIgnoringAsciiCase(*fieldName, names[i])) {
                 wanted = i;
                 break;
             }
@@ -88,11 +73,31 @@ void findHeaderFields(std::span<const std::string_view> names, std::string_view 
             if (wanted < names.size()) appendValueLine(value, *line);
         } while (position < text.size() && isBlank(text[position]));
         if (wanted < names.size()) {
-            if (value.size() > kMaxHeaderValueLength) value.resize(kMaxHeaderValueLength);
+            if (value.size() > kMaxWholeValueLength) value.resize(kMaxWholeValueLength);
             values[wanted] = trimWhiteSpace(value);
             --missing;
         }
     }
+}
+
+std::optional<std::string> findHeaderField(std::string_view name, std::string_view text) {
+    std::optional<std::string> value;
+    findHeaderFields(std::span(&name, 1), text, std::span(&value, 1));
+    return value;
+}
+
+void findHeaderFields(std::span<const std::string_view> names, std::string_view text,
+                      std::span<std::optional<std::string>> values) {
+    // The whole values cut give what a scan that stops at the limit gives:
+    // the lines are joined the same way up to it.
+    findWholeHeaderFields(names, text, values);
+    for (std::optional<std::string>& value : values) {
+        if (value && value->size() > kMaxHeaderValueLength) *value = cutHeaderValue(*value);
+    }
+}
+
+std::string cutHeaderValue(std::string_view wholeValue) {
+    return trimWhiteSpace(wholeValue.substr(0, kMaxHeaderValueLength));
 }
 
 std::optional<std::size_t> findHeaderBodySeparator(std::string_view text) {

@@ -25,16 +25,39 @@ inline constexpr std::size_t kMaxHeaderValueLength = 249;
 // end in CR LF. Never reads beyond text.size(); NUL is an ordinary byte.
 std::optional<std::string> findHeaderField(std::string_view name, std::string_view text);
 
+// The longest value findWholeHeaderFields hands back: enough for any subject
+// a person writes, in encoded words, and still a bound on the work.
+inline constexpr std::size_t kMaxWholeValueLength = 4096;
+
 // findHeaderField for each of `names` at once, in one scan of `text`: entry i
 // of the result is what findHeaderField(names[i], text) returns.
 void findHeaderFields(std::span<const std::string_view> names, std::string_view text,
                       std::span<std::optional<std::string>> values);
+
+// findHeaderFields, but a folded field's lines are joined up to
+// kMaxWholeValueLength characters instead of kMaxHeaderValueLength (which
+// still bounds each line). cutHeaderValue of a value found so is what
+// findHeaderFields gives.
+void findWholeHeaderFields(std::span<const std::string_view> names, std::string_view text,
+                           std::span<std::optional<std::string>> values);
+
+// `wholeValue`, from findWholeHeaderFields, cut to kMaxHeaderValueLength
+// characters and trimmed, as findHeaderField hands it back.
+std::string cutHeaderValue(std::string_view wholeValue);
 
 template <std::size_t Count>
 std::array<std::optional<std::string>, Count> findHeaderFields(
     const std::array<std::string_view, Count>& names, std::string_view text) {
     std::array<std::optional<std::string>, Count> values;
     findHeaderFields(names, text, values);
+    return values;
+}
+
+template <std::size_t Count>
+std::array<std::optional<std::string>, Count> findWholeHeaderFields(
+    const std::array<std::string_view, Count>& names, std::string_view text) {
+    std::array<std::optional<std::string>, Count> values;
+    findWholeHeaderFields(names, text, values);
     return values;
 }
 

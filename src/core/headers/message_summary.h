@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <memory>
 #include <optional>
@@ -10,6 +11,10 @@
 #include "core/headers/message_date.h"
 
 namespace postvane {
+
+// The longest display text of a sender or subject, cut at a character: more
+// than a list's column shows, and a bound on what every summary holds.
+inline constexpr std::size_t kMaxDisplayFieldLength = 1024;
 
 // Whether a listed message is to be deleted. Anything but Unmarked counts as
 // marked; DeletedOnServer is set just before a deleted message leaves the list.
@@ -49,9 +54,12 @@ std::unique_ptr<MessageSummary> createMessageSummary(std::string_view text,
 
 // Fills `summary` from `text`: the "Date" field parsed into `date` (all zero
 // when there is no such field, the local time of `clock` when no form
-// accepts it), "From" into `sender`, "Subject" into `subject` (each left as it was
-// when absent, and each with its decoded display text), and all of `text`, every byte of it, into
-// `headerText`. Reads nothing beyond text.size().
+// accepts it), "From" into `sender`, "Subject" into `subject` (each left as
+// it was when absent, and each as findHeaderField gives it), and all of
+// `text`, every byte of it, into `headerText`. The display texts are decoded
+// from the whole fields (findWholeHeaderFields), so a subject longer than its
+// raw value still shows whole, and cut at a character to
+// kMaxDisplayFieldLength bytes. Reads nothing beyond text.size().
 void parseHeaderText(MessageSummary& summary, std::string_view text, Clock clock = systemClock);
 
 // The sender and the subject as the list shows them: the display text when

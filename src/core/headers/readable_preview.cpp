@@ -10,6 +10,8 @@
 #include "core/headers/flowed_text.h"
 #include "core/headers/html_text.h"
 #include "core/headers/mime_library.h"
+#include "core/headers/white_space.h"
+#include "core/text/ascii_case.h"
 #include "core/text/utf8_text.h"
 
 namespace postvane {
@@ -39,17 +41,8 @@ Line lineAt(std::string_view text, std::size_t start) {
     return line;
 }
 
-bool equalsIgnoringCase(std::string_view a, std::string_view b) {
-    return a.size() == b.size() && g_ascii_strncasecmp(a.data(), b.data(), a.size()) == 0;
-}
-
 std::string lowerTrimmed(std::string_view text) {
-    const std::size_t first = text.find_first_not_of(" \t");
-    if (first == std::string_view::npos) return {};
-    const std::size_t last = text.find_last_not_of(" \t");
-    std::string lower(text.substr(first, last + 1 - first));
-    for (char& c : lower) c = g_ascii_tolower(c);
-    return lower;
+    return asciiLowerCase(trimWhiteSpace(text));
 }
 
 // The three fields a part's reading depends on, unfolded; the first of each
@@ -91,14 +84,14 @@ std::size_t readFields(std::string_view entity, PartFields& fields) {
             const std::string_view name = line.text.substr(0, *nameLength);
             const std::string_view value = line.text.substr(*nameLength + 1);
             open = nullptr;
-            if (equalsIgnoringCase(name, "Content-Type") && !fields.contentType) {
+            if (equalsIgnoringAsciiCase(name, "Content-Type") && !fields.contentType) {
                 fields.contentType.emplace(value);
                 open = &*fields.contentType;
-            } else if (equalsIgnoringCase(name, "Content-Transfer-Encoding") &&
+            } else if (equalsIgnoringAsciiCase(name, "Content-Transfer-Encoding") &&
                        fields.transferEncoding.empty()) {
                 fields.transferEncoding = value;
                 open = &fields.transferEncoding;
-            } else if (equalsIgnoringCase(name, "Content-Disposition") &&
+            } else if (equalsIgnoringAsciiCase(name, "Content-Disposition") &&
                        fields.disposition.empty()) {
                 fields.disposition = value;
                 open = &fields.disposition;

@@ -2,20 +2,13 @@
 
 #include <algorithm>
 
+#include "core/text/ascii_case.h"
+
 namespace postvane {
 namespace {
 
 constexpr std::string_view kPipeliningTag = "PIPELINING";
 constexpr std::string_view kSaslTag = "SASL";
-
-char upper(char c) {
-    return c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c;
-}
-
-bool equalsIgnoringCase(std::string_view a, std::string_view b) {
-    return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(),
-                                              [](char x, char y) { return upper(x) == upper(y); });
-}
 
 bool isBlank(char c) {
     return c == ' ' || c == '\t';
@@ -67,8 +60,8 @@ void takeLine(Capabilities& capabilities, std::string_view line) {
     const std::string_view tag = firstWord(line);
     if (tag.empty()) return;
     capabilities.lines.emplace_back(line);
-    if (equalsIgnoringCase(tag, kPipeliningTag)) capabilities.pipelining = true;
-    if (equalsIgnoringCase(tag, kSaslTag) && capabilities.saslMechanisms.empty()) {
+    if (equalsIgnoringAsciiCase(tag, kPipeliningTag)) capabilities.pipelining = true;
+    if (equalsIgnoringAsciiCase(tag, kSaslTag) && capabilities.saslMechanisms.empty()) {
         const std::vector<std::string_view> all = words(line);
         for (std::size_t i = 1;
              i < all.size() && capabilities.saslMechanisms.size() < kMaxSaslMechanisms; ++i) {
@@ -81,7 +74,7 @@ void takeLine(Capabilities& capabilities, std::string_view line) {
 
 bool Capabilities::has(std::string_view tag) const {
     return std::any_of(lines.begin(), lines.end(), [tag](const std::string& line) {
-        return equalsIgnoringCase(firstWord(line), tag);
+        return equalsIgnoringAsciiCase(firstWord(line), tag);
     });
 }
 

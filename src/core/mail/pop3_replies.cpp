@@ -4,6 +4,7 @@
 #include <climits>
 
 #include "core/headers/substring_search.h"
+#include "core/text/ascii_case.h"
 
 namespace postvane {
 namespace {
@@ -14,16 +15,6 @@ bool isWhiteSpace(char c) {
 
 bool isWordEnd(char c) {
     return c == ' ' || c == '\r' || c == '\n';
-}
-
-bool equalsIgnoringCase(std::string_view a, std::string_view b) {
-    if (a.size() != b.size()) return false;
-    for (std::size_t i = 0; i < a.size(); ++i) {
-        char x = a[i] >= 'a' && a[i] <= 'z' ? static_cast<char>(a[i] - 'a' + 'A') : a[i];
-        char y = b[i] >= 'a' && b[i] <= 'z' ? static_cast<char>(b[i] - 'a' + 'A') : b[i];
-        if (x != y) return false;
-    }
-    return true;
 }
 
 std::size_t skipWhiteSpace(std::string_view text, std::size_t at) {
@@ -62,19 +53,19 @@ std::string_view statusWord(std::string_view reply) {
 }
 
 bool statusIsOk(std::string_view reply) {
-    return equalsIgnoringCase(statusWord(reply), kStatusOk);
+    return equalsIgnoringAsciiCase(statusWord(reply), kStatusOk);
 }
 
 bool startsWithStatusWord(std::string_view reply) {
     const std::string_view word = statusWord(reply);
-    return equalsIgnoringCase(word, kStatusOk) || equalsIgnoringCase(word, kStatusErr);
+    return equalsIgnoringAsciiCase(word, kStatusOk) || equalsIgnoringAsciiCase(word, kStatusErr);
 }
 
 std::size_t statusLineTest(const char* data, std::size_t length, void* /*context*/) {
     if (length < kMinStatusBytes) return 0;
     std::string_view reply(data, length);
     std::string_view word = statusWord(reply);
-    if (!equalsIgnoringCase(word, kStatusOk) && !equalsIgnoringCase(word, kStatusErr)) {
+    if (!equalsIgnoringAsciiCase(word, kStatusOk) && !equalsIgnoringAsciiCase(word, kStatusErr)) {
         return length;
     }
     // The line end is looked for from the status word on, so that blank lines

@@ -3,6 +3,7 @@
 #include <utility>
 
 #include "core/mail/pop3_replies.h"
+#include "core/text/ascii_case.h"
 
 namespace postvane {
 namespace {
@@ -15,21 +16,10 @@ constexpr std::pair<std::string_view, ResponseCode> kKnownCodes[] = {
     {"SYS/PERM", ResponseCode::SysPerm},
 };
 
-char upper(char c) {
-    return c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c;
-}
-
-bool sameText(std::string_view a, std::string_view b) {
-    if (a.size() != b.size()) return false;
-    for (std::size_t i = 0; i < a.size(); ++i) {
-        if (upper(a[i]) != upper(b[i])) return false;
-    }
-    return true;
-}
-
 // True when `code` is `known` or one of its sub-codes.
 bool isCodeOrSubcode(std::string_view code, std::string_view known) {
-    if (code.size() < known.size() || !sameText(code.substr(0, known.size()), known)) return false;
+    if (code.size() < known.size() || !equalsIgnoringAsciiCase(code.substr(0, known.size()), known))
+        return false;
     return code.size() == known.size() || code[known.size()] == '/';
 }
 

@@ -3,29 +3,16 @@
 #include <string_view>
 
 #include "core/mail/sasl_mechanisms.h"
+#include "core/text/ascii_case.h"
 
 namespace postvane {
-namespace {
-
-bool sameName(std::string_view a, std::string_view b) {
-    if (a.size() != b.size()) return false;
-    for (std::size_t i = 0; i < a.size(); ++i) {
-        const auto upper = [](char c) {
-            return c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c;
-        };
-        if (upper(a[i]) != upper(b[i])) return false;
-    }
-    return true;
-}
-
-}  // namespace
 
 SaslOffer saslOfferFrom(const std::vector<std::string>& listed) {
     SaslOffer offer;
     for (const std::string& name : listed) {
-        offer.plain = offer.plain || sameName(name, kSaslPlain);
-        offer.xoauth2 = offer.xoauth2 || sameName(name, kSaslXoauth2);
-        offer.oauthbearer = offer.oauthbearer || sameName(name, kSaslOauthbearer);
+        offer.plain = offer.plain || equalsIgnoringAsciiCase(name, kSaslPlain);
+        offer.xoauth2 = offer.xoauth2 || equalsIgnoringAsciiCase(name, kSaslXoauth2);
+        offer.oauthbearer = offer.oauthbearer || equalsIgnoringAsciiCase(name, kSaslOauthbearer);
     }
     return offer;
 }

@@ -1,10 +1,10 @@
 #include "core/mail/tls_host_form.h"
 
 #include <algorithm>
-#include <cctype>
 #include <charconv>
 
 #include "core/mail/peer_address.h"
+#include "core/text/ascii_case.h"
 
 namespace postvane {
 namespace {
@@ -13,18 +13,10 @@ constexpr std::string_view kSchemeSeparator = "://";
 constexpr int kMaxPort = 65535;
 constexpr std::size_t kMaxPortDigits = 5;
 
-bool equalsIgnoringCase(std::string_view left, std::string_view right) {
-    return left.size() == right.size() &&
-           std::equal(left.begin(), left.end(), right.begin(), [](char a, char b) {
-               return std::tolower(static_cast<unsigned char>(a)) ==
-                      std::tolower(static_cast<unsigned char>(b));
-           });
-}
-
 std::optional<ConnectionSecurity> securityOfScheme(std::string_view scheme) {
-    if (equalsIgnoringCase(scheme, "pop3")) return ConnectionSecurity::Plain;
-    if (equalsIgnoringCase(scheme, "pop3s")) return ConnectionSecurity::Tls;
-    if (equalsIgnoringCase(scheme, "pop3+starttls")) return ConnectionSecurity::StartTls;
+    if (equalsIgnoringAsciiCase(scheme, "pop3")) return ConnectionSecurity::Plain;
+    if (equalsIgnoringAsciiCase(scheme, "pop3s")) return ConnectionSecurity::Tls;
+    if (equalsIgnoringAsciiCase(scheme, "pop3+starttls")) return ConnectionSecurity::StartTls;
     return std::nullopt;
 }
 

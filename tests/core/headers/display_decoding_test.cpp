@@ -38,14 +38,27 @@ const DecodingCase kSubjectCases[] = {
     {"character split across a Base64 and a Q word", "=?UTF-8?B?w6nD?= =?utf-8?Q?=A9?=", "éé"},
     {"emoji split across three words", "=?UTF-8?Q?=F0?= =?UTF-8?Q?=9F?==?UTF-8?B?k6w=?=", "📬"},
     {"two-byte charset split across two words", "=?gb2312?Q?=D6?= =?GB2312?Q?=D0=CE=C4?=", "中文"},
-    {"character cut off at the end", "=?UTF-8?B?w6nD?=", "é?"},
-    {"byte the charset has no character for", "=?UTF-8?Q?Caf=E9?=", "Caf?"},
+    {"character cut off at the end", "=?UTF-8?B?w6nD?=", "é\uFFFD"},
+    {"byte the charset has no character for", "=?UTF-8?Q?Caf=E9?=", "Caf\uFFFD"},
     {"single-byte charset", "=?koi8-r?Q?=F0=D2=C9=D7=C5=D4?=", "Привет"},
     {"stateful charset, its shifts split across two words",
      "=?ISO-2022-JP?B?GyRCJUYl?= =?ISO-2022-JP?B?OSVIGyhC?=", "テスト"},
     {"language after the charset", "=?UTF-8*de?Q?Gr=C3=BC=C3=9Fe?=", "Grüße"},
     {"ISO-8859-1 labels read as Windows-1252",
      "=?iso-8859-1?Q?=93Hi=94?= =?LATIN1?Q?_=80?=", "“Hi” €"},
+    {"Base64 without its padding", "=?UTF-8?B?SGVsbG8gV29ybGQ?=", "Hello World"},
+    {"Base64 one short of its padding", "=?UTF-8?B?SGVsbG8gV29ybA=?=", "Hello Worl"},
+    {"blanks inside a Q word", "=?UTF-8?Q?caf=C3=A9 au lait?= ok", "café au lait ok"},
+    {"blanks inside a Base64 word", "=?UTF-8?B?SGVs bG8=?=", "Hello"},
+    {"a word with a blank never swallows the next",
+     "=?UTF-8?Q?a b =?UTF-8?Q?c?=", "=?UTF-8?Q?a b c"},
+    {"ISO-2022-JP with NEC characters",
+     "=?ISO-2022-JP?B?GyRCLSEycTVEJE8taiVGJTklSCRHGyhC?=", "①会議は㈱テストで"},
+    {"Shift_JIS as Windows writes it", "=?Shift_JIS?B?h0CHiu7gi7Q=?=", "①㈱髙橋"},
+    {"GB2312 label read as GBK", "=?gb2312?Q?=D6=EC=E9F=BB=F9?=", "朱镕基"},
+    {"KS C 5601 label read as windows-949", "=?ks_c_5601-1987?Q?=8Cc?=", "똠"},
+    {"the Latin-1 labels of the standard",
+     "=?l1?Q?=80?= =?cp819?Q?=93?= =?us-ascii?Q?=94?=", "€“”"},
     {"unknown charset shown as written", "a =?x-no-such-charset?Q?abc=E9?= b",
      "a =?x-no-such-charset?Q?abc=E9?= b"},
     {"empty charset shown as written", "=??Q?abc?=", "=??Q?abc?="},
@@ -64,7 +77,7 @@ const DecodingCase kSubjectCases[] = {
     {"raw Latin-1 beside a word", "Caf\xE9 =?UTF-8?Q?=C3=A9?=", "Café é"},
     // Windows-1252 gives 0x80 to 0x9F the punctuation senders meant; its
     // unused bytes are all that stays unreadable.
-    {"raw 8-bit read as Windows-1252", "\x93quoted\x94 \x80 \xA9 \x81", "“quoted” € © ?"},
+    {"raw 8-bit read as Windows-1252", "\x93quoted\x94 \x80 \xA9 \x81", "“quoted” € © \uFFFD"},
     {"control characters from a word", "=?UTF-8?Q?a=01b=7Fc=C2=85d?=", "a?b?c?d"},
     {"line breaks and NUL from a word", "=?UTF-8?Q?a=0D=0Ab=00c=E2=80=A8d?=", "a??b?c?d"},
     {"control characters in raw text", "a\tb\x1B[31mc"s + '\0' + "d", "a?b?[31mc?d"},
@@ -86,12 +99,16 @@ const DecodingCase kSenderCases[] = {
     {"encoded word inside the address left alone", "Ann <=?UTF-8?Q?ann?=@example.org>",
      "Ann <=?UTF-8?Q?ann?=@example.org>"},
     {"bare address left alone", "=?UTF-8?Q?ann?=@example.org", "=?UTF-8?Q?ann?=@example.org"},
-    {"quoted string kept, word beside it decoded",
-     "\"=?UTF-8?Q?not?=\" =?UTF-8?Q?J=C3=B6rg?= <j@example.org>",
-     "\"=?UTF-8?Q?not?=\" Jörg <j@example.org>"},
+    {"quoted string kept, words in and beside it decoded",
+     "\"=?UTF-8?Q?not?=\" =?UTF-8?Q?J=C3=B6rg?= <j@example.org>", "\"not\" Jörg <j@example.org>"},
     {"quoted string with an escaped quote and a '<'",
-     "\"A \\\"<b>\\\" =?UTF-8?Q?x?=\" <a@example.org>",
-     "\"A \\\"<b>\\\" =?UTF-8?Q?x?=\" <a@example.org>"},
+     "\"A \\\"<b>\\\" =?UTF-8?Q?x?=\" <a@example.org>", "\"A \\\"<b>\\\" x\" <a@example.org>"},
+    {"quoted display name of one Base64 word", "\"=?UTF-8?B?5byg5LiJ?=\" <zhangsan@example.cn>",
+     "\"张三\" <zhangsan@example.cn>"},
+    {"quoted local part of a bare address left alone", "\"=?UTF-8?Q?a?=\"@example.org",
+     "\"=?UTF-8?Q?a?=\"@example.org"},
+    {"quoted local part inside the brackets left alone",
+     "=?UTF-8?Q?Ann?= <\"=?UTF-8?Q?a?=\"@example.org>", "Ann <\"=?UTF-8?Q?a?=\"@example.org>"},
     {"each address of a list",
      "=?UTF-8?Q?=C3=85sa?= <a@example.org>, \"B, C\" <b@example.org>, "
      "=?UTF-8?Q?D=C3=BC?= <d@example.org>",
@@ -181,7 +198,10 @@ TEST(DisplayDecoding, AHeaderOfTwentyThousandBytesOfWordsDecodesInLinearTime) {
     EXPECT_TRUE(shown.damaged == raw.damaged);
     EXPECT_TRUE(shown.unknown == raw.unknown);
     EXPECT_TRUE(shown.neverClosed == raw.neverClosed);
-    EXPECT_TRUE(shown.blankInside == raw.blankInside);
+    // Only the last piece closes; the others each hold the next one's "=?".
+    const std::string lastPiece = "=?UTF-8?Q?a b?=";
+    EXPECT_TRUE(shown.blankInside ==
+                raw.blankInside.substr(0, raw.blankInside.size() - lastPiece.size()) + "a b");
     EXPECT_TRUE(isValidUtf8(shown.senders));
     EXPECT_TRUE(shown.comments == times(raw.comments.size() / 14, "(a"));
 

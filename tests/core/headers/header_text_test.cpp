@@ -112,6 +112,8 @@ TEST(FindHeaderFields, GivesForEachNameWhatALookUpOfThatNameAloneGives) {
         "Received: from here\r\n\tby there\r\n",
         "Date:\r\n",
         "\r\n",
+        "Subject: " + std::string(200, 'a') + "\r\n " + std::string(100, 'b') + "\r\n",
+        "From: " + std::string(248, 'f') + "\r\n " + k249 + "\r\n",
     };
     const std::array<std::string_view, 3> names = {"Date", "From", "Subject"};
     std::uint32_t seed = 12345;
@@ -122,11 +124,29 @@ TEST(FindHeaderFields, GivesForEachNameWhatALookUpOfThatNameAloneGives) {
         for (std::uint32_t i = 0; i < lines; ++i) text += pieces[(next() >> 8) % std::size(pieces)];
         const ExactBytes bytes(text);
         const auto together = findHeaderFields(names, bytes.view());
+        const auto whole = findWholeHeaderFields(names, bytes.view());
         for (std::size_t i = 0; i < names.size(); ++i) {
-            EXPECT_EQ(together[i], findHeaderField(names[i], bytes.view()))
-                << names[i] << " in " << text;
+            const std::optional<std::string> alone = findHeaderField(names[i], bytes.view());
+            EXPECT_EQ(together[i], alone) << names[i] << " in " << text;
+            ASSERT_EQ(whole[i].has_value(), alone.has_value()) << names[i] << " in " << text;
+            if (whole[i]) {
+                EXPECT_EQ(cutHeaderValue(*whole[i]), *alone) << names[i] << " in " << text;
+            }
         }
     }
+}
+
+TEST(FindWholeHeaderFields, JoinsAFoldedFieldPastTheRawLimitUpToItsOwn) {
+    const std::array<std::string_view, 1> subject = {"Subject"};
+    const std::string line(200, 'w');
+    std::string folded = "Subject: " + line;
+    for (int i = 0; i < 30; ++i) folded += "\r\n " + line;
+    folded += "\r\nFrom: a\r\n";
+    const auto [whole] = findWholeHeaderFields(subject, folded);
+    ASSERT_TRUE(whole);
+    EXPECT_EQ(whole->size(), kMaxWholeValueLength);
+    EXPECT_EQ(whole->substr(0, 402), line + " " + line + " ");
+    EXPECT_EQ(cutHeaderValue(*whole), findHeaderField("Subject", folded));
 }
 
 struct SeparatorCase {

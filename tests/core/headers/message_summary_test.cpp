@@ -9,6 +9,8 @@
 #include "core/headers/date_printer.h"
 #include "core/headers/exact_bytes.h"
 #include "core/headers/fixed_clock.h"
+#include "core/headers/header_text.h"
+#include "core/text/utf8_text.h"
 #include "support/temp_dir.h"
 
 namespace postvane {
@@ -97,6 +99,32 @@ TEST(CreateMessageSummary, KeepsTheRawSenderAndSubjectBesideTheirDecodedTexts) {
     EXPECT_EQ(absent->displaySender, std::nullopt);
     EXPECT_EQ(absent->displaySubject, std::nullopt);
     EXPECT_EQ(shownSubject(*absent), "");
+}
+
+TEST(CreateMessageSummary, DecodesALongSubjectWholeButKeepsItsRawValueCut) {
+    // 153 characters in four folded Base64 words: longer than a raw value.
+    const std::string subject =
+        "=?utf-8?B?RnLDvGhsaW5nc2FrdGlvbjogMzAgJSBSYWJhdHQgYXVmIGFsbGUgR2FydGVu?=\r\n"
+        " =?utf-8?B?bcO2YmVsIGbDvHIgdW5zZXJlIHRyZXVlbiBTdGFtbWt1bmRlbiDigJMgbnVy?=\r\n"
+        " =?utf-8?B?IGJpcyBTb25udGFnLCBzb2xhbmdlIGRlciBWb3JyYXQgcmVpY2h0ISEgSmV0?=\r\n"
+        " =?utf-8?B?enQgenVncmVpZmVuIHVuZCBzcGFyZW4=?=\r\n";
+    const auto summary = createMessageSummary("Subject: " + subject + "From: a@b.c\r\n");
+    EXPECT_EQ(summary->displaySubject,
+              "Frühlingsaktion: 30 % Rabatt auf alle Gartenmöbel für unsere treuen Stammkunden "
+              "– nur bis Sonntag, solange der Vorrat reicht!! Jetzt zugreifen und sparen");
+    EXPECT_EQ(summary->subject, findHeaderField("Subject", "Subject: " + subject));
+    EXPECT_EQ(summary->subject->size(), kMaxHeaderValueLength);
+    EXPECT_EQ(summary->sender, "a@b.c");
+}
+
+TEST(CreateMessageSummary, ShortensAVeryLongDisplayTextAtACharacter) {
+    std::string subject = "Subject: x";
+    for (int i = 0; i < 20; ++i) subject += "\r\n " + std::string(120, 'e') + "\xC3\xA9";
+    const auto summary = createMessageSummary(subject + "\r\n");
+    ASSERT_TRUE(summary->displaySubject);
+    EXPECT_LE(summary->displaySubject->size(), kMaxDisplayFieldLength);
+    EXPECT_GT(summary->displaySubject->size(), kMaxDisplayFieldLength - 3);
+    EXPECT_TRUE(isValidUtf8(*summary->displaySubject));
 }
 
 TEST(ShownSenderAndSubject, FallBackToTheRawValueOfASummaryMadeByHand) {

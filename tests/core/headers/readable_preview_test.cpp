@@ -52,6 +52,18 @@ const PreviewCase kPreviewCases[] = {
      "<html><head><title>T</title><style>p{}</style></head><body><p>Hello&nbsp;\x93you\x94"
      "</p><p>a &amp; b</p></body></html>\r\n--=_alt--\r\n.\r\n",
      "Hello “you”\n\na & b", PreviewSource::Html},
+    {"an HTML newsletter with HTML's named references", kAlternative,
+     "--=_alt\r\nContent-Type: text/html; charset=\"utf-8\"\r\n"
+     "Content-Transfer-Encoding: quoted-printable\r\n\r\n"
+     "<table><tr><td><h1>S&atilde;o Paulo &rsaquo; Gen&egrave;ve</h1></td></tr>=\r\n"
+     "<tr><td><p>Cr&egrave;me br&ucirc;l&eacute;e &ndash; 20&nbsp;% off</p>"
+     "<a href=3D\"https://x.example/?a=3D1&amp;b=3D2\">Read more &raquo;</a></td></tr></table>\r\n"
+     "--=_alt--\r\n.\r\n",
+     "São Paulo › Genève\n\nCrème brûlée – 20 % off\n\nRead more »", PreviewSource::Html},
+    {"ISO-2022-JP with NEC characters, over lines",
+     "Content-Type: text/plain; charset=ISO-2022-JP\r\n",
+     "\x1B$B-!2q5D$O-j%F%9%H$G\x1B(B\r\n\x1B$B$3$s$K$A$O\x1B(B\r\n.\r\n",
+     "①会議は㈱テストで\nこんにちは", PreviewSource::PlainText},
     {"a plain attachment does not hide the HTML body",
      "Content-Type: multipart/mixed; boundary=b\r\n",
      "--b\r\nContent-Type: text/html\r\n\r\n<div>Body</div>\r\n--b\r\nContent-Type: text/plain\r\n"

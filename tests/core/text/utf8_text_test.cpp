@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <string>
 #include <string_view>
 
 namespace postvane {
@@ -53,6 +54,37 @@ TEST(Utf8Text, CutsAtACharacterBoundaryWithinTheLimit) {
         EXPECT_EQ(utf8CutLength(bytes, limit), length)
             << testing::PrintToString(bytes) << " limit " << limit;
     }
+}
+
+struct ReplacementCase {
+    std::string_view bytes;
+    std::string_view replaced;
+    std::string_view cutDropped;
+};
+constexpr ReplacementCase kReplacementCases[] = {
+    {"caf\xC3\xA9", "café", "café"},
+    {"a\xFFz", "a\uFFFDz", "a\uFFFDz"},
+    // One U+FFFD for each maximal start of a sequence, as browsers read it.
+    {"a\xE2\x82z", "a\uFFFDz", "a\uFFFDz"},
+    {"\xF0\x9F\x98", "\uFFFD", ""},
+    {"\xC0\xAF", "\uFFFD\uFFFD", "\uFFFD\uFFFD"},                  // overlong: no sequence starts
+    {"\xED\xA0\x80", "\uFFFD\uFFFD\uFFFD", "\uFFFD\uFFFD\uFFFD"},  // surrogate
+    {"ab\xC3", "ab\uFFFD", "ab"},
+    {"\xC3\xC3\xA9", "\uFFFDé", "\uFFFDé"},
+};
+
+TEST(Utf8Text, ReplacesEachBrokenSequenceOnceAndDropsACutEndWhenAsked) {
+    for (auto [bytes, replaced, cutDropped] : kReplacementCases) {
+        EXPECT_EQ(utf8WithReplacement(bytes), replaced) << testing::PrintToString(bytes);
+        EXPECT_EQ(utf8WithReplacement(bytes, /*dropCutEnd=*/true), cutDropped)
+            << testing::PrintToString(bytes);
+    }
+}
+
+TEST(Utf8Text, AppendsEachLengthOfSequence) {
+    std::string text;
+    for (const char32_t codePoint : {U'a', U'é', U'€', U'📬'}) appendUtf8(text, codePoint);
+    EXPECT_EQ(text, "aé€📬");
 }
 
 }  // namespace

@@ -123,7 +123,8 @@ TEST_F(MainWindowTest, FromAndSubjectColumnsShowEncodedWordsDecoded) {
 
     EXPECT_EQ(cell(*window, 0, kColumnFrom), QString::fromUtf8("Änne Beispiel <anne@example.com>"));
     EXPECT_EQ(cell(*window, 0, kColumnSubject), QString::fromUtf8("Café au lait ☕"));
-    EXPECT_EQ(cell(*window, 1, kColumnFrom), "\"=?UTF-8?Q?kept?=\" <=?UTF-8?Q?x?=@example.com>");
+    // Words in a quoted display name are decoded; the address stays as sent.
+    EXPECT_EQ(cell(*window, 1, kColumnFrom), "\"kept\" <=?UTF-8?Q?x?=@example.com>");
     EXPECT_EQ(cell(*window, 1, kColumnSubject), QString::fromUtf8("Grüße"));
     EXPECT_EQ(cell(*window, 2, kColumnSubject), QString::fromUtf8("été"));
     // The filters and the files go on working on the bytes the server sent.
