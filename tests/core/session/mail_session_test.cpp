@@ -11,6 +11,7 @@
 
 #include "core/text/text_table.h"
 #include "support/net_test_state.h"
+#include "support/pop3_transcript.h"
 #include "support/scripted_host.h"
 #include "support/temp_dir.h"
 
@@ -175,15 +176,11 @@ TEST(ChooseAccount, AnIndexBelowTheCountElseTheFirstMatchingDescription) {
 }
 
 std::vector<PeerStep> loginThenStat(int count) {
-    return {S("+OK ready\r\n"), C("CAPA\r\n"), S("-ERR unknown command\r\n"),
-            C("USER bob\r\n"),  S("+OK\r\n"),  C("PASS secret\r\n"),
-            S("+OK\r\n"),       C("STAT\r\n"), S("+OK " + std::to_string(count) + " 9000\r\n")};
+    return test::loginAndStat(count, 9000);
 }
 
-std::vector<PeerStep> joined(std::vector<std::vector<PeerStep>> parts) {
-    std::vector<PeerStep> script;
-    for (auto& part : parts) script.insert(script.end(), part.begin(), part.end());
-    return script;
+std::vector<PeerStep> joined(const std::vector<std::vector<PeerStep>>& parts) {
+    return test::then(parts);
 }
 
 const std::string kHeader = "From: alice@spam.example\r\nSubject: Note\r\n";

@@ -12,6 +12,7 @@
 #include "core/mail/pop3_client.h"
 #include "core/session/operations.h"
 #include "support/net_test_state.h"
+#include "support/pop3_transcript.h"
 #include "support/scripted_host.h"
 
 namespace postvane {
@@ -57,13 +58,9 @@ std::string listingReplies(int first, int last) {
 }
 
 // Logs "bob" in on a server that pipelines and answers STAT with `count`.
-std::vector<PeerStep> loggedInWith(int count, std::vector<PeerStep> rest) {
-    std::vector<PeerStep> script = {
-        S("+OK ready\r\n"), C("CAPA\r\n"), S(std::string(kPipelinedCapabilities)),
-        C("USER bob\r\n"),  S("+OK\r\n"),  C("PASS secret\r\n"),
-        S("+OK\r\n"),       C("STAT\r\n"), S("+OK " + std::to_string(count) + " 4096\r\n")};
-    script.insert(script.end(), rest.begin(), rest.end());
-    return script;
+std::vector<PeerStep> loggedInWith(int count, const std::vector<PeerStep>& rest) {
+    return test::then(
+        test::loginAndStat(count, 4096, {.capaReply = std::string(kPipelinedCapabilities)}), rest);
 }
 
 class PipelinedOperationsTest : public test::NetTest {
@@ -339,11 +336,10 @@ TEST_F(PipelinedOperationsTest, ADeleThatTimesOutEndsThePipelinedDeletion) {
 
 // Without PIPELINING in the list the session is the one-at-a-time one.
 TEST_F(PipelinedOperationsTest, ServerWithoutPipeliningIsAskedOneCommandAtATime) {
-    ScriptedPeer peer({S("+OK ready\r\n"), C("CAPA\r\n"), S("+OK\r\nTOP\r\nUSER\r\n.\r\n"),
-                       C("USER bob\r\n"), S("+OK\r\n"), C("PASS secret\r\n"), S("+OK\r\n"),
-                       C("STAT\r\n"), S("+OK 2 4096\r\n"), C("LIST 1\r\n"), S(listReply(1)),
-                       C("TOP 1 0\r\n"), S(topReply(1)), C("LIST 2\r\n"), S(listReply(2)),
-                       C("TOP 2 0\r\n"), S(topReply(2))});
+    ScriptedPeer peer(
+        test::then(test::loginAndStat(2, 4096, {.capaReply = "+OK\r\nTOP\r\nUSER\r\n.\r\n"}),
+                   {C("LIST 1\r\n"), S(listReply(1)), C("TOP 1 0\r\n"), S(topReply(1)),
+                    C("LIST 2\r\n"), S(listReply(2)), C("TOP 2 0\r\n"), S(topReply(2))}));
     ASSERT_TRUE(list(peer));
     EXPECT_EQ(listedSubjects(), subjects(2));
     EXPECT_TRUE(eventsFrom("10:").empty());

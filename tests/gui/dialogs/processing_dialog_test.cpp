@@ -28,6 +28,7 @@
 #include "gui/support/dialog_script.h"
 #include "gui/support/screenshot.h"
 #include "support/net_test_state.h"
+#include "support/pop3_transcript.h"
 #include "support/scripted_peer.h"
 #include "support/tls_test_certificates.h"
 #include "support/tls_test_peer.h"
@@ -147,9 +148,7 @@ TEST_F(ProcessingDialogTest, NamesAndLayoutOfTheDialog) {
 }
 
 TEST_F(ProcessingDialogTest, ListingRunsToTheEndAndShowsTheOperationsProgress) {
-    ScriptedPeer peer({S("+OK ready\r\n"), C("CAPA\r\n"), S("-ERR unknown command\r\n"),
-                       C("USER bob\r\n"), S("+OK\r\n"), C("PASS secret\r\n"),
-                       S("+OK logged in\r\n"), C("STAT\r\n"), S("+OK 0 0\r\n")});
+    ScriptedPeer peer(test::loginAndStat(0, 0, {.passReply = "+OK logged in\r\n"}));
     TTFPro dialog;
     DialogScript script;
     script.onNextDialog(watchUntilClosed());
@@ -178,8 +177,8 @@ TEST_F(ProcessingDialogTest, ConfirmedCancelEndsAWaitOnAStalledServerPromptly) {
     for (const CancelPress& c : kCancelPresses) {
         SCOPED_TRACE(c.what);
         context_.setCancelRequested(false);
-        ScriptedPeer peer({S("+OK ready\r\n"), C("CAPA\r\n"), S("-ERR unknown command\r\n"),
-                           C("USER bob\r\n"), Stall()});
+        ScriptedPeer peer(
+            test::then({test::greeting(), test::capa(), {C("USER bob\r\n"), Stall()}}));
         TTFPro dialog;
         DialogScript script;
         Clock::time_point pressed{};
@@ -210,10 +209,11 @@ TEST_F(ProcessingDialogTest, ConfirmedCancelEndsAWaitOnAStalledServerPromptly) {
 TEST_F(ProcessingDialogTest, CancelAnsweredNoLetsTheOperationGoOn) {
     // The reply to USER is held back until the press has been answered, so the
     // press lands in the wait for it; then it comes in pieces.
-    ScriptedPeer peer({S("+OK ready\r\n"), C("CAPA\r\n"), S("-ERR unknown command\r\n"),
-                       C("USER bob\r\n"), test::Hold(), S("+OK\r\n", {1, 2, 3}),
-                       C("PASS secret\r\n"), S("+OK logged in\r\n"), C("STAT\r\n"),
-                       S("+OK 0 0\r\n")});
+    ScriptedPeer peer(test::then({test::greeting(),
+                                  test::capa(),
+                                  {C("USER bob\r\n"), test::Hold(), S("+OK\r\n", {1, 2, 3}),
+                                   C("PASS secret\r\n"), S("+OK logged in\r\n")},
+                                  test::stat(0, 0)}));
     TTFPro dialog;
     DialogScript script;
     script.onNextDialog([&](QDialog& shown) {
