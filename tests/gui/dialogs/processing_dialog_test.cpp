@@ -44,6 +44,7 @@ using test::ScriptedPeer;
 using test::Stall;
 using test::TlsTestCertificates;
 using test::TlsTestPeer;
+using test::untilClosed;
 using Clock = std::chrono::steady_clock;
 
 constexpr int kCloseTimeoutMs = 10000;
@@ -64,15 +65,6 @@ void whenTrue(QObject* context, std::function<bool()> condition, std::function<v
         action();
     });
     timer->start();
-}
-
-// The user's part for the Processing dialog: nothing but watching it until
-// it goes away by itself.
-std::function<void(QDialog&)> watchUntilClosed() {
-    return [](QDialog& dialog) {
-        EXPECT_TRUE(QTest::qWaitFor([&] { return !dialog.isVisible(); }, kCloseTimeoutMs))
-            << "the Processing dialog did not close";
-    };
 }
 
 // A context of its own for each test (no cancel, no idle routine, an empty
@@ -106,7 +98,7 @@ protected:
 TEST_F(ProcessingDialogTest, RunsTheWorkerOnceItIsUpAndClosesItselfWhenItReturns) {
     TTFPro dialog;
     DialogScript script;
-    script.onNextDialog(watchUntilClosed());
+    script.onNextDialog(untilClosed(kCloseTimeoutMs));
     int runs = 0;
     const bool cancelled = dialog.runOperation(
         [&] {
@@ -151,7 +143,7 @@ TEST_F(ProcessingDialogTest, ListingRunsToTheEndAndShowsTheOperationsProgress) {
     ScriptedPeer peer(test::loginAndStat(0, 0, {.passReply = "+OK logged in\r\n"}));
     TTFPro dialog;
     DialogScript script;
-    script.onNextDialog(watchUntilClosed());
+    script.onNextDialog(untilClosed(kCloseTimeoutMs));
     std::optional<Pop3Client> client = list(dialog, peer);
     EXPECT_TRUE(client);
     EXPECT_EQ(dialog.windowTitle().toStdString(), text(Text::ListTitle));
@@ -191,7 +183,7 @@ TEST_F(ProcessingDialogTest, ConfirmedCancelEndsAWaitOnAStalledServerPromptly) {
                     pressed = Clock::now();
                     c.press(dialog);
                 });
-            watchUntilClosed()(shown);
+            untilClosed(kCloseTimeoutMs)(shown);
         });
         script.expectMessageBox(kStyleQuestion, text(Text::CancelQuestion), kAnswerYes,
                                 text(Text::Title));
@@ -223,7 +215,7 @@ TEST_F(ProcessingDialogTest, CancelAnsweredNoLetsTheOperationGoOn) {
                 QTest::keyClick(&dialog, Qt::Key_Escape);
                 peer.release();
             });
-        watchUntilClosed()(shown);
+        untilClosed(kCloseTimeoutMs)(shown);
     });
     script.expectMessageBox(kStyleQuestion, text(Text::CancelQuestion), kAnswerNo,
                             text(Text::Title));
@@ -239,7 +231,7 @@ TEST_F(ProcessingDialogTest, CancelPressedAsTheWorkerReturnsStillCounts) {
     for (const int answer : {kAnswerYes, kAnswerNo}) {
         TTFPro dialog;
         DialogScript script;
-        script.onNextDialog(watchUntilClosed());
+        script.onNextDialog(untilClosed(kCloseTimeoutMs));
         script.expectMessageBox(kStyleQuestion, text(Text::CancelQuestion), answer,
                                 text(Text::Title));
         bool stillRunningAtTheEnd = false;
@@ -310,7 +302,7 @@ TEST_F(SecuredProcessingDialogTest, ShowsTheSecuredLineWhileWaitingForTheGreetin
                 saveScreenshot(dialog, "TTFPro-secured");
                 peer.release();
             });
-        watchUntilClosed()(shown);
+        untilClosed(kCloseTimeoutMs)(shown);
     });
     std::optional<Pop3Client> client = list(dialog, peer);
     ASSERT_TRUE(client);
@@ -329,7 +321,7 @@ TEST_F(SecuredProcessingDialogTest, UntrustedCertificateBoxSaysWhy) {
                      {TlsTestPeer::send("+OK ready\r\n")});
     TTFPro dialog;
     DialogScript script;
-    script.onNextDialog(watchUntilClosed());
+    script.onNextDialog(untilClosed(kCloseTimeoutMs));
     // Shown while the Processing dialog is still up; its caption is the title text.
     script.expectMessageBox(
         kStyleInformation,

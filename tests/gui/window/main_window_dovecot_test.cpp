@@ -31,16 +31,7 @@ using test::DialogScript;
 using test::DovecotServer;
 using test::TempDir;
 
-constexpr int kCloseTimeoutMs = 15000;
-
-// Lets the Processing dialog run its operation and waits until it has closed
-// itself.
-std::function<void(QDialog&)> untilClosed() {
-    return [](QDialog& dialog) {
-        EXPECT_TRUE(QTest::qWaitFor([&] { return !dialog.isVisible(); }, kCloseTimeoutMs))
-            << "the Processing dialog did not close";
-    };
-}
+using test::untilClosed;
 
 std::string message(int n) {
     return "From: sender" + std::to_string(n) + "@example.com\r\nSubject: Message " +
