@@ -80,8 +80,19 @@ void InProcessPeer::Conversation::advance() {
             case PeerStep::Kind::ExpectLine:
                 if (!expectLine()) return;
                 break;
+            case PeerStep::Kind::Stall:
+                // Reached once everything before it went out, read or not,
+                // as on a socket.
+                ended = true;
+                stalled = true;
+                waiting = true;
+                return;
+            case PeerStep::Kind::Hangup:
+            case PeerStep::Kind::Reset:
+                ended = true;
+                return;
             default:
-                return;  // the steps that wait, played by the stream's receive
+                return;  // a Late or a Hold, played by the stream's receive
         }
         ++step;
     }
@@ -96,6 +107,12 @@ public:
         : context_(context), talk_(std::move(talk)) {}
     ~PlayedStream() override {
         talk_->advance();
+        // A client that goes away before a late reply ends the conversation
+        // there.
+        if (talk_->step < talk_->script.size() &&
+            talk_->script[talk_->step].kind == PeerStep::Kind::Late) {
+            talk_->ended = true;
+        }
         talk_->closed = true;
         talk_->waiting = false;
     }
@@ -111,17 +128,6 @@ public:
             if (talk_->step == talk_->script.size()) return silence(std::nullopt);
             const PeerStep& next = talk_->script[talk_->step];
             switch (next.kind) {
-                case PeerStep::Kind::Hangup:
-                    talk_->ended = true;
-                    return {0, NetFailure::None};
-                case PeerStep::Kind::Reset:
-                    talk_->ended = true;
-                    return {0, NetFailure::PeerClosed};
-                case PeerStep::Kind::Stall:
-                    talk_->ended = true;
-                    talk_->stalled = true;
-                    talk_->waiting = true;
-                    return silence(std::nullopt);
                 case PeerStep::Kind::Late: {
                     const Transfer waited = silence(static_cast<int>(next.gap.count()));
                     if (waited.failure != NetFailure::None) {

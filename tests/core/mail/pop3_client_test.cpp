@@ -4,10 +4,10 @@
 
 #include <chrono>
 #include <string>
-#include <thread>
 #include <vector>
 
 #include "core/mail/apop.h"
+#include "support/in_process_peer.h"
 #include "support/net_test_state.h"
 #include "support/pop3_transcript.h"
 
@@ -50,14 +50,17 @@ protected:
         loginRefusal_ = outcome.refusal;
         return outcome.result;
     }
-    LoginResult login(ScriptedPeer& peer, std::string_view user = "bob",
+    // Logs in to `peer` (a ScriptedPeer or an InProcessPeer).
+    template <class Peer>
+    LoginResult login(Peer& peer, std::string_view user = "bob",
                       std::string_view password = "secret", bool tryApop = false) {
         return loginTo(peer.address(), user, password, tryApop);
     }
 
     // Ends the conversation as a holder does and reports whether the peer saw
     // exactly its transcript.
-    void expectTranscriptPlayed(ScriptedPeer& peer) {
+    template <class Peer>
+    void expectTranscriptPlayed(Peer& peer) {
         client_.close();
         EXPECT_TRUE(peer.playedToTheEnd()) << peer.failure();
     }
@@ -258,18 +261,14 @@ TEST_F(Pop3ClientTest, CapaListThatNeverEndsOrOutgrowsItsBufferFailsTheLogin) {
 // goes on without capabilities.
 TEST_F(Pop3ClientTest, UnansweredCapaMeansNoCapabilitiesAfterTheWait) {
     context_.setWaitTimeoutSeconds(1);
-    ScriptedPeer peer(test::then(
-        {test::greeting(kGreeting), {C("CAPA\r\n"), test::Hold()}, test::userAndPass()}));
-    std::thread releaser([&peer] {
+    test::InProcessPeer peer(context_, test::then({test::greeting(kGreeting),
+                                                   {C("CAPA\r\n"), test::Hold()},
+                                                   test::userAndPass()}));
+    context_.setIdleRoutine([&peer] {
         // The hold ends once the client has given up on CAPA and sent USER.
-        if (!peer.waitUntilWaiting()) return;
-        for (int i = 0; i < 500 && peer.received().find("USER") == std::string::npos; ++i) {
-            std::this_thread::sleep_for(std::chrono::milliseconds(10));
-        }
-        peer.release();
+        if (peer.received().find("USER") != std::string::npos) peer.release();
     });
     EXPECT_EQ(login(peer), LoginResult::LoggedIn);
-    releaser.join();
     EXPECT_FALSE(client_.capabilities().listed);
     expectTranscriptPlayed(peer);
 }
@@ -398,7 +397,8 @@ TEST_F(Pop3ClientTest, TopKeepsWhatFitsOfAnOverlongBlockAndStaysInStep) {
         for (const std::vector<std::size_t>& cuts : cutsList) {
             SCOPED_TRACE(std::to_string(size) + " cut at " +
                          (cuts.empty() ? std::string("none") : std::to_string(cuts[0])));
-            ScriptedPeer peer(loggedIn({C("TOP 1 0\r\n"), S(reply, cuts), C("LIST 1\r\n")}));
+            test::InProcessPeer peer(context_,
+                                     loggedIn({C("TOP 1 0\r\n"), S(reply, cuts), C("LIST 1\r\n")}));
             ASSERT_EQ(login(peer), LoginResult::LoggedIn);
             char small[kSmall];
             auto top = client_.top(1, 0, small, sink_);
@@ -431,9 +431,7 @@ TEST_F(Pop3ClientTest, AnOverlongBlockThatDoesNotEndDropsTheConnection) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
-        std::vector<PeerStep> script = loggedIn({C("TOP 1 0\r\n")});
-        script.insert(script.end(), c.rest.begin(), c.rest.end());
-        ScriptedPeer peer(script);
+        test::InProcessPeer peer(context_, test::then(loggedIn({C("TOP 1 0\r\n")}), c.rest));
         ASSERT_EQ(login(peer), LoginResult::LoggedIn);
         char small[64];
         auto top = client_.top(1, 0, small, sink_);
@@ -467,9 +465,7 @@ TEST_F(Pop3ClientTest, AFailureThatLeavesTheStreamOutOfStepDropsTheConnection) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
-        std::vector<PeerStep> script = loggedIn({C("DELE 1\r\n")});
-        script.insert(script.end(), c.answer.begin(), c.answer.end());
-        ScriptedPeer peer(script);
+        test::InProcessPeer peer(context_, test::then(loggedIn({C("DELE 1\r\n")}), c.answer));
         ASSERT_EQ(login(peer), LoginResult::LoggedIn);
         const CommandOutcome dele = client_.dele(1, sink_);
         EXPECT_FALSE(dele.accepted);

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "core/text/text_table.h"
+#include "support/in_process_peer.h"
 #include "support/net_test_state.h"
 #include "support/pop3_transcript.h"
 #include "support/scripted_host.h"
@@ -197,7 +198,10 @@ protected:
         NetTest::TearDown();
     }
 
-    void useAccountOn(const ScriptedPeer& peer) {
+    // Makes an account on `peer` (a ScriptedPeer or an InProcessPeer) the
+    // session's.
+    template <class Peer>
+    void useAccountOn(const Peer& peer) {
         Account account = accountNamed("test");
         account.host = peer.address();
         account.id = 3;
@@ -491,14 +495,9 @@ TEST_F(DeletionLogTest, ADeletionTheConnectionFailsIsDroppedAndNothingIsLogged) 
     for (const PeerStep& answer :
          {test::Stall(), test::Late("+OK\r\n", std::chrono::milliseconds(1500))}) {
         std::vector<PeerStep> steps = loginThenStat(3);
-        for (int n = 1; n <= 3; ++n) {
-            const std::string number = std::to_string(n);
-            steps.insert(steps.end(),
-                         {C("LIST " + number + "\r\n"), S("+OK " + number + " 10\r\n"),
-                          C("TOP " + number + " 0\r\n"), S("+OK\r\n" + kHeader + "\r\n.\r\n")});
-        }
-        steps.insert(steps.end(), {C("DELE 1\r\n"), S("+OK\r\n"), C("DELE 2\r\n"), answer});
-        ScriptedPeer peer(steps);
+        for (int n = 1; n <= 3; ++n) steps = joined({steps, test::listed(n, 10, kHeader)});
+        steps = joined({steps, {C("DELE 1\r\n"), S("+OK\r\n"), C("DELE 2\r\n"), answer}});
+        test::InProcessPeer peer(session_.context(), steps);
         session_.state().Settings.accounts.clearList();
         useAccountOn(peer);
         ASSERT_TRUE(session_.connectAndList(host_));

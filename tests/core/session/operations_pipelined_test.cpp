@@ -11,6 +11,7 @@
 
 #include "core/mail/pop3_client.h"
 #include "core/session/operations.h"
+#include "support/in_process_peer.h"
 #include "support/net_test_state.h"
 #include "support/pop3_transcript.h"
 #include "support/scripted_host.h"
@@ -70,7 +71,9 @@ protected:
         NetTest::TearDown();
     }
 
-    bool list(ScriptedPeer& peer) {
+    // Lists the mailbox of `peer` (a ScriptedPeer or an InProcessPeer).
+    template <class Peer>
+    bool list(Peer& peer) {
         account_.host = peer.address();
         ListOutcome outcome =
             listOperation(host_, context_, account_, messages_, settings_, filters_);
@@ -142,7 +145,8 @@ TEST_F(PipelinedOperationsTest, RepliesCutAtAnyByteGiveTheSameListing) {
     for (std::size_t cut = 1; cut < replies.size(); ++cut) {
         SCOPED_TRACE(cut);
         messages_.clearList();
-        ScriptedPeer peer(loggedInWith(2, {C(listingCommands(1, 2)), S(replies, {cut})}));
+        test::InProcessPeer peer(context_,
+                                 loggedInWith(2, {C(listingCommands(1, 2)), S(replies, {cut})}));
         ASSERT_TRUE(list(peer));
         EXPECT_EQ(listedSubjects(), subjects(2));
         EXPECT_EQ(*messages_.itemAt(1)->headerText, header(2));
@@ -313,9 +317,9 @@ TEST_F(PipelinedOperationsTest, ADeleThatTimesOutEndsThePipelinedDeletion) {
     for (const PeerStep& answer :
          {Stall(), test::Late("+OK\r\n+OK\r\n", std::chrono::milliseconds(1500))}) {
         messages_.clearList();
-        ScriptedPeer peer(
-            loggedInWith(3, {C(listingCommands(1, 3)), S(listingReplies(1, 3)),
-                             C("DELE 1\r\nDELE 2\r\nDELE 3\r\n"), S("+OK\r\n"), answer}));
+        test::InProcessPeer peer(
+            context_, loggedInWith(3, {C(listingCommands(1, 3)), S(listingReplies(1, 3)),
+                                       C("DELE 1\r\nDELE 2\r\nDELE 3\r\n"), S("+OK\r\n"), answer}));
         ASSERT_TRUE(list(peer));
         for (MessageSummary& summary : messages_) summary.mark = DeletionMark::MarkedForDeletion;
         std::vector<int> told;

@@ -14,6 +14,7 @@
 #include "core/session/account_secret.h"
 #include "core/session/removal_texts.h"
 #include "core/text/text_table.h"
+#include "support/in_process_peer.h"
 #include "support/net_test_state.h"
 #include "support/pop3_transcript.h"
 #include "support/scripted_host.h"
@@ -82,7 +83,9 @@ protected:
         secretUnsendable_ = outcome.secretUnsendable;
         return client_.has_value();
     }
-    bool list(ScriptedPeer& peer) {
+    // Lists the mailbox of `peer` (a ScriptedPeer or an InProcessPeer).
+    template <class Peer>
+    bool list(Peer& peer) {
         account_.host = peer.address();
         return listAccount();
     }
@@ -92,7 +95,8 @@ protected:
 
     // Lists `count` messages (1..count, each 1000 + n bytes) on a peer that
     // then plays `rest`; the test's socket is the logged-in one.
-    void connectWith(ScriptedPeer& peer, int count) {
+    template <class Peer>
+    void connectWith(Peer& peer, int count) {
         ASSERT_TRUE(list(peer));
         ASSERT_EQ(messages_.itemCount(), count);
     }
@@ -574,7 +578,8 @@ TEST_F(OperationsTest, ADeleThatTimesOutEndsTheDeletionAndNothingMoreIsSent) {
     for (const PeerStep& answer :
          {Stall(), test::Late("+OK\r\n", std::chrono::milliseconds(1500))}) {
         messages_.clearList();
-        ScriptedPeer peer(
+        test::InProcessPeer peer(
+            context_,
             joined({listing(4), {C("DELE 1\r\n"), S("+OK\r\n"), C("DELE 2\r\n"), answer}}));
         connectWith(peer, 4);
         mark(std::vector<DeletionMark>(4, DeletionMark::MarkedForDeletion));
