@@ -127,7 +127,7 @@ TEST(CommandLineHostile, AnUnwritableDeletionLogIsToldButStopsNothing) {
 // the client asked for beyond them breaks the transcript.
 std::vector<PeerStep> twentyThousandListedToTheLimit(std::vector<PeerStep> ending) {
     std::vector<PeerStep> script = loginThenStat(20000);
-    script.reserve(script.size() + 4 * kMaxListItems + ending.size());
+    script.reserve(script.size() + (std::size_t{4} * kMaxListItems) + ending.size());
     for (long n = 1; n <= kMaxListItems; ++n) {
         for (PeerStep& step : listed(n, n == 1 ? "bob@spam.biz" : "alice@example.org")) {
             script.push_back(std::move(step));

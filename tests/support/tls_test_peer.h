@@ -5,6 +5,8 @@
 #include <thread>
 #include <vector>
 
+struct ssl_st;
+
 namespace postvane::test {
 
 // A loopback TLS server on its own thread for one connection: it completes
@@ -50,6 +52,8 @@ public:
 private:
     void run(const std::string& certificateFile, const std::string& keyFile, int maxVersion);
     bool hold(int connection);
+    bool play(ssl_st* ssl, int connection, bool& reset);
+    bool expect(ssl_st* ssl, const Step& step);
 
     std::vector<Step> steps_;
     int listener_ = -1;

@@ -29,7 +29,7 @@ using Clock = std::chrono::steady_clock;
 
 // A peer that logs "bob" in and then, asked for STAT, goes silent: for
 // good (Stall), or until the test releases it (Hold) and it answers.
-std::vector<PeerStep> silentAfterStat(PeerStep silence) {
+std::vector<PeerStep> silentAfterStat(const PeerStep& silence) {
     return test::then(test::login(), {C("STAT\r\n"), silence, S("+OK 2 320\r\n")});
 }
 

@@ -55,7 +55,8 @@ std::string text(Text entry) {
 }
 
 // Runs `action` once from the event loop, as soon as `condition` holds.
-void whenTrue(QObject* context, std::function<bool()> condition, std::function<void()> action) {
+void whenTrue(QObject* context, const std::function<bool()>& condition,
+              const std::function<void()>& action) {
     auto* timer = new QTimer(context);
     timer->setInterval(5);
     QObject::connect(timer, &QTimer::timeout, context, [timer, condition, action] {

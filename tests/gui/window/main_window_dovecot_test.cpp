@@ -144,7 +144,7 @@ TEST(MainWindowOnDovecot, UndoBeforeCloseKeepsEveryMessageAndOnlyCommittedRemova
     window->show();
     window->FormActivate();
     DialogScript script;
-    auto removeRows = [&](std::vector<int> rows) {
+    auto removeRows = [&](const std::vector<int>& rows) {
         for (int row : rows) controlsOf(window).LVMsg->topLevelItem(row)->setSelected(true);
         controlsOf(window).BMark->click();
         std::string question = textEntry(Text::RemoveQuestionFormat);
