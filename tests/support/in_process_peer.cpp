@@ -1,7 +1,6 @@
 #include "support/in_process_peer.h"
 
 #include <algorithm>
-#include <cstring>
 #include <optional>
 #include <utility>
 
@@ -184,7 +183,7 @@ private:
     Transfer take(char* buffer, std::size_t size) {
         std::string& piece = talk_->toClient.front();
         const std::size_t count = std::min(size, piece.size());
-        std::memcpy(buffer, piece.data(), count);
+        std::copy_n(piece.data(), count, buffer);
         piece.erase(0, count);
         if (piece.empty()) talk_->toClient.pop_front();
         return {count, NetFailure::None};

@@ -1,6 +1,7 @@
 #include "support/tls_test_peer.h"
 
 #include <arpa/inet.h>
+#include <gtest/gtest.h>
 #include <netinet/in.h>
 #include <netinet/tcp.h>
 #include <openssl/ssl.h>
@@ -57,6 +58,21 @@ bool TlsTestPeer::hold(int connection) {
     }
     std::uint64_t count = 0;
     return ::read(releaseEvent_, &count, sizeof count) == sizeof count;
+}
+
+std::vector<TlsTestPeer::Step> TlsTestPeer::playing(const std::vector<PeerStep>& transcript) {
+    std::vector<Step> steps;
+    steps.reserve(transcript.size());
+    for (const PeerStep& step : transcript) {
+        if (step.kind == PeerStep::Kind::Send && step.cuts.empty()) {
+            steps.push_back(send(step.bytes));
+        } else if (step.kind == PeerStep::Kind::Expect) {
+            steps.push_back(expect(step.bytes));
+        } else {
+            ADD_FAILURE() << "a secured peer plays only whole sends and expects";
+        }
+    }
+    return steps;
 }
 
 bool TlsTestPeer::finished() {

@@ -51,7 +51,7 @@ TEST(ItemList, InsertAtRefusesOutsideIndexesAndLeavesTheItemWithTheCaller) {
     EXPECT_EQ(list.insertAt(-1, std::move(refused)), -1);  // NOLINT(bugprone-use-after-move)
     // A refused insert leaves the item with the caller.
     ASSERT_NE(refused, nullptr);  // NOLINT(bugprone-use-after-move)
-    EXPECT_EQ(*refused, 9);
+    EXPECT_EQ(*refused, 9);       // NOLINT(bugprone-use-after-move)
     ASSERT_EQ(list.itemCount(), 3);
     EXPECT_EQ(*list.itemAt(0), 1);
     EXPECT_EQ(*list.itemAt(1), 2);

@@ -285,13 +285,9 @@ std::unique_ptr<TlsTestCertificates> SecuredProcessingDialogTest::certificates_;
 
 TEST_F(SecuredProcessingDialogTest, ShowsTheSecuredLineWhileWaitingForTheGreeting) {
     // The greeting is held back until the secured line has been seen.
-    TlsTestPeer peer(
-        certificates_->serverCertificate(), certificates_->serverKey(),
-        {TlsTestPeer::hold(), TlsTestPeer::send("+OK ready\r\n"), TlsTestPeer::expect("CAPA\r\n"),
-         TlsTestPeer::send("-ERR unknown command\r\n"), TlsTestPeer::expect("USER bob\r\n"),
-         TlsTestPeer::send("+OK\r\n"), TlsTestPeer::expect("PASS secret\r\n"),
-         TlsTestPeer::send("+OK\r\n"), TlsTestPeer::expect("STAT\r\n"),
-         TlsTestPeer::send("+OK 0 0\r\n")});
+    std::vector<TlsTestPeer::Step> steps = TlsTestPeer::playing(test::loginAndStat(0, 0));
+    steps.insert(steps.begin(), TlsTestPeer::hold());
+    TlsTestPeer peer(certificates_->serverCertificate(), certificates_->serverKey(), steps);
     TTFPro dialog;
     DialogScript script;
     QString securedLine;

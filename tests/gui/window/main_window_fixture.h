@@ -89,7 +89,7 @@ inline std::vector<Message> messages(int count) {
 
 // Login, STAT and one LIST and TOP per message, then `more`.
 inline std::vector<PeerStep> listing(const std::vector<Message>& list,
-                                     std::vector<PeerStep> more = {}) {
+                                     const std::vector<PeerStep>& more = {}) {
     std::vector<PeerStep> steps = test::loginAndStat(static_cast<std::int64_t>(list.size()), 1000);
     for (std::size_t i = 0; i < list.size(); ++i) {
         steps = test::then(
