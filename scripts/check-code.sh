@@ -32,8 +32,12 @@ echo "-- commit subjects"
 bash scripts/check-commit-subjects.sh || status=1
 
 echo "-- clang-tidy"
-if ! run-clang-tidy -p "$build" -j "$jobs" -quiet "$PWD/src/" "$PWD/tests/" \
-  >"$build/clang-tidy.log" 2>&1; then
+# clang-tidy reads GCC's flags as clang: its -Wconversion would take in sign
+# conversions too, which a clang build turns off so that both compilers warn
+# about the same things (cmake/PostvaneCompileOptions.cmake); with -Werror
+# they would fail the check.
+if ! run-clang-tidy -p "$build" -j "$jobs" -quiet -extra-arg=-Wno-sign-conversion \
+  "$PWD/src/" "$PWD/tests/" >"$build/clang-tidy.log" 2>&1; then
   grep -E '(warning|error):' "$build/clang-tidy.log" | sort -u || cat "$build/clang-tidy.log"
   status=1
 fi
