@@ -22,8 +22,9 @@ namespace postvane::test {
 // outlasts the context's wait limit ends the wait with TimedOut, a Late step
 // sooner than that comes through. A silence without a limit, that nothing
 // cancels, fails the transcript instead of hanging the test. Replies cut at
-// `cuts` arrive one piece per receive. Not played: the reply window, a Hold
-// (release() ends it only from the idle routine), TLS.
+// `cuts` arrive one piece per receive, a Trickle one byte per receive (its
+// gap not played). Not played either: the reply window, TLS; a Hold is
+// released only from the idle routine.
 class InProcessPeer : public StreamOpener {
 public:
     InProcessPeer(NetContext& context, std::vector<PeerStep> script);
