@@ -2,9 +2,9 @@
 # The checks of the code itself that the test command runs before the tests:
 # the layers of src/ (tools/check_layers.py), the format of every C++ file
 # (.clang-format), the length of every file of src/ (at most 600 lines)
-# and clang-tidy on src/ (.clang-tidy, functions of at most 80 lines among
-# its checks), whose warnings are
-# errors, and the subjects of the commits not yet shared
+# and clang-tidy on src/ and tests/ (.clang-tidy, functions of at most 80
+# lines among its checks; tests/.clang-tidy for the tests), whose warnings
+# are errors, and the subjects of the commits not yet shared
 # (scripts/check-commit-subjects.sh); it also builds the listing benchmark.
 # Needs the compile commands of a configured build directory.
 #
@@ -38,7 +38,12 @@ cmake --build "$build" --target bench_listing >"$build/bench-build.log" 2>&1 \
   || { grep -E 'error' "$build/bench-build.log" || cat "$build/bench-build.log"; status=1; }
 
 echo "-- clang-tidy"
-if ! run-clang-tidy -p "$build" -j "$jobs" -quiet "$PWD/src/" >"$build/clang-tidy.log" 2>&1; then
+# clang-tidy reads GCC's flags as clang: its -Wconversion would take in sign
+# conversions too, which a clang build turns off so that both compilers warn
+# about the same things (cmake/PostvaneCompileOptions.cmake); with -Werror
+# they would fail the check.
+if ! run-clang-tidy -p "$build" -j "$jobs" -quiet -extra-arg=-Wno-sign-conversion \
+  "$PWD/src/" "$PWD/tests/" >"$build/clang-tidy.log" 2>&1; then
   grep -E '(warning|error):' "$build/clang-tidy.log" | sort -u || cat "$build/clang-tidy.log"
   status=1
 fi

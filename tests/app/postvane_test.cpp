@@ -13,6 +13,7 @@
 #include "cli/cli_fixture.h"
 #include "cli/cli_process.h"
 #include "core/session/program_arguments.h"
+#include "support/pop3_transcript.h"
 #include "support/scripted_peer.h"
 #include "support/temp_dir.h"
 
@@ -47,25 +48,10 @@ CliResult runWithoutDisplay(std::vector<std::string> arguments) {
 
 // A mailbox of two messages listed, then QUIT.
 std::vector<PeerStep> twoMessagesListed() {
-    return {S("+OK ready\r\n"),
-            C("CAPA\r\n"),
-            S("-ERR unknown command\r\n"),
-            C("USER bob\r\n"),
-            S("+OK\r\n"),
-            C("PASS s3cret!\r\n"),
-            S("+OK logged in\r\n"),
-            C("STAT\r\n"),
-            S("+OK 2 2300\r\n"),
-            C("LIST 1\r\n"),
-            S("+OK 1 300\r\n"),
-            C("TOP 1 0\r\n"),
-            S("+OK\r\nFrom: alice@example.org\r\nSubject: Lunch\r\n\r\n.\r\n"),
-            C("LIST 2\r\n"),
-            S("+OK 2 2000\r\n"),
-            C("TOP 2 0\r\n"),
-            S("+OK\r\nFrom: carol@example.net\r\nSubject: Minutes\r\n\r\n.\r\n"),
-            C("QUIT\r\n"),
-            S("+OK bye\r\n")};
+    return test::then(
+        {test::loginAndStat(2, 2300, {.password = "s3cret!", .passReply = "+OK logged in\r\n"}),
+         test::listed(1, 300, "From: alice@example.org\r\nSubject: Lunch\r\n"),
+         test::listed(2, 2000, "From: carol@example.net\r\nSubject: Minutes\r\n"), test::quit()});
 }
 
 TEST(ProgramWithoutDisplay, ListPrintsTheTableAsTheCommandLineProgramDoes) {

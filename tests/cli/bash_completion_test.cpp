@@ -21,16 +21,17 @@ using test::CliSettings;
 // What the completion offers for the command line `words`, the last of them
 // being the word under the cursor; one offer per line.
 std::string offers(const std::vector<std::string>& words) {
-    std::vector<std::string> arguments = {
-        "-c",
+    const std::string complete =
         "source \"$1\" && source \"$2\" && shift 2 && COMP_WORDS=(\"$@\") && "
         "COMP_CWORD=$((${#COMP_WORDS[@]} - 1)) && COMP_LINE=\"$*\" && "
         "COMP_POINT=${#COMP_LINE} && { _postvane; true; } && "
-        "{ [ ${#COMPREPLY[@]} -eq 0 ] || printf '%s\\n' \"${COMPREPLY[@]}\"; }",
-        "bash",
-        POSTVANE_BASH_COMPLETION_FRAMEWORK,
-        POSTVANE_BASH_COMPLETION,
-        test::cliProgramPath()};
+        "{ [ ${#COMPREPLY[@]} -eq 0 ] || printf '%s\\n' \"${COMPREPLY[@]}\"; }";
+    std::vector<std::string> arguments = {"-c",
+                                          complete,
+                                          "bash",
+                                          POSTVANE_BASH_COMPLETION_FRAMEWORK,
+                                          POSTVANE_BASH_COMPLETION,
+                                          test::cliProgramPath()};
     arguments.insert(arguments.end(), words.begin(), words.end());
     CliProcess bash("/bin/bash", arguments, {});
     CliResult result = bash.finish();

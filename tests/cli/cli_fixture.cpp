@@ -50,10 +50,9 @@ void writeSecretKeys(const CliSettings& settings, const Account& account, std::s
 }
 
 std::vector<PeerStep> emptyListingWith(const std::string& password) {
-    return {S("+OK ready\r\n"),     C("CAPA\r\n"),   S("-ERR unknown command\r\n"),
-            C("USER bob\r\n"),      S("+OK\r\n"),    C("PASS " + password + "\r\n"),
-            S("+OK logged in\r\n"), C("STAT\r\n"),   S("+OK 0 0\r\n"),
-            C("QUIT\r\n"),          S("+OK bye\r\n")};
+    return test::then(
+        test::loginAndStat(0, 0, {.password = password, .passReply = "+OK logged in\r\n"}),
+        test::quit());
 }
 
 std::vector<std::string> joined(std::vector<std::string> first,

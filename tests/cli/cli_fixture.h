@@ -7,6 +7,7 @@
 #include "core/filters/filter_set.h"
 #include "core/settings/accounts_file.h"
 #include "core/text/text_entries.h"
+#include "support/pop3_transcript.h"
 #include "support/scripted_peer.h"
 #include "support/temp_dir.h"
 

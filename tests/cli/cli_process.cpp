@@ -45,12 +45,14 @@ CliProcess::CliProcess(CliLaunch launch) {
     argvText.push_back(launch.program.empty() ? std::string(POSTVANE_CLI_PATH) : launch.program);
     argvText.insert(argvText.end(), launch.arguments.begin(), launch.arguments.end());
     std::vector<char*> argv;
+    argv.reserve(argvText.size() + 1);
     for (std::string& text : argvText) argv.push_back(text.data());
     argv.push_back(nullptr);
     std::vector<std::string> envText;
     for (char** entry = environ; *entry != nullptr; ++entry) envText.emplace_back(*entry);
     envText.insert(envText.end(), launch.environment.begin(), launch.environment.end());
     std::vector<char*> envp;
+    envp.reserve(envText.size() + 1);
     for (std::string& text : envText) envp.push_back(text.data());
     envp.push_back(nullptr);
 

@@ -6,6 +6,7 @@
 
 #include "cli/cli_fixture.h"
 #include "cli/cli_process.h"
+#include "support/pop3_transcript.h"
 #include "support/scripted_peer.h"
 
 namespace postvane {
@@ -21,18 +22,13 @@ using test::runCli;
 using test::S;
 using test::ScriptedPeer;
 
-std::vector<PeerStep> then(std::vector<PeerStep> steps, const std::vector<PeerStep>& more) {
-    steps.insert(steps.end(), more.begin(), more.end());
-    return steps;
-}
+using test::then;
 
 std::vector<PeerStep> loginThenStat(int count) {
-    return {S("+OK ready\r\n"), C("CAPA\r\n"), S("-ERR unknown command\r\n"),
-            C("USER bob\r\n"),  S("+OK\r\n"),  C("PASS s3cret!\r\n"),
-            S("+OK\r\n"),       C("STAT\r\n"), S("+OK " + std::to_string(count) + " 900\r\n")};
+    return test::loginAndStat(count, 900, {.password = "s3cret!"});
 }
 
-const std::vector<PeerStep> kQuit = {C("QUIT\r\n"), S("+OK bye\r\n")};
+const std::vector<PeerStep> kQuit = test::quit();
 
 // Encoded words in both fields; the second message has neither field, the
 // third a control character in an encoded subject.
@@ -44,13 +40,7 @@ const std::string kHeaders[] = {
 
 std::vector<PeerStep> listingOfHeaders() {
     std::vector<PeerStep> steps = loginThenStat(3);
-    for (int n = 1; n <= 3; ++n) {
-        const std::string number = std::to_string(n);
-        steps.push_back(C("LIST " + number + "\r\n"));
-        steps.push_back(S("+OK " + number + " 300\r\n"));
-        steps.push_back(C("TOP " + number + " 0\r\n"));
-        steps.push_back(S("+OK\r\n" + kHeaders[n - 1] + "\r\n.\r\n"));
-    }
+    for (int n = 1; n <= 3; ++n) steps = then(steps, test::listed(n, 300, kHeaders[n - 1]));
     return then(steps, kQuit);
 }
 

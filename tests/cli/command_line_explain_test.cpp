@@ -45,21 +45,16 @@ const std::vector<Listed> kMailbox = {
 
 // The whole conversation of one listing of kMailbox.
 std::vector<PeerStep> listingScript() {
-    std::vector<PeerStep> script = {S("+OK ready\r\n"), C("CAPA\r\n"), S("-ERR unknown\r\n"),
-                                    C("USER bob\r\n"),  S("+OK\r\n"),  C("PASS s3cret!\r\n"),
-                                    S("+OK in\r\n"),    C("STAT\r\n"), S("+OK 4 3890\r\n")};
+    std::vector<PeerStep> script = test::loginAndStat(
+        4, 3890,
+        {.capaReply = "-ERR unknown\r\n", .password = "s3cret!", .passReply = "+OK in\r\n"});
     for (std::size_t i = 0; i < kMailbox.size(); ++i) {
-        const std::string n = std::to_string(i + 1);
         const Listed& m = kMailbox[i];
-        script.push_back(C("LIST " + n + "\r\n"));
-        script.push_back(S("+OK " + n + " " + std::to_string(m.size) + "\r\n"));
-        script.push_back(C("TOP " + n + " 0\r\n"));
-        script.push_back(
-            S("+OK\r\nFrom: " + m.from + "\r\nSubject: " + m.subject + "\r\n\r\n.\r\n"));
+        script = test::then(script,
+                            test::listed(static_cast<std::int64_t>(i + 1), m.size,
+                                         "From: " + m.from + "\r\nSubject: " + m.subject + "\r\n"));
     }
-    script.push_back(C("QUIT\r\n"));
-    script.push_back(S("+OK bye\r\n"));
-    return script;
+    return test::then(script, test::quit());
 }
 
 FilterSet sampleFilters() {

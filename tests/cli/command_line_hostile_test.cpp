@@ -21,6 +21,7 @@
 #include "core/mail/pop3_client.h"
 #include "core/settings/item_list.h"
 #include "support/fake_dns_server.h"
+#include "support/pop3_transcript.h"
 #include "support/scripted_peer.h"
 
 namespace postvane {
@@ -44,32 +45,20 @@ constexpr std::string_view kDeletionsNotMade = "the deletions may not have been 
 
 using test::contains;
 
-std::vector<PeerStep> concatenated(std::vector<std::vector<PeerStep>> parts) {
-    std::vector<PeerStep> script;
-    for (auto& part : parts) script.insert(script.end(), part.begin(), part.end());
-    return script;
+std::vector<PeerStep> concatenated(const std::vector<std::vector<PeerStep>>& parts) {
+    return test::then(parts);
 }
 
 std::vector<PeerStep> loginThenStat(long count) {
-    return {S("+OK ready\r\n"),
-            C("CAPA\r\n"),
-            S("-ERR unknown command\r\n"),
-            C("USER bob\r\n"),
-            S("+OK\r\n"),
-            C("PASS s3cret!\r\n"),
-            S("+OK logged in\r\n"),
-            C("STAT\r\n"),
-            S("+OK " + std::to_string(count) + " " + std::to_string(count * 100) + "\r\n")};
+    return test::loginAndStat(count, count * 100,
+                              {.password = "s3cret!", .passReply = "+OK logged in\r\n"});
 }
 
 // LIST n and TOP n 0 answered with a header block from `from`.
 std::vector<PeerStep> listed(long n, std::string_view from = "alice@example.org",
                              std::string_view subject = "Note") {
-    const std::string number = std::to_string(n);
-    return {C("LIST " + number + "\r\n"), S("+OK " + number + " 100\r\n"),
-            C("TOP " + number + " 0\r\n"),
-            S("+OK\r\nFrom: " + std::string(from) + "\r\nSubject: " + std::string(subject) +
-              "\r\n\r\n.\r\n")};
+    return test::listed(
+        n, 100, "From: " + std::string(from) + "\r\nSubject: " + std::string(subject) + "\r\n");
 }
 
 FilterSet bannedSpam() {
@@ -138,7 +127,7 @@ TEST(CommandLineHostile, AnUnwritableDeletionLogIsToldButStopsNothing) {
 // the client asked for beyond them breaks the transcript.
 std::vector<PeerStep> twentyThousandListedToTheLimit(std::vector<PeerStep> ending) {
     std::vector<PeerStep> script = loginThenStat(20000);
-    script.reserve(script.size() + 4 * kMaxListItems + ending.size());
+    script.reserve(script.size() + (std::size_t{4} * kMaxListItems) + ending.size());
     for (long n = 1; n <= kMaxListItems; ++n) {
         for (PeerStep& step : listed(n, n == 1 ? "bob@spam.biz" : "alice@example.org")) {
             script.push_back(std::move(step));
@@ -354,8 +343,9 @@ TEST(CommandLineHostile, SilentResolverTimesOutAfterTheGivenSeconds) {
 // come, so no QUIT goes out to wait for an answer, and with --timeout 0 (no
 // wait limit at all) the run still ends at once.
 TEST(CommandLineHostile, AnOverlongChallengeEndsTheRunAtOnceWithoutQuit) {
-    ScriptedPeer peer({S("+OK ready\r\n"), C("CAPA\r\n"), S("+OK\r\nUSER\r\nSASL PLAIN\r\n.\r\n"),
-                       C("AUTH PLAIN\r\n"), S("+ " + std::string(8192, 'A'))});
+    ScriptedPeer peer(concatenated({test::greeting(),
+                                    test::capa("+OK\r\nUSER\r\nSASL PLAIN\r\n.\r\n"),
+                                    {C("AUTH PLAIN\r\n"), S("+ " + std::string(8192, 'A'))}}));
     CliSettings settings({accountFor(peer.address(), "bob", "s3cret!")});
     test::writeFileBytes(settings.directory() + "/postvane.ini",
                          "[account bob@" + peer.address() + "]\nsign-in=sasl-plain\n");
@@ -438,8 +428,7 @@ TEST(CommandLineHostile, AnOverlongHeaderIsListedWithANoteAndDeletedWithTheOther
 }
 
 TEST(CommandLineHostile, CtrlCDuringLoginClaimsNoQuit) {
-    ScriptedPeer peer({S("+OK ready\r\n"), C("CAPA\r\n"), S("-ERR unknown command\r\n"),
-                       C("USER bob\r\n"), Stall()});
+    ScriptedPeer peer(concatenated({test::greeting(), test::capa(), {C("USER bob\r\n"), Stall()}}));
     CliSettings settings({accountFor(peer.address(), "bob", "s3cret!")});
     CliProcess process(joined(settings.configArguments(), {"--list", "--verbose"}));
     ASSERT_TRUE(peer.waitUntilWaiting()) << peer.failure() << peer.received();

@@ -13,6 +13,7 @@
 #include "cli/command_line.h"
 #include "core/session/operations.h"
 #include "core/text/own_texts.h"
+#include "support/pop3_transcript.h"
 #include "support/scripted_peer.h"
 #include "support/temp_dir.h"
 
@@ -31,7 +32,6 @@ using test::runCli;
 using test::S;
 using test::ScriptedPeer;
 using test::Stall;
-constexpr std::string_view kGreeting = "+OK ready\r\n";
 
 using test::contains;
 
@@ -44,9 +44,8 @@ void expectOneErrorLine(const CliResult& result) {
 
 // The conversation up to a logged-in STAT.
 std::vector<test::PeerStep> loginThenStat() {
-    return {S(std::string(kGreeting)), C("CAPA\r\n"), S("-ERR unknown command\r\n"),
-            C("USER bob\r\n"),         S("+OK\r\n"),  C("PASS s3cret!\r\n"),
-            S("+OK logged in\r\n"),    C("STAT\r\n")};
+    return test::then(test::login({.password = "s3cret!", .passReply = "+OK logged in\r\n"}),
+                      {C("STAT\r\n")});
 }
 
 TEST(CommandLineProcess, BadCommandLineExitsOneWithOneLine) {
@@ -134,12 +133,10 @@ TEST(CommandLineProcess, UnknownAccountExitsTwoWithoutConnecting) {
 
 TEST(CommandLineProcess, AccountIsChosenByIndexOrDescription) {
     // Account 0 would be refused at once; only account 1 ("Work") answers.
-    ScriptedPeer work({S(std::string(kGreeting)), C("CAPA\r\n"), S("-ERR unknown command\r\n"),
-                       C("USER bob\r\n"), S("+OK\r\n"), C("PASS s3cret!\r\n"), S("+OK\r\n"),
-                       C("STAT\r\n"), S("+OK 0 0\r\n"), C("QUIT\r\n"), S("+OK bye\r\n")});
-    ScriptedPeer work2({S(std::string(kGreeting)), C("CAPA\r\n"), S("-ERR unknown command\r\n"),
-                        C("USER bob\r\n"), S("+OK\r\n"), C("PASS s3cret!\r\n"), S("+OK\r\n"),
-                        C("STAT\r\n"), S("+OK 0 0\r\n"), C("QUIT\r\n"), S("+OK bye\r\n")});
+    const std::vector<test::PeerStep> emptyWork =
+        test::then(test::loginAndStat(0, 0, {.password = "s3cret!"}), test::quit());
+    ScriptedPeer work(emptyWork);
+    ScriptedPeer work2(emptyWork);
     std::string closed = "127.0.0.1:" + std::to_string(test::closedLoopbackPort());
     CliSettings byIndex({accountFor(closed, "bob", "x", "Home"),
                          accountFor(work.address(), "bob", "s3cret!", "Work")});
@@ -252,11 +249,8 @@ TEST(CommandLineProcess, OneMessageIsFetchedAloneAfterStatShowsItExists) {
         std::string out;
         std::string err;
     };
-    const std::vector<test::PeerStep> quit = {C("QUIT\r\n"), S("+OK bye\r\n")};
-    auto then = [](std::vector<test::PeerStep> steps, const std::vector<test::PeerStep>& more) {
-        steps.insert(steps.end(), more.begin(), more.end());
-        return steps;
-    };
+    const std::vector<test::PeerStep> quit = test::quit();
+    using test::then;
     const std::vector<Case> cases = {
         {"--headers", "2",
          then({C("LIST 2\r\n"), S("+OK 2 120\r\n"), C("TOP 2 0\r\n"),
@@ -303,9 +297,9 @@ TEST(CommandLineProcess, OneMessageIsFetchedAloneAfterStatShowsItExists) {
 // A login the server cannot take just now is still exit status 4, with a
 // line that does not blame the password.
 TEST(CommandLineProcess, ABusyServerIsTryLaterWithTheServersWords) {
-    ScriptedPeer peer({S("+OK ready\r\n"), C("CAPA\r\n"), S("-ERR unknown command\r\n"),
-                       C("USER bob\r\n"), S("+OK\r\n"), C("PASS s3cret!\r\n"),
-                       S("-ERR [LOGIN-DELAY] Wait 5 minutes\r\n"), C("QUIT\r\n"), S("+OK\r\n")});
+    ScriptedPeer peer(test::then(
+        test::login({.password = "s3cret!", .passReply = "-ERR [LOGIN-DELAY] Wait 5 minutes\r\n"}),
+        test::quit("+OK\r\n")));
     CliSettings settings({accountFor(peer.address(), "bob", "s3cret!")});
     CliResult result = runCli(joined(settings.configArguments(), {"--list"}));
     EXPECT_EQ(result.exitStatus, 4) << result.err;
@@ -318,8 +312,7 @@ TEST(CommandLineProcess, ABusyServerIsTryLaterWithTheServersWords) {
 // method the server does not offer ends the run before anything secret is
 // sent.
 TEST(CommandLineProcess, TheStoresSignInMethodIsUsedAndAMethodNotOfferedIsRefused) {
-    ScriptedPeer peer({S("+OK ready\r\n"), C("CAPA\r\n"), S("-ERR unknown command\r\n"),
-                       C("QUIT\r\n"), S("+OK\r\n")});
+    ScriptedPeer peer(test::then({test::greeting(), test::capa(), test::quit("+OK\r\n")}));
     CliSettings settings({accountFor(peer.address(), "bob", "s3cret!")});
     test::writeFileBytes(settings.directory() + "/postvane.ini",
                          "[account bob@" + peer.address() + "]\nsign-in=apop\n");
@@ -334,7 +327,7 @@ TEST(CommandLineProcess, TheStoresSignInMethodIsUsedAndAMethodNotOfferedIsRefuse
 // and the status is a server failure, not a refused login.
 TEST(CommandLineProcess, ACutCapaAnswerIsNoRefusedLogin) {
     ScriptedPeer peer(
-        {S("+OK ready\r\n"), C("CAPA\r\n"), S("+OK\r\nTOP\r\nPIPELI"), test::Hangup()});
+        test::then(test::greeting(), {C("CAPA\r\n"), S("+OK\r\nTOP\r\nPIPELI"), test::Hangup()}));
     CliSettings settings({accountFor(peer.address(), "bob", "s3cret!")});
     CliResult result = runCli(joined(settings.configArguments(), {"--list"}));
     EXPECT_EQ(result.exitStatus, static_cast<int>(ExitStatus::ServerFailed)) << result.err;

@@ -13,6 +13,7 @@
 #include "cli/cli_fixture.h"
 #include "cli/cli_process.h"
 #include "core/settings/extension_store.h"
+#include "support/pop3_transcript.h"
 #include "support/scripted_peer.h"
 #include "support/temp_dir.h"
 
@@ -121,9 +122,9 @@ TEST(CommandSecret, FailingOrSilentCommandExitsSixWithItsReasonAndConnectsNowher
 }
 
 TEST(CommandSecret, ServerRefusingTheCommandsPasswordIsStillARefusedLogin) {
-    ScriptedPeer peer({S("+OK ready\r\n"), C("CAPA\r\n"), S("-ERR unknown command\r\n"),
-                       C("USER bob\r\n"), S("+OK\r\n"), C("PASS wrong\r\n"),
-                       S("-ERR [AUTH] invalid password\r\n"), C("QUIT\r\n"), S("+OK\r\n")});
+    ScriptedPeer peer(test::then(
+        test::login({.password = "wrong", .passReply = "-ERR [AUTH] invalid password\r\n"}),
+        test::quit("+OK\r\n")));
     const Account account = accountFor(peer.address(), "bob", "");
     CliSettings settings({account});
     writeSecretKeys(settings, account, "command", "echo wrong");

@@ -86,18 +86,18 @@ TEST(MessageTable, AlignsTheMainWindowColumns) {
     const std::string no = textEntry(Text::Unmarked);
     const std::string noDate = textEntry(Text::NoDate);
     // Widths: the mark column fits "Delete" and the mark words, and so on.
-    auto pad = [](std::string text, std::size_t width) {
+    auto pad = [](const std::string& text, std::size_t width) {
         return text + std::string(width - displayWidth(text), ' ');
     };
-    auto padLeft = [](std::string text, std::size_t width) {
+    auto padLeft = [](const std::string& text, std::size_t width) {
         return std::string(width - displayWidth(text), ' ') + text;
     };
     const std::size_t markWidth = std::max({std::size_t{6}, yes.size(), no.size()});
     const std::size_t fromWidth = 16;
     const std::size_t sizeWidth = 6;
     const std::size_t dateWidth = std::max(std::size_t{18}, noDate.size());
-    auto line = [&](std::string mark, std::string from, std::string size, std::string date,
-                    std::string subject) {
+    auto line = [&](const std::string& mark, const std::string& from, const std::string& size,
+                    const std::string& date, const std::string& subject) {
         std::string text = pad(mark, markWidth) + "  " + pad(from, fromWidth) + "  " +
                            padLeft(size, sizeWidth) + "  " + pad(date, dateWidth) + "  " + subject;
         return text.substr(0, text.find_last_not_of(' ') + 1) + "\n";

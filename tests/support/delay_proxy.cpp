@@ -128,88 +128,111 @@ DelayProxy::~DelayProxy() {
     ::close(listener_);
 }
 
+namespace {
+
+using Relays = std::vector<std::unique_ptr<Relay>>;
+
+// The descriptors to poll after the stop event and the listener: each
+// relay's two sides for reading, and the far side of a direction whose
+// first chunk is due for room to write. Returns the poll's time-out: until
+// the next chunk not yet due, or -1.
+int pollSetFor(const Relays& relays, std::vector<pollfd>& fds) {
+    Clock::time_point next = Clock::time_point::max();
+    for (const auto& relay : relays) {
+        for (const Direction* direction : {&relay->toServer, &relay->toClient}) {
+            const bool reading = !direction->readEnded;
+            fds.push_back({direction->from, static_cast<short>(reading ? POLLIN : 0), 0});
+            if (direction->held.empty()) continue;
+            // A chunk that is due waits for room at the far side; one that
+            // is not yet due sets the time-out.
+            if (direction->held.front().due <= Clock::now()) {
+                fds.push_back({direction->to, POLLOUT, 0});
+            } else {
+                next = std::min(next, direction->held.front().due);
+            }
+        }
+    }
+    if (next == Clock::time_point::max()) return -1;
+    const auto left = std::chrono::duration_cast<std::chrono::microseconds>(next - Clock::now());
+    // Rounded up, so that a chunk is never passed on early.
+    return static_cast<int>(std::max<long>(0, (left.count() + 999) / 1000));
+}
+
+// Accepts a client and connects it through to the target; false when no
+// relay was made.
+bool acceptInto(Relays& relays, int listener, int targetPort) {
+    const int client = ::accept4(listener, nullptr, nullptr, SOCK_CLOEXEC);
+    if (client < 0) return false;
+    const int server = connectToTarget(targetPort);
+    if (server < 0) {
+        ::close(client);
+        return false;
+    }
+    setNoDelay(client);
+    setNoDelay(server);
+    auto relay = std::make_unique<Relay>();
+    relay->toServer.from = client;
+    relay->toServer.to = server;
+    relay->toClient.from = server;
+    relay->toClient.to = client;
+    relays.push_back(std::move(relay));
+    return true;
+}
+
+// Reads what each side of `relay` sent and passes on what is due; true when
+// the client's words began a new round trip.
+bool serve(Relay& relay, std::chrono::microseconds halfTrip) {
+    pollfd client{relay.toServer.from, POLLIN, 0};
+    pollfd server{relay.toClient.from, POLLIN, 0};
+    ::poll(&client, 1, 0);
+    ::poll(&server, 1, 0);
+    bool roundTrip = false;
+    if (!relay.toClient.readEnded && (server.revents & (POLLIN | POLLHUP | POLLERR)) != 0) {
+        if (readInto(relay.toClient, halfTrip)) relay.serverSpoke = true;
+    }
+    if (!relay.toServer.readEnded && (client.revents & (POLLIN | POLLHUP | POLLERR)) != 0) {
+        const bool quiet = relay.toServer.held.empty() && relay.toClient.held.empty();
+        const std::size_t before = relay.toServer.held.size();
+        readInto(relay.toServer, halfTrip);
+        if (relay.toServer.held.size() > before) {
+            roundTrip = quiet && relay.serverSpoke;
+            relay.serverSpoke = false;
+        }
+    }
+    passOn(relay.toServer);
+    passOn(relay.toClient);
+    return roundTrip;
+}
+
+void closeRelay(const Relay& relay) {
+    ::close(relay.toServer.from);
+    ::close(relay.toClient.from);
+}
+
+}  // namespace
+
 void DelayProxy::run() {
-    std::vector<std::unique_ptr<Relay>> relays;
+    Relays relays;
     for (;;) {
         std::vector<pollfd> fds = {{stopEvent_, POLLIN, 0}, {listener_, POLLIN, 0}};
-        Clock::time_point next = Clock::time_point::max();
-        for (const auto& relay : relays) {
-            for (const Direction* direction : {&relay->toServer, &relay->toClient}) {
-                const bool reading = !direction->readEnded;
-                fds.push_back({direction->from, static_cast<short>(reading ? POLLIN : 0), 0});
-                if (direction->held.empty()) continue;
-                // A chunk that is due waits for room at the far side; one that
-                // is not yet due sets the time-out.
-                if (direction->held.front().due <= Clock::now()) {
-                    fds.push_back({direction->to, POLLOUT, 0});
-                } else {
-                    next = std::min(next, direction->held.front().due);
-                }
-            }
-        }
-        int timeoutMs = -1;
-        if (next != Clock::time_point::max()) {
-            const auto left =
-                std::chrono::duration_cast<std::chrono::microseconds>(next - Clock::now());
-            // Rounded up, so that a chunk is never passed on early.
-            timeoutMs = static_cast<int>(std::max<long>(0, (left.count() + 999) / 1000));
-        }
+        const int timeoutMs = pollSetFor(relays, fds);
         ::poll(fds.data(), fds.size(), timeoutMs);
         if ((fds[0].revents & POLLIN) != 0) break;
-        if ((fds[1].revents & POLLIN) != 0) {
-            const int client = ::accept4(listener_, nullptr, nullptr, SOCK_CLOEXEC);
-            if (client >= 0) {
-                const int server = connectToTarget(targetPort_);
-                if (server < 0) {
-                    ::close(client);
-                } else {
-                    setNoDelay(client);
-                    setNoDelay(server);
-                    auto relay = std::make_unique<Relay>();
-                    relay->toServer.from = client;
-                    relay->toServer.to = server;
-                    relay->toClient.from = server;
-                    relay->toClient.to = client;
-                    relays.push_back(std::move(relay));
-                    connections_.fetch_add(1);
-                }
-            }
+        if ((fds[1].revents & POLLIN) != 0 && acceptInto(relays, listener_, targetPort_)) {
+            connections_.fetch_add(1);
         }
         for (auto& relay : relays) {
-            pollfd client{relay->toServer.from, POLLIN, 0};
-            pollfd server{relay->toClient.from, POLLIN, 0};
-            ::poll(&client, 1, 0);
-            ::poll(&server, 1, 0);
-            if (!relay->toClient.readEnded &&
-                (server.revents & (POLLIN | POLLHUP | POLLERR)) != 0) {
-                if (readInto(relay->toClient, halfTrip_)) relay->serverSpoke = true;
-            }
-            if (!relay->toServer.readEnded &&
-                (client.revents & (POLLIN | POLLHUP | POLLERR)) != 0) {
-                const bool quiet = relay->toServer.held.empty() && relay->toClient.held.empty();
-                const std::size_t before = relay->toServer.held.size();
-                readInto(relay->toServer, halfTrip_);
-                if (relay->toServer.held.size() > before) {
-                    if (quiet && relay->serverSpoke) roundTrips_.fetch_add(1);
-                    relay->serverSpoke = false;
-                }
-            }
-            passOn(relay->toServer);
-            passOn(relay->toClient);
+            if (serve(*relay, halfTrip_)) roundTrips_.fetch_add(1);
         }
         relays.erase(std::remove_if(relays.begin(), relays.end(),
                                     [](const std::unique_ptr<Relay>& relay) {
                                         if (!relay->done()) return false;
-                                        ::close(relay->toServer.from);
-                                        ::close(relay->toClient.from);
+                                        closeRelay(*relay);
                                         return true;
                                     }),
                      relays.end());
     }
-    for (auto& relay : relays) {
-        ::close(relay->toServer.from);
-        ::close(relay->toClient.from);
-    }
+    for (const auto& relay : relays) closeRelay(*relay);
 }
 
 }  // namespace postvane::test

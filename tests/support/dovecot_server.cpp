@@ -181,18 +181,18 @@ bool DovecotServer::available() {
     return !findDovecot().empty();
 }
 
-DovecotServer::DovecotServer(std::vector<User> users) : DovecotServer(std::move(users), {}) {}
+DovecotServer::DovecotServer(const std::vector<User>& users) : DovecotServer(users, {}) {}
 
-DovecotServer::DovecotServer(std::vector<User> users, TlsFiles tls)
-    : DovecotServer(std::move(users), std::move(tls), Loopback::Ipv4) {}
+DovecotServer::DovecotServer(const std::vector<User>& users, TlsFiles tls)
+    : DovecotServer(users, std::move(tls), Loopback::Ipv4) {}
 
-DovecotServer::DovecotServer(std::vector<User> users, TlsFiles tls, OAuth2 oauth2)
+DovecotServer::DovecotServer(const std::vector<User>& users, TlsFiles tls, OAuth2 oauth2)
     : oauth2_(std::move(oauth2)) {
     tls_ = std::move(tls);
     startAs(users);
 }
 
-DovecotServer::DovecotServer(std::vector<User> users, TlsFiles tls, Loopback family)
+DovecotServer::DovecotServer(const std::vector<User>& users, TlsFiles tls, Loopback family)
     : family_(family) {
     if (!tls.certificate.empty()) tls_ = std::move(tls);
     startAs(users);
@@ -266,6 +266,7 @@ bool DovecotServer::start(const std::vector<User>& users) {
     posix_spawn_file_actions_adddup2(&actions, STDOUT_FILENO, STDERR_FILENO);
     std::vector<std::string> arguments = {program, "-F", "-c", config};
     std::vector<char*> argv;
+    argv.reserve(arguments.size() + 1);
     for (std::string& argument : arguments) argv.push_back(argument.data());
     argv.push_back(nullptr);
     pid_t pid = -1;

@@ -40,16 +40,16 @@ public:
     // Starts the server and waits for its greeting. When that fails,
     // running() is false and startError() says why (with the server's log).
     // Without TLS files the server has no TLS at all (STLS is refused).
-    explicit DovecotServer(std::vector<User> users);
+    explicit DovecotServer(const std::vector<User>& users);
     // A server with TLS: the plain listener offers STLS, and a second
     // listener (tlsPort) speaks TLS from the first byte.
-    DovecotServer(std::vector<User> users, TlsFiles tls);
+    DovecotServer(const std::vector<User>& users, TlsFiles tls);
     // A server with TLS as above that also offers SASL PLAIN, LOGIN, XOAUTH2
     // and OAUTHBEARER, the OAuth ones checked through `oauth2`.
-    DovecotServer(std::vector<User> users, TlsFiles tls, OAuth2 oauth2);
+    DovecotServer(const std::vector<User>& users, TlsFiles tls, OAuth2 oauth2);
     // A server that listens on the loopback address of `family` alone (TLS
     // as above when `tls` names a certificate).
-    DovecotServer(std::vector<User> users, TlsFiles tls, Loopback family);
+    DovecotServer(const std::vector<User>& users, TlsFiles tls, Loopback family);
     ~DovecotServer();
     DovecotServer(const DovecotServer&) = delete;
     DovecotServer& operator=(const DovecotServer&) = delete;

@@ -41,7 +41,7 @@ bool parseQuestion(const std::vector<unsigned char>& packet, std::size_t length,
 
 }  // namespace
 
-FakeDnsServer::FakeDnsServer(std::map<std::string, std::string> answers, bool silent)
+FakeDnsServer::FakeDnsServer(const std::map<std::string, std::string>& answers, bool silent)
     : silent_(silent) {
     for (const auto& [name, addresses] : answers) {
         Records& records = answers_[name];

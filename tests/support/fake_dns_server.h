@@ -21,7 +21,7 @@ class FakeDnsServer {
 public:
     // `answers`: lower-case name -> its addresses, separated by blanks, each
     // dotted IPv4 (an A record) or IPv6 (an AAAA record), in answer order.
-    explicit FakeDnsServer(std::map<std::string, std::string> answers, bool silent = false);
+    explicit FakeDnsServer(const std::map<std::string, std::string>& answers, bool silent = false);
     ~FakeDnsServer();
     FakeDnsServer(const FakeDnsServer&) = delete;
     FakeDnsServer& operator=(const FakeDnsServer&) = delete;

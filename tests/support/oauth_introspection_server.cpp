@@ -18,7 +18,7 @@ constexpr int kBacklog = 8;
 constexpr int kPollSliceMs = 50;
 constexpr int kRequestTimeoutMs = 5000;
 // A request larger than this is not one a mail server sends.
-constexpr std::size_t kMaxRequest = 64 * 1024;
+constexpr std::size_t kMaxRequest = std::size_t{64} * 1024;
 constexpr std::string_view kHeadEnd = "\r\n\r\n";
 constexpr std::string_view kContentLength = "content-length:";
 constexpr std::string_view kTokenField = "token=";

@@ -2,6 +2,7 @@
 
 #include <arpa/inet.h>
 #include <dirent.h>
+#include <gtest/gtest.h>
 #include <netinet/in.h>
 #include <netinet/tcp.h>
 #include <poll.h>
@@ -338,7 +339,12 @@ PendingConnectListener::PendingConnectListener(Loopback family, int wantedPort) 
     constexpr int kFillers = 4;
     for (int i = 0; i < kFillers; ++i) {
         int filler = ::socket(address.ss_family, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0);
-        ::connect(filler, reinterpret_cast<sockaddr*>(&address), length);
+        // Pending (EINPROGRESS) is what a filler is for; any other failure
+        // leaves the queue with room, and the test's connect succeeds.
+        if (::connect(filler, reinterpret_cast<sockaddr*>(&address), length) != 0 &&
+            errno != EINPROGRESS) {
+            ADD_FAILURE() << "a filler could not connect to the pending listener";
+        }
         fillers_.push_back(filler);
     }
     // A queue of length 0 is full with one connection in it, and the listener

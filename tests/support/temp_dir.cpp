@@ -34,4 +34,11 @@ void writeFileBytes(const std::string& path, std::string_view bytes) {
     out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
 }
 
+std::string testDataFile(std::string_view relative) {
+    const char* root = std::getenv("POSTVANE_TEST_DATA");
+    std::string path = root != nullptr ? root : "tests/data";
+    path.append("/").append(relative);
+    return path;
+}
+
 }  // namespace postvane::test

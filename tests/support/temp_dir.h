@@ -26,4 +26,8 @@ private:
 std::string readFileBytes(const std::string& path);
 void writeFileBytes(const std::string& path, std::string_view bytes);
 
+// The path of `relative` under the test data (POSTVANE_TEST_DATA, else
+// tests/data from where the test runs).
+std::string testDataFile(std::string_view relative);
+
 }  // namespace postvane::test

@@ -36,6 +36,7 @@ TlsTestCertificates::TlsTestCertificates() {
 bool TlsTestCertificates::run(const std::vector<std::string>& arguments) {
     std::vector<std::string> all = joined({kOpenssl}, arguments);
     std::vector<char*> argv;
+    argv.reserve(all.size() + 1);
     for (std::string& argument : all) argv.push_back(argument.data());
     argv.push_back(nullptr);
     std::string output = dir_.file("openssl.out");

@@ -5,6 +5,10 @@
 #include <thread>
 #include <vector>
 
+#include "support/scripted_peer.h"
+
+struct ssl_st;
+
 namespace postvane::test {
 
 // A loopback TLS server on its own thread for one connection: it completes
@@ -27,6 +31,10 @@ public:
     // going away first breaks the steps.
     static Step hold() { return {Step::Kind::Hold, {}}; }
     static Step expect(std::string bytes) { return {Step::Kind::Expect, std::move(bytes)}; }
+    // A scripted peer's transcript (pop3_transcript.h) as the secured
+    // peer's steps: each S a record, each C an expect. Any other step fails
+    // the test.
+    static std::vector<Step> playing(const std::vector<PeerStep>& transcript);
     // Ends the secured channel in order (close_notify), then the connection.
     static Step closeNotify() { return {Step::Kind::CloseNotify, {}}; }
     // Resets the connection without a word.
@@ -50,6 +58,8 @@ public:
 private:
     void run(const std::string& certificateFile, const std::string& keyFile, int maxVersion);
     bool hold(int connection);
+    bool play(ssl_st* ssl, int connection, bool& reset);
+    bool expect(ssl_st* ssl, const Step& step);
 
     std::vector<Step> steps_;
     int listener_ = -1;

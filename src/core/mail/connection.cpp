@@ -10,6 +10,7 @@
 namespace postvane {
 
 Connection::~Connection() {
+    stream_.reset();
     if (descriptor_ < 0) return;
     if (tls_) {
         tls_->notifyClose();
@@ -21,6 +22,7 @@ Connection::~Connection() {
 Connection::Connection(Connection&& other) noexcept
     : context_(other.context_),
       descriptor_(std::exchange(other.descriptor_, -1)),
+      stream_(std::move(other.stream_)),
       tls_(std::move(other.tls_)),
       readAhead_(std::move(other.readAhead_)),
       outgoing_(std::move(other.outgoing_)),
@@ -40,6 +42,7 @@ Connection& Connection::operator=(Connection&& other) noexcept {
 void Connection::swap(Connection& other) noexcept {
     std::swap(context_, other.context_);
     std::swap(descriptor_, other.descriptor_);
+    std::swap(stream_, other.stream_);
     std::swap(tls_, other.tls_);
     std::swap(readAhead_, other.readAhead_);
     std::swap(outgoing_, other.outgoing_);
@@ -55,12 +58,23 @@ Transfer Connection::receive(char* buffer, std::size_t size) {
     }
     if (!outgoing_.empty()) return exchange(buffer, size);
     if (tls_) return tls_->receive(buffer, size, replyEnd_);
-    return receiveFrom(*context_, descriptor_, buffer, size, false, replyEnd_);
+    return receivePlain(buffer, size, false);
+}
+
+Transfer Connection::receivePlain(char* buffer, std::size_t size, bool pollFirst) {
+    if (stream_) return stream_->receive(buffer, size, replyEnd_);
+    return receiveFrom(*context_, descriptor_, buffer, size, pollFirst, replyEnd_);
+}
+
+Transfer Connection::sendPlain(const char* data, std::size_t length) {
+    if (stream_) return stream_->send(data, length, replyEnd_);
+    return sendTo(*context_, descriptor_, data, length, replyEnd_);
 }
 
 // A receive that sends what is queued meanwhile.
 Transfer Connection::exchange(char* buffer, std::size_t size) {
     if (tls_) return tls_->exchange(buffer, size, outgoing_, replyEnd_);
+    if (stream_) return stream_->exchange(buffer, size, outgoing_, replyEnd_);
     return exchangeWith(*context_, descriptor_, buffer, size, outgoing_, replyEnd_);
 }
 
@@ -70,13 +84,17 @@ Transfer Connection::receiveForReply(char* buffer, std::size_t size) {
     if (context_ == nullptr) return {0, NetFailure::SocketError};
     if (!outgoing_.empty()) return exchange(buffer, size);
     if (tls_) return tls_->receive(buffer, size, replyEnd_);
-    return receiveFrom(*context_, descriptor_, buffer, size, true, replyEnd_);
+    return receivePlain(buffer, size, true);
 }
 
 void Connection::sendQueuedNow() {
     if (!isOpen() || outgoing_.empty()) return;
     if (tls_) {
         tls_->sendWhatGoes(outgoing_);
+        return;
+    }
+    if (stream_) {
+        stream_->sendWhatGoes(outgoing_);
         return;
     }
     sendWhatGoes(descriptor_, outgoing_);
@@ -87,8 +105,7 @@ NetFailure Connection::flushQueued() {
     if (tls_) return tls_->flush(outgoing_, replyEnd_);
     while (!outgoing_.empty()) {
         if (context_->cancelRequested()) return NetFailure::Cancelled;
-        const Transfer done =
-            sendTo(*context_, descriptor_, outgoing_.data(), outgoing_.size(), replyEnd_);
+        const Transfer done = sendPlain(outgoing_.data(), outgoing_.size());
         if (done.failure != NetFailure::None) return done.failure;
         outgoing_.erase(0, done.count);
     }
@@ -106,9 +123,8 @@ NetFailure Connection::sendAll(std::string_view data, std::size_t chunk) {
     while (sent < data.size()) {
         if (context_->cancelRequested()) return NetFailure::Cancelled;
         const std::size_t piece = std::min(chunk, data.size() - sent);
-        const Transfer done =
-            tls_ ? tls_->send(data.data() + sent, piece, replyEnd_)
-                 : sendTo(*context_, descriptor_, data.data() + sent, piece, replyEnd_);
+        const Transfer done = tls_ ? tls_->send(data.data() + sent, piece, replyEnd_)
+                                   : sendPlain(data.data() + sent, piece);
         if (done.failure != NetFailure::None) return done.failure;
         sent += done.count;
     }
@@ -206,7 +222,7 @@ TwoPartResult Connection::readUntilThen(std::span<char> buffer, ReplyTest headTe
 }
 
 NetFailure Connection::startTls(std::string_view hostName, ProgressSink& sink) {
-    if (!isOpen()) return NetFailure::SocketError;
+    if (!isOpen() || stream_) return NetFailure::SocketError;
     // Bytes that came in the clear after the reply that starts the handshake
     // are no handshake: someone on the path may have put them there to have
     // them read as the secured peer's words. The connection is not secured.
@@ -235,6 +251,11 @@ ReplyWindow::~ReplyWindow() {
 
 ConnectResult connectToHost(NetContext& context, std::string_view name, int port,
                             ProgressSink& sink) {
+    if (StreamOpener* opener = context.streamOpener()) {
+        std::unique_ptr<ByteStream> stream = opener->open(context, name, port);
+        if (!stream) return {Connection(), NetFailure::ConnectionRefused};
+        return {Connection(context, std::move(stream)), NetFailure::None};
+    }
     const ResolvedHost host = resolveHost(context, name, sink);
     if (!host.found()) return {Connection(), host.failure};
     const ConnectedDescriptor made = raceConnections(context, host.addresses, port, sink);

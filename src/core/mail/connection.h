@@ -7,6 +7,7 @@
 #include <string>
 #include <string_view>
 
+#include "core/mail/byte_stream.h"
 #include "core/mail/net_context.h"
 #include "core/mail/net_failure.h"
 #include "core/mail/progress_sink.h"
@@ -64,8 +65,9 @@ public:
     Connection(const Connection&) = delete;
     Connection& operator=(const Connection&) = delete;
 
-    bool isOpen() const { return descriptor_ >= 0; }
+    bool isOpen() const { return descriptor_ >= 0 || stream_ != nullptr; }
     // The descriptor, for a look at its options; the connection keeps it.
+    // -1 on a connection over a stream.
     int descriptor() const { return descriptor_; }
 
     // Receives at most `size` bytes once: what was read ahead first, else
@@ -131,7 +133,8 @@ public:
     // from then on every read and send goes through the secured channel. On
     // failure the connection stays open, unsecured, and the failure returns;
     // bytes already read ahead in the clear fail it with TlsHandshakeFailed
-    // before anything is sent.
+    // before anything is sent. A connection over a stream cannot be secured:
+    // SocketError.
     NetFailure startTls(std::string_view hostName, ProgressSink& sink);
     bool secured() const { return tls_ != nullptr; }
     // The negotiated protocol and cipher, or std::nullopt on a plain (or no)
@@ -144,8 +147,12 @@ private:
                                        ProgressSink& sink);
     Connection(const NetContext& context, int descriptor)
         : context_(&context), descriptor_(descriptor) {}
+    Connection(const NetContext& context, std::unique_ptr<ByteStream> stream)
+        : context_(&context), stream_(std::move(stream)) {}
     void swap(Connection& other) noexcept;
     Transfer receiveForReply(char* buffer, std::size_t size);
+    Transfer receivePlain(char* buffer, std::size_t size, bool pollFirst);
+    Transfer sendPlain(const char* data, std::size_t length);
     Transfer exchange(char* buffer, std::size_t size);
     std::size_t takeReadAhead(char* data, std::size_t usable);
     Transfer receiveMore(char* data, std::size_t size);
@@ -154,10 +161,11 @@ private:
 
     const NetContext* context_ = nullptr;  // none for a default-made connection
     int descriptor_ = -1;
-    std::unique_ptr<TlsSession> tls_;  // none until STLS or pop3s
-    std::string readAhead_;            // bytes after the last reply
-    std::string outgoing_;             // bytes queued to go out while we read
-    ReplyEnd replyEnd_;                // the open reply window's end, if any
+    std::unique_ptr<ByteStream> stream_;  // none: the descriptor's socket
+    std::unique_ptr<TlsSession> tls_;     // none until STLS or pop3s
+    std::string readAhead_;               // bytes after the last reply
+    std::string outgoing_;                // bytes queued to go out while we read
+    ReplyEnd replyEnd_;                   // the open reply window's end, if any
 };
 
 // While one lives, every wait of `connection` (reads, sends, a TLS
@@ -190,7 +198,9 @@ struct ConnectResult {
 // does, reporting Resolving, Connecting and Connected (text: the address that
 // won, dotted IPv4 or bracketed IPv6; port). Fails with NameNotFound,
 // ConnectionRefused, ConnectFailed, Cancelled, TimedOut or SocketError; the
-// connection then is not open.
+// connection then is not open. Under a context with a stream opener the
+// connection runs over the stream it opens instead, with no event reported
+// (ConnectionRefused when it opens none).
 ConnectResult connectToHost(NetContext& context, std::string_view name, int port,
                             ProgressSink& sink);
 

@@ -9,6 +9,8 @@
 
 namespace postvane {
 
+class StreamOpener;
+
 // Told of every socket the layer opens and closes for a context. Production
 // code installs none; tests install one to check that every socket is closed
 // exactly once.
@@ -43,10 +45,20 @@ public:
     }
     SocketObserver* socketObserver() const { return socketObserver_; }
 
+    // Installs `opener` (null for none: real sockets) and returns the one it
+    // replaces. While one is installed, every connection of the context runs
+    // over a stream it opens (byte_stream.h), with no name resolved and no
+    // socket made.
+    StreamOpener* setStreamOpener(StreamOpener* opener) {
+        return std::exchange(streamOpener_, opener);
+    }
+    StreamOpener* streamOpener() const { return streamOpener_; }
+
 private:
     HostCache hostCache_{kHostCacheCapacity};
     std::optional<std::string> resolverServers_;
     SocketObserver* socketObserver_ = nullptr;
+    StreamOpener* streamOpener_ = nullptr;
 };
 
 }  // namespace postvane

@@ -191,18 +191,20 @@ private:
     // The tests reach these through MainWindowControls, by the same names.
     friend struct MainWindowControls;
 
-    // Components, also named by their objectName.
-    QWidget* BB;
-    QToolButton* BConnect;
-    QToolButton* BClose;
-    QToolButton* BView;
-    QToolButton* BMark;
-    QToolButton* BRemove;
-    QComboBox* CBAcc;
-    QLabel* LBFilter;
-    QStatusBar* StatusBar1;
-    QGroupBox* GBMsg;
-    QTreeWidget* LVMsg;
+    // Components, also named by their objectName. Null until the layout
+    // makes them: the event filter already sees the tool bar's events while
+    // the widgets after it are being built.
+    QWidget* BB = nullptr;
+    QToolButton* BConnect = nullptr;
+    QToolButton* BClose = nullptr;
+    QToolButton* BView = nullptr;
+    QToolButton* BMark = nullptr;
+    QToolButton* BRemove = nullptr;
+    QComboBox* CBAcc = nullptr;
+    QLabel* LBFilter = nullptr;
+    QStatusBar* StatusBar1 = nullptr;
+    QGroupBox* GBMsg = nullptr;
+    QTreeWidget* LVMsg = nullptr;
 
     QMenuBar* MainMenu1;
     QMenu* File;

@@ -22,8 +22,7 @@ using test::ExactBytes;
 using test::FixedLocalClock;
 
 TEST(CreateMessageSummary, TakesDateSenderAndSubjectFromATypicalHeader) {
-    const std::string text = test::readFileBytes(std::string(std::getenv("POSTVANE_TEST_DATA")) +
-                                                 "/headers/typical.txt");
+    const std::string text = test::readFileBytes(test::testDataFile("headers/typical.txt"));
     const auto summary = createMessageSummary(ExactBytes(text).view());
     EXPECT_EQ(summary->date, (MessageDate{15, 11, 1994, 8, 12, 31}));
     EXPECT_EQ(summary->sender, "Ann Example <ann@example.org>");

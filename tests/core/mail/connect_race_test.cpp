@@ -18,6 +18,7 @@
 #include "core/mail/pop3_replies.h"
 #include "support/fake_dns_server.h"
 #include "support/net_test_state.h"
+#include "support/pop3_transcript.h"
 
 namespace postvane {
 namespace {
@@ -182,9 +183,7 @@ TEST_F(ConnectRaceTest, CancelDuringTheRaceClosesEveryAttempt) {
 }
 
 TEST_F(ConnectRaceTest, BracketedLiteralLogsInOverIpv6) {
-    ScriptedPeer peer({S("+OK ready\r\n"), C("CAPA\r\n"), S("-ERR unknown command\r\n"),
-                       C("USER bob\r\n"), S("+OK\r\n"), C("PASS pw\r\n"), S("+OK in\r\n")},
-                      Loopback::Ipv6);
+    ScriptedPeer peer(test::login({.password = "pw", .passReply = "+OK in\r\n"}), Loopback::Ipv6);
     Pop3Client client{context_};
     ProgressSink sink = recordingSink();
     const LoginOutcome outcome = client.connectAndLogin(peer.address(), "bob", "pw", false, sink);

@@ -13,6 +13,7 @@
 
 #include "core/mail/pop3_client.h"
 #include "support/net_test_state.h"
+#include "support/pop3_transcript.h"
 
 namespace postvane {
 namespace {
@@ -28,11 +29,8 @@ using Clock = std::chrono::steady_clock;
 
 // A peer that logs "bob" in and then, asked for STAT, goes silent: for
 // good (Stall), or until the test releases it (Hold) and it answers.
-std::vector<PeerStep> silentAfterStat(PeerStep silence) {
-    return {S("+OK ready\r\n"), C("CAPA\r\n"), S("-ERR unknown command\r\n"),
-            C("USER bob\r\n"),  S("+OK\r\n"),  C("PASS secret\r\n"),
-            S("+OK\r\n"),       C("STAT\r\n"), silence,
-            S("+OK 2 320\r\n")};
+std::vector<PeerStep> silentAfterStat(const PeerStep& silence) {
+    return test::then(test::login(), {C("STAT\r\n"), silence, S("+OK 2 320\r\n")});
 }
 
 // One session on a thread of its own: it logs in to `peer` under its own

@@ -4,11 +4,12 @@
 
 #include <chrono>
 #include <string>
-#include <thread>
 #include <vector>
 
 #include "core/mail/apop.h"
+#include "support/in_process_peer.h"
 #include "support/net_test_state.h"
+#include "support/pop3_transcript.h"
 
 namespace postvane {
 namespace {
@@ -23,13 +24,15 @@ using test::Stall;
 constexpr std::string_view kGreeting = "+OK POP3 server ready\r\n";
 
 // A transcript that logs "bob" in with USER and PASS, then goes on with `rest`.
-std::vector<PeerStep> loggedIn(std::vector<PeerStep> rest) {
-    std::vector<PeerStep> script = {
-        S(std::string(kGreeting)), C("CAPA\r\n"), S("-ERR unknown command\r\n"),
-        C("USER bob\r\n"),         S("+OK\r\n"),  C("PASS secret\r\n"),
-        S("+OK logged in\r\n")};
-    script.insert(script.end(), rest.begin(), rest.end());
-    return script;
+std::vector<PeerStep> loggedIn(const std::vector<PeerStep>& rest) {
+    return test::then(
+        test::login({.greeting = std::string(kGreeting), .passReply = "+OK logged in\r\n"}), rest);
+}
+
+// The same sign-in answered with a bare "+OK".
+std::vector<PeerStep> plainLogin(test::Login how = {}) {
+    how.greeting = kGreeting;
+    return test::login(how);
 }
 
 class Pop3ClientTest : public test::NetTest {
@@ -47,14 +50,17 @@ protected:
         loginRefusal_ = outcome.refusal;
         return outcome.result;
     }
-    LoginResult login(ScriptedPeer& peer, std::string_view user = "bob",
+    // Logs in to `peer` (a ScriptedPeer or an InProcessPeer).
+    template <class Peer>
+    LoginResult login(Peer& peer, std::string_view user = "bob",
                       std::string_view password = "secret", bool tryApop = false) {
         return loginTo(peer.address(), user, password, tryApop);
     }
 
     // Ends the conversation as a holder does and reports whether the peer saw
     // exactly its transcript.
-    void expectTranscriptPlayed(ScriptedPeer& peer) {
+    template <class Peer>
+    void expectTranscriptPlayed(Peer& peer) {
         client_.close();
         EXPECT_TRUE(peer.playedToTheEnd()) << peer.failure();
     }
@@ -127,11 +133,11 @@ TEST_F(Pop3ClientTest, ApopDigestCoversTheTimestampAloneFrom198CombinedCharacter
 
 TEST_F(Pop3ClientTest, RefusedLoginOrGreetingTriesQuitAndClosesTheSocket) {
     const std::vector<PeerStep> refusals[] = {
-        {S(std::string(kGreeting)), C("CAPA\r\n"), S("-ERR unknown command\r\n"), C("USER bob\r\n"),
-         S("+OK\r\n"), C("PASS secret\r\n"), S("-ERR invalid password\r\n"), C("QUIT\r\n"),
-         S("+OK\r\n")},
-        {S(std::string(kGreeting)), C("CAPA\r\n"), S("-ERR unknown command\r\n"), C("USER bob\r\n"),
-         S("-ERR who?\r\n"), C("QUIT\r\n"), S("+OK\r\n")},
+        test::then(plainLogin({.passReply = "-ERR invalid password\r\n"}), test::quit("+OK\r\n")),
+        test::then({test::greeting(kGreeting),
+                    test::capa(),
+                    {C("USER bob\r\n"), S("-ERR who?\r\n")},
+                    test::quit("+OK\r\n")}),
         {S("-ERR go away\r\n"), C("QUIT\r\n"), S("+OK\r\n")},
     };
     for (const auto& script : refusals) {
@@ -177,9 +183,7 @@ TEST_F(Pop3ClientTest, CancelDuringConnectIsAConnectFailure) {
 TEST_F(Pop3ClientTest, LongUserNameAndPasswordGoOutWhole) {
     std::string user(150, 'u');
     std::string password(300, 'p');
-    ScriptedPeer peer({S(std::string(kGreeting)), C("CAPA\r\n"), S("-ERR unknown command\r\n"),
-                       C("USER " + user + "\r\n"), S("+OK\r\n"), C("PASS " + password + "\r\n"),
-                       S("+OK\r\n")});
+    ScriptedPeer peer(plainLogin({.user = user, .password = password}));
     EXPECT_EQ(login(peer, user, password), LoginResult::LoggedIn);
     expectTranscriptPlayed(peer);
 }
@@ -194,9 +198,10 @@ TEST_F(Pop3ClientTest, CapaBeforeTheLoginIsKeptAndReportedOnce) {
         std::string reply = list;
         if (!pipelining) reply.replace(reply.find("PIPELINING\r\n"), 12, "");
         // The list split inside its status line, its lines and its terminator.
-        ScriptedPeer peer({S(std::string(kGreeting)), C("CAPA\r\n"),
-                           S(reply, {3, reply.find("TOP") + 1, reply.size() - 2}),
-                           C("USER bob\r\n"), S("+OK\r\n"), C("PASS secret\r\n"), S("+OK\r\n")});
+        ScriptedPeer peer(
+            test::then({test::greeting(kGreeting),
+                        {C("CAPA\r\n"), S(reply, {3, reply.find("TOP") + 1, reply.size() - 2})},
+                        test::userAndPass()}));
         ASSERT_EQ(login(peer), LoginResult::LoggedIn);
         EXPECT_TRUE(client_.capabilities().listed);
         EXPECT_EQ(client_.capabilities().pipelining, pipelining);
@@ -217,8 +222,7 @@ TEST_F(Pop3ClientTest, CapaBeforeTheLoginIsKeptAndReportedOnce) {
 TEST_F(Pop3ClientTest, RefusedOrStrangeCapaAnswersMeanNoCapabilities) {
     for (std::string answer : {"-ERR unknown command\r\n", "-err\r\n", "BAD what\r\n"}) {
         SCOPED_TRACE(answer);
-        ScriptedPeer peer({S(std::string(kGreeting)), C("CAPA\r\n"), S(answer), C("USER bob\r\n"),
-                           S("+OK\r\n"), C("PASS secret\r\n"), S("+OK\r\n")});
+        ScriptedPeer peer(plainLogin({.capaReply = answer}));
         ASSERT_EQ(login(peer), LoginResult::LoggedIn);
         EXPECT_FALSE(client_.capabilities().listed);
         EXPECT_FALSE(client_.capabilities().pipelining);
@@ -242,9 +246,7 @@ TEST_F(Pop3ClientTest, CapaListThatNeverEndsOrOutgrowsItsBufferFailsTheLogin) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
-        std::vector<PeerStep> script = {S(std::string(kGreeting)), C("CAPA\r\n")};
-        script.insert(script.end(), c.answer.begin(), c.answer.end());
-        ScriptedPeer peer(script);
+        ScriptedPeer peer(test::then({test::greeting(kGreeting), {C("CAPA\r\n")}, c.answer}));
         EXPECT_EQ(login(peer), LoginResult::LoginFailed);
         EXPECT_EQ(loginFailure_, c.failure);
         // Nothing was refused: no sign-in command went out.
@@ -259,18 +261,14 @@ TEST_F(Pop3ClientTest, CapaListThatNeverEndsOrOutgrowsItsBufferFailsTheLogin) {
 // goes on without capabilities.
 TEST_F(Pop3ClientTest, UnansweredCapaMeansNoCapabilitiesAfterTheWait) {
     context_.setWaitTimeoutSeconds(1);
-    ScriptedPeer peer({S(std::string(kGreeting)), C("CAPA\r\n"), test::Hold(), C("USER bob\r\n"),
-                       S("+OK\r\n"), C("PASS secret\r\n"), S("+OK\r\n")});
-    std::thread releaser([&peer] {
+    test::InProcessPeer peer(context_, test::then({test::greeting(kGreeting),
+                                                   {C("CAPA\r\n"), test::Hold()},
+                                                   test::userAndPass()}));
+    context_.setIdleRoutine([&peer] {
         // The hold ends once the client has given up on CAPA and sent USER.
-        if (!peer.waitUntilWaiting()) return;
-        for (int i = 0; i < 500 && peer.received().find("USER") == std::string::npos; ++i) {
-            std::this_thread::sleep_for(std::chrono::milliseconds(10));
-        }
-        peer.release();
+        if (peer.received().find("USER") != std::string::npos) peer.release();
     });
     EXPECT_EQ(login(peer), LoginResult::LoggedIn);
-    releaser.join();
     EXPECT_FALSE(client_.capabilities().listed);
     expectTranscriptPlayed(peer);
 }
@@ -291,10 +289,10 @@ TEST_F(Pop3ClientTest, StatAndListReadTheirNumbers) {
 }
 
 TEST_F(Pop3ClientTest, LowerCaseStatusLogsInButGivesNoNumbersAndNoTop) {
-    ScriptedPeer peer({S("+ok hi\r\n"), C("CAPA\r\n"), S("-ERR unknown command\r\n"),
-                       C("USER bob\r\n"), S("+ok\r\n"), C("PASS secret\r\n"), S("+ok\r\n"),
-                       C("STAT\r\n"), S("+ok 2 320\r\n"), C("LIST 1\r\n"), S("+ok 1 120\r\n"),
-                       C("TOP 1 0\r\n"), S("+ok\r\n")});
+    ScriptedPeer peer(test::then(
+        test::login({.greeting = "+ok hi\r\n", .userReply = "+ok\r\n", .passReply = "+ok\r\n"}),
+        {C("STAT\r\n"), S("+ok 2 320\r\n"), C("LIST 1\r\n"), S("+ok 1 120\r\n"), C("TOP 1 0\r\n"),
+         S("+ok\r\n")}));
     ASSERT_EQ(login(peer), LoginResult::LoggedIn);
     auto status = client_.stat(sink_).value;
     ASSERT_TRUE(status);
@@ -399,7 +397,8 @@ TEST_F(Pop3ClientTest, TopKeepsWhatFitsOfAnOverlongBlockAndStaysInStep) {
         for (const std::vector<std::size_t>& cuts : cutsList) {
             SCOPED_TRACE(std::to_string(size) + " cut at " +
                          (cuts.empty() ? std::string("none") : std::to_string(cuts[0])));
-            ScriptedPeer peer(loggedIn({C("TOP 1 0\r\n"), S(reply, cuts), C("LIST 1\r\n")}));
+            test::InProcessPeer peer(context_,
+                                     loggedIn({C("TOP 1 0\r\n"), S(reply, cuts), C("LIST 1\r\n")}));
             ASSERT_EQ(login(peer), LoginResult::LoggedIn);
             char small[kSmall];
             auto top = client_.top(1, 0, small, sink_);
@@ -432,9 +431,7 @@ TEST_F(Pop3ClientTest, AnOverlongBlockThatDoesNotEndDropsTheConnection) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
-        std::vector<PeerStep> script = loggedIn({C("TOP 1 0\r\n")});
-        script.insert(script.end(), c.rest.begin(), c.rest.end());
-        ScriptedPeer peer(script);
+        test::InProcessPeer peer(context_, test::then(loggedIn({C("TOP 1 0\r\n")}), c.rest));
         ASSERT_EQ(login(peer), LoginResult::LoggedIn);
         char small[64];
         auto top = client_.top(1, 0, small, sink_);
@@ -468,9 +465,7 @@ TEST_F(Pop3ClientTest, AFailureThatLeavesTheStreamOutOfStepDropsTheConnection) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
-        std::vector<PeerStep> script = loggedIn({C("DELE 1\r\n")});
-        script.insert(script.end(), c.answer.begin(), c.answer.end());
-        ScriptedPeer peer(script);
+        test::InProcessPeer peer(context_, test::then(loggedIn({C("DELE 1\r\n")}), c.answer));
         ASSERT_EQ(login(peer), LoginResult::LoggedIn);
         const CommandOutcome dele = client_.dele(1, sink_);
         EXPECT_FALSE(dele.accepted);

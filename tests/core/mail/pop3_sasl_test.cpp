@@ -11,6 +11,7 @@
 #include "core/mail/base64.h"
 #include "core/mail/pop3_client.h"
 #include "support/net_test_state.h"
+#include "support/pop3_transcript.h"
 
 namespace postvane {
 namespace {
@@ -33,7 +34,7 @@ std::string capabilities(const std::string& sasl) {
 
 // The greeting and the server's capabilities.
 std::vector<PeerStep> greetingListing(const std::string& sasl) {
-    return {S("+OK ready\r\n"), C("CAPA\r\n"), S(capabilities(sasl))};
+    return test::then(test::greeting(), test::capa(capabilities(sasl)));
 }
 
 // Bob's OAUTHBEARER response for a connection to 127.0.0.1:port.
@@ -44,12 +45,9 @@ std::string oauthbearerLine(int port, const std::string& token) {
                         token + "\x01\x01");
 }
 
-std::vector<PeerStep> then(std::vector<PeerStep> steps, const std::vector<PeerStep>& more) {
-    steps.insert(steps.end(), more.begin(), more.end());
-    return steps;
-}
+using test::then;
 
-const std::vector<PeerStep> kQuit = {C("QUIT\r\n"), S("+OK bye\r\n")};
+const std::vector<PeerStep> kQuit = test::quit();
 
 class Pop3SaslTest : public test::NetTest {
 protected:
@@ -194,12 +192,11 @@ TEST_F(Pop3SaslTest, AnOverlongChallengeEndsTheSignInAtOnceWithoutQuit) {
 // signs in as it always did on a plain connection, whatever the server
 // lists: the same commands on the wire.
 TEST_F(Pop3SaslTest, AutomaticOnAPlainConnectionKeepsUserAndPass) {
-    const std::vector<PeerStep> userPass = {C("USER bob\r\n"), S("+OK\r\n"), C("PASS secret\r\n"),
-                                            S("+OK in\r\n")};
+    const std::vector<PeerStep> userPass = test::userAndPass({.passReply = "+OK in\r\n"});
     const std::vector<std::vector<PeerStep>> greetings = {
         greetingListing("PLAIN XOAUTH2 OAUTHBEARER"),
         greetingListing(""),
-        {S("+OK ready\r\n"), C("CAPA\r\n"), S("-ERR unknown command\r\n")},
+        test::then(test::greeting(), test::capa()),
     };
     for (const std::vector<PeerStep>& greeting : greetings) {
         ScriptedPeer peer(then(greeting, userPass));

@@ -7,17 +7,16 @@
 #include "core/mail/apop.h"
 #include "core/mail/pop3_client.h"
 #include "support/net_test_state.h"
+#include "support/pop3_transcript.h"
 
 namespace postvane {
 namespace {
 
 using test::C;
-using test::PeerStep;
 using test::S;
 using test::ScriptedPeer;
 
 constexpr std::string_view kApopGreeting = "+OK ready <1896.697170952@dbc.mtview.ca.us>\r\n";
-constexpr std::string_view kQuit = "QUIT\r\n";
 
 class Pop3SignInTest : public test::NetTest {
 protected:
@@ -42,16 +41,17 @@ protected:
 };
 
 TEST_F(Pop3SignInTest, ExplicitUserPassIgnoresTheApopOption) {
-    ScriptedPeer peer({S(std::string(kApopGreeting)), C("CAPA\r\n"), S("-ERR unknown command\r\n"),
-                       C("USER bob\r\n"), S("+OK\r\n"), C("PASS secret\r\n"), S("+OK in\r\n")});
+    ScriptedPeer peer(
+        test::login({.greeting = std::string(kApopGreeting), .passReply = "+OK in\r\n"}));
     EXPECT_EQ(signIn(peer, SignInMethod::UserPass, /*useApop=*/true).result, LoginResult::LoggedIn);
     expectTranscriptPlayed(peer);
 }
 
 TEST_F(Pop3SignInTest, ExplicitApopSendsTheDigestWithoutTheOption) {
     const std::string digest = apopDigest("<1896.697170952@dbc.mtview.ca.us>", "secret");
-    ScriptedPeer peer({S(std::string(kApopGreeting)), C("CAPA\r\n"), S("-ERR unknown command\r\n"),
-                       C("APOP bob " + digest + "\r\n"), S("+OK in\r\n")});
+    ScriptedPeer peer(test::then({test::greeting(kApopGreeting),
+                                  test::capa(),
+                                  {C("APOP bob " + digest + "\r\n"), S("+OK in\r\n")}}));
     EXPECT_EQ(signIn(peer, SignInMethod::Apop).result, LoginResult::LoggedIn);
     expectTranscriptPlayed(peer);
 }
@@ -67,9 +67,9 @@ TEST_F(Pop3SignInTest, AUserNameOrSecretWithALineBreakOrNulIsNeverSent) {
     for (const std::string& text : bad) {
         for (const bool inUserName : {true, false}) {
             for (const SignInMethod method : methods) {
-                ScriptedPeer peer({S(std::string(kApopGreeting)), C("CAPA\r\n"),
-                                   S("+OK\r\nSASL PLAIN OAUTHBEARER XOAUTH2\r\n.\r\n"),
-                                   C(std::string(kQuit)), S("+OK bye\r\n")});
+                ScriptedPeer peer(test::then(
+                    {test::greeting(kApopGreeting),
+                     test::capa("+OK\r\nSASL PLAIN OAUTHBEARER XOAUTH2\r\n.\r\n"), test::quit()}));
                 const std::string userName = inUserName ? "bob" + text : "bob";
                 const std::string secret = inUserName ? "secret" : "secret" + text;
                 const LoginOutcome outcome = client_.connectAndLogin(
@@ -95,8 +95,7 @@ TEST_F(Pop3SignInTest, AMethodTheServerDoesNotOfferSendsNothingSecret) {
         {SignInMethod::OAuth2, "the server lists neither SASL OAUTHBEARER nor XOAUTH2"},
     };
     for (const auto& [method, reason] : cases) {
-        ScriptedPeer peer({S("+OK ready\r\n"), C("CAPA\r\n"), S("-ERR unknown command\r\n"),
-                           C(std::string(kQuit)), S("+OK bye\r\n")});
+        ScriptedPeer peer(test::then({test::greeting(), test::capa(), test::quit()}));
         const LoginOutcome outcome = signIn(peer, method);
         EXPECT_EQ(outcome.result, LoginResult::LoginFailed);
         EXPECT_EQ(outcome.refusal, LoginRefusal::NotOffered);
@@ -124,9 +123,7 @@ TEST_F(Pop3SignInTest, ResponseCodesOfARefusedPassTellTryLaterFromWrongPassword)
         {"-ERR Wrong password\r\n", LoginRefusal::Credentials, ""},
     };
     for (const auto& [reply, refusal, reason] : cases) {
-        ScriptedPeer peer({S("+OK ready\r\n"), C("CAPA\r\n"), S("-ERR unknown command\r\n"),
-                           C("USER bob\r\n"), S("+OK\r\n"), C("PASS secret\r\n"), S(reply),
-                           C(std::string(kQuit)), S("+OK bye\r\n")});
+        ScriptedPeer peer(test::then(test::login({.passReply = reply}), test::quit()));
         const LoginOutcome outcome = signIn(peer, SignInMethod::Automatic);
         EXPECT_EQ(outcome.result, LoginResult::LoginFailed) << reply;
         EXPECT_EQ(outcome.refusal, refusal) << reply;
@@ -138,9 +135,10 @@ TEST_F(Pop3SignInTest, ResponseCodesOfARefusedPassTellTryLaterFromWrongPassword)
 
 TEST_F(Pop3SignInTest, AnInUseApopRefusalIsTryLaterToo) {
     const std::string digest = apopDigest("<1896.697170952@dbc.mtview.ca.us>", "secret");
-    ScriptedPeer peer({S(std::string(kApopGreeting)), C("CAPA\r\n"), S("-ERR unknown command\r\n"),
-                       C("APOP bob " + digest + "\r\n"), S("-ERR [IN-USE] Locked\r\n"),
-                       C(std::string(kQuit)), S("+OK\r\n")});
+    ScriptedPeer peer(test::then({test::greeting(kApopGreeting),
+                                  test::capa(),
+                                  {C("APOP bob " + digest + "\r\n"), S("-ERR [IN-USE] Locked\r\n")},
+                                  test::quit("+OK\r\n")}));
     const LoginOutcome outcome = signIn(peer, SignInMethod::Automatic, /*useApop=*/true);
     EXPECT_EQ(outcome.refusal, LoginRefusal::TryLater);
     expectTranscriptPlayed(peer);

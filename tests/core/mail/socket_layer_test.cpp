@@ -161,7 +161,7 @@ TEST_F(ReadTest, TerminatorStraddlingTwoReadsIsFound) {
 // rest, and sendAll keeps the order behind what was queued.
 TEST_F(ReadTest, QueuedBytesGoOutWhileAReplyIsReadWithoutADeadlock) {
     context_.setWaitTimeoutSeconds(10);  // a deadlock fails rather than hangs
-    constexpr std::size_t kBig = 4 * 1024 * 1024;
+    constexpr std::size_t kBig = std::size_t{4} * 1024 * 1024;
     const std::string reply = "+OK\r\n" + std::string(kBig, 'r') + "\r\n.\r\n";
     const std::string queued(kBig, 'q');
     ScriptedPeer peer({S(reply), C(queued + "QUIT\r\n"), S("+OK bye\r\n")});
@@ -300,7 +300,7 @@ TEST_F(ReadTest, ReadAheadBytesCountAgainstTheNextBuffer) {
 }
 
 TEST_F(ReadTest, PeerThatClosesOrResetsDuringAReadFails) {
-    for (auto ending : {Hangup(), Reset()}) {
+    for (const auto& ending : {Hangup(), Reset()}) {
         // The peer answers a first line, so that its reset cannot arrive
         // before the connection counts as made.
         ScriptedPeer peer({C("NOOP\r\n"), S("+OK partial"), ending});

@@ -10,7 +10,9 @@
 #include <vector>
 
 #include "core/text/text_table.h"
+#include "support/in_process_peer.h"
 #include "support/net_test_state.h"
+#include "support/pop3_transcript.h"
 #include "support/scripted_host.h"
 #include "support/temp_dir.h"
 
@@ -176,15 +178,11 @@ TEST(ChooseAccount, AnIndexBelowTheCountElseTheFirstMatchingDescription) {
 }
 
 std::vector<PeerStep> loginThenStat(int count) {
-    return {S("+OK ready\r\n"), C("CAPA\r\n"), S("-ERR unknown command\r\n"),
-            C("USER bob\r\n"),  S("+OK\r\n"),  C("PASS secret\r\n"),
-            S("+OK\r\n"),       C("STAT\r\n"), S("+OK " + std::to_string(count) + " 9000\r\n")};
+    return test::loginAndStat(count, 9000);
 }
 
-std::vector<PeerStep> joined(std::vector<std::vector<PeerStep>> parts) {
-    std::vector<PeerStep> script;
-    for (auto& part : parts) script.insert(script.end(), part.begin(), part.end());
-    return script;
+std::vector<PeerStep> joined(const std::vector<std::vector<PeerStep>>& parts) {
+    return test::then(parts);
 }
 
 const std::string kHeader = "From: alice@spam.example\r\nSubject: Note\r\n";
@@ -201,7 +199,10 @@ protected:
         NetTest::TearDown();
     }
 
-    void useAccountOn(const ScriptedPeer& peer) {
+    // Makes an account on `peer` (a ScriptedPeer or an InProcessPeer) the
+    // session's.
+    template <class Peer>
+    void useAccountOn(const Peer& peer) {
         Account account = accountNamed("test");
         account.host = peer.address();
         account.id = 3;
@@ -500,14 +501,9 @@ TEST_F(DeletionLogTest, ADeletionTheConnectionFailsIsDroppedAndNothingIsLogged) 
     for (const PeerStep& answer :
          {test::Stall(), test::Late("+OK\r\n", std::chrono::milliseconds(1500))}) {
         std::vector<PeerStep> steps = loginThenStat(3);
-        for (int n = 1; n <= 3; ++n) {
-            const std::string number = std::to_string(n);
-            steps.insert(steps.end(),
-                         {C("LIST " + number + "\r\n"), S("+OK " + number + " 10\r\n"),
-                          C("TOP " + number + " 0\r\n"), S("+OK\r\n" + kHeader + "\r\n.\r\n")});
-        }
-        steps.insert(steps.end(), {C("DELE 1\r\n"), S("+OK\r\n"), C("DELE 2\r\n"), answer});
-        ScriptedPeer peer(steps);
+        for (int n = 1; n <= 3; ++n) steps = joined({steps, test::listed(n, 10, kHeader)});
+        steps = joined({steps, {C("DELE 1\r\n"), S("+OK\r\n"), C("DELE 2\r\n"), answer}});
+        test::InProcessPeer peer(session_.context(), steps);
         session_.settings().accounts.clearList();
         useAccountOn(peer);
         ASSERT_TRUE(session_.connectAndList(host_));

@@ -11,7 +11,9 @@
 
 #include "core/mail/pop3_client.h"
 #include "core/session/operations.h"
+#include "support/in_process_peer.h"
 #include "support/net_test_state.h"
+#include "support/pop3_transcript.h"
 #include "support/scripted_host.h"
 
 namespace postvane {
@@ -57,13 +59,9 @@ std::string listingReplies(int first, int last) {
 }
 
 // Logs "bob" in on a server that pipelines and answers STAT with `count`.
-std::vector<PeerStep> loggedInWith(int count, std::vector<PeerStep> rest) {
-    std::vector<PeerStep> script = {
-        S("+OK ready\r\n"), C("CAPA\r\n"), S(std::string(kPipelinedCapabilities)),
-        C("USER bob\r\n"),  S("+OK\r\n"),  C("PASS secret\r\n"),
-        S("+OK\r\n"),       C("STAT\r\n"), S("+OK " + std::to_string(count) + " 4096\r\n")};
-    script.insert(script.end(), rest.begin(), rest.end());
-    return script;
+std::vector<PeerStep> loggedInWith(int count, const std::vector<PeerStep>& rest) {
+    return test::then(
+        test::loginAndStat(count, 4096, {.capaReply = std::string(kPipelinedCapabilities)}), rest);
 }
 
 class PipelinedOperationsTest : public test::NetTest {
@@ -73,7 +71,9 @@ protected:
         NetTest::TearDown();
     }
 
-    bool list(ScriptedPeer& peer) {
+    // Lists the mailbox of `peer` (a ScriptedPeer or an InProcessPeer).
+    template <class Peer>
+    bool list(Peer& peer) {
         account_.host = peer.address();
         ListOutcome outcome =
             listOperation(host_, context_, account_, messages_, settings_, filters_);
@@ -145,7 +145,8 @@ TEST_F(PipelinedOperationsTest, RepliesCutAtAnyByteGiveTheSameListing) {
     for (std::size_t cut = 1; cut < replies.size(); ++cut) {
         SCOPED_TRACE(cut);
         messages_.clearList();
-        ScriptedPeer peer(loggedInWith(2, {C(listingCommands(1, 2)), S(replies, {cut})}));
+        test::InProcessPeer peer(context_,
+                                 loggedInWith(2, {C(listingCommands(1, 2)), S(replies, {cut})}));
         ASSERT_TRUE(list(peer));
         EXPECT_EQ(listedSubjects(), subjects(2));
         EXPECT_EQ(*messages_.itemAt(1)->headerText, header(2));
@@ -316,9 +317,9 @@ TEST_F(PipelinedOperationsTest, ADeleThatTimesOutEndsThePipelinedDeletion) {
     for (const PeerStep& answer :
          {Stall(), test::Late("+OK\r\n+OK\r\n", std::chrono::milliseconds(1500))}) {
         messages_.clearList();
-        ScriptedPeer peer(
-            loggedInWith(3, {C(listingCommands(1, 3)), S(listingReplies(1, 3)),
-                             C("DELE 1\r\nDELE 2\r\nDELE 3\r\n"), S("+OK\r\n"), answer}));
+        test::InProcessPeer peer(
+            context_, loggedInWith(3, {C(listingCommands(1, 3)), S(listingReplies(1, 3)),
+                                       C("DELE 1\r\nDELE 2\r\nDELE 3\r\n"), S("+OK\r\n"), answer}));
         ASSERT_TRUE(list(peer));
         for (MessageSummary& summary : messages_) summary.mark = DeletionMark::MarkedForDeletion;
         std::vector<int> told;
@@ -339,11 +340,10 @@ TEST_F(PipelinedOperationsTest, ADeleThatTimesOutEndsThePipelinedDeletion) {
 
 // Without PIPELINING in the list the session is the one-at-a-time one.
 TEST_F(PipelinedOperationsTest, ServerWithoutPipeliningIsAskedOneCommandAtATime) {
-    ScriptedPeer peer({S("+OK ready\r\n"), C("CAPA\r\n"), S("+OK\r\nTOP\r\nUSER\r\n.\r\n"),
-                       C("USER bob\r\n"), S("+OK\r\n"), C("PASS secret\r\n"), S("+OK\r\n"),
-                       C("STAT\r\n"), S("+OK 2 4096\r\n"), C("LIST 1\r\n"), S(listReply(1)),
-                       C("TOP 1 0\r\n"), S(topReply(1)), C("LIST 2\r\n"), S(listReply(2)),
-                       C("TOP 2 0\r\n"), S(topReply(2))});
+    ScriptedPeer peer(
+        test::then(test::loginAndStat(2, 4096, {.capaReply = "+OK\r\nTOP\r\nUSER\r\n.\r\n"}),
+                   {C("LIST 1\r\n"), S(listReply(1)), C("TOP 1 0\r\n"), S(topReply(1)),
+                    C("LIST 2\r\n"), S(listReply(2)), C("TOP 2 0\r\n"), S(topReply(2))}));
     ASSERT_TRUE(list(peer));
     EXPECT_EQ(listedSubjects(), subjects(2));
     EXPECT_TRUE(eventsFrom("10:").empty());

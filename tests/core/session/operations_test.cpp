@@ -16,7 +16,9 @@
 #include "core/session/removal_texts.h"
 #include "core/text/own_texts.h"
 #include "core/text/text_table.h"
+#include "support/in_process_peer.h"
 #include "support/net_test_state.h"
+#include "support/pop3_transcript.h"
 #include "support/scripted_host.h"
 
 namespace postvane {
@@ -29,33 +31,33 @@ using test::ScriptedHost;
 using test::ScriptedPeer;
 using test::Stall;
 
-std::string header(int n, std::string_view from = "alice@example.org") {
+// Message n's header fields from `from`.
+std::string headerLines(int n, std::string_view from) {
     return "From: " + std::string(from) + "\r\nSubject: Note " + std::to_string(n) +
-           "\r\nDate: Tue, 1 Jul 2003 10:52:37 +0200\r\n\r\n.\r\n";
+           "\r\nDate: Tue, 1 Jul 2003 10:52:37 +0200\r\n";
+}
+
+// Message n's header block as TOP n 0 sends it, terminator included.
+std::string header(int n, std::string_view from = "alice@example.org") {
+    return headerLines(n, from) + "\r\n.\r\n";
 }
 
 // The steps of listing message n: LIST n answered with `size`, TOP n 0 with
 // its header block.
 std::vector<PeerStep> listed(int n, long size, std::string_view from = "alice@example.org") {
-    std::string number = std::to_string(n);
-    return {C("LIST " + number + "\r\n"), S("+OK " + number + " " + std::to_string(size) + "\r\n"),
-            C("TOP " + number + " 0\r\n"), S("+OK\r\n" + header(n, from))};
+    return test::listed(n, size, headerLines(n, from));
 }
 
-std::vector<PeerStep> joined(std::vector<std::vector<PeerStep>> parts) {
-    std::vector<PeerStep> script;
-    for (auto& part : parts) script.insert(script.end(), part.begin(), part.end());
-    return script;
+std::vector<PeerStep> joined(const std::vector<std::vector<PeerStep>>& parts) {
+    return test::then(parts);
 }
 
 std::vector<PeerStep> login() {
-    return {S("+OK ready\r\n"),    C("CAPA\r\n"), S("-ERR unknown command\r\n"),
-            C("USER bob\r\n"),     S("+OK\r\n"),  C("PASS secret\r\n"),
-            S("+OK logged in\r\n")};
+    return test::login({.passReply = "+OK logged in\r\n"});
 }
 
 std::vector<PeerStep> stat(int count) {
-    return {C("STAT\r\n"), S("+OK " + std::to_string(count) + " 4096\r\n")};
+    return test::stat(count, 4096);
 }
 
 std::string text(Text entry) {
@@ -84,7 +86,9 @@ protected:
         shownFailure_ = signInFailureText(outcome);
         return client_.has_value();
     }
-    bool list(ScriptedPeer& peer) {
+    // Lists the mailbox of `peer` (a ScriptedPeer or an InProcessPeer).
+    template <class Peer>
+    bool list(Peer& peer) {
         account_.host = peer.address();
         return listAccount();
     }
@@ -94,7 +98,8 @@ protected:
 
     // Lists `count` messages (1..count, each 1000 + n bytes) on a peer that
     // then plays `rest`; the test's socket is the logged-in one.
-    void connectWith(ScriptedPeer& peer, int count) {
+    template <class Peer>
+    void connectWith(Peer& peer, int count) {
         ASSERT_TRUE(list(peer));
         ASSERT_EQ(messages_.itemCount(), count);
     }
@@ -344,9 +349,8 @@ TEST_F(OperationsTest, ConnectionAndLoginFailuresShowTheirMessages) {
         EXPECT_EQ(failure_, NetFailure::ConnectionRefused);
     }
     {
-        ScriptedPeer peer({S("+OK ready\r\n"), C("CAPA\r\n"), S("-ERR unknown command\r\n"),
-                           C("USER bob\r\n"), S("+OK\r\n"), C("PASS secret\r\n"), S("-ERR no\r\n"),
-                           C("QUIT\r\n"), S("+OK\r\n")});
+        ScriptedPeer peer(
+            joined({test::login({.passReply = "-ERR no\r\n"}), test::quit("+OK\r\n")}));
         shownFailure_.reset();
         EXPECT_FALSE(list(peer));
         ASSERT_TRUE(shownFailure_);
@@ -357,8 +361,8 @@ TEST_F(OperationsTest, ConnectionAndLoginFailuresShowTheirMessages) {
     }
     {
         // The server goes away in the middle of the login: the box says so.
-        ScriptedPeer peer({S("+OK ready\r\n"), C("CAPA\r\n"), S("-ERR unknown command\r\n"),
-                           C("USER bob\r\n"), test::Hangup()});
+        ScriptedPeer peer(
+            joined({test::greeting(), test::capa(), {C("USER bob\r\n"), test::Hangup()}}));
         shownFailure_.reset();
         EXPECT_FALSE(list(peer));
         ASSERT_TRUE(shownFailure_);
@@ -369,8 +373,8 @@ TEST_F(OperationsTest, ConnectionAndLoginFailuresShowTheirMessages) {
     }
     {
         // A server that cannot secure the connection is a connection failure.
-        ScriptedPeer peer({S("+OK ready\r\n"), C("CAPA\r\n"), S("-ERR unknown command\r\n"),
-                           C("STLS\r\n"), S("-ERR not here\r\n")});
+        ScriptedPeer peer(
+            joined({test::greeting(), test::capa(), {C("STLS\r\n"), S("-ERR not here\r\n")}}));
         shownFailure_.reset();
         account_.host = "pop3+starttls://" + peer.address();
         EXPECT_FALSE(listAccount());
@@ -388,9 +392,8 @@ TEST_F(OperationsTest, ConnectionAndLoginFailuresShowTheirMessages) {
 // server said. A method the server does not offer says that instead.
 TEST_F(OperationsTest, RefusalsThatAreNotTheCredentialsShowTheirOwnMessage) {
     {
-        ScriptedPeer peer({S("+OK ready\r\n"), C("CAPA\r\n"), S("-ERR unknown command\r\n"),
-                           C("USER bob\r\n"), S("+OK\r\n"), C("PASS secret\r\n"),
-                           S("-ERR [IN-USE] Mailbox locked\r\n"), C("QUIT\r\n"), S("+OK\r\n")});
+        ScriptedPeer peer(joined({test::login({.passReply = "-ERR [IN-USE] Mailbox locked\r\n"}),
+                                  test::quit("+OK\r\n")}));
         EXPECT_FALSE(list(peer));
         ASSERT_TRUE(shownFailure_);
         EXPECT_EQ(*shownFailure_,
@@ -399,8 +402,7 @@ TEST_F(OperationsTest, RefusalsThatAreNotTheCredentialsShowTheirOwnMessage) {
         EXPECT_TRUE(peer.playedToTheEnd()) << peer.failure();
     }
     {
-        ScriptedPeer peer({S("+OK ready\r\n"), C("CAPA\r\n"), S("-ERR unknown command\r\n"),
-                           C("QUIT\r\n"), S("+OK\r\n")});
+        ScriptedPeer peer(joined({test::greeting(), test::capa(), test::quit("+OK\r\n")}));
         account_.signInMethod = SignInMethod::SaslPlain;
         shownFailure_.reset();
         EXPECT_FALSE(list(peer));
@@ -578,7 +580,8 @@ TEST_F(OperationsTest, ADeleThatTimesOutEndsTheDeletionAndNothingMoreIsSent) {
     for (const PeerStep& answer :
          {Stall(), test::Late("+OK\r\n", std::chrono::milliseconds(1500))}) {
         messages_.clearList();
-        ScriptedPeer peer(
+        test::InProcessPeer peer(
+            context_,
             joined({listing(4), {C("DELE 1\r\n"), S("+OK\r\n"), C("DELE 2\r\n"), answer}}));
         connectWith(peer, 4);
         mark(std::vector<DeletionMark>(4, DeletionMark::MarkedForDeletion));

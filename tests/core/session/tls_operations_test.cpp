@@ -18,6 +18,7 @@
 #include "core/session/operations.h"
 #include "core/text/text_table.h"
 #include "support/net_test_state.h"
+#include "support/pop3_transcript.h"
 #include "support/scripted_host.h"
 #include "support/tls_test_certificates.h"
 #include "support/tls_test_peer.h"
@@ -87,11 +88,7 @@ std::unique_ptr<TlsTestCertificates> TlsOperationsTest::certificates_;
 
 TEST_F(TlsOperationsTest, SecuredLineFollowsTheHandshakeAndPrecedesTheLogin) {
     TlsTestPeer peer(certificates_->serverCertificate(), certificates_->serverKey(),
-                     {TlsTestPeer::send("+OK ready\r\n"), TlsTestPeer::expect("CAPA\r\n"),
-                      TlsTestPeer::send("-ERR unknown command\r\n"),
-                      TlsTestPeer::expect("USER bob\r\n"), TlsTestPeer::send("+OK\r\n"),
-                      TlsTestPeer::expect("PASS secret\r\n"), TlsTestPeer::send("+OK\r\n"),
-                      TlsTestPeer::expect("STAT\r\n"), TlsTestPeer::send("+OK 0 0\r\n")});
+                     TlsTestPeer::playing(test::loginAndStat(0, 0)));
     ASSERT_TRUE(list("pop3s://127.0.0.1:" + std::to_string(peer.port())));
     EXPECT_EQ(shownFailure_, std::nullopt);
     std::optional<TlsParameters> parameters = client_->tlsParameters();

@@ -27,6 +27,7 @@ ItemList<Account> accountsWithIds(std::initializer_list<std::int16_t> ids) {
 
 std::vector<int> idsOf(const ItemList<Account>& accounts) {
     std::vector<int> ids;
+    ids.reserve(static_cast<std::size_t>(accounts.itemCount()));
     for (int index = 0; index < accounts.itemCount(); ++index)
         ids.push_back(accounts.itemAt(index)->id);
     return ids;

@@ -258,9 +258,9 @@ TEST_F(AccountsFileTest, CurrentAccountOutsideTheListIsClampedIntoIt) {
     for (auto [stored, accounts, current] : cases) {
         std::string records;
         for (int i = 0; i < accounts; ++i) records += kEmptyAccount;
-        const std::string bytes = kSignature + "\x00\x00"s + std::string(stored) +
-                                  static_cast<char>(accounts) + "\x00"s + records +
-                                  "\x01\x64\x00\x00\x00\x00"s;
+        std::string bytes = kSignature;
+        bytes.append("\x00\x00"s).append(stored).append(1, static_cast<char>(accounts));
+        bytes.append("\x00"s).append(records).append("\x01\x64\x00\x00\x00\x00"s);
         EXPECT_EQ(loaded(bytes).currentAccount, current) << accounts;
     }
 }

@@ -47,10 +47,11 @@ TEST(ItemList, InsertAtRefusesOutsideIndexesAndLeavesTheItemWithTheCaller) {
     EXPECT_EQ(list.insertAt(0, std::make_unique<int>(1)), 0);
     EXPECT_EQ(list.insertAt(2, std::make_unique<int>(3)), 2);  // index = count appends
     auto refused = std::make_unique<int>(9);
-    EXPECT_EQ(list.insertAt(4, std::move(refused)), -1);  // count + 1
-    EXPECT_EQ(list.insertAt(-1, std::move(refused)), -1);
-    ASSERT_NE(refused, nullptr);
-    EXPECT_EQ(*refused, 9);
+    EXPECT_EQ(list.insertAt(4, std::move(refused)), -1);   // count + 1
+    EXPECT_EQ(list.insertAt(-1, std::move(refused)), -1);  // NOLINT(bugprone-use-after-move)
+    // A refused insert leaves the item with the caller.
+    ASSERT_NE(refused, nullptr);  // NOLINT(bugprone-use-after-move)
+    EXPECT_EQ(*refused, 9);       // NOLINT(bugprone-use-after-move)
     ASSERT_EQ(list.itemCount(), 3);
     EXPECT_EQ(*list.itemAt(0), 1);
     EXPECT_EQ(*list.itemAt(1), 2);

@@ -13,6 +13,19 @@ constexpr std::size_t kImpossibleSize = std::size_t{1} << 62;
 
 void* volatile sink = nullptr;
 
+// GCC says AddressSanitizer is on with a macro, clang with a feature.
+#if defined(__SANITIZE_ADDRESS__)
+constexpr bool kUnderAddressSanitizer = true;
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+constexpr bool kUnderAddressSanitizer = true;
+#else
+constexpr bool kUnderAddressSanitizer = false;
+#endif
+#else
+constexpr bool kUnderAddressSanitizer = false;
+#endif
+
 TEST(AllocateOrExitDeathTest, EndsTheProcessWithErmAndExitCodeOne) {
     EXPECT_EXIT(sink = allocateOrExit(kImpossibleSize),
                 ::testing::ExitedWithCode(kOutOfMemoryExitCode), "ERM$");
@@ -25,11 +38,9 @@ TEST(AllocateOrExit, GivesAUsableBlockEvenForZeroBytes) {
 }
 
 TEST(OutOfMemoryHandlerDeathTest, EveryFailedNewEndsTheProcessWithErm) {
-#if defined(__SANITIZE_ADDRESS__)
     // AddressSanitizer's operator new reports the failure itself instead of
     // calling the new-handler.
-    GTEST_SKIP() << "operator new is replaced by AddressSanitizer";
-#endif
+    if (kUnderAddressSanitizer) GTEST_SKIP() << "operator new is replaced by AddressSanitizer";
     EXPECT_EXIT(
         {
             installOutOfMemoryHandler();

@@ -359,7 +359,7 @@ TEST_P(TemporaryFileTest, ASaveRemovesTheTemporaryFilesOfEndedProcessesOnly) {
     writeFileBytes(dir.file("data.cnf.tmp-" + ended + "-12"), "stale");
     ASSERT_TRUE(saveBytes(path, "new"));
     std::vector<std::string> expected = kept;
-    expected.push_back("data.cnf");
+    expected.emplace_back("data.cnf");
     std::sort(expected.begin(), expected.end());
     EXPECT_EQ(directoryEntries(dir.path()), expected);
     EXPECT_EQ(readFileBytes(path), "new");
@@ -408,12 +408,13 @@ TEST_F(RecordFileTest, AnUnnamedTemporaryFileLeavesNoNameWhileItIsWritten) {
     writeFileBytes(path, "old");
     auto writer = RecordFile::openForWriting(path);
     ASSERT_NE(writer, nullptr);
-    writer->writeBytes(std::string(2 * kRecordBufferCapacity, 'x').data(),
-                       2 * kRecordBufferCapacity);
+    constexpr int kTwoBuffers = 2 * kRecordBufferCapacity;
+    const std::string bytes(kTwoBuffers, 'x');
+    writer->writeBytes(bytes.data(), kTwoBuffers);
     const std::vector<std::string> during = directoryEntries(dir.path());
     ASSERT_TRUE(writer->close());
     EXPECT_EQ(directoryEntries(dir.path()), std::vector<std::string>{"data.cnf"});
-    EXPECT_EQ(readFileBytes(path), std::string(2 * kRecordBufferCapacity, 'x'));
+    EXPECT_EQ(readFileBytes(path), bytes);
     // Where the file system offers unnamed files; else the named one shows.
     const int probe = ::open(dir.path().c_str(), O_TMPFILE | O_WRONLY, 0600);
     if (probe < 0) GTEST_SKIP() << "no unnamed files here";

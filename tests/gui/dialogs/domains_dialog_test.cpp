@@ -67,7 +67,7 @@ protected:
     }
 
     // Runs the dialog on `domains`; `act` plays the user and must close it.
-    bool run(std::function<void(TFDomain&)> act) {
+    bool run(const std::function<void(TFDomain&)>& act) {
         script.onNextDialog([act](QDialog& dialog) { act(formOf<TFDomain>(dialog)); });
         return runDomainDialog(domains, textEntry(Text::FriendlyDomainsCaption), kHelpContextMain);
     }

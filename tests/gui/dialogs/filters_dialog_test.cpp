@@ -42,7 +42,7 @@ FilterSet setWith(Switches switches) {
     return filters;
 }
 
-bool runOn(FilterSet& filters, std::function<void(TFEFilter&)> act) {
+bool runOn(FilterSet& filters, const std::function<void(TFEFilter&)>& act) {
     DialogScript script;
     script.onNextDialog([act](QDialog& dialog) { act(formOf<TFEFilter>(dialog)); });
     return runFilterSwitches(filters, textEntry(Text::EnableFiltersCaption), kHelpContextMain);

@@ -29,6 +29,7 @@
 #include "gui/support/dialog_script.h"
 #include "gui/support/screenshot.h"
 #include "support/net_test_state.h"
+#include "support/pop3_transcript.h"
 #include "support/scripted_peer.h"
 #include "support/tls_test_certificates.h"
 #include "support/tls_test_peer.h"
@@ -44,6 +45,7 @@ using test::ScriptedPeer;
 using test::Stall;
 using test::TlsTestCertificates;
 using test::TlsTestPeer;
+using test::untilClosed;
 using Clock = std::chrono::steady_clock;
 
 constexpr int kCloseTimeoutMs = 10000;
@@ -54,7 +56,8 @@ std::string text(Text entry) {
 }
 
 // Runs `action` once from the event loop, as soon as `condition` holds.
-void whenTrue(QObject* context, std::function<bool()> condition, std::function<void()> action) {
+void whenTrue(QObject* context, const std::function<bool()>& condition,
+              const std::function<void()>& action) {
     auto* timer = new QTimer(context);
     timer->setInterval(5);
     QObject::connect(timer, &QTimer::timeout, context, [timer, condition, action] {
@@ -64,15 +67,6 @@ void whenTrue(QObject* context, std::function<bool()> condition, std::function<v
         action();
     });
     timer->start();
-}
-
-// The user's part for the Processing dialog: nothing but watching it until
-// it goes away by itself.
-std::function<void(QDialog&)> watchUntilClosed() {
-    return [](QDialog& dialog) {
-        EXPECT_TRUE(QTest::qWaitFor([&] { return !dialog.isVisible(); }, kCloseTimeoutMs))
-            << "the Processing dialog did not close";
-    };
 }
 
 // A context of its own for each test (no cancel, no idle routine, an empty
@@ -111,7 +105,7 @@ protected:
 TEST_F(ProcessingDialogTest, RunsTheWorkerOnceItIsUpAndClosesItselfWhenItReturns) {
     TTFPro dialog;
     DialogScript script;
-    script.onNextDialog(watchUntilClosed());
+    script.onNextDialog(untilClosed(kCloseTimeoutMs));
     int runs = 0;
     const bool cancelled = dialog.runOperation(
         [&] {
@@ -153,12 +147,10 @@ TEST_F(ProcessingDialogTest, NamesAndLayoutOfTheDialog) {
 }
 
 TEST_F(ProcessingDialogTest, ListingRunsToTheEndAndShowsTheOperationsProgress) {
-    ScriptedPeer peer({S("+OK ready\r\n"), C("CAPA\r\n"), S("-ERR unknown command\r\n"),
-                       C("USER bob\r\n"), S("+OK\r\n"), C("PASS secret\r\n"),
-                       S("+OK logged in\r\n"), C("STAT\r\n"), S("+OK 0 0\r\n")});
+    ScriptedPeer peer(test::loginAndStat(0, 0, {.passReply = "+OK logged in\r\n"}));
     TTFPro dialog;
     DialogScript script;
-    script.onNextDialog(watchUntilClosed());
+    script.onNextDialog(untilClosed(kCloseTimeoutMs));
     std::optional<Pop3Client> client = list(dialog, peer);
     EXPECT_TRUE(client);
     EXPECT_EQ(dialog.windowTitle().toStdString(), text(Text::ListTitle));
@@ -184,8 +176,8 @@ TEST_F(ProcessingDialogTest, ConfirmedCancelEndsAWaitOnAStalledServerPromptly) {
     for (const CancelPress& c : kCancelPresses) {
         SCOPED_TRACE(c.what);
         context_.setCancelRequested(false);
-        ScriptedPeer peer({S("+OK ready\r\n"), C("CAPA\r\n"), S("-ERR unknown command\r\n"),
-                           C("USER bob\r\n"), Stall()});
+        ScriptedPeer peer(
+            test::then({test::greeting(), test::capa(), {C("USER bob\r\n"), Stall()}}));
         TTFPro dialog;
         DialogScript script;
         Clock::time_point pressed{};
@@ -198,7 +190,7 @@ TEST_F(ProcessingDialogTest, ConfirmedCancelEndsAWaitOnAStalledServerPromptly) {
                     pressed = Clock::now();
                     c.press(dialog);
                 });
-            watchUntilClosed()(shown);
+            untilClosed(kCloseTimeoutMs)(shown);
         });
         script.expectMessageBox(kStyleQuestion, text(Text::CancelQuestion), kAnswerYes,
                                 text(Text::Title));
@@ -215,10 +207,11 @@ TEST_F(ProcessingDialogTest, ConfirmedCancelEndsAWaitOnAStalledServerPromptly) {
 TEST_F(ProcessingDialogTest, CancelAnsweredNoLetsTheOperationGoOn) {
     // The reply to USER is held back until the press has been answered, so the
     // press lands in the wait for it; then it comes in pieces.
-    ScriptedPeer peer({S("+OK ready\r\n"), C("CAPA\r\n"), S("-ERR unknown command\r\n"),
-                       C("USER bob\r\n"), test::Hold(), S("+OK\r\n", {1, 2, 3}),
-                       C("PASS secret\r\n"), S("+OK logged in\r\n"), C("STAT\r\n"),
-                       S("+OK 0 0\r\n")});
+    ScriptedPeer peer(test::then({test::greeting(),
+                                  test::capa(),
+                                  {C("USER bob\r\n"), test::Hold(), S("+OK\r\n", {1, 2, 3}),
+                                   C("PASS secret\r\n"), S("+OK logged in\r\n")},
+                                  test::stat(0, 0)}));
     TTFPro dialog;
     DialogScript script;
     script.onNextDialog([&](QDialog& shown) {
@@ -228,7 +221,7 @@ TEST_F(ProcessingDialogTest, CancelAnsweredNoLetsTheOperationGoOn) {
                 QTest::keyClick(&dialog, Qt::Key_Escape);
                 peer.release();
             });
-        watchUntilClosed()(shown);
+        untilClosed(kCloseTimeoutMs)(shown);
     });
     script.expectMessageBox(kStyleQuestion, text(Text::CancelQuestion), kAnswerNo,
                             text(Text::Title));
@@ -244,7 +237,7 @@ TEST_F(ProcessingDialogTest, CancelPressedAsTheWorkerReturnsStillCounts) {
     for (const int answer : {kAnswerYes, kAnswerNo}) {
         TTFPro dialog;
         DialogScript script;
-        script.onNextDialog(watchUntilClosed());
+        script.onNextDialog(untilClosed(kCloseTimeoutMs));
         script.expectMessageBox(kStyleQuestion, text(Text::CancelQuestion), answer,
                                 text(Text::Title));
         bool stillRunningAtTheEnd = false;
@@ -300,13 +293,9 @@ std::unique_ptr<TlsTestCertificates> SecuredProcessingDialogTest::certificates_;
 
 TEST_F(SecuredProcessingDialogTest, ShowsTheSecuredLineWhileWaitingForTheGreeting) {
     // The greeting is held back until the secured line has been seen.
-    TlsTestPeer peer(
-        certificates_->serverCertificate(), certificates_->serverKey(),
-        {TlsTestPeer::hold(), TlsTestPeer::send("+OK ready\r\n"), TlsTestPeer::expect("CAPA\r\n"),
-         TlsTestPeer::send("-ERR unknown command\r\n"), TlsTestPeer::expect("USER bob\r\n"),
-         TlsTestPeer::send("+OK\r\n"), TlsTestPeer::expect("PASS secret\r\n"),
-         TlsTestPeer::send("+OK\r\n"), TlsTestPeer::expect("STAT\r\n"),
-         TlsTestPeer::send("+OK 0 0\r\n")});
+    std::vector<TlsTestPeer::Step> steps = TlsTestPeer::playing(test::loginAndStat(0, 0));
+    steps.insert(steps.begin(), TlsTestPeer::hold());
+    TlsTestPeer peer(certificates_->serverCertificate(), certificates_->serverKey(), steps);
     TTFPro dialog;
     DialogScript script;
     QString securedLine;
@@ -318,7 +307,7 @@ TEST_F(SecuredProcessingDialogTest, ShowsTheSecuredLineWhileWaitingForTheGreetin
                 saveScreenshot(dialog, "TTFPro-secured");
                 peer.release();
             });
-        watchUntilClosed()(shown);
+        untilClosed(kCloseTimeoutMs)(shown);
     });
     std::optional<Pop3Client> client = list(dialog, peer);
     ASSERT_TRUE(client);
@@ -337,7 +326,7 @@ TEST_F(SecuredProcessingDialogTest, UntrustedCertificateBoxSaysWhy) {
                      {TlsTestPeer::send("+OK ready\r\n")});
     TTFPro dialog;
     DialogScript script;
-    script.onNextDialog(watchUntilClosed());
+    script.onNextDialog(untilClosed(kCloseTimeoutMs));
     EXPECT_FALSE(list(dialog, peer));
     EXPECT_EQ(shownFailure_, text(Text::ConnectFailed) + "\n\n" +
                                  netFailureText(NetFailure::CertificateUntrusted));

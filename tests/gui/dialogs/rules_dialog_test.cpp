@@ -85,6 +85,7 @@ protected:
 
     static std::vector<std::string> rows(const TFRules& form) {
         std::vector<std::string> shown;
+        shown.reserve(static_cast<std::size_t>(form.LVRules->topLevelItemCount()));
         for (int row = 0; row < form.LVRules->topLevelItemCount(); ++row) {
             shown.push_back(form.LVRules->topLevelItem(row)->text(0).toStdString());
         }
@@ -102,6 +103,7 @@ protected:
                      bool focused = true) {
         EXPECT_EQ(stored(), expected);
         std::vector<std::string> texts;
+        texts.reserve(expected.size());
         for (const RejectionRule& rule : expected) texts.push_back(ruleDisplayText(rule));
         EXPECT_EQ(rows(form), texts);
         EXPECT_EQ(selectedRow(form), selected);
@@ -111,7 +113,7 @@ protected:
     }
 
     // The next dialog is the rule editor: `act` plays the user in it.
-    void inEditor(std::function<void(TFERule&)> act) {
+    void inEditor(const std::function<void(TFERule&)>& act) {
         script.onNextDialog([act](QDialog& dialog) { act(formOf<TFERule>(dialog)); });
     }
 
@@ -126,7 +128,7 @@ protected:
         });
     }
 
-    bool run(std::function<void(TFRules&)> act) {
+    bool run(const std::function<void(TFRules&)>& act) {
         script.onNextDialog([act](QDialog& dialog) { act(formOf<TFRules>(dialog)); });
         return runRulesDialog(rules);
     }

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <QTest>
 #include <utility>
 
 namespace postvane::test {
@@ -89,6 +90,13 @@ void DialogScript::runDialog(QDialog& dialog) {
         ADD_FAILURE() << "the dialog " << dialog.objectName().toStdString() << " was left open";
         dialog.reject();
     }
+}
+
+std::function<void(QDialog&)> untilClosed(int timeoutMs) {
+    return [timeoutMs](QDialog& dialog) {
+        EXPECT_TRUE(QTest::qWaitFor([&] { return !dialog.isVisible(); }, timeoutMs))
+            << "the Processing dialog did not close";
+    };
 }
 
 }  // namespace postvane::test

@@ -80,4 +80,13 @@ private:
     HelpOpener previousHelp_;
 };
 
+// The longest a test lets the Processing dialog run before it must have
+// closed itself.
+inline constexpr int kProcessingCloseTimeoutMs = 15000;
+
+// A step for onNextDialog: lets the Processing dialog run its operation and
+// waits (at most `timeoutMs`) until it has closed itself; a dialog still
+// open then fails the test.
+std::function<void(QDialog&)> untilClosed(int timeoutMs = kProcessingCloseTimeoutMs);
+
 }  // namespace postvane::test

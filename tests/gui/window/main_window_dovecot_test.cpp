@@ -31,16 +31,7 @@ using test::DialogScript;
 using test::DovecotServer;
 using test::TempDir;
 
-constexpr int kCloseTimeoutMs = 15000;
-
-// Lets the Processing dialog run its operation and waits until it has closed
-// itself.
-std::function<void(QDialog&)> untilClosed() {
-    return [](QDialog& dialog) {
-        EXPECT_TRUE(QTest::qWaitFor([&] { return !dialog.isVisible(); }, kCloseTimeoutMs))
-            << "the Processing dialog did not close";
-    };
-}
+using test::untilClosed;
 
 std::string message(int n) {
     return "From: sender" + std::to_string(n) + "@example.com\r\nSubject: Message " +
@@ -155,7 +146,7 @@ TEST(MainWindowOnDovecot, UndoBeforeCloseKeepsEveryMessageAndOnlyCommittedRemova
     window->show();
     window->FormActivate();
     DialogScript script;
-    auto removeRows = [&](std::vector<int> rows) {
+    auto removeRows = [&](const std::vector<int>& rows) {
         for (int row : rows) controlsOf(window).LVMsg->topLevelItem(row)->setSelected(true);
         controlsOf(window).BMark->click();
         std::string question = textEntry(Text::RemoveQuestionFormat);

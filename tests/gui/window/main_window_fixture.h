@@ -44,6 +44,7 @@
 #include "gui/window/scripted_operation_host.h"
 #include "support/directory_entries.h"
 #include "support/file_size_limit.h"
+#include "support/pop3_transcript.h"
 #include "support/scripted_peer.h"
 #include "support/temp_dir.h"
 
@@ -88,20 +89,13 @@ inline std::vector<Message> messages(int count) {
 
 // Login, STAT and one LIST and TOP per message, then `more`.
 inline std::vector<PeerStep> listing(const std::vector<Message>& list,
-                                     std::vector<PeerStep> more = {}) {
-    std::vector<PeerStep> steps = {
-        S("+OK ready\r\n"), C("CAPA\r\n"), S("-ERR unknown command\r\n"),
-        C("USER bob\r\n"),  S("+OK\r\n"),  C("PASS secret\r\n"),
-        S("+OK\r\n"),       C("STAT\r\n"), S("+OK " + std::to_string(list.size()) + " 1000\r\n")};
+                                     const std::vector<PeerStep>& more = {}) {
+    std::vector<PeerStep> steps = test::loginAndStat(static_cast<std::int64_t>(list.size()), 1000);
     for (std::size_t i = 0; i < list.size(); ++i) {
-        const std::string n = std::to_string(i + 1);
-        steps.push_back(C("LIST " + n + "\r\n"));
-        steps.push_back(S("+OK " + n + " " + std::to_string(list[i].size) + "\r\n"));
-        steps.push_back(C("TOP " + n + " 0\r\n"));
-        steps.push_back(S("+OK\r\n" + list[i].header + "\r\n.\r\n"));
+        steps = test::then(
+            steps, test::listed(static_cast<std::int64_t>(i + 1), list[i].size, list[i].header));
     }
-    steps.insert(steps.end(), more.begin(), more.end());
-    return steps;
+    return test::then(steps, more);
 }
 
 inline Account accountOn(const std::string& description, const std::string& host) {

@@ -32,14 +32,7 @@ using test::DialogScript;
 using test::DovecotServer;
 using test::TempDir;
 
-constexpr int kCloseTimeoutMs = 15000;
-
-std::function<void(QDialog&)> untilClosed() {
-    return [](QDialog& dialog) {
-        EXPECT_TRUE(QTest::qWaitFor([&] { return !dialog.isVisible(); }, kCloseTimeoutMs))
-            << "the Processing dialog did not close";
-    };
-}
+using test::untilClosed;
 
 TEST(MainWindowOnIpv6, BracketedAddressTypedInTheAccountDialogLists) {
     if (!test::ipv6LoopbackAvailable()) GTEST_SKIP() << "no IPv6 here: ::1 cannot be bound";

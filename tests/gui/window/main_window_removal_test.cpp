@@ -31,7 +31,7 @@ std::vector<PeerStep> joined(std::vector<std::vector<PeerStep>> parts) {
 class RemovalTest : public MainWindowTest {
 protected:
     // Marks the rows at `indexes` and removes them, answering Yes.
-    void removeRows(TFMain& window, std::vector<int> indexes) {
+    void removeRows(TFMain& window, const std::vector<int>& indexes) {
         for (int index : indexes) {
             window.session().messages().itemAt(index)->mark = DeletionMark::MarkedForDeletion;
         }

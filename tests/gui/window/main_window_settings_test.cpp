@@ -170,8 +170,8 @@ TEST_F(MainWindowTest, FilterSwitchesConfirmedSaveTheFileAndRelabelButKeepTheMar
 
 TEST_F(MainWindowTest, AWindowClosedBeforeItWasEverActivatedKeepsTheAccountsFile) {
     const std::string path = config.file(text(Text::AccountsFileName));
-    const std::string original = test::readFileBytes(
-        std::string(std::getenv("POSTVANE_TEST_DATA")) + "/settings/two-accounts.cnf");
+    const std::string original =
+        test::readFileBytes(test::testDataFile("settings/two-accounts.cnf"));
     test::writeFileBytes(path, original);
     auto window = std::make_unique<TFMain>(StartOptions{config.path().string()});
     window->show();
@@ -228,7 +228,7 @@ namespace {
 
 // Edits account `row` in the preferences through the account dialog, where
 // `act` plays the user, and confirms the preferences with OK.
-void editAccountInPreferences(TFMain& window, int row, std::function<void(TFAEdit&)> act) {
+void editAccountInPreferences(TFMain& window, int row, const std::function<void(TFAEdit&)>& act) {
     DialogScript script;
     script.onNextDialog([row](QDialog& dialog) {
         auto& options = static_cast<TFOptions&>(dialog);
@@ -314,7 +314,7 @@ TEST_F(MainWindowTest, SignInMethodsAreReadFromTheStoreAndSavedWhenTheyChange) {
     // Saved under each account's own group; the group of user and host goes.
     EXPECT_NE(saved.find("[account 1]\nlater-key=kept\n"), std::string::npos) << saved;
     EXPECT_NE(saved.find("[account 2]\nsign-in=oauth2\n"), std::string::npos) << saved;
-    EXPECT_EQ(saved.find("@"), std::string::npos) << saved;
+    EXPECT_EQ(saved.find('@'), std::string::npos) << saved;
 }
 
 // A value of postvane.ini that names nothing known is told once, in one box,

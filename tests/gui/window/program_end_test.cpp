@@ -17,6 +17,7 @@
 #include "core/text/text_table.h"
 #include "support/directory_entries.h"
 #include "support/file_size_limit.h"
+#include "support/pop3_transcript.h"
 #include "support/scripted_peer.h"
 #include "support/temp_dir.h"
 
@@ -32,16 +33,9 @@ using test::ScriptedPeer;
 // Login, STAT and two messages from a banned sender, so that both are marked
 // for deletion when they arrive.
 std::vector<PeerStep> listingOfTwoBannedMessages() {
-    std::vector<PeerStep> steps = {S("+OK ready\r\n"), C("CAPA\r\n"), S("-ERR unknown command\r\n"),
-                                   C("USER bob\r\n"),  S("+OK\r\n"),  C("PASS secret\r\n"),
-                                   S("+OK\r\n"),       C("STAT\r\n"), S("+OK 2 200\r\n")};
-    for (const char* n : {"1", "2"}) {
-        steps.push_back(C(std::string("LIST ") + n + "\r\n"));
-        steps.push_back(S(std::string("+OK ") + n + " 100\r\n"));
-        steps.push_back(C(std::string("TOP ") + n + " 0\r\n"));
-        steps.push_back(S("+OK\r\nFrom: someone@spam.example\r\nSubject: buy\r\n\r\n.\r\n"));
-    }
-    return steps;
+    const std::string header = "From: someone@spam.example\r\nSubject: buy\r\n";
+    return test::then(
+        {test::loginAndStat(2, 200), test::listed(1, 100, header), test::listed(2, 100, header)});
 }
 
 class ProgramEndTest : public ::testing::Test {
