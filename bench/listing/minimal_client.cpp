@@ -10,18 +10,17 @@
 #include <cstdlib>
 
 #include "bench_support.h"
-#include "core/mail/socket_layer.h"
 
 namespace postvane::bench {
 
-MinimalClient::MinimalClient(int port, bool sameOptions) {
+MinimalClient::MinimalClient(int port, bool sameOptions)
+    : MinimalClient("127.0.0.1", port, sameOptions) {}
+
+MinimalClient::MinimalClient(const std::string& ipv4, int port, bool sameOptions) {
     fd_ = ::socket(AF_INET, SOCK_STREAM, 0);
     if (fd_ >= 0 && sameOptions) {
-        int size = kSocketBufferSize;
         int off = 0;
         linger abortive{1, 0};
-        ::setsockopt(fd_, SOL_SOCKET, SO_SNDBUF, &size, sizeof size);
-        ::setsockopt(fd_, SOL_SOCKET, SO_RCVBUF, &size, sizeof size);
         ::setsockopt(fd_, SOL_SOCKET, SO_LINGER, &abortive, sizeof abortive);
         ::setsockopt(fd_, SOL_SOCKET, SO_KEEPALIVE, &off, sizeof off);
         ::setsockopt(fd_, IPPROTO_TCP, TCP_NODELAY, &off, sizeof off);
@@ -29,8 +28,7 @@ MinimalClient::MinimalClient(int port, bool sameOptions) {
     sockaddr_in peer{};
     peer.sin_family = AF_INET;
     peer.sin_port = htons(static_cast<std::uint16_t>(port));
-    peer.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    ok_ = fd_ >= 0 && ::connect(fd_, reinterpret_cast<sockaddr*>(&peer), sizeof peer) == 0;
+    ok_ = fd_ >= 0 && ::inet_pton(AF_INET, ipv4.c_str(), &peer.sin_addr) == 1 && ::connect(fd_, reinterpret_cast<sockaddr*>(&peer), sizeof peer) == 0;
 }
 
 MinimalClient::~MinimalClient() {

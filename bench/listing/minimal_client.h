@@ -10,9 +10,11 @@ namespace postvane::bench {
 class MinimalClient {
 public:
     // Connects to the loopback `port`. With `sameOptions` the socket gets the
-    // buffer sizes, linger and Nagle settings our connections get, so that
-    // only the code differs.
+    // linger, keep-alive and Nagle settings our connections get (the buffer
+    // sizes stay the kernel's, as ours do), so that only the code differs.
     MinimalClient(int port, bool sameOptions);
+    // Connects to `port` of the IPv4 address `ipv4`, options as above.
+    MinimalClient(const std::string& ipv4, int port, bool sameOptions);
     ~MinimalClient();
     MinimalClient(const MinimalClient&) = delete;
     MinimalClient& operator=(const MinimalClient&) = delete;
