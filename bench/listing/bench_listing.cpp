@@ -11,7 +11,8 @@
 // between the messages of ours, so that both see the same state of the machine.
 //
 //   bench_listing <path of bench-listing.py> [messages] [rounds]
-//   [ours|client|minimal|minimal-default|interleaved]
+//   [ours|client|minimal|minimal-default|interleaved|delays]
+//   bench_listing <path of bench-listing.py> 0 <rounds> startup <program> <minimal login>
 
 #include <arpa/inet.h>
 #include <netinet/in.h>
@@ -42,6 +43,7 @@
 #include "listing/interleaving.h"
 #include "listing/minimal_client.h"
 #include "listing/slice_clients.h"
+#include "listing/startup_table.h"
 #include "support/dovecot_server.h"
 
 namespace {
@@ -311,6 +313,10 @@ int main(int argc, char** argv) {
     if (!postvane::test::DovecotServer::available()) {
         std::fprintf(stderr, "dovecot is not installed\n");
         return 1;
+    }
+    if (only == "startup" && argc > 6) {
+        printStartupTable(argv[5], argv[6], rounds);
+        return 0;
     }
     // Dovecot and every process it starts inherit the first CPU; this one
     // and poplib take the second.

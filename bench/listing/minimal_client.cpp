@@ -9,7 +9,7 @@
 #include <cstdint>
 #include <cstdlib>
 
-#include "bench_support.h"
+#include "listing/bench_account.h"
 
 namespace postvane::bench {
 
