@@ -94,6 +94,25 @@ TEST(ProgramWithoutDisplay, ListPrintsTheTableAsTheCommandLineProgramDoes) {
     EXPECT_TRUE(again.playedToTheEnd()) << again.failure();
 }
 
+// Qt and the desktop part are loaded only for a window: a command-line run
+// pays for neither. The loader's own account of what it loaded shows it.
+TEST(ProgramWithoutDisplay, CommandLineRunLoadsNoQt) {
+    ScriptedPeer peer(twoMessagesListed());
+    CliSettings settings({accountFor(peer.address(), "bob", "s3cret!")});
+    CliLaunch launch;
+    launch.arguments = joined(settings.configArguments(), {"--list"});
+    launch.program = POSTVANE_PROGRAM_PATH;
+    launch.environment = {"LD_DEBUG=files"};
+    CliResult result = runCli(launch);
+    EXPECT_EQ(result.exitStatus, 0) << result.err;
+    EXPECT_TRUE(peer.playedToTheEnd()) << peer.failure();
+    // The account of the loader is there (the C library at least) ...
+    EXPECT_NE(result.err.find("file=libc.so"), std::string::npos) << result.err;
+    // ... and names neither Qt nor the desktop part.
+    EXPECT_EQ(result.err.find("libQt6"), std::string::npos) << result.err;
+    EXPECT_EQ(result.err.find("postvane-desktop"), std::string::npos) << result.err;
+}
+
 TEST(ProgramWithoutDisplay, HelpAndVersionNeedNoDisplay) {
     // --help is the command line's, -h the desktop's: both print the usage.
     for (const char* help : {"--help", "-h"}) {
