@@ -35,8 +35,9 @@ MinimalClient::~MinimalClient() {
     if (fd_ >= 0) ::close(fd_);
 }
 
-bool MinimalClient::logIn() {
-    return ok_ && readUntil("\r\n") && command("USER " + std::string(kUser) + "\r\n") &&
+bool MinimalClient::logIn(const char* user) {
+    return ok_ && readUntil("\r\n") &&
+           command("USER " + std::string(user != nullptr ? user : kUser) + "\r\n") &&
            command("PASS " + std::string(kPassword) + "\r\n");
 }
 
@@ -53,9 +54,10 @@ bool MinimalClient::quit() {
     return command("QUIT\r\n");
 }
 
-long MinimalClient::listAll() {
-    if (!logIn() || !stat()) return -1;
+long MinimalClient::listAll(const char* user, long limit) {
+    if (!logIn(user) || !stat()) return -1;
     long count = std::strtol(reply_.c_str() + 4, nullptr, 10);
+    if (limit >= 0 && limit < count) count = limit;
     for (long n = 1; n <= count; ++n) {
         if (!listOne(n)) return -1;
     }
@@ -78,6 +80,7 @@ bool MinimalClient::readUntil(std::string_view end) {
         char chunk[16384];
         ssize_t got = ::recv(fd_, chunk, sizeof chunk, 0);
         if (got <= 0) return false;
+        bytesReceived_ += got;
         pending_.append(chunk, static_cast<std::size_t>(got));
     }
 }
