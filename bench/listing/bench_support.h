@@ -4,8 +4,8 @@
 #include <string_view>
 
 #include "core/mail/net_context.h"
-#include "listing/bench_account.h"
 #include "core/session/operation_host.h"
+#include "listing/bench_account.h"
 
 namespace postvane::bench {
 

@@ -28,7 +28,8 @@ MinimalClient::MinimalClient(const std::string& ipv4, int port, bool sameOptions
     sockaddr_in peer{};
     peer.sin_family = AF_INET;
     peer.sin_port = htons(static_cast<std::uint16_t>(port));
-    ok_ = fd_ >= 0 && ::inet_pton(AF_INET, ipv4.c_str(), &peer.sin_addr) == 1 && ::connect(fd_, reinterpret_cast<sockaddr*>(&peer), sizeof peer) == 0;
+    ok_ = fd_ >= 0 && ::inet_pton(AF_INET, ipv4.c_str(), &peer.sin_addr) == 1 &&
+          ::connect(fd_, reinterpret_cast<sockaddr*>(&peer), sizeof peer) == 0;
 }
 
 MinimalClient::~MinimalClient() {

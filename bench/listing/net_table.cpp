@@ -59,7 +59,8 @@ void fillMaildir(const std::string& tools, const std::string& maildir, long coun
     std::string owner = "None";
     if (::geteuid() == 0) {
         if (const passwd* nobody = ::getpwnam("nobody")) {
-            owner = "(" + std::to_string(nobody->pw_uid) + "," + std::to_string(nobody->pw_gid) + ")";
+            owner =
+                "(" + std::to_string(nobody->pw_uid) + "," + std::to_string(nobody->pw_gid) + ")";
         }
     }
     const std::string line = "python3 -c 'import sys; sys.path.insert(0, \"" + tools +
@@ -167,8 +168,8 @@ struct Server {
 
 // Our pipelined listing over the server side's loopback, no line between.
 void printLoopback(const NetRun& run, const Server& server) {
-    std::printf("\nloopback (no line), ours pipelined, %ld messages, median of %d:\n",
-                run.messages, run.rounds);
+    std::printf("\nloopback (no line), ours pipelined, %ld messages, median of %d:\n", run.messages,
+                run.rounds);
     for (const char* shape : kShapes) {
         std::vector<double> wall, cpu;
         for (int round = 0; round < run.rounds; ++round) {
@@ -200,9 +201,9 @@ double timeLogin(int port, const std::string& user) {
 void runRound(const NetRun& run, const Server& server, const std::string& shape, bool tls,
               int round, CaseTimes& times) {
     const int port = tls ? server.dovecot.tlsPort() : server.dovecot.port();
-    const std::string host = tls ? "pop3s://" + std::string(kCertificateName) + ":" +
-                                       std::to_string(port)
-                                 : std::string(kServerSide) + ":" + std::to_string(port);
+    const std::string host =
+        tls ? "pop3s://" + std::string(kCertificateName) + ":" + std::to_string(port)
+            : std::string(kServerSide) + ":" + std::to_string(port);
     const long slow = std::min(run.oneAtATimeMessages, run.messages);
     double single = 0, minimal = NAN, poplib = 0;
     const std::vector<std::function<void()>> contenders = {
@@ -228,7 +229,8 @@ void runRound(const NetRun& run, const Server& server, const std::string& shape,
 
 void printCase(const NetRun& run, const Server& server, const std::string& shape, bool tls) {
     CaseTimes times;
-    for (int round = 0; round < run.rounds; ++round) runRound(run, server, shape, tls, round, times);
+    for (int round = 0; round < run.rounds; ++round)
+        runRound(run, server, shape, tls, round, times);
     const double limit = physicalLimit(run, server.bytes.at(shape), tls);
     // With the server's own time: a plain login as the minimal client makes
     // it, the bytes at the line's rate and the listing's round trip (and the
@@ -239,12 +241,12 @@ void printCase(const NetRun& run, const Server& server, const std::string& shape
     std::printf(
         "| %g ms | %s | %s | %.3f s | %.3f s | %.3f s (%.2f×, %.2f×) | %.3f s | %s | %.3f s | %s | "
         "%.2f |\n",
-                run.roundTripMs, shape.c_str(), tls ? "pop3s" : "plain", limit, floor, piped,
-                piped / limit, piped / floor, median(times.single),
-                tls ? "–" : (std::to_string(median(times.minimal)).substr(0, 5) + " s").c_str(),
-                median(times.poplib),
-                tls ? "–" : std::to_string(median(times.singleToMinimal)).substr(0, 4).c_str(),
-                median(times.singleToPoplib));
+        run.roundTripMs, shape.c_str(), tls ? "pop3s" : "plain", limit, floor, piped, piped / limit,
+        piped / floor, median(times.single),
+        tls ? "–" : (std::to_string(median(times.minimal)).substr(0, 5) + " s").c_str(),
+        median(times.poplib),
+        tls ? "–" : std::to_string(median(times.singleToMinimal)).substr(0, 4).c_str(),
+        median(times.singleToPoplib));
     std::fflush(stdout);
 }
 
@@ -259,8 +261,8 @@ void printNetTable(const NetRun& run) {
     std::printf(
         "\n%g ms, %g Mbit/s: ours pipelined lists %ld messages, the one-at-a-time clients "
         "(ours, minimal, poplib) the first %ld; median of %d rounds\n",
-        run.roundTripMs, run.rateMbit, run.messages,
-        std::min(run.oneAtATimeMessages, run.messages), run.rounds);
+        run.roundTripMs, run.rateMbit, run.messages, std::min(run.oneAtATimeMessages, run.messages),
+        run.rounds);
     std::printf(
         "| rtt | shape | | physical limit | login + transfer | ours pipelined (× each) | "
         "ours one at a time | "

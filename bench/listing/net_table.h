@@ -7,12 +7,12 @@ namespace postvane::bench {
 // Where the benchmark finds the link it runs over (netlink.py, already up)
 // and what it lists there.
 struct NetRun {
-    std::string poplibScript;  // bench-listing.py
+    std::string poplibScript;    // bench-listing.py
     std::string toolsDirectory;  // the folder of netlink.py and mailshapes.py
-    std::string linkName;  // the link's name: its namespaces are <name>-c and <name>-s
+    std::string linkName;        // the link's name: its namespaces are <name>-c and <name>-s
     double roundTripMs = 0;
     double rateMbit = 0;
-    long messages = 1000;  // listed by our pipelined listing
+    long messages = 1000;           // listed by our pipelined listing
     long oneAtATimeMessages = 100;  // listed by every one-at-a-time client
     int rounds = 3;
 };

@@ -19,8 +19,7 @@
 #include "gui/window/toolbar_icons.h"
 
 // The one name the part shows the program; everything else in it is hidden.
-extern "C" __attribute__((visibility("default"))) int postvane_run_desktop(int argc,
-                                                                            char** argv) {
+extern "C" __attribute__((visibility("default"))) int postvane_run_desktop(int argc, char** argv) {
     using namespace postvane;
     installOutOfMemoryHandler();
     decipherTextTable();

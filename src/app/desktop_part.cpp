@@ -17,7 +17,7 @@ int runDesktopPart(int argc, char** argv) {
     if (!part) {
         std::fprintf(stderr,
                      "postvane: the desktop part %s is neither beside the program nor in "
-                     "../lib/postvane/\n",
+                     "../lib/postvane/parts/\n",
                      kDesktopPartFile);
         return kExitNoDesktopPart;
     }

@@ -11,7 +11,7 @@ inline constexpr const char* kDesktopPartFile = "postvane-desktop.so";
 inline constexpr const char* kDesktopEntryName = "postvane_run_desktop";
 using DesktopEntry = int (*)(int argc, char** argv);
 
-// Loads the desktop part (beside the program, else in lib/postvane/ of its
+// Loads the desktop part (beside the program, else in lib/postvane/parts/ of its
 // prefix) and hands the run to it with the program's arguments; returns the
 // exit status it gives. When the part cannot be found or loaded, says so on
 // standard error and returns kExitNoDesktopPart.

@@ -261,8 +261,8 @@ bool DovecotServer::start(const std::vector<User>& users) {
     if (oauth2_) writeFileBytes(dir_.file("oauth2.conf"), oauth2Settings(*oauth2_));
     std::string hosts = loopbackText(family_);
     if (!alsoListenOn_.empty()) hosts += ", " + alsoListenOn_;
-    writeFileBytes(config, configText(dir_.path(), hosts, port_, mailUid_, mailGid_, tls_,
-                                      tlsPort_, oauth2_));
+    writeFileBytes(
+        config, configText(dir_.path(), hosts, port_, mailUid_, mailGid_, tls_, tlsPort_, oauth2_));
 
     std::string output = dir_.file("dovecot.out");
     posix_spawn_file_actions_t actions;

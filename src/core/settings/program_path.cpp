@@ -82,7 +82,7 @@ std::optional<std::string> findDataFile(std::string_view program, std::string_vi
 }
 
 std::optional<std::string> findProgramPart(std::string_view program, std::string_view name) {
-    return findBesideOrUnderPrefix(program, "/lib/postvane/", name);
+    return findBesideOrUnderPrefix(program, "/lib/postvane/parts/", name);
 }
 
 }  // namespace postvane

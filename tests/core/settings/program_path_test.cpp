@@ -101,11 +101,11 @@ TEST(FindDataFile, BesideTheProgramFirstThenInTheSharedDataDirectoryOfItsPrefix)
 TEST(FindProgramPart, BesideTheProgramFirstThenInTheLibraryDirectoryOfItsPrefix) {
     test::TempDir prefix;
     std::filesystem::create_directories(prefix.path() / "bin");
-    std::filesystem::create_directories(prefix.path() / "lib/postvane");
+    std::filesystem::create_directories(prefix.path() / "lib/postvane/parts");
     std::filesystem::create_directories(prefix.path() / "share/postvane");
     const std::string program = (prefix.path() / "bin/postvane").string();
     const std::string beside = (prefix.path() / "bin/part.so").string();
-    const std::string installed = (prefix.path() / "lib/postvane/part.so").string();
+    const std::string installed = (prefix.path() / "lib/postvane/parts/part.so").string();
 
     // The data directory is not where the program's parts are.
     test::writeFileBytes((prefix.path() / "share/postvane/part.so").string(), "data");
