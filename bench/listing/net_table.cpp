@@ -171,16 +171,19 @@ void printLoopback(const NetRun& run, const Server& server) {
     std::printf("\nloopback (no line), ours pipelined, %ld messages, median of %d:\n", run.messages,
                 run.rounds);
     for (const char* shape : kShapes) {
-        std::vector<double> wall, cpu;
-        for (int round = 0; round < run.rounds; ++round) {
-            const Timed timed =
-                listOurs(std::string(kServerLoopback) + ":" + std::to_string(server.dovecot.port()),
-                         shape, run.messages, false);
-            wall.push_back(timed.wall);
-            cpu.push_back(timed.cpu);
+        for (bool tls : {false, true}) {
+            const std::string host =
+                (tls ? "pop3s://" : "") + std::string(kServerLoopback) + ":" +
+                std::to_string(tls ? server.dovecot.tlsPort() : server.dovecot.port());
+            std::vector<double> wall, cpu;
+            for (int round = 0; round < run.rounds; ++round) {
+                const Timed timed = listOurs(host, shape, run.messages, false);
+                wall.push_back(timed.wall);
+                cpu.push_back(timed.cpu);
+            }
+            std::printf("  %-5s %-5s  %.3f s   cpu %.3f s   (%lld bytes from the server)\n", shape,
+                        tls ? "pop3s" : "plain", median(wall), median(cpu), server.bytes.at(shape));
         }
-        std::printf("  %-5s  %.3f s   cpu %.3f s   (%lld bytes from the server)\n", shape,
-                    median(wall), median(cpu), server.bytes.at(shape));
     }
 }
 
@@ -255,9 +258,9 @@ void printCase(const NetRun& run, const Server& server, const std::string& shape
 void printNetTable(const NetRun& run) {
     if (!enterNamespace(run.linkName + "-s")) fail("no namespace " + run.linkName + "-s");
     const Server server(run);
+    test::trustOnly(server.certificates.authorityFile(), server.certificates.emptyDirectory());
     if (run.roundTripMs == 0) printLoopback(run, server);
     if (!enterNamespace(run.linkName + "-c")) fail("no namespace " + run.linkName + "-c");
-    test::trustOnly(server.certificates.authorityFile(), server.certificates.emptyDirectory());
     std::printf(
         "\n%g ms, %g Mbit/s: ours pipelined lists %ld messages, the one-at-a-time clients "
         "(ours, minimal, poplib) the first %ld; median of %d rounds\n",
