@@ -113,6 +113,24 @@ TEST(ProgramWithoutDisplay, CommandLineRunLoadsNoQt) {
     EXPECT_EQ(result.err.find("postvane-desktop"), std::string::npos) << result.err;
 }
 
+// A copy of the program without its desktop part beside it or under its
+// prefix says where it looked, once a display is there, and shows nothing.
+TEST(ProgramWithoutDisplay, WithoutItsDesktopPartTheProgramSaysWhereItLooked) {
+    test::TempDir prefix;
+    std::filesystem::create_directories(prefix.path() / "bin");
+    const std::filesystem::path copy = prefix.path() / "bin/postvane";
+    std::filesystem::copy_file(POSTVANE_PROGRAM_PATH, copy);
+    CliLaunch launch;
+    launch.program = copy.string();
+    launch.environment = {"QT_QPA_PLATFORM=offscreen"};
+    CliResult result = runCli(launch);
+    EXPECT_EQ(result.exitStatus, 1) << result.err;
+    EXPECT_EQ(result.err,
+              "postvane: the desktop part postvane-desktop.so is neither beside the program nor "
+              "in ../lib/postvane/parts/\n");
+    EXPECT_EQ(result.out, "");
+}
+
 TEST(ProgramWithoutDisplay, HelpAndVersionNeedNoDisplay) {
     // --help is the command line's, -h the desktop's: both print the usage.
     for (const char* help : {"--help", "-h"}) {
