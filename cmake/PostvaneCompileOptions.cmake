@@ -13,6 +13,14 @@ function(postvane_apply_compile_options target)
   endif()
 endfunction()
 
+# A static library that also goes into a loadable module: position-independent
+# code, compiled as if none of its functions could be replaced at load time
+# (as in a program), so that calls within it still inline.
+function(postvane_allow_in_module target)
+  set_target_properties(${target} PROPERTIES POSITION_INDEPENDENT_CODE ON)
+  target_compile_options(${target} PRIVATE -fno-semantic-interposition)
+endfunction()
+
 if(POSTVANE_SANITIZE)
   # -fno-sanitize-recover makes every UBSan report fatal, so a report fails the test.
   add_compile_options(-fsanitize=address,undefined -fno-sanitize-recover=all -fno-omit-frame-pointer -g)

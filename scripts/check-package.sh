@@ -3,7 +3,8 @@
 # build tree BUILD_DIR (cpack; the tree must be built) and checks it:
 # lintian shows no error and no missing hardening, the desktop entry and the
 # AppStream metainfo validate, the package holds every file an install
-# needs, its Depends was computed, and the program unpacked from it runs
+# needs (the desktop part too, which links Qt where the program does not),
+# its Depends was computed, and the program unpacked from it runs
 # --version and --help and finds its help file beside itself in the
 # unpacked tree. ./run builds build/, the tree it is given, with Debian's
 # flags.
@@ -71,6 +72,7 @@ trap 'rm -rf "$unpacked"' EXIT
 dpkg-deb -x "$package" "$unpacked"
 
 for file in usr/bin/postvane \
+            usr/lib/postvane/parts/postvane-desktop.so \
             usr/share/postvane/postvane-help.html \
             usr/share/applications/postvane.desktop \
             usr/share/metainfo/postvane.metainfo.xml \
@@ -109,6 +111,14 @@ if ! help_output=$("$program" --help); then problem "$program --help failed"; fi
 printf '%s\n' "$help_output" | grep -q -- '--delete-marked' ||
   problem "--help does not print the usage"
 echo "--help: $(printf '%s\n' "$help_output" | wc -l) lines of usage"
+
+# The window's part is loaded by the program, not by the loader: it must
+# resolve every library it names, and the program must load none of Qt.
+part="$unpacked/usr/lib/postvane/parts/postvane-desktop.so"
+if [ -f "$part" ] && ldd "$part" | grep -q 'not found'; then
+  problem "the desktop part names a library that is not there: $(ldd "$part" | grep 'not found')"
+fi
+if ldd "$program" | grep -q 'libQt6'; then problem "the program itself links Qt"; fi
 
 if [ $status -eq 0 ]; then echo "package check: passed"; fi
 exit $status

@@ -11,7 +11,10 @@
 // between the messages of ours, so that both see the same state of the machine.
 //
 //   bench_listing <path of bench-listing.py> [messages] [rounds]
-//   [ours|client|minimal|minimal-default|interleaved]
+//   [ours|client|minimal|minimal-default|interleaved|delays]
+//   bench_listing <path of bench-listing.py> 0 <rounds> startup <program> <minimal login>
+//   bench_listing <path of bench-listing.py> <messages> <rounds> net <tools> <link> <rtt ms>
+//       <Mbit/s> <one-at-a-time messages>   (over netlink.py's link; see net_table.h)
 
 #include <arpa/inet.h>
 #include <netinet/in.h>
@@ -41,7 +44,9 @@
 #include "listing/delay_table.h"
 #include "listing/interleaving.h"
 #include "listing/minimal_client.h"
+#include "listing/net_table.h"
 #include "listing/slice_clients.h"
+#include "listing/startup_table.h"
 #include "support/dovecot_server.h"
 
 namespace {
@@ -311,6 +316,23 @@ int main(int argc, char** argv) {
     if (!postvane::test::DovecotServer::available()) {
         std::fprintf(stderr, "dovecot is not installed\n");
         return 1;
+    }
+    if (only == "startup" && argc > 6) {
+        printStartupTable(argv[5], argv[6], rounds);
+        return 0;
+    }
+    if (only == "net" && argc > 9) {
+        NetRun run;
+        run.poplibScript = poplibScript;
+        run.toolsDirectory = argv[5];
+        run.linkName = argv[6];
+        run.roundTripMs = std::strtod(argv[7], nullptr);
+        run.rateMbit = std::strtod(argv[8], nullptr);
+        run.messages = count;
+        run.oneAtATimeMessages = std::strtol(argv[9], nullptr, 10);
+        run.rounds = rounds;
+        printNetTable(run);
+        return 0;
     }
     // Dovecot and every process it starts inherit the first CPU; this one
     // and poplib take the second.

@@ -5,7 +5,11 @@ Logs in with USER/PASS, sends STAT, then LIST n and TOP n 0 for every message,
 and QUIT. Prints the wall time from the connection to the end of QUIT, in
 seconds, and the number of messages listed.
 
-    bench-listing.py HOST PORT USER PASSWORD
+    bench-listing.py HOST PORT USER PASSWORD [LIMIT [tls]]
+
+With LIMIT it lists only the first LIMIT messages (all when LIMIT is 0 or
+more than there are); with "tls" it speaks TLS from the first byte (pop3s)
+and trusts any certificate.
 
 With --slices it lists only when told to, so that the benchmark can
 interleave it with another client: it logs in and sends STAT, then reads
@@ -16,6 +20,7 @@ that step took.
     bench-listing.py --slices HOST PORT USER PASSWORD
 """
 import poplib
+import ssl
 import sys
 import time
 
@@ -26,17 +31,25 @@ def list_messages(pop, first, last):
         pop.top(n, 0)
 
 
-def log_in(host, port, user, password):
-    pop = poplib.POP3(host, int(port))
+def log_in(host, port, user, password, tls=False):
+    if tls:
+        context = ssl.create_default_context()
+        context.check_hostname = False
+        context.verify_mode = ssl.CERT_NONE
+        pop = poplib.POP3_SSL(host, int(port), context=context)
+    else:
+        pop = poplib.POP3(host, int(port))
     pop.user(user)
     pop.pass_(password)
     return pop
 
 
-def whole_listing(host, port, user, password):
+def whole_listing(host, port, user, password, limit="0", tls=""):
     start = time.perf_counter()
-    pop = log_in(host, port, user, password)
+    pop = log_in(host, port, user, password, tls == "tls")
     count, _ = pop.stat()
+    if 0 < int(limit) < count:
+        count = int(limit)
     list_messages(pop, 1, count)
     pop.quit()
     print(f"{time.perf_counter() - start:.6f} {count}")
@@ -66,7 +79,7 @@ def main():
     if sys.argv[1] == "--slices":
         slices(*sys.argv[2:6])
     else:
-        whole_listing(*sys.argv[1:5])
+        whole_listing(*sys.argv[1:7])
 
 
 if __name__ == "__main__":

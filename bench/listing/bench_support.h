@@ -5,14 +5,11 @@
 
 #include "core/mail/net_context.h"
 #include "core/session/operation_host.h"
+#include "listing/bench_account.h"
 
 namespace postvane::bench {
 
 using Clock = std::chrono::steady_clock;
-
-// The one mailbox of the benchmark's Dovecot.
-inline constexpr const char* kUser = "bench";
-inline constexpr const char* kPassword = "bench-pass";
 
 inline double secondsSince(Clock::time_point start) {
     return std::chrono::duration<double>(Clock::now() - start).count();

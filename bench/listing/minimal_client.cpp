@@ -9,19 +9,18 @@
 #include <cstdint>
 #include <cstdlib>
 
-#include "bench_support.h"
-#include "core/mail/socket_layer.h"
+#include "listing/bench_account.h"
 
 namespace postvane::bench {
 
-MinimalClient::MinimalClient(int port, bool sameOptions) {
+MinimalClient::MinimalClient(int port, bool sameOptions)
+    : MinimalClient("127.0.0.1", port, sameOptions) {}
+
+MinimalClient::MinimalClient(const std::string& ipv4, int port, bool sameOptions) {
     fd_ = ::socket(AF_INET, SOCK_STREAM, 0);
     if (fd_ >= 0 && sameOptions) {
-        int size = kSocketBufferSize;
         int off = 0;
         linger abortive{1, 0};
-        ::setsockopt(fd_, SOL_SOCKET, SO_SNDBUF, &size, sizeof size);
-        ::setsockopt(fd_, SOL_SOCKET, SO_RCVBUF, &size, sizeof size);
         ::setsockopt(fd_, SOL_SOCKET, SO_LINGER, &abortive, sizeof abortive);
         ::setsockopt(fd_, SOL_SOCKET, SO_KEEPALIVE, &off, sizeof off);
         ::setsockopt(fd_, IPPROTO_TCP, TCP_NODELAY, &off, sizeof off);
@@ -29,16 +28,17 @@ MinimalClient::MinimalClient(int port, bool sameOptions) {
     sockaddr_in peer{};
     peer.sin_family = AF_INET;
     peer.sin_port = htons(static_cast<std::uint16_t>(port));
-    peer.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    ok_ = fd_ >= 0 && ::connect(fd_, reinterpret_cast<sockaddr*>(&peer), sizeof peer) == 0;
+    ok_ = fd_ >= 0 && ::inet_pton(AF_INET, ipv4.c_str(), &peer.sin_addr) == 1 &&
+          ::connect(fd_, reinterpret_cast<sockaddr*>(&peer), sizeof peer) == 0;
 }
 
 MinimalClient::~MinimalClient() {
     if (fd_ >= 0) ::close(fd_);
 }
 
-bool MinimalClient::logIn() {
-    return ok_ && readUntil("\r\n") && command("USER " + std::string(kUser) + "\r\n") &&
+bool MinimalClient::logIn(const char* user) {
+    return ok_ && readUntil("\r\n") &&
+           command("USER " + std::string(user != nullptr ? user : kUser) + "\r\n") &&
            command("PASS " + std::string(kPassword) + "\r\n");
 }
 
@@ -55,9 +55,10 @@ bool MinimalClient::quit() {
     return command("QUIT\r\n");
 }
 
-long MinimalClient::listAll() {
-    if (!logIn() || !stat()) return -1;
+long MinimalClient::listAll(const char* user, long limit) {
+    if (!logIn(user) || !stat()) return -1;
     long count = std::strtol(reply_.c_str() + 4, nullptr, 10);
+    if (limit >= 0 && limit < count) count = limit;
     for (long n = 1; n <= count; ++n) {
         if (!listOne(n)) return -1;
     }
@@ -80,6 +81,7 @@ bool MinimalClient::readUntil(std::string_view end) {
         char chunk[16384];
         ssize_t got = ::recv(fd_, chunk, sizeof chunk, 0);
         if (got <= 0) return false;
+        bytesReceived_ += got;
         pending_.append(chunk, static_cast<std::size_t>(got));
     }
 }

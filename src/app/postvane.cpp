@@ -1,7 +1,6 @@
-// The program entry: picks the mode from the command line, then runs the
-// desktop program with its one main window.
-#include <QApplication>
-#include <QSessionManager>
+// The program entry: picks the mode from the command line. The command-line
+// mode runs here, without Qt; the desktop program is a part of its own,
+// loaded only once a window is to be shown (desktop_part.h).
 #include <algorithm>
 #include <cstdio>
 #include <string>
@@ -13,9 +12,7 @@
 #include "core/settings/memory.h"
 #include "core/text/own_texts.h"
 #include "core/text/text_table.h"
-#include "gui/platform/termination_signals.h"
-#include "gui/window/main_window.h"
-#include "gui/window/toolbar_icons.h"
+#include "desktop_part.h"
 
 namespace {
 
@@ -29,8 +26,7 @@ int main(int argc, char** argv) {
     installOutOfMemoryHandler();
     const ProgramArguments arguments =
         readProgramArguments(std::vector<std::string_view>(argv, argv + std::max(argc, 0)));
-    // The command-line mode runs before any Qt object exists, so that it
-    // needs no display.
+    // The command-line mode needs no display and no Qt.
     if (arguments.mode == ProgramMode::CommandLine) return runCommandLine(arguments);
 
     decipherTextTable();
@@ -39,40 +35,13 @@ int main(int argc, char** argv) {
                      std::string(usageText()).c_str());
         return kExitUsage;
     }
-    const DesktopOptions& commandLine = arguments.desktop;
-    if (commandLine.help) {
+    if (arguments.desktop.help) {
         std::fputs(std::string(usageText()).c_str(), stdout);
         return 0;
     }
-
     if (!displayAvailable()) {
         std::fputs(ownText(OwnText::NoDisplay), stderr);
         return kExitNoDisplay;
     }
-
-    // Qt reads its own options (-platform, -style, ...) from what is left.
-    std::vector<std::string> passedOn = commandLine.passedOn;
-    std::vector<char*> qtArguments;
-    qtArguments.reserve(passedOn.size() + 1);
-    for (std::string& argument : passedOn) qtArguments.push_back(argument.data());
-    qtArguments.push_back(nullptr);
-    int qtArgumentCount = static_cast<int>(passedOn.size());
-
-    QApplication application(qtArgumentCount, qtArguments.data());
-    QApplication::setApplicationName("Postvane");
-    QApplication::setDesktopFileName("postvane");
-    QApplication::setWindowIcon(programIcon());
-
-    TFMain FMain(StartOptions{commandLine.configDirectory});
-    // Logging out, shutting down and the signals a service manager or a
-    // closing terminal sends end the run as the user would not: saved, but
-    // without QUIT.
-    TerminationSignals terminationSignals([&FMain](int) { FMain.endWithoutQuit(); });
-#if QT_CONFIG(sessionmanager)
-    QObject::connect(&application, &QGuiApplication::commitDataRequest, &FMain,
-                     [&FMain](QSessionManager&) { FMain.endWithoutQuit(); });
-#endif
-    FMain.show();
-    QApplication::exec();
-    return FMain.finishRun();
+    return runDesktopPart(argc, argv);
 }

@@ -80,6 +80,43 @@ TEST(ProgramWithoutDisplay, ListPrintsTheTableAsTheCommandLineProgramDoes) {
     EXPECT_TRUE(again.playedToTheEnd()) << again.failure();
 }
 
+// Qt and the desktop part are loaded only for a window: a command-line run
+// pays for neither. The loader's own account of what it loaded shows it.
+TEST(ProgramWithoutDisplay, CommandLineRunLoadsNoQt) {
+    ScriptedPeer peer(twoMessagesListed());
+    CliSettings settings({accountFor(peer.address(), "bob", "s3cret!")});
+    CliLaunch launch;
+    launch.arguments = joined(settings.configArguments(), {"--list"});
+    launch.program = POSTVANE_PROGRAM_PATH;
+    launch.environment = {"LD_DEBUG=files"};
+    CliResult result = runCli(launch);
+    EXPECT_EQ(result.exitStatus, 0) << result.err;
+    EXPECT_TRUE(peer.playedToTheEnd()) << peer.failure();
+    // The account of the loader is there (the C library at least) ...
+    EXPECT_NE(result.err.find("file=libc.so"), std::string::npos) << result.err;
+    // ... and names neither Qt nor the desktop part.
+    EXPECT_EQ(result.err.find("libQt6"), std::string::npos) << result.err;
+    EXPECT_EQ(result.err.find("postvane-desktop"), std::string::npos) << result.err;
+}
+
+// A copy of the program without its desktop part beside it or under its
+// prefix says where it looked, once a display is there, and shows nothing.
+TEST(ProgramWithoutDisplay, WithoutItsDesktopPartTheProgramSaysWhereItLooked) {
+    test::TempDir prefix;
+    std::filesystem::create_directories(prefix.path() / "bin");
+    const std::filesystem::path copy = prefix.path() / "bin/postvane";
+    std::filesystem::copy_file(POSTVANE_PROGRAM_PATH, copy);
+    CliLaunch launch;
+    launch.program = copy.string();
+    launch.environment = {"QT_QPA_PLATFORM=offscreen"};
+    CliResult result = runCli(launch);
+    EXPECT_EQ(result.exitStatus, 1) << result.err;
+    EXPECT_EQ(result.err,
+              "postvane: the desktop part postvane-desktop.so is neither beside the program nor "
+              "in ../lib/postvane/parts/\n");
+    EXPECT_EQ(result.out, "");
+}
+
 TEST(ProgramWithoutDisplay, HelpAndVersionNeedNoDisplay) {
     // --help is the command line's, -h the desktop's: both print the usage.
     for (const char* help : {"--help", "-h"}) {

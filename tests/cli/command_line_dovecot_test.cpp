@@ -274,7 +274,8 @@ TEST_F(CommandLineDovecotTest, VerboseNamesTheCapabilitiesAndThePipelinedListing
     EXPECT_EQ(result.err.find("server capabilities: ", named + 2), std::string::npos);
     EXPECT_NE(result.err.find("PIPELINING", named), std::string::npos) << result.err;
     const std::size_t pipelined =
-        result.err.find("\npipelining: LIST and TOP of 4 messages, up to 128 in flight\n");
+        result.err.find("\npipelining: LIST and TOP of 4 messages, up to " +
+                        std::to_string(kMaxCommandsInFlight) + " in flight\n");
     ASSERT_NE(pipelined, std::string::npos) << result.err;
     const std::string sending = textEntry(Text::Sending);
     std::size_t at = pipelined;

@@ -124,10 +124,9 @@ std::string oauth2Settings(const DovecotServer::OAuth2& oauth2) {
            "\nusername_attribute = username\nactive_attribute = active\nactive_value = true\n";
 }
 
-std::string configText(const fs::path& root, Loopback family, int port, uid_t mailUid,
+std::string configText(const fs::path& root, const std::string& host, int port, uid_t mailUid,
                        gid_t mailGid, const std::optional<DovecotServer::TlsFiles>& tls,
                        int tlsPort, const std::optional<DovecotServer::OAuth2>& oauth2) {
-    const std::string host = loopbackText(family);
     bool asRoot = ::geteuid() == 0;
     std::string uid = std::to_string(mailUid);
     std::string gid = std::to_string(mailGid);
@@ -198,6 +197,12 @@ DovecotServer::DovecotServer(const std::vector<User>& users, TlsFiles tls, Loopb
     startAs(users);
 }
 
+DovecotServer::DovecotServer(const std::vector<User>& users, TlsFiles tls, std::string alsoListenOn)
+    : alsoListenOn_(std::move(alsoListenOn)) {
+    if (!tls.certificate.empty()) tls_ = std::move(tls);
+    startAs(users);
+}
+
 void DovecotServer::startAs(const std::vector<User>& users) {
     // Dovecot never opens mail as root: as root, the mail belongs to "nobody".
     mailUid_ = ::geteuid();
@@ -254,8 +259,10 @@ bool DovecotServer::start(const std::vector<User>& users) {
     tlsPort_ = tls_ ? freeLoopbackPort(family_) : 0;
     std::string config = dir_.file("dovecot.conf");
     if (oauth2_) writeFileBytes(dir_.file("oauth2.conf"), oauth2Settings(*oauth2_));
-    writeFileBytes(config, configText(dir_.path(), family_, port_, mailUid_, mailGid_, tls_,
-                                      tlsPort_, oauth2_));
+    std::string hosts = loopbackText(family_);
+    if (!alsoListenOn_.empty()) hosts += ", " + alsoListenOn_;
+    writeFileBytes(
+        config, configText(dir_.path(), hosts, port_, mailUid_, mailGid_, tls_, tlsPort_, oauth2_));
 
     std::string output = dir_.file("dovecot.out");
     posix_spawn_file_actions_t actions;

@@ -50,6 +50,10 @@ public:
     // A server that listens on the loopback address of `family` alone (TLS
     // as above when `tls` names a certificate).
     DovecotServer(const std::vector<User>& users, TlsFiles tls, Loopback family);
+    // A server (TLS as above when `tls` names a certificate) that also
+    // listens on the IPv4 address `alsoListenOn`, for clients that reach it
+    // over another interface than loopback (a benchmark's emulated line).
+    DovecotServer(const std::vector<User>& users, TlsFiles tls, std::string alsoListenOn);
     ~DovecotServer();
     DovecotServer(const DovecotServer&) = delete;
     DovecotServer& operator=(const DovecotServer&) = delete;
@@ -89,6 +93,7 @@ private:
 
     TempDir dir_;
     Loopback family_ = Loopback::Ipv4;
+    std::string alsoListenOn_;
     pid_t pid_ = -1;
     int port_ = 0;
     int tlsPort_ = 0;

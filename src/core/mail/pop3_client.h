@@ -51,9 +51,13 @@ inline constexpr int kMaxSaslChallenges = 2;
 // many bytes of them, are sent ahead of the reply being read. The window is
 // topped up once half of it has been answered, so that commands go out in
 // batches (one send for many) and the server never runs out of work while
-// the next batch travels.
-inline constexpr std::size_t kMaxCommandsInFlight = 128;
-inline constexpr std::size_t kMaxBytesInFlight = 16384;
+// the next batch travels. Half a window must keep a line busy for a round
+// trip: 1024 messages of 400-byte headers are 450 KB, more than a line of
+// 50 Mbit/s carries in 50 ms (310 KB). Every wait reads while it sends, so a
+// server that stops reading until we read cannot hold us, however many
+// commands are queued.
+inline constexpr std::size_t kMaxCommandsInFlight = 4096;
+inline constexpr std::size_t kMaxBytesInFlight = 65536;
 inline constexpr std::size_t kWindowRefillAt = kMaxCommandsInFlight / 2;
 
 // Every command's reply, and the greeting (the TLS handshake of "pop3s://"

@@ -38,13 +38,14 @@ bool setLingerOff(int socket) {
     return ::setsockopt(socket, SOL_SOCKET, SO_LINGER, &value, sizeof value) == 0;
 }
 
-// The option table every connection gets before it is attempted.
+// The option table every connection gets before it is attempted. The send
+// and receive buffers are left to the kernel: a size set here would fix the
+// receive window for good (no autotuning), and 8 KB of window on a line of
+// 20 ms lets a server send 400 KB a second however fast the line is.
 bool applySocketOptions(int socket) {
     return setIntOption(socket, SOL_SOCKET, SO_DEBUG, 0) &&
            setIntOption(socket, SOL_SOCKET, SO_DONTROUTE, 0) &&
-           setIntOption(socket, SOL_SOCKET, SO_REUSEADDR, 0) &&
-           setIntOption(socket, SOL_SOCKET, SO_SNDBUF, kSocketBufferSize) &&
-           setIntOption(socket, SOL_SOCKET, SO_RCVBUF, kSocketBufferSize) && setLingerOff(socket) &&
+           setIntOption(socket, SOL_SOCKET, SO_REUSEADDR, 0) && setLingerOff(socket) &&
            setIntOption(socket, SOL_SOCKET, SO_KEEPALIVE, 0) &&
            setIntOption(socket, SOL_SOCKET, SO_OOBINLINE, 0) &&
            setIntOption(socket, IPPROTO_TCP, TCP_NODELAY, 0);

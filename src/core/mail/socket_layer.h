@@ -19,8 +19,6 @@ namespace postvane {
 
 // Largest piece Connection::sendAll hands to one send.
 inline constexpr std::size_t kSendChunk = 512;
-// Send and receive buffer sizes given to every socket.
-inline constexpr int kSocketBufferSize = 8192;
 // Piece size in which a failed connection attempt drains what is still
 // readable.
 inline constexpr std::size_t kDrainPieceSize = 256;

@@ -54,7 +54,13 @@ std::optional<std::string> ProgramFilePath(std::string_view name) {
     return pathBesideFile(*path, name);
 }
 
-std::optional<std::string> findDataFile(std::string_view program, std::string_view name) {
+namespace {
+
+// `name` beside `program`, else in `prefixFolder` under the parent of the
+// program's directory; the first that is a file.
+std::optional<std::string> findBesideOrUnderPrefix(std::string_view program,
+                                                   std::string_view prefixFolder,
+                                                   std::string_view name) {
     std::string beside = pathBesideFile(program, name);
     if (isFile(beside)) return beside;
     const auto slash = program.rfind('/');
@@ -62,11 +68,21 @@ std::optional<std::string> findDataFile(std::string_view program, std::string_vi
     const std::string_view directory = program.substr(0, slash);
     const auto parentSlash = directory.rfind('/');
     if (parentSlash == std::string_view::npos) return std::nullopt;
-    std::string shared(directory.substr(0, parentSlash));
-    shared += "/share/postvane/";
-    shared += fileNameOf(name);
-    if (isFile(shared)) return shared;
+    std::string underPrefix(directory.substr(0, parentSlash));
+    underPrefix += prefixFolder;
+    underPrefix += fileNameOf(name);
+    if (isFile(underPrefix)) return underPrefix;
     return std::nullopt;
+}
+
+}  // namespace
+
+std::optional<std::string> findDataFile(std::string_view program, std::string_view name) {
+    return findBesideOrUnderPrefix(program, "/share/postvane/", name);
+}
+
+std::optional<std::string> findProgramPart(std::string_view program, std::string_view name) {
+    return findBesideOrUnderPrefix(program, "/lib/postvane/parts/", name);
 }
 
 }  // namespace postvane

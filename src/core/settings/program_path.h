@@ -31,4 +31,11 @@ std::optional<std::string> ProgramFilePath(std::string_view name);
 // where bin/ holds only programs). None when neither exists.
 std::optional<std::string> findDataFile(std::string_view program, std::string_view name);
 
+// Where a program at `program` finds a part of itself that is loaded only
+// when needed, a file called `name` (a directory part of `name` is ignored):
+// beside it when the file is there (a build tree, an unpacked copy), else in
+// lib/postvane/parts/ under the parent of its directory when the file is there
+// (an install under a prefix). None when neither exists.
+std::optional<std::string> findProgramPart(std::string_view program, std::string_view name);
+
 }  // namespace postvane

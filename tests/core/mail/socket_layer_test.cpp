@@ -9,6 +9,8 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cstdint>
+#include <utility>
 
 #include "core/mail/connection.h"
 #include "core/mail/pop3_replies.h"
@@ -63,7 +65,6 @@ TEST_F(SocketLayerTest, ConnectReportsEachStageAndAppliesTheOptionTable) {
     EXPECT_EQ(intOption(socket, IPPROTO_TCP, TCP_NODELAY), 0);
     EXPECT_EQ(intOption(socket, SOL_SOCKET, SO_KEEPALIVE), 0);
     EXPECT_EQ(intOption(socket, SOL_SOCKET, SO_REUSEADDR), 0);
-    EXPECT_GE(intOption(socket, SOL_SOCKET, SO_RCVBUF), kSocketBufferSize);
     {
         Connection moved = std::move(made.connection);
         EXPECT_FALSE(made.connection.isOpen());  // NOLINT(bugprone-use-after-move)
@@ -71,6 +72,41 @@ TEST_F(SocketLayerTest, ConnectReportsEachStageAndAppliesTheOptionTable) {
     }  // closes it, once
     EXPECT_EQ(sockets_.closed, 1);
     EXPECT_TRUE(peer.playedToTheEnd()) << peer.failure();
+}
+
+// The buffer sizes of a loopback connection made with no options at all: what
+// the kernel gives when it tunes them itself.
+std::pair<int, int> kernelBufferSizes() {
+    int port = 0;
+    const int listener = test::openLoopbackListener(1, port);
+    const int socket = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    address.sin_port = htons(static_cast<std::uint16_t>(port));
+    std::pair<int, int> sizes{-1, -1};
+    if (::connect(socket, reinterpret_cast<const sockaddr*>(&address), sizeof address) == 0) {
+        socklen_t length = sizeof sizes.first;
+        ::getsockopt(socket, SOL_SOCKET, SO_RCVBUF, &sizes.first, &length);
+        length = sizeof sizes.second;
+        ::getsockopt(socket, SOL_SOCKET, SO_SNDBUF, &sizes.second, &length);
+    }
+    ::close(socket);
+    ::close(listener);
+    return sizes;
+}
+
+// A size set on a socket fixes its window for good; on a line with a round
+// trip a fixed 8 KB receive buffer caps the listing at a few hundred KB/s.
+TEST_F(SocketLayerTest, ConnectionLeavesItsBufferSizesToTheKernel) {
+    ScriptedPeer peer({Stall()});
+    ProgressSink sink;
+    ConnectResult made = connectToHost(context_, "127.0.0.1", peer.port(), sink);
+    ASSERT_TRUE(made.connection.isOpen());
+    const auto [receive, send] = kernelBufferSizes();
+    ASSERT_GT(receive, 0);
+    EXPECT_EQ(intOption(made.connection, SOL_SOCKET, SO_RCVBUF), receive);
+    EXPECT_EQ(intOption(made.connection, SOL_SOCKET, SO_SNDBUF), send);
 }
 
 TEST_F(SocketLayerTest, RefusedConnectionFailsAndLeavesNoSocket) {

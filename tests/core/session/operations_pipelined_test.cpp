@@ -127,7 +127,8 @@ TEST_F(PipelinedOperationsTest, ListingSendsTheWindowAheadAndTakesTheRepliesInOr
     EXPECT_EQ(listedSubjects(), subjects(3));
     EXPECT_EQ(messages_.itemAt(2)->size, 1003);
     EXPECT_EQ(eventsFrom("10:"),
-              std::vector<std::string>{"10:LIST and TOP of 3 messages, up to 128 in flight:0"});
+              std::vector<std::string>{"10:LIST and TOP of 3 messages, up to " +
+                                       std::to_string(kMaxCommandsInFlight) + " in flight:0"});
     EXPECT_EQ(eventsFrom("7:"),
               (std::vector<std::string>{"7:CAPA\r\n:0", "7:USER bob\r\n:0", "7:PASS xxxx:0",
                                         "7:STAT\r\n:0", "7:LIST 1\r\n:0", "7:TOP 1 0\r\n:0",
@@ -161,6 +162,7 @@ TEST_F(PipelinedOperationsTest, TheWindowIsToppedUpOnceHalfOfItIsAnswered) {
     const int window = static_cast<int>(kMaxCommandsInFlight / 2);  // messages
     const int half = window / 2;
     const int count = window + 10;
+    settings_.maxMessages = count;
     ScriptedPeer peer(loggedInWith(
         count,
         {C(listingCommands(1, window)),
@@ -178,6 +180,7 @@ TEST_F(PipelinedOperationsTest, TheWindowIsToppedUpOnceHalfOfItIsAnswered) {
 // batch that was due, and ends the listing disconnected.
 TEST_F(PipelinedOperationsTest, CancelInTheMiddleOfAWindowStopsSendingAtOnce) {
     const int window = static_cast<int>(kMaxCommandsInFlight / 2);
+    settings_.maxMessages = window + 20;
     ScriptedPeer peer(loggedInWith(
         window + 20, {C(listingCommands(1, window)), S(listingReplies(1, window - 1)), Stall()}));
     host_.answer({true});
@@ -241,6 +244,7 @@ TEST_F(PipelinedOperationsTest, OutOfStepOrBrokenWindowFailsTheListingCleanly) {
 TEST_F(PipelinedOperationsTest, PeerThatReadsNothingUntilItHasWrittenItsRepliesIsServed) {
     context_.setWaitTimeoutSeconds(10);  // a deadlock fails the test rather than hang it
     const int count = static_cast<int>(kMaxCommandsInFlight / 2);
+    settings_.maxMessages = count;
     std::string replies;
     const std::string filler = "X-Filler: " + std::string(4000, 'f') + "\r\n";
     for (int n = 1; n <= count; ++n) {
@@ -270,7 +274,8 @@ TEST_F(PipelinedOperationsTest, DeletionPipelinesDeleAndJudgesEachReplyInOrder) 
     EXPECT_EQ(listedSubjects(), (std::vector<std::string>{"Note 2", "Note 3"}));
     EXPECT_EQ(messages_.itemAt(1)->mark, DeletionMark::MarkedForDeletion);
     EXPECT_EQ(eventsFrom("10:DELE"),
-              std::vector<std::string>{"10:DELE of 3 messages, up to 128 in flight:0"});
+              std::vector<std::string>{"10:DELE of 3 messages, up to " +
+                                       std::to_string(kMaxCommandsInFlight) + " in flight:0"});
     EXPECT_TRUE(quitOperation(host_, std::move(*client_)).accepted);
     client_.reset();
     EXPECT_TRUE(peer.playedToTheEnd()) << peer.failure();

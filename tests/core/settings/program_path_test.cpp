@@ -98,5 +98,24 @@ TEST(FindDataFile, BesideTheProgramFirstThenInTheSharedDataDirectoryOfItsPrefix)
     EXPECT_EQ(findDataFile("postvane", "help.html"), std::nullopt);
 }
 
+TEST(FindProgramPart, BesideTheProgramFirstThenInTheLibraryDirectoryOfItsPrefix) {
+    test::TempDir prefix;
+    std::filesystem::create_directories(prefix.path() / "bin");
+    std::filesystem::create_directories(prefix.path() / "lib/postvane/parts");
+    std::filesystem::create_directories(prefix.path() / "share/postvane");
+    const std::string program = (prefix.path() / "bin/postvane").string();
+    const std::string beside = (prefix.path() / "bin/part.so").string();
+    const std::string installed = (prefix.path() / "lib/postvane/parts/part.so").string();
+
+    // The data directory is not where the program's parts are.
+    test::writeFileBytes((prefix.path() / "share/postvane/part.so").string(), "data");
+    EXPECT_EQ(findProgramPart(program, "part.so"), std::nullopt);
+    test::writeFileBytes(installed, "installed");
+    EXPECT_EQ(findProgramPart(program, "elsewhere/part.so"), installed);
+    test::writeFileBytes(beside, "beside");
+    EXPECT_EQ(findProgramPart(program, "part.so"), beside);
+    EXPECT_EQ(findProgramPart("postvane", "part.so"), std::nullopt);
+}
+
 }  // namespace
 }  // namespace postvane
