@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "core/headers/bounded_html.h"
+#include "core/text/utf8_text.h"
 
 namespace postvane {
 
@@ -204,7 +205,11 @@ std::string htmlToText(std::string_view html) {
     if (!output) return {};
     TextWriter writer;
     writeTree(*output->document, writer);
-    return writer.finished();
+    // gumbo turns a numeric reference too large for any character into bytes
+    // that are no UTF-8 (`&#0222...2;`); what it gives is not taken on trust.
+    std::string text = writer.finished();
+    if (!isValidUtf8(text)) text = utf8WithReplacement(text);
+    return text;
 }
 
 }  // namespace postvane

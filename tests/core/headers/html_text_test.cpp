@@ -47,6 +47,9 @@ const HtmlCase kHtmlCases[] = {
     // else the control itself (the preview shows controls as '?').
     {"references to nothing or to C1 bytes", "&#0;&#xD800;&#x110000;&#150;&#129;",
      "\xEF\xBF\xBD\xEF\xBF\xBD\xEF\xBF\xBD–\xC2\x81"},
+    {"a reference too large for any character", "a&#0222222222222222222222222222;b",
+     "a\xEF\xBF\xBD"
+     "b"},
     {"nbsp is a blank that stays", "a&nbsp;&nbsp;b", "a  b"},
     {"pre keeps its lines and blanks", "<pre>a  b\n  c</pre>d", "a  b\n  c\n\nd"},
     {"a '>' in a quoted attribute does not end the tag", "<a title=\"x > y\">link</a>", "link"},
