@@ -214,6 +214,11 @@ public:
     // the connection stays in step; a rest of more than kMaxDroppedBlockBytes
     // fails with ReplyTooLong.
     CommandValue<TopBlock> top(long number, int lines, std::span<char> buffer, ProgressSink& sink);
+    // UIDL without an argument: the data block of every message's unique id
+    // (parseUniqueIds reads it), handed over as top hands over its block, cut
+    // when it outgrows `buffer`; no value when the status is not exactly
+    // "+OK".
+    CommandValue<TopBlock> uidl(std::span<char> buffer, ProgressSink& sink);
     // DELE n. The server removes the message only when the connection ends
     // with QUIT.
     CommandOutcome dele(long number, ProgressSink& sink);
@@ -224,7 +229,7 @@ public:
     CommandOutcome rset(ProgressSink& sink);
 
     // Pipelining (for a server that lists PIPELINING): the queue calls put a
-    // command (LIST n, TOP n lines, DELE n) in a queue, and the client sends queued commands ahead
+    // command (UIDL, LIST n, TOP n lines, DELE n) in a queue, and the client sends queued commands ahead
     // of their replies, at most kMaxCommandsInFlight commands and kMaxBytesInFlight bytes beyond
     // the reply it reads, while it reads (never waiting on a send while replies wait unread). A
     // command call then takes the reply of the oldest queued command, which must be the same
@@ -241,6 +246,7 @@ public:
     void queueList(long number);
     void queueTop(long number, int lines);
     void queueDele(long number);
+    void queueUidl();
     // Commands queued whose replies have not been taken.
     std::size_t queuedCommands() const { return unsent_.size() + inFlight_.size(); }
     // Forgets the queued commands not yet sent, and reads and drops the
@@ -302,6 +308,10 @@ private:
     // out of step or dead); returns `failure`.
     NetFailure dropOnFailure(NetFailure failure);
     TopRead readTop(std::span<char> buffer);
+    // A command answered by a status line and, after "+OK", a data block
+    // (TOP, UIDL), sent or taken from the queue.
+    CommandValue<TopBlock> blockCommand(std::string_view commandLine, std::span<char> buffer,
+                                        ProgressSink& sink);
     NetFailure sendCommand(std::string_view commandLine, ProgressSink& sink);
     NetFailure sendOrTake(std::string_view commandLine, ProgressSink& sink, bool& pipelined);
     void topUpWindow();

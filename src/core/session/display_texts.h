@@ -8,6 +8,7 @@
 #include "core/filters/filter_set.h"
 #include "core/headers/message_date.h"
 #include "core/headers/message_summary.h"
+#include "core/session/new_messages.h"
 #include "core/text/attempt.h"
 
 namespace postvane {
@@ -44,6 +45,13 @@ std::string filterLabelText(const FilterSet& filters);
 // The caption of the message group: empty without an open connection, else
 // the message-count format with `count`.
 std::string messageCountText(bool connectionOpen, int count);
+// The same with how many of them are new, when the listing could tell and
+// any is (", N new" after the count).
+std::string messageCountText(bool connectionOpen, int count, const News& news);
+
+// The note for `note`, one line without an end; the account's file
+// `seenPath` fills in what it names.
+std::string newsNoteText(NewsNote note, std::string_view seenPath);
 
 // What a failed save tells the user: its format filled with the file's path
 // and the system's words for `error` (an errno value).

@@ -154,7 +154,7 @@ const std::vector<RefusedCase> kRefused = {
     {words({"--version", "--account", "0"}), "--version stands alone"},
     {words({"--list-accounts", "--account", "0"}), "--list-accounts stands alone"},
     {words({"--list-accounts", "--list"}), "only one of"},
-    {words({"--headers", "1", "--decode"}), "--decode goes only with --list and --preview"},
+    {words({"--headers", "1", "--decode"}), "--decode goes only with --list, --new and --preview"},
     {words({"--delete-marked", "--decode"}), "--decode goes only with"},
     {words({"--list-accounts", "--decode"}), "--list-accounts stands alone"},
     {words({"--list", "--decode=yes"}), "takes no value"},
