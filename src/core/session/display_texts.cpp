@@ -60,10 +60,18 @@ std::string messageCountText(bool connectionOpen, int count) {
     return formatMessageTextF(textEntry(Text::MessageCountFormat), count);
 }
 
-std::string messageCountText(bool connectionOpen, int count, const News& news) {
+std::string messageCountText(bool connectionOpen, int count, int newCount) {
     std::string text = messageCountText(connectionOpen, count);
-    if (text.empty() || !news.known || news.count == 0) return text;
-    return ownText(OwnText::CountWithNew, {text, std::to_string(news.count)});
+    if (text.empty() || newCount <= 0) return text;
+    return ownText(OwnText::CountWithNew, {text, std::to_string(newCount)});
+}
+
+int countNew(const MessageList& messages) {
+    int fresh = 0;
+    for (const MessageSummary& summary : messages) {
+        if (summary.isNew) ++fresh;
+    }
+    return fresh;
 }
 
 std::string newsNoteText(NewsNote note, std::string_view seenPath) {

@@ -45,9 +45,11 @@ std::string filterLabelText(const FilterSet& filters);
 // The caption of the message group: empty without an open connection, else
 // the message-count format with `count`.
 std::string messageCountText(bool connectionOpen, int count);
-// The same with how many of them are new, when the listing could tell and
-// any is (", N new" after the count).
-std::string messageCountText(bool connectionOpen, int count, const News& news);
+// The same with how many of them are new (", N new" after the count) when
+// any is.
+std::string messageCountText(bool connectionOpen, int count, int newCount);
+// How many listed messages are new.
+int countNew(const MessageList& messages);
 
 // The note for `note`, one line without an end; the account's file
 // `seenPath` fills in what it names.
