@@ -172,11 +172,11 @@ constexpr OwnTextEntry kOwnTexts[] = {
     {OwnText::ArgTakesNoValue, 1, "%1 takes no value"},
     {OwnText::ArgNeedsValue, 1, "%1 needs a value"},
     {OwnText::ArgOneAction, 0,
-     "only one of --list, --headers, --preview, --delete-marked, --list-accounts, --help and "
-     "--version may be given"},
+     "only one of --list, --new, --headers, --preview, --delete-marked, --list-accounts, --help "
+     "and --version may be given"},
     {OwnText::ArgNoAction, 0,
-     "one of --list, --headers, --preview, --delete-marked, --list-accounts, --help and --version "
-     "is needed"},
+     "one of --list, --new, --headers, --preview, --delete-marked, --list-accounts, --help and "
+     "--version is needed"},
     {OwnText::ArgStandsAlone, 1, "%1 stands alone"},
     {OwnText::ArgOnlyWith, 2, "%1 goes only with %2"},
     {OwnText::ArgDecodeOnlyWith, 0, "--decode goes only with --list, --new and --preview"},
