@@ -237,8 +237,7 @@ std::string unjudgedLine(const CommandRun& run) {
 
 // Logs in and lists the messages. On failure the exit status, with its line
 // written.
-std::optional<ExitStatus> listMessages(CommandRun& run,
-                                       SeenRule rule = SeenRule::ListingIsSeen) {
+std::optional<ExitStatus> listMessages(CommandRun& run, SeenRule rule = SeenRule::ListingIsSeen) {
     std::optional<ListOutcome> listing = run.mail.connectAndList(run.host, rule);
     if (interruptRequested()) return interrupted(run);
     if (!listing) return notStarted(run);
@@ -286,7 +285,8 @@ void noteNews(CommandRun& run) {
 std::vector<const MessageSummary*> shownMessages(const CommandRun& run) {
     std::vector<const MessageSummary*> shown;
     for (const MessageSummary& summary : run.messages()) {
-        if (run.options.action != CommandAction::ListNew || summary.isNew) shown.push_back(&summary);
+        if (run.options.action != CommandAction::ListNew || summary.isNew)
+            shown.push_back(&summary);
     }
     return shown;
 }

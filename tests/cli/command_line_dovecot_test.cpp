@@ -222,7 +222,8 @@ TEST_F(CommandLineDovecotTest, NewListsWhatArrivedSinceTheLastListingAndAsksWith
     server_->addMessage("watcher", kFirst);
     server_->addMessage("watcher", kThird);
     CliSettings settings({accountFor(server_->address(), "watcher", "w4tch")});
-    const std::vector<std::string> listTsv = joined(settings.configArguments(), {"--list", "--tsv"});
+    const std::vector<std::string> listTsv =
+        joined(settings.configArguments(), {"--list", "--tsv"});
     const std::vector<std::string> newTsv = joined(settings.configArguments(), {"--new", "--tsv"});
     CliResult first = runCli(listTsv);
     ASSERT_EQ(first.exitStatus, 0) << first.err;

@@ -229,7 +229,7 @@ public:
     CommandOutcome rset(ProgressSink& sink);
 
     // Pipelining (for a server that lists PIPELINING): the queue calls put a
-    // command (UIDL, LIST n, TOP n lines, DELE n) in a queue, and the client sends queued commands ahead
+    // command (LIST n, TOP n lines, DELE n) in a queue, and the client sends queued commands ahead
     // of their replies, at most kMaxCommandsInFlight commands and kMaxBytesInFlight bytes beyond
     // the reply it reads, while it reads (never waiting on a send while replies wait unread). A
     // command call then takes the reply of the oldest queued command, which must be the same
@@ -242,7 +242,8 @@ public:
     // have a reply taken for another message's (a "+OK" reply whose first
     // number is not n; a lower-case "+ok" gives no numbers, as always), and
     // so does a pipelined TOP whose block opens with a status line (the
-    // reply of another command).
+    // reply of another command). UIDL is queued and taken the same way,
+    // and judged as TOP is.
     void queueList(long number);
     void queueTop(long number, int lines);
     void queueDele(long number);

@@ -50,8 +50,8 @@ int markNewMessages(MessageList& messages, const UniqueIds& server, const SeenId
     return fresh;
 }
 
-SeenIds seenAfterListing(const SeenIds& seen, const MessageList& messages,
-                         const UniqueIds& server, SeenRule rule) {
+SeenIds seenAfterListing(const SeenIds& seen, const MessageList& messages, const UniqueIds& server,
+                         SeenRule rule) {
     SeenIds kept;
     if (server.complete()) {
         for (const auto& entry : server.byNumber) {

@@ -31,13 +31,13 @@ enum class SeenRule { ListingIsSeen, OnlyAsking };
 
 // Why a listing can say less than usual about what is new.
 enum class NewsNote {
-    NoUniqueIds,      // the server offers no UIDL: nothing is new
-    UidlRefused,      // it refused UIDL: nothing is new
-    UidlCut,          // its ids outgrew the room: only those that fitted count
-    UidlMalformed,    // a line of its ids was no id: nothing is new
-    UidlRepeated,     // it gave one id to two messages: nothing is new
-    SeenUnreadable,   // the account's file was damaged: everything is new once
-    AllSeenGone,      // none of the messages seen before is there any more
+    NoUniqueIds,     // the server offers no UIDL: nothing is new
+    UidlRefused,     // it refused UIDL: nothing is new
+    UidlCut,         // its ids outgrew the room: only those that fitted count
+    UidlMalformed,   // a line of its ids was no id: nothing is new
+    UidlRepeated,    // it gave one id to two messages: nothing is new
+    SeenUnreadable,  // the account's file was damaged: everything is new once
+    AllSeenGone,     // none of the messages seen before is there any more
 };
 
 // What a listing found new, worked out by takeNews.
@@ -59,8 +59,8 @@ int markNewMessages(MessageList& messages, const UniqueIds& server, const SeenId
 // the user's look, of every listed summary, less (when `server` is
 // complete) every id the server no longer lists, so that the file holds no
 // more than the mailbox.
-SeenIds seenAfterListing(const SeenIds& seen, const MessageList& messages,
-                         const UniqueIds& server, SeenRule rule);
+SeenIds seenAfterListing(const SeenIds& seen, const MessageList& messages, const UniqueIds& server,
+                         SeenRule rule);
 
 // The news of a listing that worked: reads the account's file at `path`,
 // marks the new summaries and, when anything changed, saves it (never when

@@ -81,8 +81,8 @@ struct ListOutcome {
 // server's count and settings.maxMessages, each judged by `filters` before
 // it is appended. When the server's CAPA lists UIDL (and it has messages),
 // one UIDL before the first LIST asks every message's id (serverIds); a
-// refused, cut or malformed answer is told there and fails nothing. Ends as ConnectFailed when the connection cannot be made
-// or secured (a Cancel while connecting included) and as LoginFailed when
+// refused, cut or malformed answer is told there and fails nothing. Ends as ConnectFailed when the
+// connection cannot be made or secured (a Cancel while connecting included) and as LoginFailed when
 // the login fails, with the reason the client gives; nothing is shown
 // (signInFailureText words it for the window). A header block that outgrows the 20000-byte
 // buffer is summarised and judged by the part that fits, its summary marked

@@ -32,8 +32,8 @@ std::string listingOf(int first, int last, bool commands) {
     for (int n = first; n <= last; ++n) {
         const std::string number = std::to_string(n);
         text += commands ? "LIST " + number + "\r\nTOP " + number + " 0\r\n"
-                         : "+OK " + number + " 10" + number + "\r\n+OK\r\nSubject: Note " +
-                               number + "\r\n\r\n.\r\n";
+                         : "+OK " + number + " 10" + number + "\r\n+OK\r\nSubject: Note " + number +
+                               "\r\n\r\n.\r\n";
     }
     return text;
 }
@@ -110,10 +110,10 @@ std::vector<PeerStep> then(std::vector<PeerStep> steps) {
 }
 
 TEST_F(UidlListingTest, AsksUidlOnceAfterStatAndKeepsTheIds) {
-    ScriptedPeer peer(loggedIn(kUidlCapabilities, 2,
-                               then(joinedSteps({C("UIDL\r\n"),
-                                                 S("+OK\r\n1 id-one\r\n2 id-two\r\n.\r\n")},
-                                                stepsOf(1, 2)))));
+    ScriptedPeer peer(
+        loggedIn(kUidlCapabilities, 2,
+                 then(joinedSteps({C("UIDL\r\n"), S("+OK\r\n1 id-one\r\n2 id-two\r\n.\r\n")},
+                                  stepsOf(1, 2)))));
     const ListOutcome outcome = list(peer);
     ASSERT_EQ(outcome.result, ListResult::Listed);
     EXPECT_EQ(outcome.serverIds.answer, UidlAnswer::Listed);
@@ -149,9 +149,9 @@ TEST_F(UidlListingTest, ARefusedOrBadAnswerFailsNothing) {
     };
     for (const Case& c : kCases) {
         messages_.clearList();
-        ScriptedPeer peer(loggedIn(kPipelinedUidlCapabilities, 2,
-                                   then({C("UIDL\r\n" + listingOf(1, 2, true)),
-                                         S(c.reply + listingOf(1, 2, false))})));
+        ScriptedPeer peer(loggedIn(
+            kPipelinedUidlCapabilities, 2,
+            then({C("UIDL\r\n" + listingOf(1, 2, true)), S(c.reply + listingOf(1, 2, false))})));
         const ListOutcome outcome = list(peer);
         ASSERT_EQ(outcome.result, ListResult::Listed) << c.reply;
         EXPECT_EQ(outcome.serverIds.answer, c.answer) << c.reply;

@@ -49,13 +49,13 @@ TEST_F(SeenIdsFileTest, SavesSortedPrivatelyAndReadsBack) {
 TEST_F(SeenIdsFileTest, ADamagedForeignOrHugeFileReadsAsEmpty) {
     const std::string header(kSeenIdsHeader);
     const std::string kUnreadable[] = {
-        "",                                         // not even the first line
-        "some other program's notes\nabc\n",        // another program's file
-        "postvane seen ids 2\nabc\n",               // a later format
-        header + "abc",                             // a last line cut short
-        header + "abc\n\ndef\n",                    // an empty line
-        header + "ab c\n",                          // no id
-        header + "abc\r\n",                         // a CR inside
+        "",                                   // not even the first line
+        "some other program's notes\nabc\n",  // another program's file
+        "postvane seen ids 2\nabc\n",         // a later format
+        header + "abc",                       // a last line cut short
+        header + "abc\n\ndef\n",              // an empty line
+        header + "ab c\n",                    // no id
+        header + "abc\r\n",                   // a CR inside
         header + std::string(kMaxUniqueIdLength + 1, 'x') + "\n",
         header + std::string(kMaxSeenIdsFileBytes, 'x'),  // too large to read
     };
@@ -102,7 +102,6 @@ TEST_F(SeenIdsFileTest, KeepsAtMostItsLimitAndNoIdItCannotHold) {
     EXPECT_EQ(read.ids.count("id0"), 1u);
     EXPECT_EQ(read.ids.count("id99999"), 0u);
 }
-
 
 }  // namespace
 }  // namespace postvane

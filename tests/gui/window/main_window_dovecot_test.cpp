@@ -4,9 +4,9 @@
 #include <gtest/gtest.h>
 
 #include <QComboBox>
+#include <QDialog>
 #include <QFont>
 #include <QGroupBox>
-#include <QDialog>
 #include <QTest>
 #include <QToolButton>
 #include <QTreeWidget>
