@@ -19,10 +19,15 @@
 namespace postvane {
 namespace {
 
-// Room for the ids of every message the list can hold, at the longest line
-// each; a mailbox with more gets the ids that fit (UidlProblem::Cut).
-constexpr std::size_t kUidlBufferSize = std::size_t{kMaxListItems} * kMaxUidlLineLength;
 constexpr std::string_view kUidlCapability = "UIDL";
+
+// Room for the answer to UIDL: its status line (as much as a TOP's) and the
+// ids of `count` messages at the longest line each, no more than the list
+// can hold; a mailbox with more gets the ids that fit (UidlProblem::Cut).
+std::size_t uidlBufferSize(long count) {
+    const auto lines = static_cast<std::size_t>(std::clamp<long>(count, 0, kMaxListItems));
+    return kTopBufferSize + lines * kMaxUidlLineLength;
+}
 
 // Whether the listing asks UIDL: only a server that says it knows it is
 // asked, so that one that does not is spoken to as it always was.
@@ -67,8 +72,9 @@ void queueDeletions(Pop3Client& client, ProgressSink& sink, MessageList& message
 // Reads the answer to UIDL into `ids`. False, with the connection's
 // failure in `failure`, when the connection failed: a refusal or a bad list
 // fails nothing.
-bool readUniqueIds(Pop3Client& client, ProgressSink& sink, ServerIds& ids, NetFailure& failure) {
-    std::vector<char> buffer(kUidlBufferSize);
+bool readUniqueIds(Pop3Client& client, ProgressSink& sink, long count, ServerIds& ids,
+                   NetFailure& failure) {
+    std::vector<char> buffer(uidlBufferSize(count));
     const CommandValue<TopBlock> block = client.uidl(buffer, sink);
     if (!block.value) {
         failure = block.failure;
@@ -94,8 +100,8 @@ void listMessages(OperationHost& host, Pop3Client& client, const Account& accoun
     outcome.messageCount = status.value->messageCount;
     const long last = std::min<long>(status.value->messageCount, settings.maxMessages);
     if (pipelinesCommands(client)) queueListing(client, sink, last, messages.itemCount());
-    if (asksUniqueIds(client, last) &&
-        !readUniqueIds(client, sink, outcome.serverIds, outcome.failure)) {
+    if (asksUniqueIds(client, last) && !readUniqueIds(client, sink, status.value->messageCount,
+                                                      outcome.serverIds, outcome.failure)) {
         return;
     }
     for (long number = 1; number <= last && host.stillRunning(); ++number) {
