@@ -16,6 +16,7 @@
 #include "core/filters/reason_text.h"
 #include "core/headers/message_summary.h"
 #include "core/headers/readable_preview.h"
+#include "core/session/display_texts.h"
 #include "core/session/mail_session.h"
 #include "core/session/removal_texts.h"
 #include "core/session/session_warnings.h"
@@ -236,8 +237,8 @@ std::string unjudgedLine(const CommandRun& run) {
 
 // Logs in and lists the messages. On failure the exit status, with its line
 // written.
-std::optional<ExitStatus> listMessages(CommandRun& run) {
-    std::optional<ListOutcome> listing = run.mail.connectAndList(run.host);
+std::optional<ExitStatus> listMessages(CommandRun& run, SeenRule rule = SeenRule::ListingIsSeen) {
+    std::optional<ListOutcome> listing = run.mail.connectAndList(run.host, rule);
     if (interruptRequested()) return interrupted(run);
     if (!listing) return notStarted(run);
     run.listing = std::move(*listing);
@@ -265,23 +266,63 @@ SessionQuit quit(CommandRun& run) {
     return outcome;
 }
 
+// Tells the user why the listing can say less than usual about what is
+// new. That a server has no unique ids at all is how many servers are, and
+// is said only with --verbose.
+void noteNews(CommandRun& run) {
+    const News& news = run.listing.end.news;
+    const Account* account = run.mail.account();
+    const std::string seenPath = account != nullptr ? run.mail.seenIdsPathOf(*account) : "";
+    for (const NewsNote note : news.notes) {
+        if (note == NewsNote::NoUniqueIds && !run.options.verbose) continue;
+        run.warn(newsNoteText(note, seenPath));
+    }
+    if (news.saveFailure) run.warn(saveFailedText(seenPath, *news.saveFailure));
+}
+
+// The summaries the run prints: every listed one, or with --new those that
+// are new.
+std::vector<const MessageSummary*> shownMessages(const CommandRun& run) {
+    std::vector<const MessageSummary*> shown;
+    for (const MessageSummary& summary : run.messages()) {
+        if (run.options.action != CommandAction::ListNew || summary.isNew)
+            shown.push_back(&summary);
+    }
+    return shown;
+}
+
+void writeTsvLines(CommandRun& run, const std::vector<const MessageSummary*>& shown) {
+    const TsvText text = run.options.decode ? TsvText::Decoded : TsvText::Raw;
+    for (const MessageSummary* summary : shown) {
+        // The eighth field only when asked for: scripts count on seven.
+        run.out << (run.options.explain
+                        ? withTsvField(tsvLine(*summary, text), reasonText(*summary))
+                        : tsvLine(*summary, text));
+    }
+}
+
+// --list and --new: the listing (under --new without making anything seen),
+// QUIT, then the lines.
 ExitStatus runList(CommandRun& run) {
-    if (std::optional<ExitStatus> failed = listMessages(run)) return *failed;
+    const bool onlyNew = run.options.action == CommandAction::ListNew;
+    if (std::optional<ExitStatus> failed =
+            listMessages(run, onlyNew ? SeenRule::OnlyAsking : SeenRule::ListingIsSeen)) {
+        return *failed;
+    }
+    noteNews(run);
     if (!quit(run).accepted && interruptRequested()) return interrupted(run);
+    const std::vector<const MessageSummary*> shown = shownMessages(run);
     if (run.options.tsv) {
-        const TsvText text = run.options.decode ? TsvText::Decoded : TsvText::Raw;
-        for (const MessageSummary& summary : run.messages()) {
-            // The eighth field only when asked for: scripts count on seven.
-            run.out << (run.options.explain
-                            ? withTsvField(tsvLine(summary, text), reasonText(summary))
-                            : tsvLine(summary, text));
-        }
-    } else if (run.messages().itemCount() == 0) {
-        run.out << textEntry(Text::NoMessages) << '\n';
+        writeTsvLines(run, shown);
+    } else if (shown.empty()) {
+        run.out << (onlyNew ? std::string(ownText(OwnText::NoNewMessages))
+                            : std::string(textEntry(Text::NoMessages)))
+                << '\n';
     } else {
         const ReasonColumn reasons =
             run.options.explain ? ReasonColumn::With : ReasonColumn::Without;
-        run.out << messageTable(run.messages(), reasons) << unjudgedLine(run);
+        const NewColumn news = run.listing.end.news.known ? NewColumn::With : NewColumn::Without;
+        run.out << messageTable(shown, reasons, news) << unjudgedLine(run);
     }
     return run.checkedOutput(ExitStatus::Success);
 }
@@ -366,7 +407,10 @@ ExitStatus reportDryRun(CommandRun& run, const std::vector<DeletedLine>& marked)
 }
 
 ExitStatus runDeleteMarked(CommandRun& run) {
-    if (std::optional<ExitStatus> failed = listMessages(run)) return *failed;
+    // It shows only what it deletes: the messages it keeps are not seen.
+    if (std::optional<ExitStatus> failed = listMessages(run, SeenRule::OnlyAsking)) {
+        return *failed;
+    }
     std::vector<DeletedLine> marked;
     for (const MessageSummary& summary : run.messages()) {
         if (summary.mark == DeletionMark::MarkedForDeletion) {
@@ -456,6 +500,7 @@ ExitStatus runCommandLine(const CommandLineOptions& options, std::ostream& out, 
     run.mail.context().setWaitTimeoutSeconds(options.timeoutSeconds);
     switch (options.action) {
         case CommandAction::List:
+        case CommandAction::ListNew:
             return runList(run);
         case CommandAction::Headers:
             return runMessage(run, MessagePart::Headers);

@@ -58,11 +58,12 @@ bool isControl(char32_t codePoint) {
     return codePoint < 0x20 || codePoint == 0x7F || (codePoint >= kFirstC1 && codePoint <= kLastC1);
 }
 
-Row cellsOf(const MessageSummary& summary, ReasonColumn reasons) {
+Row cellsOf(const MessageSummary& summary, ReasonColumn reasons, NewColumn news) {
     Row cells{terminalSafeText(markCellText(summary.mark)), terminalSafeText(shownSender(summary)),
               terminalSafeText(sizeCellText(summary.size)),
               terminalSafeText(dateCellText(summary.date)),
               terminalSafeText(shownSubject(summary))};
+    if (news == NewColumn::With) cells.emplace_back(summary.isNew ? ownText(OwnText::NewMark) : "");
     if (reasons == ReasonColumn::With) cells.push_back(terminalSafeText(reasonText(summary)));
     return cells;
 }
@@ -95,13 +96,20 @@ std::size_t displayWidth(std::string_view text) {
     return displayColumns(text);
 }
 
-std::string messageTable(const MessageList& messages, ReasonColumn reasons) {
+std::string messageTable(const MessageList& messages, ReasonColumn reasons, NewColumn news) {
+    std::vector<const MessageSummary*> shown;
+    shown.reserve(static_cast<std::size_t>(messages.itemCount()));
+    for (const MessageSummary& summary : messages) shown.push_back(&summary);
+    return messageTable(shown, reasons, news);
+}
+
+std::string messageTable(std::span<const MessageSummary* const> shown, ReasonColumn reasons,
+                         NewColumn news) {
     std::vector<Row> rows;
     rows.emplace_back(kColumnCaptions.begin(), kColumnCaptions.end());
+    if (news == NewColumn::With) rows.front().emplace_back(ownText(OwnText::NewColumn));
     if (reasons == ReasonColumn::With) rows.front().emplace_back(ownText(OwnText::WhyColumn));
-    for (int i = 0; i < messages.itemCount(); ++i) {
-        rows.push_back(cellsOf(*messages.itemAt(i), reasons));
-    }
+    for (const MessageSummary* summary : shown) rows.push_back(cellsOf(*summary, reasons, news));
 
     const std::size_t columnCount = rows.front().size();
     std::vector<std::size_t> widths(columnCount, 0);

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstddef>
+#include <span>
 #include <string>
 #include <string_view>
 
@@ -24,13 +25,21 @@ std::size_t displayWidth(std::string_view text);
 
 // Whether the table has a last column with each message's reason.
 enum class ReasonColumn { Without, With };
+// Whether the table has a column that marks the new messages.
+enum class NewColumn { Without, With };
 
 // The listing as a readable table, one line per summary under a heading line,
 // in the main window's columns: "Delete" (the marked or unmarked text),
 // "From:", "Size" (right-aligned), "Date" and "Subject", each cell as the
 // main window shows it after terminalSafeText, the columns padded to their
-// widest cell in displayWidth's columns; with ReasonColumn::With a last column "Why" holds each
-// message's reasonText. An empty list gives the heading alone.
-std::string messageTable(const MessageList& messages, ReasonColumn reasons = ReasonColumn::Without);
+// widest cell in displayWidth's columns; with NewColumn::With a column
+// "New" after them says "new" for each new message (MessageSummary::isNew);
+// with ReasonColumn::With a last column "Why" holds each message's
+// reasonText. An empty list gives the heading alone.
+std::string messageTable(const MessageList& messages, ReasonColumn reasons = ReasonColumn::Without,
+                         NewColumn news = NewColumn::Without);
+// The same table of the summaries `shown` (none null), in their order.
+std::string messageTable(std::span<const MessageSummary* const> shown, ReasonColumn reasons,
+                         NewColumn news);
 
 }  // namespace postvane

@@ -44,6 +44,7 @@ TEST(BashCompletion, OffersTheOptionsOfTheUsageText) {
     EXPECT_EQ(offers({"--li"}), "--list\n--list-accounts\n");
     EXPECT_EQ(offers({"--delete"}), "--delete-marked\n");
     EXPECT_EQ(offers({"--exp"}), "--explain\n");
+    EXPECT_EQ(offers({"--ne"}), "--new\n");
     EXPECT_EQ(offers({"--list", "--tsv", "--de"}), "--decode\n--delete-marked\n");
     EXPECT_EQ(offers({"--delete-marked", "--dr"}), "--dry-run\n");
     EXPECT_EQ(offers({"--nothing-like-this"}), "");

@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <chrono>
 #include <filesystem>
+#include <fstream>
 #include <map>
 #include <memory>
 #include <optional>
@@ -84,7 +85,8 @@ protected:
                                                                              {"verbose", "v3rb"},
                                                                              {"staller", "st4ll"},
                                                                              {"bighead", "b1g"},
-                                                                             {"bighead2", "b1g"}});
+                                                                             {"bighead2", "b1g"},
+                                                                             {"watcher", "w4tch"}});
     }
     static void TearDownTestSuite() { server_.reset(); }
 
@@ -181,6 +183,95 @@ TEST_F(CommandLineDovecotTest, DecodeReadsARealServersEncodedMessage) {
               "--=_part\r\nContent-Type: text/plain; charset=iso-8859-1\r\n"
               "Content-Transfer-Encoding: quoted-printable\r\n\r\n"
               "Un caf=E9 cr=E8me, s'il vous pla=EEt.\r\n..\r\n--=_part\r\n.\r\n");
+}
+
+// The --tsv lines' numbers, in order.
+std::vector<std::string> numbersOf(const std::string& tsv) {
+    std::vector<std::string> numbers;
+    for (std::size_t start = 0; start < tsv.size();) {
+        const std::size_t end = tsv.find('\n', start);
+        numbers.push_back(tsv.substr(start, tsv.find('\t', start) - start));
+        start = end + 1;
+    }
+    return numbers;
+}
+
+// The ids in an account's file of seen messages, less its first line.
+std::vector<std::string> seenIdsIn(const std::filesystem::path& file) {
+    std::ifstream in(file);
+    std::vector<std::string> ids;
+    std::string line;
+    std::getline(in, line);
+    while (std::getline(in, line)) ids.push_back(line);
+    return ids;
+}
+
+// Removes the message `name` from the user's Maildir, as another mail
+// program would.
+void removeFromMaildir(const std::filesystem::path& maildir, const std::string& name) {
+    for (const char* folder : {"cur", "new"}) {
+        for (const auto& entry : std::filesystem::directory_iterator(maildir / folder)) {
+            if (entry.path().filename().string().starts_with(name)) {
+                std::filesystem::remove(entry.path());
+            }
+        }
+    }
+}
+
+TEST_F(CommandLineDovecotTest, NewListsWhatArrivedSinceTheLastListingAndAsksWithoutSeeing) {
+    server_->addMessage("watcher", kFirst);
+    server_->addMessage("watcher", kThird);
+    CliSettings settings({accountFor(server_->address(), "watcher", "w4tch")});
+    const std::vector<std::string> listTsv =
+        joined(settings.configArguments(), {"--list", "--tsv"});
+    const std::vector<std::string> newTsv = joined(settings.configArguments(), {"--new", "--tsv"});
+    CliResult first = runCli(listTsv);
+    ASSERT_EQ(first.exitStatus, 0) << first.err;
+    EXPECT_EQ(first.err, "");
+    EXPECT_EQ(numbersOf(first.out), (std::vector<std::string>{"1", "2"}));
+
+    const std::vector<std::string> arrived = {server_->addMessage("watcher", kFourth),
+                                              server_->addMessage("watcher", kEncoded)};
+    // Asked twice: asking does not make them seen.
+    for (int ask = 0; ask < 2; ++ask) {
+        CliResult asked = runCli(newTsv);
+        ASSERT_EQ(asked.exitStatus, 0) << asked.err;
+        EXPECT_EQ(asked.err, "");
+        EXPECT_EQ(numbersOf(asked.out), (std::vector<std::string>{"3", "4"})) << asked.out;
+    }
+    // The table marks the two as new, in a column after the original five.
+    CliResult table = runCli(joined(settings.configArguments(), {"--list"}));
+    ASSERT_EQ(table.exitStatus, 0) << table.err;
+    std::vector<std::string> lines;
+    for (std::size_t start = 0, end; (end = table.out.find('\n', start)) != std::string::npos;
+         start = end + 1) {
+        lines.push_back(table.out.substr(start, end - start));
+    }
+    ASSERT_EQ(lines.size(), 5u) << table.out;
+    EXPECT_TRUE(lines[0].ends_with("  New")) << lines[0];
+    for (std::size_t row = 1; row < lines.size(); ++row) {
+        EXPECT_EQ(lines[row].ends_with("  new"), row >= 3) << lines[row];
+    }
+    // Listed once, none is new any more.
+    EXPECT_EQ(runCli(newTsv).out, "");
+    CliResult none = runCli(joined(settings.configArguments(), {"--new"}));
+    EXPECT_EQ(none.out, "No new messages.\n");
+    const std::filesystem::path seenFile =
+        std::filesystem::path(settings.directory()) / "postvane-seen-1.txt";
+    const std::vector<std::string> seenBefore = seenIdsIn(seenFile);
+    ASSERT_EQ(seenBefore.size(), 4u);
+
+    // Deleted by another program: its id leaves the file with the next look.
+    removeFromMaildir(server_->maildir("watcher"), arrived[0]);
+    CliResult after = runCli(listTsv);
+    ASSERT_EQ(after.exitStatus, 0) << after.err;
+    EXPECT_EQ(numbersOf(after.out).size(), 3u);
+    const std::vector<std::string> seenAfter = seenIdsIn(seenFile);
+    EXPECT_EQ(seenAfter.size(), 3u);
+    for (const std::string& id : seenAfter) {
+        EXPECT_NE(std::find(seenBefore.begin(), seenBefore.end(), id), seenBefore.end()) << id;
+    }
+    EXPECT_EQ(runCli(newTsv).out, "");
 }
 
 TEST_F(CommandLineDovecotTest, DeleteMarkedRemovesExactlyTheMarkedMessages) {

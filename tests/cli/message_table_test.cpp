@@ -145,6 +145,28 @@ TEST(MessageTable, KeepsTheColumnsInLineBesideWideAndCombiningCharacters) {
     EXPECT_EQ(dateColumns[2], dateColumns[0]) << table;
 }
 
+// "New" comes after the original five, before "Why", and only where asked.
+TEST(MessageTable, MarksTheNewMessagesInAColumnAfterTheOriginalOnes) {
+    MessageList messages = newMessageList();
+    messages.append(summary(10, DeletionMark::Unmarked, "old@x.test", "Seen", {}));
+    messages.append(summary(20, DeletionMark::Unmarked, "new@x.test", "Fresh", {}));
+    messages.itemAt(1)->isNew = true;
+    const std::string plain = messageTable(messages);
+    EXPECT_EQ(plain.find("New"), std::string::npos) << plain;
+    const std::string table = messageTable(messages, ReasonColumn::With, NewColumn::With);
+    const std::size_t heading = table.find('\n');
+    const std::string first = table.substr(0, heading);
+    const std::size_t column = first.find("New");
+    ASSERT_NE(column, std::string::npos) << table;
+    EXPECT_LT(first.find("Subject"), column);
+    EXPECT_LT(column, first.find("Why"));
+    const std::size_t second = table.find('\n', heading + 1);
+    const std::string seen = table.substr(heading + 1, second - heading - 1);
+    const std::string fresh = table.substr(second + 1, table.find('\n', second + 1) - second - 1);
+    EXPECT_EQ(fresh.substr(column, 3), "new") << table;
+    EXPECT_EQ(seen.find("new", column), std::string::npos) << table;
+}
+
 TEST(MessageTable, EmptyListGivesTheHeadingAlone) {
     MessageList messages = newMessageList();
     std::string table = messageTable(messages);

@@ -44,6 +44,12 @@ struct MessageSummary {
     // The header block outgrew the listing's buffer: `headerText` and the
     // fields are those of its first part, and the filters judged that part.
     bool headerCut = false;
+    // The server's unique id of the message (UIDL); none when the server
+    // gives none, or none that can be trusted.
+    std::optional<std::string> uniqueId;
+    // Not listed before from this account: its id is not among those the
+    // account's listings have seen. Never set without a uniqueId.
+    bool isNew = false;
 };
 
 // Builds a summary from the header text of one message: the date, sender,

@@ -13,6 +13,7 @@
 #include "core/mail/apop.h"
 #include "core/mail/command_text.h"
 #include "core/mail/pop3_replies.h"
+#include "core/mail/unique_ids.h"
 #include "core/text/own_texts.h"
 
 namespace postvane {
@@ -151,6 +152,10 @@ void Pop3Client::queueDele(long number) {
     queueCommand(NumberedLine("DELE", number).text());
 }
 
+void Pop3Client::queueUidl() {
+    queueCommand(kUidlCommand);
+}
+
 // Once half the window has been answered, moves queued commands into the
 // connection's send queue while the window has room, and hands them to the
 // system at once (what it does not take goes with the next read); nothing
@@ -203,8 +208,8 @@ NetFailure Pop3Client::discardQueued() {
         ReplyWindow window(connection_);
         NetFailure failure = sendOrTake(line, quiet, pipelined);
         if (failure == NetFailure::None) {
-            failure =
-                line.starts_with("TOP ") ? readTop(buffer).failure : readStatus(buffer).failure;
+            const bool block = line.starts_with("TOP ") || line == kUidlCommand;
+            failure = block ? readTop(buffer).failure : readStatus(buffer).failure;
         }
         if (failure != NetFailure::None) return dropOnFailure(failure);
     }
@@ -427,9 +432,18 @@ CommandValue<long> Pop3Client::list(long number, ProgressSink& sink) {
 
 CommandValue<TopBlock> Pop3Client::top(long number, int lines, std::span<char> buffer,
                                        ProgressSink& sink) {
+    return blockCommand(NumberedLine("TOP", number, lines).text(), buffer, sink);
+}
+
+CommandValue<TopBlock> Pop3Client::uidl(std::span<char> buffer, ProgressSink& sink) {
+    return blockCommand(kUidlCommand, buffer, sink);
+}
+
+CommandValue<TopBlock> Pop3Client::blockCommand(std::string_view commandLine,
+                                                std::span<char> buffer, ProgressSink& sink) {
     ReplyWindow window(connection_);
     bool pipelined = false;
-    const NetFailure sent = sendOrTake(NumberedLine("TOP", number, lines).text(), sink, pipelined);
+    const NetFailure sent = sendOrTake(commandLine, sink, pipelined);
     if (sent != NetFailure::None) return {std::nullopt, sent};
     const TopRead read = readTop(buffer);
     if (!read.block) return {std::nullopt, read.failure};

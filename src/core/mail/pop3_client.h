@@ -218,6 +218,11 @@ public:
     // the connection stays in step; a rest of more than kMaxDroppedBlockBytes
     // fails with ReplyTooLong.
     CommandValue<TopBlock> top(long number, int lines, std::span<char> buffer, ProgressSink& sink);
+    // UIDL without an argument: the data block of every message's unique id
+    // (parseUniqueIds reads it), handed over as top hands over its block, cut
+    // when it outgrows `buffer`; no value when the status is not exactly
+    // "+OK".
+    CommandValue<TopBlock> uidl(std::span<char> buffer, ProgressSink& sink);
     // DELE n. The server removes the message only when the connection ends
     // with QUIT.
     CommandOutcome dele(long number, ProgressSink& sink);
@@ -241,10 +246,12 @@ public:
     // have a reply taken for another message's (a "+OK" reply whose first
     // number is not n; a lower-case "+ok" gives no numbers, as always), and
     // so does a pipelined TOP whose block opens with a status line (the
-    // reply of another command).
+    // reply of another command). UIDL is queued and taken the same way,
+    // and judged as TOP is.
     void queueList(long number);
     void queueTop(long number, int lines);
     void queueDele(long number);
+    void queueUidl();
     // Commands queued whose replies have not been taken.
     std::size_t queuedCommands() const { return unsent_.size() + inFlight_.size(); }
     // Forgets the queued commands not yet sent, and reads and drops the
@@ -306,6 +313,10 @@ private:
     // out of step or dead); returns `failure`.
     NetFailure dropOnFailure(NetFailure failure);
     TopRead readTop(std::span<char> buffer);
+    // A command answered by a status line and, after "+OK", a data block
+    // (TOP, UIDL), sent or taken from the queue.
+    CommandValue<TopBlock> blockCommand(std::string_view commandLine, std::span<char> buffer,
+                                        ProgressSink& sink);
     NetFailure sendCommand(std::string_view commandLine, ProgressSink& sink);
     NetFailure sendOrTake(std::string_view commandLine, ProgressSink& sink, bool& pipelined);
     void topUpWindow();

@@ -3,6 +3,7 @@
 #include <cstring>
 
 #include "core/text/message_text.h"
+#include "core/text/own_texts.h"
 #include "core/text/text_table.h"
 
 namespace postvane {
@@ -57,6 +58,40 @@ std::string saveFailedText(std::string_view path, const Attempt& save) {
 std::string messageCountText(bool connectionOpen, int count) {
     if (!connectionOpen) return {};
     return formatMessageTextF(textEntry(Text::MessageCountFormat), count);
+}
+
+std::string messageCountText(bool connectionOpen, int count, int newCount) {
+    std::string text = messageCountText(connectionOpen, count);
+    if (text.empty() || newCount <= 0) return text;
+    return ownText(OwnText::CountWithNew, {text, std::to_string(newCount)});
+}
+
+int countNew(const MessageList& messages) {
+    int fresh = 0;
+    for (const MessageSummary& summary : messages) {
+        if (summary.isNew) ++fresh;
+    }
+    return fresh;
+}
+
+std::string newsNoteText(NewsNote note, std::string_view seenPath) {
+    switch (note) {
+        case NewsNote::NoUniqueIds:
+            return ownText(OwnText::NoteNoUniqueIds);
+        case NewsNote::UidlRefused:
+            return ownText(OwnText::NoteUidlRefused);
+        case NewsNote::UidlCut:
+            return ownText(OwnText::NoteUidlCut);
+        case NewsNote::UidlMalformed:
+            return ownText(OwnText::NoteUidlMalformed);
+        case NewsNote::UidlRepeated:
+            return ownText(OwnText::NoteUidlRepeated);
+        case NewsNote::SeenUnreadable:
+            return ownText(OwnText::NoteSeenUnreadable, {std::string(seenPath)});
+        case NewsNote::AllSeenGone:
+            return ownText(OwnText::NoteAllSeenGone);
+    }
+    return {};
 }
 
 }  // namespace postvane

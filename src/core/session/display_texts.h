@@ -8,6 +8,7 @@
 #include "core/filters/filter_set.h"
 #include "core/headers/message_date.h"
 #include "core/headers/message_summary.h"
+#include "core/session/new_messages.h"
 #include "core/text/attempt.h"
 
 namespace postvane {
@@ -44,6 +45,15 @@ std::string filterLabelText(const FilterSet& filters);
 // The caption of the message group: empty without an open connection, else
 // the message-count format with `count`.
 std::string messageCountText(bool connectionOpen, int count);
+// The same with how many of them are new (", N new" after the count) when
+// any is.
+std::string messageCountText(bool connectionOpen, int count, int newCount);
+// How many listed messages are new.
+int countNew(const MessageList& messages);
+
+// The note for `note`, one line without an end; the account's file
+// `seenPath` fills in what it names.
+std::string newsNoteText(NewsNote note, std::string_view seenPath);
 
 // What a failed save tells the user: its format filled with the file's path
 // and the system's words for `error` (an errno value).

@@ -12,6 +12,7 @@
 
 #include "core/filters/filters_file.h"
 #include "core/session/account_extensions.h"
+#include "core/session/seen_ids_file.h"
 #include "core/settings/account_identity.h"
 #include "core/settings/secret_source.h"
 #include "core/settings/settings_directory.h"
@@ -141,7 +142,12 @@ std::string MailSession::deletionLogPath() const {
         .string();
 }
 
-std::optional<ListOutcome> MailSession::connectAndList(OperationHost& host) {
+std::string MailSession::seenIdsPathOf(const Account& account) const {
+    if (account.id < kFirstAccountId) return {};
+    return seenIdsPath(state_.AccountsPath, account.id);
+}
+
+std::optional<ListOutcome> MailSession::connectAndList(OperationHost& host, SeenRule rule) {
     const Account* current = account();
     if (current == nullptr || !unknownSettingsOf(*current).empty()) return std::nullopt;
     state_.MessageList.clearList();
@@ -151,7 +157,8 @@ std::optional<ListOutcome> MailSession::connectAndList(OperationHost& host) {
                                         state_.Settings, state_.FilterSet);
     client_ = std::exchange(listing.client, std::nullopt);
     if (listing.result == ListResult::Listed && connected()) {
-        listing.end = endListing(host, listing.messageCount, listing.listFull);
+        listing.end =
+            endListing(host, listing.messageCount, listing.listFull, listing.serverIds, rule);
     }
     return listing;
 }
@@ -207,7 +214,8 @@ std::optional<UndoOutcome> MailSession::undoRemovals(OperationHost& host) {
     }
     deletionsPending_ = false;
     acceptedDeletions_.clear();
-    outcome.end = endListing(host, outcome.messageCount, outcome.listFull);
+    outcome.end = endListing(host, outcome.messageCount, outcome.listFull, outcome.serverIds,
+                             SeenRule::ListingIsSeen);
     return outcome;
 }
 
@@ -247,8 +255,12 @@ SessionQuit MailSession::quit(OperationHost& host) {
     return outcome;
 }
 
-ListingEnd MailSession::endListing(OperationHost& host, long serverCount, bool listFull) {
+ListingEnd MailSession::endListing(OperationHost& host, long serverCount, bool listFull,
+                                   const ServerIds& ids, SeenRule rule) {
     ListingEnd end;
+    if (const Account* current = account()) {
+        end.news = takeNews(seenIdsPathOf(*current), state_.MessageList, ids, rule);
+    }
     if (listFull) {
         const long wanted = std::min<long>(serverCount, state_.Settings.maxMessages);
         end.unlisted = std::max<long>(wanted - kMaxListItems, 0);

@@ -142,6 +142,9 @@ public:
 
     // The deletion log: kDeletionLogFileName beside the accounts file.
     std::string deletionLogPath() const;
+    // The file of the ids `account`'s listings have seen (seenIdsPath);
+    // empty for an account without a stable id yet.
+    std::string seenIdsPathOf(const Account& account) const;
 
     // Forgets the listed messages and lists the current account's mailbox
     // (listOperation), its password taken from where its `secret` says (read
@@ -151,8 +154,11 @@ public:
     // client is always empty: the session holds it. Its `end` says what
     // follows from the listing: how many messages the list's limit left out,
     // and whether the mailbox was empty (then the session has sent QUIT on
-    // the same display, and nothing is connected).
-    std::optional<ListOutcome> connectAndList(OperationHost& host);
+    // the same display, and nothing is connected), and what is new in it
+    // (takeNews, with the account's file seenIdsPathOf): under
+    // SeenRule::ListingIsSeen the listed messages count as seen from here on.
+    std::optional<ListOutcome> connectAndList(OperationHost& host,
+                                              SeenRule rule = SeenRule::ListingIsSeen);
 
     // Fetches message `number` of the current account alone
     // (fetchOperation), without listing the others. On Fetched the
@@ -171,8 +177,8 @@ public:
     // the connection stays; on any other result the connection is dropped
     // without QUIT, so the server discards the removals. Nothing is sent, and
     // std::nullopt returned, unless canUndoRemovals(). Its `end` as for
-    // connectAndList: a mailbox that someone else emptied meanwhile is ended
-    // with QUIT here too.
+    // connectAndList (the listing is seen): a mailbox that someone else
+    // emptied meanwhile is ended with QUIT here too.
     std::optional<UndoOutcome> undoRemovals(OperationHost& host);
 
     // Fetches the summary's preview on the open connection
@@ -196,9 +202,10 @@ public:
 private:
     void setPaths(const std::optional<std::string>& directory);
     // The ListingEnd of a listing that worked and found `serverCount`
-    // messages (`listFull` when the list's limit stopped it); ends the
-    // connection with QUIT on `host` when the list is empty.
-    ListingEnd endListing(OperationHost& host, long serverCount, bool listFull);
+    // messages (`listFull` when the list's limit stopped it) with the ids
+    // `ids`; ends the connection with QUIT on `host` when the list is empty.
+    ListingEnd endListing(OperationHost& host, long serverCount, bool listFull,
+                          const ServerIds& ids, SeenRule rule);
 
     // Before the client: it refers to it.
     NetContext context_;

@@ -19,11 +19,29 @@
 namespace postvane {
 namespace {
 
-// Queues LIST n and TOP n 0 for every message the listing will fetch (no
-// more than the list can keep) and says so.
+constexpr std::string_view kUidlCapability = "UIDL";
+
+// Room for the answer to UIDL: its status line (as much as a TOP's) and the
+// ids of `count` messages at the longest line each, no more than the list
+// can hold; a mailbox with more gets the ids that fit (UidlProblem::Cut).
+std::size_t uidlBufferSize(long count) {
+    const auto lines = static_cast<std::size_t>(std::clamp<long>(count, 0, kMaxListItems));
+    return kTopBufferSize + lines * kMaxUidlLineLength;
+}
+
+// Whether the listing asks UIDL: only a server that says it knows it is
+// asked, so that one that does not is spoken to as it always was.
+bool asksUniqueIds(const Pop3Client& client, long last) {
+    return last > 0 && client.capabilities().has(kUidlCapability);
+}
+
+// Queues UIDL when the listing asks it, then LIST n and TOP n 0 for every
+// message the listing will fetch (no more than the list can keep), and says
+// so.
 void queueListing(Pop3Client& client, ProgressSink& sink, long last, int listed) {
     const long fetched = std::min<long>(last, kMaxListItems - listed);
     if (fetched <= 0) return;
+    if (asksUniqueIds(client, last)) client.queueUidl();
     for (long number = 1; number <= fetched; ++number) {
         client.queueList(number);
         client.queueTop(number, 0);
@@ -51,9 +69,27 @@ void queueDeletions(Pop3Client& client, ProgressSink& sink, MessageList& message
 // Lists 1 up to the smaller of the server's count and settings.maxMessages
 // on the logged-in `client`, as listOperation says. On a failing command the
 // outcome is ServerFailed, with its failure; otherwise Listed.
+// Reads the answer to UIDL into `ids`. False, with the connection's
+// failure in `failure`, when the connection failed: a refusal or a bad list
+// fails nothing.
+bool readUniqueIds(Pop3Client& client, ProgressSink& sink, long count, ServerIds& ids,
+                   NetFailure& failure) {
+    std::vector<char> buffer(uidlBufferSize(count));
+    const CommandValue<TopBlock> block = client.uidl(buffer, sink);
+    if (!block.value) {
+        failure = block.failure;
+        ids.answer = UidlAnswer::Refused;
+        return block.failure == NetFailure::None;
+    }
+    ids.answer = UidlAnswer::Listed;
+    ids.ids = parseUniqueIds(block.value->text, block.value->cut);
+    return true;
+}
+
 void listMessages(OperationHost& host, Pop3Client& client, const Account& account,
                   MessageList& messages, const Settings& settings, const FilterSet& filters,
                   ProgressSink& sink, ListOutcome& outcome) {
+    outcome.serverIds = ServerIds();
     outcome.result = ListResult::ServerFailed;
     std::vector<char> buffer(kTopBufferSize);
     const CommandValue<Pop3Client::MailboxStatus> status = client.stat(sink);
@@ -64,6 +100,10 @@ void listMessages(OperationHost& host, Pop3Client& client, const Account& accoun
     outcome.messageCount = status.value->messageCount;
     const long last = std::min<long>(status.value->messageCount, settings.maxMessages);
     if (pipelinesCommands(client)) queueListing(client, sink, last, messages.itemCount());
+    if (asksUniqueIds(client, last) && !readUniqueIds(client, sink, status.value->messageCount,
+                                                      outcome.serverIds, outcome.failure)) {
+        return;
+    }
     for (long number = 1; number <= last && host.stillRunning(); ++number) {
         // Nothing is fetched that the list could not keep.
         if (messages.itemCount() >= kMaxListItems) {
@@ -178,6 +218,7 @@ void undoWorker(OperationHost& host, Pop3Client& client, const Account& account,
     outcome.failure = listing.failure;
     outcome.messageCount = listing.messageCount;
     outcome.listFull = listing.listFull;
+    outcome.serverIds = std::move(listing.serverIds);
     if (listing.result == ListResult::Listed) outcome.result = UndoResult::Restored;
 }
 

@@ -12,6 +12,7 @@
 #include "core/mail/net_failure.h"
 #include "core/mail/pop3_client.h"
 #include "core/mail/progress_sink.h"
+#include "core/session/new_messages.h"
 #include "core/session/operation_display.h"
 #include "core/session/operation_host.h"
 #include "core/settings/accounts_file.h"
@@ -29,6 +30,8 @@ struct ListingEnd {
     // The listing worked and found no message: the session has ended the
     // connection with QUIT already, and the front end says "no messages".
     bool emptyMailbox = false;
+    // What was new in it, and whether it could tell.
+    News news;
 };
 
 // How a listing ended.
@@ -57,6 +60,9 @@ struct ListOutcome {
     // The listing stopped at kMaxListItems because the list holds no more;
     // the messages after it were neither fetched nor judged.
     bool listFull = false;
+    // The messages' unique ids, asked with UIDL when the server's CAPA
+    // lists it.
+    ServerIds serverIds;
     // What MailSession adds to a listing (ListingEnd).
     ListingEnd end;
     // For SecretUnavailable: why (it never holds the secret).
@@ -73,8 +79,10 @@ struct ListOutcome {
 // Connects to the account's server (its host text may end in ":port"), logs
 // in, and appends one summary per message, 1 up to the smaller of the
 // server's count and settings.maxMessages, each judged by `filters` before
-// it is appended. Ends as ConnectFailed when the connection cannot be made
-// or secured (a Cancel while connecting included) and as LoginFailed when
+// it is appended. When the server's CAPA lists UIDL (and it has messages),
+// one UIDL before the first LIST asks every message's id (serverIds); a
+// refused, cut or malformed answer is told there and fails nothing. Ends as ConnectFailed when the
+// connection cannot be made or secured (a Cancel while connecting included) and as LoginFailed when
 // the login fails, with the reason the client gives; nothing is shown
 // (signInFailureText words it for the window). A header block that outgrows the 20000-byte
 // buffer is summarised and judged by the part that fits, its summary marked
@@ -138,6 +146,7 @@ struct UndoOutcome {
     NetFailure failure = NetFailure::None;
     long messageCount = 0;
     bool listFull = false;
+    ServerIds serverIds;
     ListingEnd end;
 };
 

@@ -15,6 +15,7 @@ enum class OptionId {
     ConfigDir,
     Account,
     List,
+    ListNew,
     Headers,
     Preview,
     DeleteMarked,
@@ -35,10 +36,11 @@ struct KnownOption {
     bool takesValue;
 };
 
-constexpr std::array<KnownOption, 15> kOptions = {{
+constexpr std::array<KnownOption, 16> kOptions = {{
     {"--config-dir", OptionId::ConfigDir, true},
     {"--account", OptionId::Account, true},
     {"--list", OptionId::List, false},
+    {"--new", OptionId::ListNew, false},
     {"--headers", OptionId::Headers, true},
     {"--preview", OptionId::Preview, true},
     {"--delete-marked", OptionId::DeleteMarked, false},
@@ -101,6 +103,8 @@ std::optional<CommandAction> actionOf(OptionId id) {
     switch (id) {
         case OptionId::List:
             return CommandAction::List;
+        case OptionId::ListNew:
+            return CommandAction::ListNew;
         case OptionId::Headers:
             return CommandAction::Headers;
         case OptionId::Preview:
@@ -208,15 +212,16 @@ std::optional<std::string> readCommandLine(std::span<const std::string_view> arg
                         : *action == CommandAction::Version ? "--version"
                                                             : "--list-accounts"});
     }
-    if (options.tsv && *action != CommandAction::List) {
-        return ownText(OwnText::ArgOnlyWith, {"--tsv", "--list"});
+    const bool listing = *action == CommandAction::List || *action == CommandAction::ListNew;
+    if (options.tsv && !listing) {
+        return ownText(OwnText::ArgOnlyWith, {"--tsv", "--list or --new"});
     }
-    if (options.explain && *action != CommandAction::List) {
-        return ownText(OwnText::ArgOnlyWith, {"--explain", "--list"});
+    if (options.explain && !listing) {
+        return ownText(OwnText::ArgOnlyWith, {"--explain", "--list or --new"});
     }
     // The table of --list is decoded already, so --decode changes nothing
     // there; --headers stays the bytes the server sent.
-    if (options.decode && *action != CommandAction::List && *action != CommandAction::Preview)
+    if (options.decode && !listing && *action != CommandAction::Preview)
         return std::string(ownText(OwnText::ArgDecodeOnlyWith));
     if (options.dryRun && *action != CommandAction::DeleteMarked) {
         return ownText(OwnText::ArgOnlyWith, {"--dry-run", "--delete-marked"});

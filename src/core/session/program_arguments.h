@@ -18,6 +18,7 @@ enum class ProgramMode {
 // What one command-line run is asked to do.
 enum class CommandAction {
     List,
+    ListNew,  // --new: the listing's new messages alone
     Headers,
     Preview,
     DeleteMarked,
@@ -77,11 +78,11 @@ enum class ProgramModes {
 // it, leave the desktop chosen), or when it is the only mode.
 //
 // In the command-line mode options are written "--name value" or
-// "--name=value". Exactly one of --list, --headers N, --preview N,
+// "--name=value". Exactly one of --list, --new, --headers N, --preview N,
 // --delete-marked, --list-accounts, --help and --version is required;
 // --list-accounts, --help and --version stand alone (--config-dir aside). --tsv and --explain go
-// only with --list, --decode only with --list (where it counts with --tsv: the table is
-// decoded anyway) and --preview, --dry-run only with --delete-marked. N is a decimal message
+// only with --list or --new, --decode only with those (where it counts with --tsv: the table
+// is decoded anyway) and --preview, --dry-run only with --delete-marked. N is a decimal message
 // number from 1, S a decimal number of seconds from 0 (no limit) to kMaxTimeoutSeconds. An option
 // given twice, an unknown option, a missing or malformed value or any other argument is an error.
 //

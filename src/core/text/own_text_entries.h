@@ -207,6 +207,18 @@ enum class OwnText : int {
     UndoRemovalsItem,
     ViewMenu,
     WhyColumnItem,
+    // What is new since the last listing
+    CountWithNew,
+    NewColumn,
+    NewMark,
+    NoNewMessages,
+    NoteNoUniqueIds,
+    NoteUidlRefused,
+    NoteUidlCut,
+    NoteUidlMalformed,
+    NoteUidlRepeated,
+    NoteSeenUnreadable,
+    NoteAllSeenGone,
     // Not a text: how many there are.
     End,
 };

@@ -172,20 +172,21 @@ constexpr OwnTextEntry kOwnTexts[] = {
     {OwnText::ArgTakesNoValue, 1, "%1 takes no value"},
     {OwnText::ArgNeedsValue, 1, "%1 needs a value"},
     {OwnText::ArgOneAction, 0,
-     "only one of --list, --headers, --preview, --delete-marked, --list-accounts, --help and "
-     "--version may be given"},
+     "only one of --list, --new, --headers, --preview, --delete-marked, --list-accounts, --help "
+     "and --version may be given"},
     {OwnText::ArgNoAction, 0,
-     "one of --list, --headers, --preview, --delete-marked, --list-accounts, --help and --version "
-     "is needed"},
+     "one of --list, --new, --headers, --preview, --delete-marked, --list-accounts, --help and "
+     "--version is needed"},
     {OwnText::ArgStandsAlone, 1, "%1 stands alone"},
     {OwnText::ArgOnlyWith, 2, "%1 goes only with %2"},
-    {OwnText::ArgDecodeOnlyWith, 0, "--decode goes only with --list and --preview"},
+    {OwnText::ArgDecodeOnlyWith, 0, "--decode goes only with --list, --new and --preview"},
     {OwnText::ArgUnknownOption, 1, "unknown option %1"},
     {OwnText::UsageText, 0,
      "Usage:\n"
      "  postvane [--config-dir DIR]        open the desktop window\n"
      "  postvane [--config-dir DIR] --list [--account A] [--tsv [--decode]] [--explain]\n"
      "                              [--timeout S] [--verbose]\n"
+     "  postvane [--config-dir DIR] --new [the options of --list]\n"
      "  postvane [--config-dir DIR] --headers N [--account A] [--timeout S]\n"
      "  postvane [--config-dir DIR] --preview N [--decode] [--account A] [--timeout S]\n"
      "  postvane [--config-dir DIR] --delete-marked [--dry-run] [--account A] [--timeout S]\n"
@@ -193,11 +194,14 @@ constexpr OwnTextEntry kOwnTexts[] = {
      "  postvane [--config-dir DIR] --list-accounts\n"
      "  postvane --help | --version\n"
      "\n"
-     "  --list           list the messages waiting on the server, judged by the filters\n"
-     "  --tsv            with --list: tab-separated lines (number, marked, bytes, size,\n"
+     "  --list           list the messages waiting on the server, judged by the filters;\n"
+     "                   new ones (not listed before) are marked in a last column\n"
+     "  --new            list only the new messages, as --list would, without making\n"
+     "                   them seen: the next --list or window still shows them new\n"
+     "  --tsv            with --list or --new: tab-separated lines (number, marked, bytes, size,\n"
      "                   date, sender, subject; \\\\ \\t \\r \\n escaped, other control\n"
      "                   bytes and DEL as \\xHH (lower-case hex), \\N for absent)\n"
-     "  --explain        with --list: why each message is marked or kept, in a last\n"
+     "  --explain        with --list or --new: why each message is marked or kept, in a last\n"
      "                   column (with --tsv, an eighth field)\n"
      "  --decode         with --tsv: the sender and subject decoded as UTF-8; with\n"
      "                   --preview: the readable text of the lines\n"
@@ -321,6 +325,26 @@ constexpr OwnTextEntry kOwnTexts[] = {
     {OwnText::UndoRemovalsItem, 0, "&Undo Removals"},
     {OwnText::ViewMenu, 0, "&View"},
     {OwnText::WhyColumnItem, 0, "&Why Column"},
+    {OwnText::CountWithNew, 2, "%1, %2 new"},
+    {OwnText::NewColumn, 0, "New"},
+    {OwnText::NewMark, 0, "new"},
+    {OwnText::NoNewMessages, 0, "No new messages."},
+    {OwnText::NoteNoUniqueIds, 0,
+     "the server offers no unique ids (UIDL), so no message can be told as new"},
+    {OwnText::NoteUidlRefused, 0,
+     "the server refused to give the messages' unique ids (UIDL), so none is told as new"},
+    {OwnText::NoteUidlCut, 0,
+     "the server's list of unique ids (UIDL) outgrew its room; the messages past it are not "
+     "told as new"},
+    {OwnText::NoteUidlMalformed, 0,
+     "the server's list of unique ids (UIDL) is malformed, so no message is told as new"},
+    {OwnText::NoteUidlRepeated, 0,
+     "the server gave one unique id to two messages, so no message is told as new"},
+    {OwnText::NoteSeenUnreadable, 1,
+     "the list of messages seen before (%1) could not be read; every message shows as new once"},
+    {OwnText::NoteAllSeenGone, 0,
+     "none of the messages listed before is on the server any more (if its unique ids "
+     "changed, every message shows as new once)"},
 };
 
 static_assert(std::size(kOwnTexts) == kOwnTextCount, "an own text has no entry");

@@ -5,6 +5,7 @@
 #include <QComboBox>
 #include <QCoreApplication>
 #include <QEvent>
+#include <QFont>
 #include <QGroupBox>
 #include <QKeyEvent>
 #include <QLabel>
@@ -324,8 +325,9 @@ void TFMain::UpdateFilterLabel() {
 }
 
 void TFMain::UpdateMessageCount() {
-    GBMsg->setTitle(
-        decodeText(messageCountText(session_->connected(), session_->messages().itemCount())));
+    const MessageList& messages = session_->messages();
+    GBMsg->setTitle(decodeText(
+        messageCountText(session_->connected(), messages.itemCount(), countNew(messages))));
 }
 
 void TFMain::FillAccountSelector() {
@@ -366,6 +368,13 @@ void TFMain::ShowSummaryRow(const MessageSummary& summary, QTreeWidgetItem* row)
     row->setText(kColumnSize, decodeText(sizeCellText(summary.size)));
     row->setText(kColumnDate, decodeText(dateCellText(summary.date)));
     row->setText(kColumnSubject, decodeText(shownSubject(summary)));
+    // A message no listing of the account has shown stands out until the
+    // next one.
+    for (int column = kColumnDelete; column <= kColumnWhy; ++column) {
+        QFont font = row->font(column);
+        font.setBold(summary.isNew);
+        row->setFont(column, font);
+    }
     // The reason in its column and, for a hidden column or a narrow window,
     // over the whole row.
     const QString why = decodeText(reasonText(summary));

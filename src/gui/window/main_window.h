@@ -306,6 +306,9 @@ private:
     // What a listing's end shows: the messages, or the "no messages" box
     // when the mailbox was empty; the list's limit in the status bar.
     void ShowListingEnd(const ListingEnd& end);
+    // What the status bar says of a listing's news: why it could say less
+    // than usual, and a failed save of the account's seen messages.
+    std::vector<std::string> newsNotes(const News& news) const;
     // Ends the connection with QUIT and tells what went wrong: deletions the
     // server may not have made, a deletion log that could not be written.
     void QuitAndReport();

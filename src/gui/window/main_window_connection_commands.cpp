@@ -4,16 +4,30 @@
 #include <QStatusBar>
 #include <QTreeWidget>
 #include <cstdio>
+#include <string>
 #include <utility>
+#include <vector>
 
+#include "core/session/display_texts.h"
 #include "core/session/operation_frame.h"
 #include "core/session/session_warnings.h"
 #include "core/text/text_table.h"
 #include "gui/platform/message_box.h"
+#include "gui/platform/qt_text.h"
 #include "gui/window/main_window.h"
 
 namespace postvane {
 namespace {
+
+// The status bar's notes after a listing, in one line.
+std::string joinedNotes(const std::vector<std::string>& notes) {
+    std::string line;
+    for (const std::string& note : notes) {
+        if (!line.empty()) line += "; ";
+        line += note;
+    }
+    return line;
+}
 
 OperationHostFactory& operationHostFactory() {
     static OperationHostFactory factory;
@@ -87,10 +101,24 @@ void TFMain::ShowListingEnd(const ListingEnd& end) {
     RefreshMessageList();
     UpdateCommandState(true);
     UpdateCaption(textEntry(Text::Title));
+    std::vector<std::string> notes = newsNotes(end.news);
     if (end.unlisted > 0) {
-        StatusBar1->showMessage(
-            QString::fromStdString(listLimitNote(kMaxListItems, kMaxListItems + end.unlisted)));
+        notes.insert(notes.begin(), listLimitNote(kMaxListItems, kMaxListItems + end.unlisted));
     }
+    if (!notes.empty()) StatusBar1->showMessage(decodeText(joinedNotes(notes)));
+}
+
+std::vector<std::string> TFMain::newsNotes(const News& news) const {
+    const Account* current = session_->account();
+    const std::string seenPath = current != nullptr ? session_->seenIdsPathOf(*current) : "";
+    std::vector<std::string> notes;
+    // A server without unique ids is common and no fault: the caption
+    // without "new" says enough.
+    for (const NewsNote note : news.notes) {
+        if (note != NewsNote::NoUniqueIds) notes.push_back(newsNoteText(note, seenPath));
+    }
+    if (news.saveFailure) notes.push_back(saveFailedText(seenPath, *news.saveFailure));
+    return notes;
 }
 
 void TFMain::CloseConnection() {

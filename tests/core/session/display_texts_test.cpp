@@ -95,6 +95,12 @@ TEST(MessageCount, EmptyWithoutAConnectionElseTheCount) {
     EXPECT_EQ(messageCountText(true, 30), "Messages on the server: 30");
 }
 
+TEST(MessageCount, SaysHowManyAreNewOnlyWhenAnyIs) {
+    EXPECT_EQ(messageCountText(true, 30, 2), "Messages on the server: 30, 2 new");
+    EXPECT_EQ(messageCountText(true, 30, 0), "Messages on the server: 30");
+    EXPECT_EQ(messageCountText(false, 30, 2), "");
+}
+
 // The commands hand these entries to printf-style formatting: each must hold
 // exactly the conversions its callers pass.
 TEST(TextTableFormats, EntriesTheWindowFormatsHoldExactlyTheirConversions) {

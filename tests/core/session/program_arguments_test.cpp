@@ -154,7 +154,7 @@ const std::vector<RefusedCase> kRefused = {
     {words({"--version", "--account", "0"}), "--version stands alone"},
     {words({"--list-accounts", "--account", "0"}), "--list-accounts stands alone"},
     {words({"--list-accounts", "--list"}), "only one of"},
-    {words({"--headers", "1", "--decode"}), "--decode goes only with --list and --preview"},
+    {words({"--headers", "1", "--decode"}), "--decode goes only with --list, --new and --preview"},
     {words({"--delete-marked", "--decode"}), "--decode goes only with"},
     {words({"--list-accounts", "--decode"}), "--list-accounts stands alone"},
     {words({"--list", "--decode=yes"}), "takes no value"},
@@ -166,6 +166,22 @@ const std::vector<RefusedCase> kRefused = {
     {words({"--delete-marked", "--dry-run=yes"}), "takes no value"},
     {words({"--help", "--dry-run"}), "--help stands alone"},
 };
+
+// --new is an action of its own that takes the modifiers of --list.
+TEST(CommandLineArguments, NewTakesTheOptionsOfTheListing) {
+    ProgramArguments read =
+        readProgramArguments(words({"--new", "--tsv", "--decode", "--explain", "--verbose"}));
+    ASSERT_FALSE(read.error) << *read.error;
+    EXPECT_EQ(read.mode, ProgramMode::CommandLine);
+    EXPECT_EQ(read.commandLine.action, CommandAction::ListNew);
+    EXPECT_TRUE(read.commandLine.tsv && read.commandLine.decode && read.commandLine.explain);
+    ProgramArguments both = readProgramArguments(words({"--new", "--list"}));
+    ASSERT_TRUE(both.error);
+    EXPECT_NE(both.error->find("one of"), std::string::npos) << *both.error;
+    ProgramArguments dry = readProgramArguments(words({"--new", "--dry-run"}));
+    ASSERT_TRUE(dry.error);
+    EXPECT_NE(dry.error->find("--dry-run goes only with"), std::string::npos) << *dry.error;
+}
 
 TEST(CommandLineArguments, DecodeGoesWithTheListAndThePreview) {
     const std::vector<std::vector<std::string_view>> accepted = {

@@ -5,6 +5,8 @@
 
 #include <QComboBox>
 #include <QDialog>
+#include <QFont>
+#include <QGroupBox>
 #include <QTest>
 #include <QToolButton>
 #include <QTreeWidget>
@@ -19,6 +21,7 @@
 #include "core/text/text_table.h"
 #include "gui/platform/message_box.h"
 #include "gui/support/dialog_script.h"
+#include "gui/support/screenshot.h"
 #include "gui/window/main_window.h"
 #include "gui/window/main_window_controls.h"
 #include "support/dovecot_server.h"
@@ -200,6 +203,79 @@ TEST(MainWindowOnDovecot, UndoBeforeCloseKeepsEveryMessageAndOnlyCommittedRemova
                                             std::to_string(message(1).size()) + "\tby hand",
                                         account + "\tsender3@example.com\tMessage 3\t" +
                                             std::to_string(message(3).size()) + "\tby hand"}));
+}
+
+// The rows of the messages no listing of the account has shown.
+std::vector<int> boldRows(QTreeWidget& list) {
+    std::vector<int> rows;
+    for (int row = 0; row < list.topLevelItemCount(); ++row) {
+        QTreeWidgetItem* item = list.topLevelItem(row);
+        bool everyColumn = true;
+        bool anyColumn = false;
+        for (int column = kColumnDelete; column <= kColumnSubject; ++column) {
+            everyColumn = everyColumn && item->font(column).bold();
+            anyColumn = anyColumn || item->font(column).bold();
+        }
+        EXPECT_EQ(everyColumn, anyColumn) << "row " << row << " is bold in part";
+        if (everyColumn) rows.push_back(row);
+    }
+    return rows;
+}
+
+// Two messages arrive between two listings: the second shows them in bold
+// and counts them in the caption; a third listing shows none as new.
+TEST(MainWindowOnDovecot, NewMessagesAreBoldAndCountedUntilTheNextListing) {
+    if (!DovecotServer::available()) GTEST_SKIP() << "dovecot is not installed";
+    DovecotServer server(std::vector<DovecotServer::User>{{"nina", "pw"}});
+    ASSERT_TRUE(server.running()) << server.startError();
+    for (int n = 1; n <= 3; ++n) server.addMessage("nina", message(n));
+    TempDir config;
+    {
+        Settings settings = newSettings();
+        settings.showAboutAtStart = false;
+        auto account = newAccount();
+        account->id = 1;
+        account->description = "Dovecot";
+        account->host = server.address();
+        account->userName = "nina";
+        account->password = "pw";
+        settings.accounts.append(std::move(account));
+        ASSERT_TRUE(
+            saveSettings(config.file(textEntry(Text::AccountsFileName)), settings).succeeded());
+    }
+    auto window = std::make_unique<TFMain>(StartOptions{config.path().string()});
+    window->resize(760, 360);
+    window->show();
+    window->FormActivate();
+    QTreeWidget& list = *controlsOf(window).LVMsg;
+    DialogScript script;
+    auto listOnce = [&] {
+        script.onNextDialog(untilClosed());
+        controlsOf(window).BConnect->click();
+        ASSERT_TRUE(window->session().connected()) << server.log();
+    };
+    auto close = [&] {
+        script.onNextDialog(untilClosed());
+        controlsOf(window).BClose->click();
+    };
+    const std::string count = messageCountText(true, 5);
+
+    listOnce();
+    EXPECT_EQ(boldRows(list), (std::vector<int>{0, 1, 2}));  // the first look: all new
+    close();
+    server.addMessage("nina", message(4));
+    server.addMessage("nina", message(5));
+    listOnce();
+    ASSERT_EQ(list.topLevelItemCount(), 5);
+    EXPECT_EQ(boldRows(list), (std::vector<int>{3, 4}));
+    EXPECT_EQ(controlsOf(window).GBMsg->title().toStdString(), count + ", 2 new");
+    test::saveScreenshot(*window, "main_window_new_messages");
+    close();
+    listOnce();
+    EXPECT_TRUE(boldRows(list).empty());
+    EXPECT_EQ(controlsOf(window).GBMsg->title().toStdString(), count);
+    close();
+    EXPECT_TRUE(script.finished());
 }
 
 }  // namespace
