@@ -179,7 +179,9 @@ void TFMain::FormActivate() {
     // Before the preferences of a first start: what they save of the
     // accounts in the store must not replace a store that was never read.
     session_->loadExtensions();
-    if (!loaded) Options1Click();
+    // Without an account the window can do nothing: every start leads to
+    // adding one until there is one, not only the start without a file.
+    if (!loaded || session_->settings().accounts.itemCount() == 0) Options1Click();
     // Once, when the settings are read: a connect to such an account says it
     // again.
     ReportUnknownSettings();
