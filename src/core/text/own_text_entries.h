@@ -207,6 +207,10 @@ enum class OwnText : int {
     UndoRemovalsItem,
     ViewMenu,
     WhyColumnItem,
+    HostPlaceholder,
+    HostToolTip,
+    ProviderOffer,
+    UseProviderButton,
     // Not a text: how many there are.
     End,
 };

@@ -321,6 +321,12 @@ constexpr OwnTextEntry kOwnTexts[] = {
     {OwnText::UndoRemovalsItem, 0, "&Undo Removals"},
     {OwnText::ViewMenu, 0, "&View"},
     {OwnText::WhyColumnItem, 0, "&Why Column"},
+    {OwnText::HostPlaceholder, 0, "pop3s://pop.example.com"},
+    {OwnText::HostToolTip, 0,
+     "pop3s://name for POP3 over TLS (port 995), pop3+starttls://name for STLS on port 110; a "
+     "bare name connects in the clear on port 110. Add :port for another port."},
+    {OwnText::ProviderOffer, 3, "%1 takes POP3 over TLS only: %2, sign-in %3."},
+    {OwnText::UseProviderButton, 0, "&Use these"},
 };
 
 static_assert(std::size(kOwnTexts) == kOwnTextCount, "an own text has no entry");
