@@ -30,6 +30,7 @@
 #include "gui/platform/message_box.h"
 #include "gui/platform/modal.h"
 #include "gui/platform/qt_text.h"
+#include "gui/window/mark_icon.h"
 #include "gui/window/toolbar_icons.h"
 
 namespace postvane {
@@ -82,6 +83,12 @@ bool TFMain::event(QEvent* event) {
     if (event->type() == QEvent::WindowActivate) FormActivate();
     if (event->type() == QEvent::PaletteChange || event->type() == QEvent::StyleChange) {
         updateToolbarIcons();
+        // The marked rows' pictures are drawn in the palette's colours too.
+        const QIcon mark = markIcon(palette());
+        for (int index = 0; index < LVMsg->topLevelItemCount(); ++index) {
+            QTreeWidgetItem* row = LVMsg->topLevelItem(index);
+            if (!row->icon(kColumnDelete).isNull()) row->setIcon(kColumnDelete, mark);
+        }
     }
     return handled;
 }
@@ -179,6 +186,7 @@ void TFMain::FormActivate() {
     // Before the preferences of a first start: what they save of the
     // accounts in the store must not replace a store that was never read.
     session_->loadExtensions();
+    RestorePlacement();
     // Without an account the window can do nothing: every start leads to
     // adding one until there is one, not only the start without a file.
     if (!loaded || session_->settings().accounts.itemCount() == 0) Options1Click();
@@ -251,6 +259,7 @@ void TFMain::saveAtEnd(bool showFailure) {
     if (savedAtEnd_ || !session_) return;
     savedAtEnd_ = true;
     if (!settingsLoaded_) return;
+    RememberPlacement();
     const Attempt saved = session_->saveAccounts();
     if (saved.succeeded()) return;
     saveFailedAtEnd_ = true;
@@ -364,6 +373,13 @@ void TFMain::RefreshMessageList() {
 
 void TFMain::ShowSummaryRow(const MessageSummary& summary, QTreeWidgetItem* row) {
     row->setText(kColumnDelete, decodeText(markCellText(summary.mark)));
+    // Beside the original's text, a picture and bold type that a glance
+    // down the column finds.
+    const bool marked = summary.mark != DeletionMark::Unmarked;
+    row->setIcon(kColumnDelete, marked ? markIcon(palette()) : QIcon());
+    QFont deleteFont = LVMsg->font();
+    deleteFont.setBold(marked);
+    row->setFont(kColumnDelete, deleteFont);
     row->setText(kColumnFrom, decodeText(shownSender(summary)));
     row->setText(kColumnSize, decodeText(sizeCellText(summary.size)));
     row->setText(kColumnDate, decodeText(dateCellText(summary.date)));

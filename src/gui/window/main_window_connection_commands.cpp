@@ -85,6 +85,7 @@ void TFMain::ShowListingEnd(const ListingEnd& end) {
     }
     if (!session_->connected()) return;
     RefreshMessageList();
+    FitColumnsToFirstListing();
     UpdateCommandState(true);
     UpdateCaption(textEntry(Text::Title));
     if (end.unlisted > 0) {
