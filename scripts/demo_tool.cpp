@@ -24,7 +24,9 @@
 
 #include "core/filters/filters_file.h"
 #include "core/settings/accounts_file.h"
+#include "core/settings/extension_store.h"
 #include "core/settings/memory.h"
+#include "core/settings/window_placement.h"
 #include "core/text/text_table.h"
 #include "gui/window/main_window.h"
 
@@ -229,6 +231,10 @@ std::unique_ptr<RejectionRule> rule(RuleKind kind, const std::string& text) {
     return made;
 }
 
+// The size of the demo's window, as if a user had left it so.
+constexpr int kDemoWindowWidth = 1040;
+constexpr int kDemoWindowHeight = 560;
+
 int setup(const std::string& settingsDir, const std::string& maildir, const std::string& host,
           const std::string& user, const std::string& password) {
     fs::create_directories(settingsDir);
@@ -268,6 +274,18 @@ int setup(const std::string& settingsDir, const std::string& maildir, const std:
         return 1;
     }
 
+    // The window opens at the size a user would have left it, and the first
+    // listing fits the columns to it.
+    ExtensionStore store;
+    writeWindowPlacement(
+        store,
+        WindowPlacement{std::nullopt, std::nullopt, kDemoWindowWidth, kDemoWindowHeight, {}});
+    const fs::path storePath = fs::path(settingsDir) / kExtensionStoreFileName;
+    if (!store.save(storePath.string()).succeeded()) {
+        std::fprintf(stderr, "postvane_demo: cannot write %s\n", storePath.c_str());
+        return 1;
+    }
+
     for (const char* sub : {"new", "cur", "tmp"}) fs::create_directories(fs::path(maildir) / sub);
     int serial = 0;
     for (const DemoMessage& message : demoMessages()) {
@@ -290,7 +308,6 @@ int setup(const std::string& settingsDir, const std::string& maildir, const std:
 int screenshot(int argc, char** argv, const std::string& settingsDir, const std::string& png) {
     QApplication application(argc, argv);
     TFMain window(StartOptions{settingsDir});
-    window.resize(900, 560);
     window.show();
     window.FormActivate();
     window.findChild<QToolButton*>("BConnect")->click();
