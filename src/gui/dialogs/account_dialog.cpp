@@ -5,6 +5,7 @@
 #include <QGridLayout>
 #include <QHBoxLayout>
 #include <QLabel>
+#include <QLayout>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QVBoxLayout>
@@ -204,6 +205,10 @@ void TFAEdit::hostChanged() {
     }
     LabelProvider->setVisible(advice.has_value());
     BUseProvider->setVisible(advice.has_value());
+    // The wrapped offer needs height the dialog's first size has no room for.
+    layout()->activate();
+    const int needed = layout()->totalHeightForWidth(width());
+    if (needed > height()) resize(width(), needed);
 }
 
 void TFAEdit::useProviderClicked() {

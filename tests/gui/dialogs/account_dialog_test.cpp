@@ -190,6 +190,9 @@ TEST(EditAccount, HostFieldShowsTheSecureFormAndOffersAKnownProvidersAddress) {
         EXPECT_EQ(form.LabelProvider->text(),
                   QString("Gmail takes POP3 over TLS only: pop3s://pop.gmail.com:995, sign-in "
                           "Automatic."));
+        // The dialog grew to show the wrapped offer whole.
+        EXPECT_GE(form.LabelProvider->height(),
+                  form.LabelProvider->heightForWidth(form.LabelProvider->width()));
         saveScreenshot(form, "TFAEdit-provider");
         typeOver(form.EdHost, "outlook.com");
         EXPECT_TRUE(form.LabelProvider->text().contains("OAuth 2"));
