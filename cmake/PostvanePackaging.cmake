@@ -5,7 +5,9 @@
 #
 # The manual page and the PNG icons are generated with scdoc and rsvg-convert
 # (Debian's scdoc and librsvg2-bin). Without them the build goes on and the
-# install lacks them; scripts/check-package.sh refuses such a package.
+# install lacks them; scripts/check-package.sh refuses such a package. That is
+# only said, not warned of: the first ./run builds the program alone and has
+# neither tool.
 
 include(GNUInstallDirs)
 
@@ -39,7 +41,7 @@ if(POSTVANE_SCDOC)
   add_custom_target(postvane_man_page ALL DEPENDS ${POSTVANE_MAN_PAGE} ${POSTVANE_MAN_PAGE}.gz)
   install(FILES ${POSTVANE_MAN_PAGE}.gz DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
 else()
-  message(WARNING "scdoc not found: the manual page is not built (apt-get install scdoc)")
+  message(STATUS "scdoc not found: the manual page is not built (apt-get install scdoc)")
 endif()
 
 # The icon: scalable, and drawn at the sizes menus and software centres use.
@@ -62,7 +64,7 @@ if(POSTVANE_RSVG_CONVERT)
   endforeach()
   add_custom_target(postvane_icons ALL DEPENDS ${postvane_icons})
 else()
-  message(WARNING "rsvg-convert not found: the PNG icons are not drawn (apt-get install librsvg2-bin)")
+  message(STATUS "rsvg-convert not found: the PNG icons are not drawn (apt-get install librsvg2-bin)")
 endif()
 
 install(FILES ${PROJECT_SOURCE_DIR}/data/postvane.desktop
@@ -90,8 +92,12 @@ add_custom_target(postvane_changelog ALL DEPENDS ${postvane_generated}/changelog
 install(FILES ${PROJECT_SOURCE_DIR}/data/debian/copyright ${postvane_generated}/changelog.gz
         DESTINATION ${CMAKE_INSTALL_DATADIR}/doc/postvane)
 
-# The Debian package. Depends is left to dpkg-shlibdeps, which reads it off
-# the libraries the program links; the version is the project's.
+# The Debian package. Depends is what dpkg-shlibdeps reads off the libraries
+# the program links, after what it loads or starts at run time and so cannot
+# see: Qt's platform plugins (libqt6gui6 only recommends them, and without
+# one no window opens) and xdg-open (the links and the Deletion Log). The
+# keyring's command-line tool and a Secret Service are for those who keep
+# passwords there. The version is the project's.
 set(CPACK_GENERATOR DEB)
 set(CPACK_PACKAGE_NAME postvane)
 set(CPACK_PACKAGE_VERSION ${PROJECT_VERSION})
@@ -102,6 +108,8 @@ set(CPACK_PACKAGING_INSTALL_PREFIX /usr)
 set(CPACK_STRIP_FILES ON)
 set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
+set(CPACK_DEBIAN_PACKAGE_DEPENDS "qt6-qpa-plugins, xdg-utils")
+set(CPACK_DEBIAN_PACKAGE_SUGGESTS "libsecret-tools, gnome-keyring")
 set(CPACK_DEBIAN_PACKAGE_MAINTAINER "${POSTVANE_PACKAGE_MAINTAINER}")
 set(CPACK_DEBIAN_PACKAGE_SECTION mail)
 set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)

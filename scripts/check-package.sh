@@ -4,7 +4,9 @@
 # lintian shows no error and no missing hardening, the desktop entry and the
 # AppStream metainfo validate, the package holds every file an install
 # needs (the desktop part too, which links Qt where the program does not),
-# its Depends was computed, and the program unpacked from it runs
+# its Depends was computed and names what the program loads or starts at run
+# time (Qt's platform plugins, xdg-open), it suggests the keyring's tool and
+# service, and the program unpacked from it runs
 # --version and --help and finds its help file beside itself in the
 # unpacked tree. ./run builds build/, the tree it is given, with Debian's
 # flags.
@@ -64,6 +66,18 @@ elif ! printf '%s\n' "$depends" | grep -q 'libqt6widgets6'; then
 elif ! printf '%s\n' "$depends" | grep -q 'libgumbo1'; then
   problem "Depends does not name the HTML library the program links: $depends"
 fi
+# What the program loads or starts at run time, which no library names.
+for needed in qt6-qpa-plugins xdg-utils; do
+  if ! printf '%s\n' "$depends" | grep -Eq "(^|, )$needed(,|$| )"; then
+    problem "Depends does not name $needed: $depends"
+  fi
+done
+suggests=$(dpkg-deb -f "$package" Suggests)
+for suggested in libsecret-tools gnome-keyring; do
+  if ! printf '%s\n' "$suggests" | grep -Eq "(^|, )$suggested(,|$| )"; then
+    problem "Suggests does not name $suggested: ${suggests:-(none)}"
+  fi
+done
 version=$(dpkg-deb -f "$package" Version)
 
 # The program sees its own path with links resolved.

@@ -26,7 +26,9 @@
 
 #include "core/filters/filters_file.h"
 #include "core/settings/accounts_file.h"
+#include "core/settings/extension_store.h"
 #include "core/settings/memory.h"
+#include "core/settings/window_placement.h"
 #include "core/text/text_table.h"
 #include "gui/window/main_window.h"
 #include "gui/window/message_viewer.h"
@@ -271,6 +273,10 @@ std::unique_ptr<RejectionRule> rule(RuleKind kind, const std::string& text) {
     return made;
 }
 
+// The size of the demo's window, as if a user had left it so.
+constexpr int kDemoWindowWidth = 1040;
+constexpr int kDemoWindowHeight = 560;
+
 int setup(const std::string& settingsDir, const std::string& maildir, const std::string& host,
           const std::string& user, const std::string& password) {
     fs::create_directories(settingsDir);
@@ -307,6 +313,18 @@ int setup(const std::string& settingsDir, const std::string& maildir, const std:
     const fs::path filtersPath = fs::path(settingsDir) / textEntry(Text::FiltersFileName);
     if (!saveFilters(filters, filtersPath.string()).succeeded()) {
         std::fprintf(stderr, "postvane_demo: cannot write %s\n", filtersPath.c_str());
+        return 1;
+    }
+
+    // The window opens at the size a user would have left it, and the first
+    // listing fits the columns to it.
+    ExtensionStore store;
+    writeWindowPlacement(
+        store,
+        WindowPlacement{std::nullopt, std::nullopt, kDemoWindowWidth, kDemoWindowHeight, {}});
+    const fs::path storePath = fs::path(settingsDir) / kExtensionStoreFileName;
+    if (!store.save(storePath.string()).succeeded()) {
+        std::fprintf(stderr, "postvane_demo: cannot write %s\n", storePath.c_str());
         return 1;
     }
 
@@ -369,9 +387,6 @@ std::string besidePicture(const std::string& png, const std::string& suffix) {
 int screenshot(int argc, char** argv, const std::string& settingsDir, const std::string& png) {
     QApplication application(argc, argv);
     TFMain window(StartOptions{settingsDir});
-    // Wide enough, and the Subject column widened as a user would, for the
-    // long subject to show whole.
-    window.resize(1640, 600);
     window.show();
     window.FormActivate();
     window.findChild<QToolButton*>("BConnect")->click();

@@ -260,8 +260,9 @@ std::vector<std::string> fileTree(const std::filesystem::path& root) {
 TEST(CommandLineHostile, CreatesNoDirectoryWithoutConfigDir) {
     namespace fs = std::filesystem;
     test::TempDir root;
-    // The program runs from a directory it cannot write, so the settings
-    // directory would be $XDG_CONFIG_HOME/postvane, which does not exist.
+    // The program's directory holds no settings files, so the settings
+    // directory is $XDG_CONFIG_HOME/postvane, which does not exist; whether
+    // the program may write its own directory makes no difference.
     const fs::path bin = root.path() / "bin";
     const fs::path config = root.path() / "config" / "deeper";
     fs::create_directories(bin);
@@ -270,26 +271,31 @@ TEST(CommandLineHostile, CreatesNoDirectoryWithoutConfigDir) {
     fs::permissions(root.path(), fs::perms::owner_all | fs::perms::group_read |
                                      fs::perms::group_exec | fs::perms::others_read |
                                      fs::perms::others_exec);
-    fs::permissions(bin, fs::perms::owner_read | fs::perms::owner_exec | fs::perms::group_read |
-                             fs::perms::group_exec | fs::perms::others_read |
-                             fs::perms::others_exec);
     fs::permissions(root.path() / "config", fs::perms::all);
-    CliLaunch launch{{"--list"},
-                     {"XDG_CONFIG_HOME=" + config.string(), "HOME=" + root.path().string()},
-                     {},
-                     (bin / "postvane-cli").string(),
-                     {}};
-    // Root may write anywhere; the program then runs as nobody, for whom the
-    // program's directory is read-only as for any user.
-    if (::geteuid() == 0) {
-        launch.wrapper = {"/usr/bin/setpriv", "--reuid=65534", "--regid=65534", "--clear-groups"};
-    }
-    const std::vector<std::string> before = fileTree(root.path());
+    const fs::perms readOnly = fs::perms::owner_read | fs::perms::owner_exec |
+                               fs::perms::group_read | fs::perms::group_exec |
+                               fs::perms::others_read | fs::perms::others_exec;
+    for (const fs::perms binPermissions : {readOnly, fs::perms::owner_all | readOnly}) {
+        fs::permissions(bin, binPermissions);
+        CliLaunch launch{{"--list"},
+                         {"XDG_CONFIG_HOME=" + config.string(), "HOME=" + root.path().string()},
+                         {},
+                         (bin / "postvane-cli").string(),
+                         {}};
+        // Root may write anywhere: for the read-only case the program runs as
+        // nobody; the writable one runs as whoever runs the tests, root too
+        // (the packaged program started by root).
+        if (::geteuid() == 0 && binPermissions == readOnly) {
+            launch.wrapper = {"/usr/bin/setpriv", "--reuid=65534", "--regid=65534",
+                              "--clear-groups"};
+        }
+        const std::vector<std::string> before = fileTree(root.path());
 
-    CliResult result = runCli(launch);
-    EXPECT_EQ(result.exitStatus, 2) << result.err;
-    EXPECT_TRUE(contains(result.err, (config / "postvane").string())) << result.err;
-    EXPECT_EQ(fileTree(root.path()), before);
+        CliResult result = runCli(launch);
+        EXPECT_EQ(result.exitStatus, 2) << result.err;
+        EXPECT_TRUE(contains(result.err, (config / "postvane").string())) << result.err;
+        EXPECT_EQ(fileTree(root.path()), before);
+    }
     fs::permissions(bin, fs::perms::owner_all);
 }
 

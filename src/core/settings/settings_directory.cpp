@@ -1,7 +1,5 @@
 #include "core/settings/settings_directory.h"
 
-#include <unistd.h>
-
 #include <cstdlib>
 #include <filesystem>
 #include <system_error>
@@ -68,12 +66,8 @@ std::optional<std::string> findSettingsDirectory(const SettingsLocation& locatio
     if (location.chosenDirectory && !location.chosenDirectory->empty()) {
         return location.chosenDirectory;
     }
-    if (location.programDirectory) {
-        const std::string& directory = *location.programDirectory;
-        const bool writable = location.directoryWritable
-                                  ? location.directoryWritable(directory)
-                                  : ::access(directory.c_str(), W_OK | X_OK) == 0;
-        if (writable || holdsAny(directory, fileNames)) return directory;
+    if (location.programDirectory && holdsAny(*location.programDirectory, fileNames)) {
+        return location.programDirectory;
     }
     const auto config = userConfigDirectory(location);
     if (!config) return location.programDirectory;

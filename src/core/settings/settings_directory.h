@@ -1,6 +1,5 @@
 #pragma once
 
-#include <functional>
 #include <optional>
 #include <span>
 #include <string>
@@ -21,16 +20,15 @@ struct SettingsLocation {
     // $XDG_CONFIG_HOME and $HOME as the environment has them.
     std::optional<std::string> xdgConfigHome;
     std::optional<std::string> home;
-    // Whether new files can be made in a directory; access(2) unless replaced.
-    std::function<bool(const std::string&)> directoryWritable;
 
     static SettingsLocation fromEnvironment(std::optional<std::string> chosenDirectory);
 };
 
 // The directory the settings files `fileNames` live in:
 // 1. the chosen directory, when one was given;
-// 2. else the program's directory, when it is writable or already holds one
-//    of the files;
+// 2. else the program's directory, when it already holds one of the files
+//    (a portable copy: a writable directory alone is not enough, or root
+//    would write into /usr/bin and ./run into build/);
 // 3. else $XDG_CONFIG_HOME/postvane, or ~/.config/postvane when
 //    XDG_CONFIG_HOME is unset, empty or relative.
 // Directories of cases 1 and 3 are created (mode 0700) when missing; a failure

@@ -219,6 +219,10 @@ enum class OwnText : int {
     NoteUidlRepeated,
     NoteSeenUnreadable,
     NoteAllSeenGone,
+    HostPlaceholder,
+    HostToolTip,
+    ProviderOffer,
+    UseProviderButton,
     // Not a text: how many there are.
     End,
 };

@@ -345,6 +345,12 @@ constexpr OwnTextEntry kOwnTexts[] = {
     {OwnText::NoteAllSeenGone, 0,
      "none of the messages listed before is on the server any more (if its unique ids "
      "changed, every message shows as new once)"},
+    {OwnText::HostPlaceholder, 0, "pop3s://pop.example.com"},
+    {OwnText::HostToolTip, 0,
+     "pop3s://name for POP3 over TLS (port 995), pop3+starttls://name for STLS on port 110; a "
+     "bare name connects in the clear on port 110. Add :port for another port."},
+    {OwnText::ProviderOffer, 3, "%1 takes POP3 over TLS only: %2, sign-in %3."},
+    {OwnText::UseProviderButton, 0, "&Use these"},
 };
 
 static_assert(std::size(kOwnTexts) == kOwnTextCount, "an own text has no entry");

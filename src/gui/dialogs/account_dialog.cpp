@@ -5,6 +5,7 @@
 #include <QGridLayout>
 #include <QHBoxLayout>
 #include <QLabel>
+#include <QLayout>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QVBoxLayout>
@@ -14,6 +15,7 @@
 #include "core/mail/command_text.h"
 #include "core/run/run_context.h"
 #include "core/session/account_secret.h"
+#include "core/session/known_providers.h"
 #include "core/text/own_texts.h"
 #include "core/text/text_table.h"
 #include "gui/platform/help.h"
@@ -98,6 +100,7 @@ TFAEdit::TFAEdit(QWidget* owner) : QDialog(owner) {
     for (QPushButton* button : {BOk, BCancel}) button->setMinimumSize(kButtonWidth, kButtonHeight);
     makeSignInChoice();
     makeSecretSource();
+    makeProviderOffer();
     connect(BOk, &QPushButton::clicked, this, &TFAEdit::okClicked);
     connect(BCancel, &QPushButton::clicked, this, &QDialog::reject);
 
@@ -120,6 +123,10 @@ TFAEdit::TFAEdit(QWidget* owner) : QDialog(owner) {
     ++row;
     fields->addWidget(LabelSecretCommand, row, 0);
     fields->addWidget(EdSecretCommand, row, 1);
+    ++row;
+    fields->addWidget(LabelProvider, row, 0, 1, 2);
+    ++row;
+    fields->addWidget(BUseProvider, row, 1, Qt::AlignLeft);
     secretSourceChanged();
     auto* buttons = new QHBoxLayout;
     buttons->addStretch();
@@ -140,6 +147,7 @@ TFAEdit::TFAEdit(QWidget* owner) : QDialog(owner) {
     setTabOrder(BCancel, CBSignIn);
     setTabOrder(CBSignIn, CBSecretSource);
     setTabOrder(CBSecretSource, EdSecretCommand);
+    setTabOrder(EdSecretCommand, BUseProvider);
     resize(kClientWidth, kClientHeight);
     EdDesc->setFocus();
     enableHelpKey(this);
@@ -168,6 +176,49 @@ void TFAEdit::makeSecretSource() {
     LabelSecretSource->setBuddy(CBSecretSource);
     LabelSecretCommand->setBuddy(EdSecretCommand);
     connect(CBSecretSource, &QComboBox::currentIndexChanged, this, &TFAEdit::secretSourceChanged);
+}
+
+void TFAEdit::makeProviderOffer() {
+    EdHost->setPlaceholderText(uiText(OwnText::HostPlaceholder));
+    EdHost->setToolTip(uiText(OwnText::HostToolTip));
+    LabelProvider = new QLabel(this);
+    LabelProvider->setObjectName("LabelProvider");
+    LabelProvider->setTextFormat(Qt::PlainText);
+    LabelProvider->setWordWrap(true);
+    BUseProvider = new QPushButton(uiText(OwnText::UseProviderButton), this);
+    BUseProvider->setObjectName("BUseProvider");
+    BUseProvider->setAutoDefault(false);
+    LabelProvider->hide();
+    BUseProvider->hide();
+    connect(EdHost, &QLineEdit::textChanged, this, &TFAEdit::hostChanged);
+    connect(BUseProvider, &QPushButton::clicked, this, &TFAEdit::useProviderClicked);
+}
+
+void TFAEdit::hostChanged() {
+    const std::optional<ProviderAdvice> advice =
+        adviceForHost(encodeText(EdHost->text(), kMaxAccountText));
+    if (advice) {
+        const int entry = CBSignIn->findData(static_cast<int>(advice->signIn));
+        LabelProvider->setText(uiText(
+            OwnText::ProviderOffer,
+            {advice->provider, advice->secureAddress, encodeText(CBSignIn->itemText(entry))}));
+    }
+    LabelProvider->setVisible(advice.has_value());
+    BUseProvider->setVisible(advice.has_value());
+    // The wrapped offer needs height the dialog's first size has no room for.
+    layout()->activate();
+    const int needed = layout()->totalHeightForWidth(width());
+    if (needed > height()) resize(width(), needed);
+}
+
+void TFAEdit::useProviderClicked() {
+    const std::optional<ProviderAdvice> advice =
+        adviceForHost(encodeText(EdHost->text(), kMaxAccountText));
+    if (!advice) return;
+    CBSignIn->setCurrentIndex(CBSignIn->findData(static_cast<int>(advice->signIn)));
+    EdHost->setText(decodeText(advice->secureAddress));
+    // The button is gone with the advice; the user name comes next.
+    EdUser->setFocus();
 }
 
 bool TFAEdit::editAccount(Account& account, std::string_view caption, int helpContext) {

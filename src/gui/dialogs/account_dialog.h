@@ -68,6 +68,13 @@ public:
     QLabel* LabelSecretCommand;
     QLineEdit* EdSecretCommand;
 
+    // While the host names a well-known provider but not its secure address:
+    // what the provider wants, and a button that puts its address into the
+    // host field and its sign-in into the choice. Hidden otherwise. Last in
+    // the tab order.
+    QLabel* LabelProvider;
+    QPushButton* BUseProvider;
+
 private:
     // OK: refuses a host, user name or password that holds a line break or
     // NUL (refuseUnsendableText), stores a typed password in the keyring when
@@ -75,6 +82,10 @@ private:
     // The widgets of the sign-in choice and of the password source.
     void makeSignInChoice();
     void makeSecretSource();
+    void makeProviderOffer();
+    // Shows or hides the provider's offer for the host as typed.
+    void hostChanged();
+    void useProviderClicked();
     void okClicked();
     // When the host, the user name or the password as typed holds a CR, LF
     // or NUL, says so in a box, puts the focus on it and returns true.

@@ -31,6 +31,7 @@
 #include "gui/platform/message_box.h"
 #include "gui/platform/modal.h"
 #include "gui/platform/qt_text.h"
+#include "gui/window/mark_icon.h"
 #include "gui/window/toolbar_icons.h"
 
 namespace postvane {
@@ -83,6 +84,12 @@ bool TFMain::event(QEvent* event) {
     if (event->type() == QEvent::WindowActivate) FormActivate();
     if (event->type() == QEvent::PaletteChange || event->type() == QEvent::StyleChange) {
         updateToolbarIcons();
+        // The marked rows' pictures are drawn in the palette's colours too.
+        const QIcon mark = markIcon(palette());
+        for (int index = 0; index < LVMsg->topLevelItemCount(); ++index) {
+            QTreeWidgetItem* row = LVMsg->topLevelItem(index);
+            if (!row->icon(kColumnDelete).isNull()) row->setIcon(kColumnDelete, mark);
+        }
     }
     return handled;
 }
@@ -180,7 +187,10 @@ void TFMain::FormActivate() {
     // Before the preferences of a first start: what they save of the
     // accounts in the store must not replace a store that was never read.
     session_->loadExtensions();
-    if (!loaded) Options1Click();
+    RestorePlacement();
+    // Without an account the window can do nothing: every start leads to
+    // adding one until there is one, not only the start without a file.
+    if (!loaded || session_->settings().accounts.itemCount() == 0) Options1Click();
     // Once, when the settings are read: a connect to such an account says it
     // again.
     ReportUnknownSettings();
@@ -250,6 +260,7 @@ void TFMain::saveAtEnd(bool showFailure) {
     if (savedAtEnd_ || !session_) return;
     savedAtEnd_ = true;
     if (!settingsLoaded_) return;
+    RememberPlacement();
     const Attempt saved = session_->saveAccounts();
     if (saved.succeeded()) return;
     saveFailedAtEnd_ = true;
@@ -364,15 +375,19 @@ void TFMain::RefreshMessageList() {
 
 void TFMain::ShowSummaryRow(const MessageSummary& summary, QTreeWidgetItem* row) {
     row->setText(kColumnDelete, decodeText(markCellText(summary.mark)));
+    // Beside the original's text, a picture and bold type that a glance
+    // down the column finds.
+    const bool marked = summary.mark != DeletionMark::Unmarked;
+    row->setIcon(kColumnDelete, marked ? markIcon(palette()) : QIcon());
     row->setText(kColumnFrom, decodeText(shownSender(summary)));
     row->setText(kColumnSize, decodeText(sizeCellText(summary.size)));
     row->setText(kColumnDate, decodeText(dateCellText(summary.date)));
     row->setText(kColumnSubject, decodeText(shownSubject(summary)));
     // A message no listing of the account has shown stands out until the
-    // next one.
+    // next one; a marked one's Delete cell is bold whether new or not.
     for (int column = kColumnDelete; column <= kColumnWhy; ++column) {
-        QFont font = row->font(column);
-        font.setBold(summary.isNew);
+        QFont font = LVMsg->font();
+        font.setBold(summary.isNew || (column == kColumnDelete && marked));
         row->setFont(column, font);
     }
     // The reason in its column and, for a hidden column or a narrow window,

@@ -1,7 +1,9 @@
 #pragma once
 
 #include <QMainWindow>
+#include <cstddef>
 #include <functional>
+#include <iterator>
 #include <memory>
 #include <optional>
 #include <string>
@@ -9,6 +11,7 @@
 
 #include "core/session/mail_session.h"
 #include "core/session/operation_host.h"
+#include "core/settings/window_placement.h"
 #include "core/text/text_entries.h"
 
 class QAction;
@@ -54,6 +57,11 @@ enum MessageColumn {
     kColumnSubject,
     kColumnWhy
 };
+
+// The columns' widths at a first start, in pixels; the reason's after the
+// original's.
+inline constexpr int kDefaultColumnWidths[] = {43, 160, 70, 100, 500, 300};
+inline constexpr std::size_t kColumnCount = std::size(kDefaultColumnWidths);
 
 // The key in the store's kWindowGroup that says whether the Why column is
 // shown (it is unless the key says otherwise).
@@ -128,6 +136,10 @@ public:
     void ShowStatusbar(bool show);
     // Shows or hides the Why column and checks its View menu item to match.
     void ShowWhyColumn(bool show);
+
+    // The size, position and column widths the window has now (see
+    // RememberPlacement for what a maximised window or a hidden column gives).
+    WindowPlacement CurrentPlacement() const;
 
     // Connection and message commands.
     void BConnectClick();
@@ -312,6 +324,22 @@ private:
     // Ends the connection with QUIT and tells what went wrong: deletions the
     // server may not have made, a deletion log that could not be written.
     void QuitAndReport();
+    // Takes up the size, position and column widths the store remembers: a
+    // size no larger than the screen, a position only where the window is
+    // still seen on one of the screens. Records what the window then has.
+    void RestorePlacement();
+    // Writes the placement into the store and saves it when it differs from
+    // what RestorePlacement recorded (a run that moved nothing writes
+    // nothing). A maximised, minimised or full-screen window keeps the
+    // size and position it had, a hidden column its width. A failed save is
+    // told on the standard error stream only: losing a window's size is no
+    // reason for a box at the end of the run.
+    void RememberPlacement();
+    // At the first listing of a window whose widths were not remembered:
+    // Delete wide enough for a marked row's picture, Date and Why as wide as
+    // their contents, where there is room (fitFirstListing). Later listings
+    // keep the widths the user sees.
+    void FitColumnsToFirstListing();
     // The summary a row shows, or null.
     MessageSummary* summaryOf(QTreeWidgetItem* row) const;
 
@@ -363,6 +391,10 @@ private:
     bool saveFailedAtEnd_ = false;
     bool endingWithoutQuit_ = false;
     OperationHost* runningOperation_ = nullptr;
+    // What RestorePlacement found and gave; the column widths were stored.
+    WindowPlacement restoredPlacement_;
+    bool columnsRemembered_ = false;
+    bool columnsFitted_ = false;
 };
 
 }  // namespace postvane

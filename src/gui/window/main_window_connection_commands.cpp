@@ -99,6 +99,7 @@ void TFMain::ShowListingEnd(const ListingEnd& end) {
     }
     if (!session_->connected()) return;
     RefreshMessageList();
+    FitColumnsToFirstListing();
     UpdateCommandState(true);
     UpdateCaption(textEntry(Text::Title));
     std::vector<std::string> notes = newsNotes(end.news);

@@ -29,7 +29,6 @@ constexpr int kAccountSelectorWidth = 145;
 constexpr int kAccountSelectorRows = 4;
 constexpr int kFilterLabelGap = 15;
 constexpr int kGlyphSize = 16;
-constexpr int kColumnWidths[] = {43, 160, 70, 100, 500, 300};
 
 // The separator `name` at the end of `menu`.
 void addSeparator(QMenu* menu, QAction*& action, const char* name) {
@@ -127,7 +126,7 @@ void TFMain::buildMessageList() {
     LVMsg->setHeaderLabels(
         {"Delete", "From:", "Size", "Date", "Subject", uiText(OwnText::WhyColumn)});
     for (int column = kColumnDelete; column <= kColumnWhy; ++column) {
-        LVMsg->setColumnWidth(column, kColumnWidths[column]);
+        LVMsg->setColumnWidth(column, kDefaultColumnWidths[column]);
     }
     LVMsg->header()->setStretchLastSection(false);
     LVMsg->installEventFilter(this);

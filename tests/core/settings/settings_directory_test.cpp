@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <filesystem>
 #include <string>
@@ -19,33 +20,46 @@ protected:
         std::filesystem::create_directories(program);
         location.programDirectory = program;
         location.home = dir.file("home");
-        location.directoryWritable = [this](const std::string&) { return programWritable; };
     }
 
     std::optional<std::string> choose() { return chooseSettingsDirectory(location, kFileNames); }
 
     test::TempDir dir;
     std::string program = dir.file("bin");
-    bool programWritable = true;
     SettingsLocation location;
 };
 
 TEST_F(SettingsDirectoryTest, ChosenDirectoryOverridesAllAndIsCreated) {
+    test::writeFileBytes(program + "/postvane.cnf", "");
     location.chosenDirectory = dir.file("chosen/deeper");
     EXPECT_EQ(choose(), dir.file("chosen/deeper"));
     EXPECT_TRUE(std::filesystem::is_directory(dir.file("chosen/deeper")));
 }
 
-TEST_F(SettingsDirectoryTest, BesideTheProgramWhenWritableOrAlreadyHoldingTheFiles) {
-    EXPECT_EQ(choose(), program);
-    programWritable = false;
-    test::writeFileBytes(program + "/filters.dat", "");
-    EXPECT_EQ(choose(), program);
-    EXPECT_FALSE(std::filesystem::exists(dir.file("home/.config")));
+// A portable copy: the program's directory already holds one of the files,
+// whatever else the environment says.
+TEST_F(SettingsDirectoryTest, BesideTheProgramOnlyWhenItAlreadyHoldsTheFiles) {
+    location.xdgConfigHome = dir.file("xdg");
+    for (std::string_view name : kFileNames) {
+        const std::string file = program + "/" + std::string(name);
+        test::writeFileBytes(file, "");
+        EXPECT_EQ(choose(), program) << name;
+        std::filesystem::remove(file);
+    }
+    EXPECT_FALSE(std::filesystem::exists(dir.file("xdg")));
+}
+
+// The program installed in /usr/bin and run as root, started by ./run from
+// build/, installed under ~/.local/bin: its directory is writable and holds
+// no settings, and they go to the user's configuration directory all the
+// same. A directory (not a file) of that name does not make a portable copy.
+TEST_F(SettingsDirectoryTest, AWritableProgramDirectoryWithoutTheFilesIsNotUsed) {
+    ASSERT_EQ(::access(program.c_str(), W_OK), 0);
+    std::filesystem::create_directory(program + "/filters.dat");
+    EXPECT_EQ(choose(), dir.file("home/.config/postvane"));
 }
 
 TEST_F(SettingsDirectoryTest, OtherwiseTheUsersConfigDirectoryCreatedPrivate) {
-    programWritable = false;
     struct Case {
         std::optional<std::string> xdg;
         std::string expected;
@@ -65,18 +79,15 @@ TEST_F(SettingsDirectoryTest, OtherwiseTheUsersConfigDirectoryCreatedPrivate) {
     }
 }
 
-TEST_F(SettingsDirectoryTest, MissingProgramDirectoryIsNotWritable) {
-    location.directoryWritable = nullptr;  // the real check
+TEST_F(SettingsDirectoryTest, MissingProgramDirectoryHoldsNothing) {
     location.programDirectory = dir.file("gone");
     EXPECT_EQ(choose(), dir.file("home/.config/postvane"));
-    location.programDirectory = program;
-    EXPECT_EQ(choose(), program);
+    EXPECT_FALSE(std::filesystem::exists(dir.file("gone")));
 }
 
 // A reader that must leave the disk alone gets the same answer in every
 // case, and nothing is made on the way.
 TEST_F(SettingsDirectoryTest, FindingTheDirectoryCreatesNothing) {
-    programWritable = false;
     location.xdgConfigHome = dir.file("xdg");
     EXPECT_EQ(findSettingsDirectory(location, kFileNames), dir.file("xdg/postvane"));
     location.chosenDirectory = dir.file("chosen/deeper");
@@ -86,7 +97,6 @@ TEST_F(SettingsDirectoryTest, FindingTheDirectoryCreatesNothing) {
 }
 
 TEST_F(SettingsDirectoryTest, WithoutAHomeTheProgramDirectoryIsKept) {
-    programWritable = false;
     location.home.reset();
     EXPECT_EQ(choose(), program);
     location.programDirectory.reset();

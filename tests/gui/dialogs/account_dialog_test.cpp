@@ -174,6 +174,53 @@ TEST(EditAccount, SignInChoiceShowsTheAccountsMethodAndOkSetsIt) {
     EXPECT_EQ(account.signInMethod, SignInMethod::OAuth2);
 }
 
+// The empty host field shows how a secure address is written; a Gmail user
+// who types the server's plain name is offered its secure address and
+// sign-in, and the offer goes once they are taken. A host the dialog knows
+// nothing of shows no offer.
+TEST(EditAccount, HostFieldShowsTheSecureFormAndOffersAKnownProvidersAddress) {
+    TFAEdit form;
+    EXPECT_EQ(form.EdHost->placeholderText(), QString("pop3s://pop.example.com"));
+    EXPECT_TRUE(form.EdHost->toolTip().contains("pop3s://"));
+    DialogScript script;
+    script.onNextDialog([&](QDialog&) {
+        EXPECT_TRUE(form.LabelProvider->isHidden());
+        typeOver(form.EdHost, "pop.gmail.com");
+        ASSERT_FALSE(form.BUseProvider->isHidden());
+        EXPECT_EQ(form.LabelProvider->text(),
+                  QString("Gmail takes POP3 over TLS only: pop3s://pop.gmail.com:995, sign-in "
+                          "Automatic."));
+        // The dialog grew to show the wrapped offer whole.
+        EXPECT_GE(form.LabelProvider->height(),
+                  form.LabelProvider->heightForWidth(form.LabelProvider->width()));
+        saveScreenshot(form, "TFAEdit-provider");
+        typeOver(form.EdHost, "outlook.com");
+        EXPECT_TRUE(form.LabelProvider->text().contains("OAuth 2"));
+        form.BUseProvider->click();
+        EXPECT_EQ(form.EdHost->text(), QString("pop3s://outlook.office365.com:995"));
+        EXPECT_EQ(form.CBSignIn->currentText(), QString("OAuth 2"));
+        EXPECT_TRUE(form.LabelProvider->isHidden());
+        EXPECT_TRUE(form.BUseProvider->isHidden());
+        form.BOk->click();
+    });
+    Account account = sampleAccount();
+    ASSERT_TRUE(form.editAccount(account, "Edit Account", kHelpContextSettings));
+    EXPECT_EQ(account.host, "pop3s://outlook.office365.com:995");
+    EXPECT_EQ(account.signInMethod, SignInMethod::OAuth2);
+
+    // An account that is not a provider's, opened again: no offer, and
+    // OK keeps its sign-in.
+    script.onNextDialog([&](QDialog&) {
+        typeOver(form.EdHost, "pop.example.com");
+        EXPECT_TRUE(form.LabelProvider->isHidden());
+        EXPECT_TRUE(form.BUseProvider->isHidden());
+        form.BOk->click();
+    });
+    ASSERT_TRUE(form.editAccount(account, "Edit Account", kHelpContextSettings));
+    EXPECT_EQ(account.host, "pop.example.com");
+    EXPECT_EQ(account.signInMethod, SignInMethod::OAuth2);
+}
+
 TEST(EditAccount, F1OpensTheTopicOfTheGivenHelpContext) {
     TFAEdit form;
     DialogScript script;
@@ -202,7 +249,8 @@ TEST(EditAccount, PasswordSourceFollowsTheOriginalsControlsAndOnlyCommandEnables
     EXPECT_EQ(nextTabStop(form.BCancel), form.CBSignIn);
     EXPECT_EQ(nextTabStop(form.CBSignIn), form.CBSecretSource);
     EXPECT_EQ(nextTabStop(form.CBSecretSource), form.EdSecretCommand);
-    EXPECT_EQ(nextTabStop(form.EdSecretCommand), form.EdDesc);
+    EXPECT_EQ(nextTabStop(form.EdSecretCommand), form.BUseProvider);
+    EXPECT_EQ(nextTabStop(form.BUseProvider), form.EdDesc);
 
     DialogScript script;
     script.onNextDialog([&](QDialog&) {

@@ -137,7 +137,7 @@ TEST_F(MainWindowTest, ChoosingTheCurrentAccountDoesNothingAndAnotherReconnects)
 
 TEST_F(MainWindowTest, ConnectWithoutAccountsDoesNothing) {
     writeAccounts({});
-    auto window = start();
+    auto window = startWithoutAccounts();
     controlsOf(window).BConnect->click();
     EXPECT_EQ(log.operations, 0);
 }

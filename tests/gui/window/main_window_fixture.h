@@ -133,6 +133,17 @@ protected:
         return window;
     }
 
+    // start() for an accounts file that holds no account: the preferences
+    // that every such start opens are closed with Cancel.
+    std::unique_ptr<TFMain> startWithoutAccounts() {
+        DialogScript script;
+        script.onNextDialog([](QDialog& dialog) {
+            EXPECT_NE(qobject_cast<TFOptions*>(&dialog), nullptr);
+            dialog.reject();
+        });
+        return start();
+    }
+
     // Connects and expects the window to list `count` rows.
     void connect(TFMain& window, int count) {
         controlsOf(window).BConnect->click();

@@ -51,7 +51,6 @@ TEST(MainWindowOnIpv6, BracketedAddressTypedInTheAccountDialogLists) {
     }
     auto window = std::make_unique<TFMain>(StartOptions{config.path().string()});
     window->show();
-    window->FormActivate();
     const QString typedHost = QString::fromStdString("[::1]:" + std::to_string(server.port()));
     {
         DialogScript script;
@@ -70,7 +69,9 @@ TEST(MainWindowOnIpv6, BracketedAddressTypedInTheAccountDialogLists) {
             test::typeOver(edit->EdPass, "h4na");
             edit->BOk->click();
         });
-        window->Options1Click();
+        // An accounts file without an account: the first activation opens the
+        // preferences.
+        window->FormActivate();
         ASSERT_EQ(controlsOf(window).CBAcc->count(), 1);
 
         script.onNextDialog(untilClosed());  // listing

@@ -10,6 +10,7 @@
 #include "core/text/own_texts.h"
 #include "gui/dialogs/rules_dialog.h"
 #include "gui/window/main_window_fixture.h"
+#include "gui/window/mark_icon.h"
 
 namespace postvane::window_test {
 namespace {
@@ -94,6 +95,43 @@ TEST_F(MainReasonsTest, TheWhyColumnAndTheRowsToolTipGiveTheReasonOfEachMark) {
     EXPECT_EQ(cell(*window, 0, kColumnWhy).toStdString(), "friendly domain friend.example");
     EXPECT_EQ(cell(*window, 3, kColumnWhy).toStdString(), "by hand");
     EXPECT_EQ(cell(*window, 3, kColumnDelete).toStdString(), text(Text::Marked));
+}
+
+// A marked row shows, beside the original's text, the mark's picture and
+// bold type in the Delete column; an unmarked one neither, and a mark by
+// hand or its removal changes them at once. A dark theme redraws the
+// pictures in its own colours.
+TEST_F(MainReasonsTest, MarkedRowsShowThePictureAndBoldTypeBesideTheirText) {
+    std::vector<Message> list = {{100, "From: a@other.example\r\nSubject: hi\r\n"},
+                                 {100, "From: b@spam.example\r\nSubject: hi\r\n"}};
+    ScriptedPeer peer(listing(list));
+    writeAccounts({peer.address()});
+    writeFilters(sampleFilters());
+    auto window = start();
+    connect(*window, 2);
+    QTreeWidget* rows = controlsOf(window).LVMsg;
+    auto shownMarked = [&](int row) {
+        QTreeWidgetItem* item = rows->topLevelItem(row);
+        const bool picture = !item->icon(kColumnDelete).isNull();
+        EXPECT_EQ(item->font(kColumnDelete).bold(), picture) << row;
+        return picture;
+    };
+    EXPECT_FALSE(shownMarked(0));
+    EXPECT_TRUE(shownMarked(1));
+    EXPECT_EQ(cell(*window, 1, kColumnDelete).toStdString(), text(Text::Marked));
+    for (int row : {0, 1}) {
+        rows->setCurrentItem(rows->topLevelItem(row));
+        controlsOf(window).MarkUnmarkforDelete1->trigger();
+    }
+    EXPECT_TRUE(shownMarked(0));
+    EXPECT_FALSE(shownMarked(1));
+
+    QPalette dark = rows->palette();
+    dark.setColor(QPalette::Base, QColor(0x1e, 0x1e, 0x1e));
+    window->setPalette(dark);
+    const QImage picture = rows->topLevelItem(0)->icon(kColumnDelete).pixmap(16, 16).toImage();
+    EXPECT_EQ(picture.pixelColor(picture.width() / 4, picture.height() / 2).rgb(),
+              markColour(dark).rgb());
 }
 
 // A header longer than the listing's buffer: the row shows what fitted,

@@ -174,7 +174,7 @@ TEST_F(RemovalTest, AnUnwritableLogIsToldAfterTheQuit) {
 
 TEST_F(RemovalTest, DeletionLogOpensWithTheDesktopsOpenerOrSaysThereIsNone) {
     writeAccounts({});
-    auto window = start();
+    auto window = startWithoutAccounts();
     // Between the connection's items and Exit, which stays last.
     std::vector<QString> fileItems;
     for (QAction* item : controlsOf(window).File->actions())

@@ -97,6 +97,39 @@ TEST_F(MainWindowTest, WithoutAnAccountsFileTheFirstActivationOpensPreferencesOn
     EXPECT_EQ(saved.accounts.itemCount(), 1);
 }
 
+// A first start left without an account saves an accounts file that holds
+// none; the next start leads to adding one all the same, and only a start
+// with an account goes straight to the window.
+TEST_F(MainWindowTest, EveryStartWithoutAnAccountOpensPreferencesAgain) {
+    const std::string path = config.file(text(Text::AccountsFileName));
+    auto startAndAnswer = [&](bool addAccount) {
+        auto window = std::make_unique<TFMain>(StartOptions{config.path().string()});
+        DialogScript script;
+        script.onNextDialog([&](QDialog& dialog) {
+            auto* options = qobject_cast<TFOptions*>(&dialog);
+            ASSERT_NE(options, nullptr);
+            if (addAccount) {
+                window->session().settings().accounts.append(
+                    std::make_unique<Account>(accountOn("Home", "pop.example.com")));
+            }
+            options->CBAbout->setChecked(false);
+            options->BOk->click();
+        });
+        window->FormActivate();
+        EXPECT_TRUE(script.finished());
+    };
+    startAndAnswer(false);
+    Settings saved = newSettings();
+    ASSERT_EQ(loadSettings(path, saved), 1);
+    EXPECT_EQ(saved.accounts.itemCount(), 0);
+    startAndAnswer(false);
+    startAndAnswer(true);
+    auto window = std::make_unique<TFMain>(StartOptions{config.path().string()});
+    DialogScript script;  // fails on any dialog
+    window->FormActivate();
+    EXPECT_EQ(controlsOf(window).CBAcc->count(), 1);
+}
+
 TEST_F(MainWindowTest, ADamagedAccountsFileIsKeptAsBackupBeforeTheFirstSave) {
     const std::string path = config.file(text(Text::AccountsFileName));
     test::writeFileBytes(path,

@@ -14,6 +14,7 @@
 #include "core/filters/filters_file.h"
 #include "core/session/application_state.h"
 #include "core/session/display_texts.h"
+#include "core/settings/extension_store.h"
 #include "core/text/text_table.h"
 #include "support/directory_entries.h"
 #include "support/file_size_limit.h"
@@ -97,10 +98,12 @@ TEST_F(ProgramEndTest, ASignalWhileConnectedSavesTheChosenAccountWithoutQuitAndE
         // The transcript ends with the listing: no DELE for the marked
         // messages, no QUIT, and the connection closed.
         EXPECT_TRUE(peer.playedToTheEnd()) << peer.failure() << "\n" << peer.received();
-        // And no temporary file left.
+        // And no temporary file left. The store holds the window's
+        // placement, which the listing's fit of the columns changed.
         EXPECT_EQ(test::directoryEntries(config.path()),
                   (std::vector<std::string>{textEntry(Text::FiltersFileName),
-                                            textEntry(Text::AccountsFileName)}));
+                                            textEntry(Text::AccountsFileName),
+                                            std::string(kExtensionStoreFileName)}));
     }
 }
 
