@@ -389,11 +389,14 @@ int screenshot(int argc, char** argv, const std::string& settingsDir, const std:
     TFMain window(StartOptions{settingsDir});
     window.show();
     window.FormActivate();
+    // The first look makes every message new; the picture shows the second,
+    // as a user sees the window on most days.
+    window.findChild<QToolButton*>("BConnect")->click();
+    QApplication::processEvents();
+    window.DropConnection();
     window.findChild<QToolButton*>("BConnect")->click();
     QApplication::processEvents();
     auto& list = *window.findChild<QTreeWidget*>("LVMsg");
-    list.setColumnWidth(1, 230);
-    list.setColumnWidth(4, 980);
     const int rows = list.topLevelItemCount();
     const int newsletter = rowOfSubject(list, QString::fromUtf8("Newsletter \u203A"));
     const int japanese = rowOfSubject(list, QString::fromUtf8("\u3010"));
