@@ -31,9 +31,13 @@ std::string listingOf(int first, int last, bool commands) {
     std::string text;
     for (int n = first; n <= last; ++n) {
         const std::string number = std::to_string(n);
-        text += commands ? "LIST " + number + "\r\nTOP " + number + " 0\r\n"
-                         : "+OK " + number + " 10" + number + "\r\n+OK\r\nSubject: Note " + number +
-                               "\r\n\r\n.\r\n";
+        for (const std::string_view piece :
+             commands ? std::vector<std::string_view>{"LIST ", number, "\r\nTOP ", number, " 0\r\n"}
+                      : std::vector<std::string_view>{"+OK ", number, " 10", number,
+                                                      "\r\n+OK\r\nSubject: Note ", number,
+                                                      "\r\n\r\n.\r\n"}) {
+            text += piece;
+        }
     }
     return text;
 }
@@ -44,7 +48,12 @@ std::vector<PeerStep> stepsOf(int first, int last) {
     for (int n = first; n <= last; ++n) {
         const std::string number = std::to_string(n);
         steps.push_back(C("LIST " + number + "\r\n"));
-        steps.push_back(S("+OK " + number + " 10" + number + "\r\n"));
+        std::string size = "+OK ";
+        size += number;
+        size += " 10";
+        size += number;
+        size += "\r\n";
+        steps.push_back(S(size));
         steps.push_back(C("TOP " + number + " 0\r\n"));
         steps.push_back(S("+OK\r\nSubject: Note " + number + "\r\n\r\n.\r\n"));
     }
