@@ -42,6 +42,22 @@ std::string message(int n) {
            std::to_string(n) + "\r\n";
 }
 
+// Settings in `config` with one account, "Dovecot", signing in to `server`
+// as `user` with the password "pw"; the About box stays shut.
+bool writeDovecotAccount(const TempDir& config, const DovecotServer& server,
+                         const std::string& user) {
+    Settings settings = newSettings();
+    settings.showAboutAtStart = false;
+    auto account = newAccount();
+    account->id = 1;
+    account->description = "Dovecot";
+    account->host = server.address();
+    account->userName = user;
+    account->password = "pw";
+    settings.accounts.append(std::move(account));
+    return saveSettings(config.file(textEntry(Text::AccountsFileName)), settings).succeeded();
+}
+
 TEST(MainWindowOnDovecot, RemovesExactlyTheMarkedMessagesAndKeepsTheChosenAccount) {
     if (!DovecotServer::available()) GTEST_SKIP() << "dovecot is not installed";
     DovecotServer server(std::vector<DovecotServer::User>{{"bob", "secret"}});
@@ -131,19 +147,7 @@ TEST(MainWindowOnDovecot, UndoBeforeCloseKeepsEveryMessageAndOnlyCommittedRemova
     ASSERT_EQ(before.size(), 4u);
 
     TempDir config;
-    {
-        Settings settings = newSettings();
-        settings.showAboutAtStart = false;
-        auto account = newAccount();
-        account->id = 1;
-        account->description = "Dovecot";
-        account->host = server.address();
-        account->userName = "ann";
-        account->password = "pw";
-        settings.accounts.append(std::move(account));
-        ASSERT_TRUE(
-            saveSettings(config.file(textEntry(Text::AccountsFileName)), settings).succeeded());
-    }
+    ASSERT_TRUE(writeDovecotAccount(config, server, "ann"));
     const std::string log = config.file("deletions.log");
     auto window = std::make_unique<TFMain>(StartOptions{config.path().string()});
     window->show();
@@ -230,19 +234,7 @@ TEST(MainWindowOnDovecot, NewMessagesAreBoldAndCountedUntilTheNextListing) {
     ASSERT_TRUE(server.running()) << server.startError();
     for (int n = 1; n <= 3; ++n) server.addMessage("nina", message(n));
     TempDir config;
-    {
-        Settings settings = newSettings();
-        settings.showAboutAtStart = false;
-        auto account = newAccount();
-        account->id = 1;
-        account->description = "Dovecot";
-        account->host = server.address();
-        account->userName = "nina";
-        account->password = "pw";
-        settings.accounts.append(std::move(account));
-        ASSERT_TRUE(
-            saveSettings(config.file(textEntry(Text::AccountsFileName)), settings).succeeded());
-    }
+    ASSERT_TRUE(writeDovecotAccount(config, server, "nina"));
     auto window = std::make_unique<TFMain>(StartOptions{config.path().string()});
     window->resize(760, 360);
     window->show();
