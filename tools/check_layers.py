@@ -18,10 +18,12 @@ INCLUDE = re.compile(r'^\s*#\s*include\s*([<"])([^>"]+)[>"]', re.MULTILINE)
 QT_HEADER = re.compile(r'^(Q[A-Za-z]+|Qt[A-Za-z]*/.*|q[a-z]+\.h)$')
 
 # The core's folders from the bottom up: each may include only those before
-# it. The run context (the waits' cancel flag, limit and idle routine) sits
-# below the mail layer and the desktop's keyring and password command, which
-# all wait; it needs the headers layer only for the type of its clock.
-CORE_ORDER = ['text', 'settings', 'headers', 'filters', 'run', 'mail', 'desktop', 'session']
+# it. The opener of the libraries loaded only when first needed is at the
+# bottom: the headers, mail and desktop layers each open one. The run
+# context (the waits' cancel flag, limit and idle routine) sits below the
+# mail layer and the desktop's keyring and password command, which all wait;
+# it needs the headers layer only for the type of its clock.
+CORE_ORDER = ['libraries', 'text', 'settings', 'headers', 'filters', 'run', 'mail', 'desktop', 'session']
 
 # What each top folder may not include: project folders, and whether Qt is barred.
 FORBIDDEN = {

@@ -1,10 +1,9 @@
 #include "core/desktop/keyring.h"
 
-#include <libsecret/secret.h>
-
 #include <optional>
 #include <string>
 
+#include "core/desktop/secret_library.h"
 #include "core/mail/command_text.h"
 #include "core/mail/tls_host_form.h"
 #include "core/run/wait.h"
@@ -72,7 +71,7 @@ struct PendingCall {
     bool abandoned = false;
 
     ~PendingCall() {
-        if (result != nullptr) g_object_unref(result);
+        if (result != nullptr) secretLibrary().g_object_unref(result);
     }
 };
 
@@ -82,7 +81,7 @@ void keepResult(GObject* /*source*/, GAsyncResult* result, gpointer data) {
         delete call;
         return;
     }
-    call->result = static_cast<GAsyncResult*>((g_object_ref)(result));
+    call->result = static_cast<GAsyncResult*>((secretLibrary().g_object_ref)(result));
 }
 
 gboolean keepTicking(gpointer /*data*/) {
@@ -103,8 +102,9 @@ struct CallOutcome {
 // left to free itself.
 template <typename Start>
 CallOutcome runCall(const RunContext& run, Start start, std::chrono::milliseconds timeLimit) {
+    const SecretLibrary& library = secretLibrary();
     GMainContext* context = keyringContext();
-    GCancellable* cancellable = g_cancellable_new();
+    GCancellable* cancellable = library.g_cancellable_new();
     auto* call = new PendingCall;
     // The context stays the thread's default for the whole wait, so that
     // the calls the library makes from its own callbacks answer on it too.
@@ -137,9 +137,9 @@ CallOutcome runCall(const RunContext& run, Start start, std::chrono::millisecond
         delete call;
     } else {
         call->abandoned = true;
-        g_cancellable_cancel(cancellable);
+        library.g_cancellable_cancel(cancellable);
     }
-    g_object_unref(cancellable);
+    library.g_object_unref(cancellable);
     return outcome;
 }
 
@@ -162,23 +162,26 @@ ObtainedSecret secretOfFirstItem(GList* items, std::string_view host, std::strin
     if (items == nullptr) {
         return lookupFailure(ownText(OwnText::KeyringNoItem, {userName, host}));
     }
+    const SecretLibrary& library = secretLibrary();
     auto* item = static_cast<SecretItem*>(items->data);
     ObtainedSecret result;
-    SecretValue* value = secret_item_get_locked(item) ? nullptr : secret_item_get_secret(item);
+    SecretValue* value = library.secret_item_get_locked(item) != FALSE
+                             ? nullptr
+                             : library.secret_item_get_secret(item);
     if (value == nullptr) {
         result.failure = ownText(OwnText::KeyringLocked);
     } else {
         gsize length = 0;
-        const gchar* bytes = secret_value_get(value, &length);
+        const gchar* bytes = library.secret_value_get(value, &length);
         // What `echo pw | secret-tool store ...` stores ends in a line end.
         result.secret = std::string(withoutFinalLineEnd(std::string_view(bytes, length)));
-        secret_value_unref(value);
+        library.secret_value_unref(value);
         if (result.secret->empty()) {
             result.secret.reset();
             result.failure = ownText(OwnText::KeyringEmptyItem, {userName, host});
         }
     }
-    g_list_free_full(items, g_object_unref);
+    g_list_free_full(items, library.g_object_unref);
     return result;
 }
 
@@ -191,13 +194,14 @@ struct Search {
 // The first item that matches `attributes`; every one with `all`.
 Search searchItems(const RunContext& context, const Attributes& attributes, bool all,
                    std::chrono::milliseconds timeLimit) {
+    const SecretLibrary& library = secretLibrary();
     const auto flags = static_cast<SecretSearchFlags>(
         SECRET_SEARCH_UNLOCK | SECRET_SEARCH_LOAD_SECRETS | (all ? SECRET_SEARCH_ALL : 0));
     const CallOutcome outcome = runCall(
         context,
         [&](GCancellable* cancellable, GAsyncReadyCallback callback, gpointer data) {
-            secret_service_search(nullptr, passwordSchema(), attributes.table(), flags, cancellable,
-                                  callback, data);
+            library.secret_service_search(nullptr, passwordSchema(), attributes.table(), flags,
+                                          cancellable, callback, data);
         },
         timeLimit);
     Search found;
@@ -208,10 +212,10 @@ Search searchItems(const RunContext& context, const Attributes& attributes, bool
             lookupFailure(ownText(OwnText::KeyringNoAnswer, {timeLimitText(timeLimit)}));
     } else {
         GError* error = nullptr;
-        found.items = secret_service_search_finish(nullptr, outcome.result, &error);
-        g_object_unref(outcome.result);
+        found.items = library.secret_service_search_finish(nullptr, outcome.result, &error);
+        library.g_object_unref(outcome.result);
         if (error != nullptr) {
-            g_list_free_full(found.items, g_object_unref);
+            g_list_free_full(found.items, library.g_object_unref);
             found.items = nullptr;
             found.failure = lookupFailure(ownText(OwnText::KeyringUnreachable, {errorText(error)}));
         }
@@ -222,15 +226,16 @@ Search searchItems(const RunContext& context, const Attributes& attributes, bool
 // `items` less those that carry an account attribute: those are other
 // accounts' own items, never one shared by every account of a user and host.
 GList* withoutAccount(GList* items) {
+    const SecretLibrary& library = secretLibrary();
     GList* kept = nullptr;
     for (GList* link = items; link != nullptr; link = link->next) {
         auto* item = static_cast<SecretItem*>(link->data);
-        GHashTable* attributes = secret_item_get_attributes(item);
+        GHashTable* attributes = library.secret_item_get_attributes(item);
         const bool owned =
             g_hash_table_contains(attributes, kKeyringAccountAttribute.data()) != FALSE;
         g_hash_table_unref(attributes);
         if (owned) {
-            g_object_unref(item);
+            library.g_object_unref(item);
         } else {
             kept = g_list_append(kept, item);
         }
@@ -255,6 +260,8 @@ ObtainedSecret lookUpKeyringSecret(const RunContext& context, std::string_view h
 ObtainedSecret lookUpKeyringSecret(const RunContext& context, std::string_view host,
                                    std::string_view userName, std::int16_t account,
                                    std::chrono::milliseconds timeLimit) {
+    if (const std::string& failure = secretLibrary().failure; !failure.empty())
+        return lookupFailure(ownText(OwnText::KeyringUnreachable, {failure}));
     Search found = searchItems(context, Attributes(host, userName, account), false, timeLimit);
     if (!found.failure && found.items == nullptr && account != kNoKeyringAccount) {
         // Every item of the user and host, since other accounts' own match too.
@@ -275,6 +282,9 @@ Attempt storeKeyringSecret(const RunContext& context, std::string_view host,
 Attempt storeKeyringSecret(const RunContext& context, std::string_view host,
                            std::string_view userName, std::int16_t account, std::string_view secret,
                            std::chrono::milliseconds timeLimit) {
+    const SecretLibrary& library = secretLibrary();
+    if (!library.failure.empty())
+        return Attempt::failedBecause(ownText(OwnText::KeyringUnreachable, {library.failure}));
     const Attributes attributes(host, userName, account);
     const std::string label =
         std::string(kItemLabelPrefix) + std::string(userName) + '@' + std::string(host);
@@ -282,8 +292,9 @@ Attempt storeKeyringSecret(const RunContext& context, std::string_view host,
     const CallOutcome outcome = runCall(
         context,
         [&](GCancellable* cancellable, GAsyncReadyCallback callback, gpointer data) {
-            secret_password_storev(passwordSchema(), attributes.table(), SECRET_COLLECTION_DEFAULT,
-                                   label.c_str(), text.c_str(), cancellable, callback, data);
+            library.secret_password_storev(passwordSchema(), attributes.table(),
+                                           SECRET_COLLECTION_DEFAULT, label.c_str(), text.c_str(),
+                                           cancellable, callback, data);
         },
         timeLimit);
     if (outcome.end == CallEnd::Cancelled) {
@@ -294,8 +305,8 @@ Attempt storeKeyringSecret(const RunContext& context, std::string_view host,
             ownText(OwnText::KeyringNoAnswer, {timeLimitText(timeLimit)}));
     }
     GError* error = nullptr;
-    const bool stored = secret_password_store_finish(outcome.result, &error) != FALSE;
-    g_object_unref(outcome.result);
+    const bool stored = library.secret_password_store_finish(outcome.result, &error) != FALSE;
+    library.g_object_unref(outcome.result);
     if (!stored)
         return Attempt::failedBecause(ownText(OwnText::KeyringRefused, {errorText(error)}));
     if (error != nullptr) g_error_free(error);
@@ -305,12 +316,15 @@ Attempt storeKeyringSecret(const RunContext& context, std::string_view host,
 Attempt removeKeyringSecret(const RunContext& context, std::string_view host,
                             std::string_view userName, std::int16_t account,
                             std::chrono::milliseconds timeLimit) {
+    const SecretLibrary& library = secretLibrary();
+    if (!library.failure.empty())
+        return Attempt::failedBecause(ownText(OwnText::KeyringUnreachable, {library.failure}));
     const Attributes attributes(host, userName, account);
     const CallOutcome outcome = runCall(
         context,
         [&](GCancellable* cancellable, GAsyncReadyCallback callback, gpointer data) {
-            secret_password_clearv(passwordSchema(), attributes.table(), cancellable, callback,
-                                   data);
+            library.secret_password_clearv(passwordSchema(), attributes.table(), cancellable,
+                                           callback, data);
         },
         timeLimit);
     if (outcome.end == CallEnd::Cancelled) {
@@ -322,8 +336,8 @@ Attempt removeKeyringSecret(const RunContext& context, std::string_view host,
     }
     GError* error = nullptr;
     // False with no error: there was nothing to remove.
-    secret_password_clear_finish(outcome.result, &error);
-    g_object_unref(outcome.result);
+    library.secret_password_clear_finish(outcome.result, &error);
+    library.g_object_unref(outcome.result);
     if (error != nullptr) {
         return Attempt::failedBecause(ownText(OwnText::KeyringNotRemoved, {errorText(error)}));
     }

@@ -42,8 +42,9 @@ std::string keyringHost(std::string_view hostText);
 // keyringHost gives it), less one final line end ("\n" or "\r\n"), which is
 // not part of the password; a line break or NUL left inside stays there for
 // the caller to refuse. A locked keyring is asked to unlock (the desktop may
-// prompt the user). Fails, with `failure` saying which, when no session bus
-// or no Secret Service can be reached, when no item matches, when the item
+// prompt the user). Fails, with `failure` saying which, when libsecret
+// cannot be loaded (it is, on the first use of the keyring), when no session
+// bus or no Secret Service can be reached, when no item matches, when the item
 // stays locked, when it holds nothing but a line end, or when the keyring
 // has not answered within `timeLimit` (the call is then abandoned). A
 // confirmed Cancel (the cancel flag of `context` set) abandons it too, with

@@ -1,7 +1,5 @@
 #include "core/headers/body_text.h"
 
-#include <gmime/gmime.h>
-
 #include <vector>
 
 #include "core/headers/base64_text.h"
@@ -15,12 +13,13 @@ namespace postvane {
 namespace {
 
 std::string decodeQuotedPrintable(std::string_view bytes) {
-    initMimeLibrary();
+    const MimeLibrary* mime = mimeLibrary();
+    if (mime == nullptr) return std::string(bytes);
     GMimeEncoding state;
-    g_mime_encoding_init_decode(&state, GMIME_CONTENT_ENCODING_QUOTEDPRINTABLE);
-    std::vector<char> decoded(g_mime_encoding_outlen(&state, bytes.size()));
+    mime->g_mime_encoding_init_decode(&state, GMIME_CONTENT_ENCODING_QUOTEDPRINTABLE);
+    std::vector<char> decoded(mime->g_mime_encoding_outlen(&state, bytes.size()));
     const std::size_t length =
-        g_mime_encoding_flush(&state, bytes.data(), bytes.size(), decoded.data());
+        mime->g_mime_encoding_flush(&state, bytes.data(), bytes.size(), decoded.data());
     return std::string(decoded.data(), std::min(length, decoded.size()));
 }
 

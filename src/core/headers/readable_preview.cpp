@@ -1,7 +1,5 @@
 #include "core/headers/readable_preview.h"
 
-#include <gmime/gmime.h>
-
 #include <memory>
 #include <optional>
 #include <vector>
@@ -112,15 +110,16 @@ struct ContentType {
 };
 
 struct GObjectDeleter {
-    void operator()(void* object) const { g_object_unref(object); }
+    const MimeLibrary* mime;
+    void operator()(void* object) const { mime->g_object_unref(object); }
 };
 
 std::string_view textOf(const char* text) {
     return text != nullptr ? std::string_view(text) : std::string_view();
 }
 
-std::string parameterOf(GMimeContentType* type, const char* name) {
-    return std::string(textOf(g_mime_content_type_get_parameter(type, name)));
+std::string parameterOf(const MimeLibrary& mime, GMimeContentType* type, const char* name) {
+    return std::string(textOf(mime.g_mime_content_type_get_parameter(type, name)));
 }
 
 // GMime reads the parameters, RFC 2231's encoded and continued ones too. A
@@ -131,16 +130,18 @@ ContentType parseContentType(std::string value) {
     for (char& c : value) {
         if (c == '\0') c = ' ';  // GMime reads C strings
     }
-    initMimeLibrary();
+    const MimeLibrary* mime = mimeLibrary();
+    if (mime == nullptr) return parsed;
     const std::unique_ptr<GMimeContentType, GObjectDeleter> type(
-        g_mime_content_type_parse(g_mime_parser_options_get_default(), value.c_str()));
+        mime->g_mime_content_type_parse(mime->g_mime_parser_options_get_default(), value.c_str()),
+        GObjectDeleter{mime});
     if (!type) return parsed;
-    parsed.type = lowerTrimmed(textOf(g_mime_content_type_get_media_type(type.get())));
-    parsed.subtype = lowerTrimmed(textOf(g_mime_content_type_get_media_subtype(type.get())));
-    parsed.charset = parameterOf(type.get(), "charset");
-    parsed.boundary = parameterOf(type.get(), "boundary");
-    parsed.flowed = lowerTrimmed(parameterOf(type.get(), "format")) == "flowed";
-    parsed.deleteSpace = lowerTrimmed(parameterOf(type.get(), "delsp")) == "yes";
+    parsed.type = lowerTrimmed(textOf(mime->g_mime_content_type_get_media_type(type.get())));
+    parsed.subtype = lowerTrimmed(textOf(mime->g_mime_content_type_get_media_subtype(type.get())));
+    parsed.charset = parameterOf(*mime, type.get(), "charset");
+    parsed.boundary = parameterOf(*mime, type.get(), "boundary");
+    parsed.flowed = lowerTrimmed(parameterOf(*mime, type.get(), "format")) == "flowed";
+    parsed.deleteSpace = lowerTrimmed(parameterOf(*mime, type.get(), "delsp")) == "yes";
     return parsed;
 }
 
