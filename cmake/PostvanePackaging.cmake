@@ -95,7 +95,9 @@ install(FILES ${PROJECT_SOURCE_DIR}/data/debian/copyright ${postvane_generated}/
 # The Debian package. Depends is what dpkg-shlibdeps reads off the libraries
 # the program links, after what it loads or starts at run time and so cannot
 # see: Qt's platform plugins (libqt6gui6 only recommends them, and without
-# one no window opens) and xdg-open (the links and the Deletion Log). The
+# one no window opens), xdg-open (the links and the Deletion Log), and the
+# libraries the core opens only on first use (src/core/CMakeLists.txt), at
+# the oldest versions that have every function it calls of them. The
 # keyring's command-line tool and a Secret Service are for those who keep
 # passwords there. The version is the project's.
 set(CPACK_GENERATOR DEB)
@@ -108,7 +110,8 @@ set(CPACK_PACKAGING_INSTALL_PREFIX /usr)
 set(CPACK_STRIP_FILES ON)
 set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
-set(CPACK_DEBIAN_PACKAGE_DEPENDS "qt6-qpa-plugins, xdg-utils")
+set(CPACK_DEBIAN_PACKAGE_DEPENDS
+    "qt6-qpa-plugins, xdg-utils, libsecret-1-0 (>= 0.7), libgmime-3.0-0 (>= 3.0.0)")
 set(CPACK_DEBIAN_PACKAGE_SUGGESTS "libsecret-tools, gnome-keyring")
 set(CPACK_DEBIAN_PACKAGE_MAINTAINER "${POSTVANE_PACKAGE_MAINTAINER}")
 set(CPACK_DEBIAN_PACKAGE_SECTION mail)

@@ -5,7 +5,8 @@
 # AppStream metainfo validate, the package holds every file an install
 # needs (the desktop part too, which links Qt where the program does not),
 # its Depends was computed and names what the program loads or starts at run
-# time (Qt's platform plugins, xdg-open), it suggests the keyring's tool and
+# time (Qt's platform plugins, xdg-open, the libraries opened on first
+# use), it suggests the keyring's tool and
 # service, and the program unpacked from it runs
 # --version and --help and finds its help file beside itself in the
 # unpacked tree. ./run builds build/, the tree it is given, with Debian's
@@ -66,8 +67,9 @@ elif ! printf '%s\n' "$depends" | grep -q 'libqt6widgets6'; then
 elif ! printf '%s\n' "$depends" | grep -q 'libgumbo1'; then
   problem "Depends does not name the HTML library the program links: $depends"
 fi
-# What the program loads or starts at run time, which no library names.
-for needed in qt6-qpa-plugins xdg-utils; do
+# What the program loads or starts at run time, which no library names, and
+# the libraries it opens only on first use.
+for needed in qt6-qpa-plugins xdg-utils libsecret-1-0 libgmime-3.0-0; do
   if ! printf '%s\n' "$depends" | grep -Eq "(^|, )$needed(,|$| )"; then
     problem "Depends does not name $needed: $depends"
   fi

@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <filesystem>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "cli/cli_fixture.h"
@@ -97,6 +98,61 @@ TEST(ProgramWithoutDisplay, CommandLineRunLoadsNoQt) {
     // ... and names neither Qt nor the desktop part.
     EXPECT_EQ(result.err.find("libQt6"), std::string::npos) << result.err;
     EXPECT_EQ(result.err.find("postvane-desktop"), std::string::npos) << result.err;
+}
+
+// The libraries the core opens on first use are loaded by the runs that
+// use them and by no other: a listing shows the headers alone and takes its
+// password from the accounts file, a preview decodes a body with GMime. The
+// loader's account of each run names every library it loaded, a linked one
+// or one opened later.
+TEST(ProgramWithoutDisplay, LibrariesOpenedOnFirstUseAreLoadedOnlyWhenUsed) {
+    const std::string lines =
+        "--b\r\nContent-Type: text/plain; charset=utf-8\r\n"
+        "Content-Transfer-Encoding: quoted-printable\r\n\r\nGr=C3=BC=C3=9Fe\r\n--b\r\n";
+    const struct {
+        std::vector<std::string> arguments;
+        std::vector<PeerStep> conversation;
+        std::string out;  // the start of what it prints
+        std::vector<std::string_view> loaded, notLoaded;
+    } runs[] = {
+        {{"--list"},
+         twoMessagesListed(),
+         "Delete",
+         {"libc.so", "libglib-2.0.so"},
+         {"libsecret-1.so", "libgmime-3.0.so", "libgio-2.0.so", "libgobject-2.0.so"}},
+        {{"--preview", "2", "--decode"},
+         test::then(
+             {test::loginAndStat(2, 2300, {.password = "s3cret!", .passReply = "+OK in\r\n"}),
+              test::Transcript{C("LIST 2\r\n"), S("+OK 2 900\r\n"), C("TOP 2 6\r\n"),
+                               S("+OK\r\nContent-Type: multipart/alternative; boundary=b\r\n\r\n" +
+                                 lines + ".\r\n")},
+              test::quit()}),
+         "Grüße\n",
+         {"libgmime-3.0.so"},
+         {"libsecret-1.so"}},
+    };
+    for (const auto& run : runs) {
+        ScriptedPeer peer(run.conversation);
+        CliSettings settings({accountFor(peer.address(), "bob", "s3cret!")}, 0,
+                             /*displayLines=*/6);
+        CliLaunch launch;
+        launch.arguments = joined(settings.configArguments(), run.arguments);
+        launch.program = POSTVANE_PROGRAM_PATH;
+        launch.environment = {"LD_DEBUG=files"};
+        CliResult result = runCli(launch);
+        const std::string& name = run.arguments[0];
+        EXPECT_EQ(result.exitStatus, 0) << name << ": " << result.err;
+        EXPECT_EQ(result.out.rfind(run.out, 0), 0u) << name << ": " << result.out;
+        EXPECT_TRUE(peer.playedToTheEnd()) << name << ": " << peer.failure();
+        for (const std::string_view library : run.loaded) {
+            EXPECT_NE(result.err.find("file=" + std::string(library)), std::string::npos)
+                << name << " did not load " << library;
+        }
+        for (const std::string_view library : run.notLoaded) {
+            EXPECT_EQ(result.err.find("file=" + std::string(library)), std::string::npos)
+                << name << " loaded " << library;
+        }
+    }
 }
 
 // A copy of the program without its desktop part beside it or under its
