@@ -13,6 +13,7 @@
 //   bench_listing <path of bench-listing.py> [messages] [rounds]
 //   [ours|client|minimal|minimal-default|interleaved|delays]
 //   bench_listing <path of bench-listing.py> 0 <rounds> startup <program> <minimal login>
+//     [<earlier program>]
 //   bench_listing <path of bench-listing.py> <messages> <rounds> net <tools> <link> <rtt ms>
 //       <Mbit/s> <one-at-a-time messages>   (over netlink.py's link; see net_table.h)
 
@@ -318,7 +319,7 @@ int main(int argc, char** argv) {
         return 1;
     }
     if (only == "startup" && argc > 6) {
-        printStartupTable(argv[5], argv[6], rounds);
+        printStartupTable(argv[5], argv[6], rounds, argc > 7 ? argv[7] : "");
         return 0;
     }
     if (only == "net" && argc > 9) {

@@ -58,18 +58,56 @@ double median(std::vector<double> values) {
     return values[values.size() / 2];
 }
 
+// The arguments of `program --list` on the account of `settings`.
+std::vector<std::string> listingOf(const std::string& program, const test::CliSettings& settings) {
+    std::vector<std::string> arguments = {program};
+    for (const std::string& argument : settings.configArguments()) arguments.push_back(argument);
+    arguments.emplace_back("--list");
+    return arguments;
+}
+
+// The median of the ratios and their range.
+void printRatios(const char* what, const std::vector<double>& ratios) {
+    std::printf("  %s within each round: median %.2f, from %.2f to %.2f\n", what, median(ratios),
+                *std::min_element(ratios.begin(), ratios.end()),
+                *std::max_element(ratios.begin(), ratios.end()));
+}
+
+// Times `earlier --list` beside `program --list` in turn, for a before and
+// after under the same load.
+void printEarlierComparison(const std::vector<std::string>& ours,
+                            const std::vector<std::string>& earlier, int rounds) {
+    std::vector<double> earlierWall, earlierCpu, wallRatios, cpuRatios;
+    for (int round = 0; round < rounds; ++round) {
+        const bool oursFirst = round % 2 == 0;
+        const ProcessRun first = timeProcess(oursFirst ? ours : earlier);
+        const ProcessRun second = timeProcess(oursFirst ? earlier : ours);
+        const ProcessRun& a = oursFirst ? first : second;
+        const ProcessRun& b = oursFirst ? second : first;
+        earlierWall.push_back(b.wall);
+        earlierCpu.push_back(b.cpu);
+        wallRatios.push_back(a.wall / b.wall);
+        cpuRatios.push_back(a.cpu / b.cpu);
+    }
+    std::printf(
+        "against %s --list, in turn, %d rounds:\n"
+        "  earlier             %.1f ms   cpu %.1f ms\n",
+        earlier[0].c_str(), rounds, median(earlierWall) * 1e3, median(earlierCpu) * 1e3);
+    printRatios("wall, ours / earlier", wallRatios);
+    printRatios("cpu, ours / earlier", cpuRatios);
+}
+
 }  // namespace
 
-void printStartupTable(const std::string& program, const std::string& minimalLogin, int rounds) {
+void printStartupTable(const std::string& program, const std::string& minimalLogin, int rounds,
+                       const std::string& earlier) {
     test::DovecotServer server(std::vector<test::DovecotServer::User>{{kUser, kPassword}});
     if (!server.running()) {
         std::fprintf(stderr, "dovecot did not start: %s\n", server.startError().c_str());
         std::exit(1);
     }
     test::CliSettings settings({test::accountFor(server.address(), kUser, kPassword)});
-    std::vector<std::string> ours = {program};
-    for (const std::string& argument : settings.configArguments()) ours.push_back(argument);
-    ours.emplace_back("--list");
+    const std::vector<std::string> ours = listingOf(program, settings);
     const std::vector<std::string> minimal = {minimalLogin, std::to_string(server.port())};
     timeProcess(ours);  // the first login makes Dovecot build its index
     std::vector<double> oursWall, oursCpu, minimalWall, minimalCpu, ratios;
@@ -88,12 +126,11 @@ void printStartupTable(const std::string& program, const std::string& minimalLog
     std::printf(
         "\nan empty mailbox, start to exit, median of %d rounds (in turn):\n"
         "  %s --list   %.1f ms   cpu %.1f ms\n"
-        "  minimal client      %.1f ms   cpu %.1f ms\n"
-        "  ours / minimal within each round: median %.2f, from %.2f to %.2f\n",
+        "  minimal client      %.1f ms   cpu %.1f ms\n",
         rounds, program.c_str(), median(oursWall) * 1e3, median(oursCpu) * 1e3,
-        median(minimalWall) * 1e3, median(minimalCpu) * 1e3, median(ratios),
-        *std::min_element(ratios.begin(), ratios.end()),
-        *std::max_element(ratios.begin(), ratios.end()));
+        median(minimalWall) * 1e3, median(minimalCpu) * 1e3);
+    printRatios("ours / minimal", ratios);
+    if (!earlier.empty()) printEarlierComparison(ours, listingOf(earlier, settings), rounds);
 }
 
 }  // namespace postvane::bench
