@@ -101,8 +101,9 @@ TEST(ProgramWithoutDisplay, CommandLineRunLoadsNoQt) {
 }
 
 // The libraries the core opens on first use are loaded by the runs that
-// use them and by no other: a listing shows the headers alone and takes its
-// password from the accounts file, a preview decodes a body with GMime. The
+// use them and by no other: a listing over a plain connection with USER and
+// PASS shows the headers alone and takes its password from the accounts
+// file; a preview decodes a body with GMime. The
 // loader's account of each run names every library it loaded, a linked one
 // or one opened later.
 TEST(ProgramWithoutDisplay, LibrariesOpenedOnFirstUseAreLoadedOnlyWhenUsed) {
@@ -119,7 +120,8 @@ TEST(ProgramWithoutDisplay, LibrariesOpenedOnFirstUseAreLoadedOnlyWhenUsed) {
          twoMessagesListed(),
          "Delete",
          {"libc.so", "libglib-2.0.so"},
-         {"libsecret-1.so", "libgmime-3.0.so", "libgio-2.0.so", "libgobject-2.0.so"}},
+         {"libsecret-1.so", "libgmime-3.0.so", "libgio-2.0.so", "libgobject-2.0.so", "libssl.so",
+          "libcrypto.so"}},
         {{"--preview", "2", "--decode"},
          test::then(
              {test::loginAndStat(2, 2300, {.password = "s3cret!", .passReply = "+OK in\r\n"}),
@@ -129,7 +131,7 @@ TEST(ProgramWithoutDisplay, LibrariesOpenedOnFirstUseAreLoadedOnlyWhenUsed) {
               test::quit()}),
          "Grüße\n",
          {"libgmime-3.0.so"},
-         {"libsecret-1.so"}},
+         {"libsecret-1.so", "libssl.so"}},
     };
     for (const auto& run : runs) {
         ScriptedPeer peer(run.conversation);

@@ -1,6 +1,6 @@
 #include "core/mail/apop.h"
 
-#include <openssl/evp.h>
+#include "core/mail/openssl_library.h"
 
 namespace postvane {
 
@@ -21,9 +21,12 @@ std::string apopDigestInput(std::string_view timestamp, std::string_view passwor
 }
 
 std::string md5Hex(std::string_view bytes) {
+    const OpenSslLibrary* openSsl = openSslLibrary();
+    if (openSsl == nullptr) return {};
     unsigned char digest[EVP_MAX_MD_SIZE];
     unsigned int length = 0;
-    if (EVP_Digest(bytes.data(), bytes.size(), digest, &length, EVP_md5(), nullptr) != 1) {
+    if (openSsl->EVP_Digest(bytes.data(), bytes.size(), digest, &length, openSsl->EVP_md5(),
+                            nullptr) != 1) {
         return {};
     }
     static constexpr char kHexDigits[] = "0123456789abcdef";

@@ -22,10 +22,12 @@ std::optional<std::string> apopTimestamp(std::string_view greeting);
 // or the time-stamp alone when together they reach kApopInputLimit.
 std::string apopDigestInput(std::string_view timestamp, std::string_view password);
 
-// MD5 (RFC 1321) of `bytes` as 32 lower-case hexadecimal digits.
+// MD5 (RFC 1321) of `bytes` as 32 lower-case hexadecimal digits, through
+// OpenSSL (opened on the first call); empty when OpenSSL cannot be loaded.
 std::string md5Hex(std::string_view bytes);
 
-// The digest an APOP command carries for this time-stamp and password.
+// The digest an APOP command carries for this time-stamp and password;
+// empty as md5Hex.
 std::string apopDigest(std::string_view timestamp, std::string_view password);
 
 }  // namespace postvane

@@ -6,7 +6,7 @@
 
 namespace postvane {
 
-// Base64 (RFC 4648, with padding, no line breaks) through OpenSSL.
+// Base64 (RFC 4648, with padding, no line breaks).
 std::string base64Encode(std::string_view bytes);
 
 // The bytes `text` encodes; std::nullopt when it is not padded Base64 (a

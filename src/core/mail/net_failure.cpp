@@ -47,6 +47,8 @@ OwnText failureText(NetFailure failure) {
             return OwnText::FailureTlsError;
         case NetFailure::StartTlsRefused:
             return OwnText::FailureStartTlsRefused;
+        case NetFailure::NoTlsLibrary:
+            return OwnText::FailureNoTlsLibrary;
         case NetFailure::UnsupportedHostForm:
             return OwnText::FailureUnsupportedHostForm;
         case NetFailure::MalformedAddress:

@@ -29,6 +29,7 @@ enum class NetFailure {
     CertificateInvalid,      // the certificate was refused for another reason
     TlsError,                // the secured connection broke after the handshake
     StartTlsRefused,         // the server refused STLS or does not offer it
+    NoTlsLibrary,            // OpenSSL, which TLS and APOP need, could not be loaded
     UnsupportedHostForm,     // the host text names an unknown connection type
     MalformedAddress,        // a bracketed address is not an IPv6 address, or one lacks brackets
     // A login's user name or secret held a CR, LF or NUL: it was not sent.

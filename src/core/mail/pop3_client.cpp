@@ -275,9 +275,10 @@ Pop3Client::SignInResult Pop3Client::login(const SignInTarget& target, const Sig
     }
     Status status;
     if (chosen == LoginCommand::Apop) {
-        std::string line = "APOP " + std::string(request.userName) + ' ' +
-                           apopDigest(*timestamp, request.secret) + "\r\n";
-        status = command(line, buffer, sink);
+        const std::string digest = apopDigest(*timestamp, request.secret);
+        if (digest.empty()) return {false, NetFailure::NoTlsLibrary};
+        status =
+            command("APOP " + std::string(request.userName) + ' ' + digest + "\r\n", buffer, sink);
     } else {
         status = command("USER " + std::string(request.userName) + "\r\n", buffer, sink);
         if (status.ok) {

@@ -1,9 +1,6 @@
 #include "core/mail/tls_session.h"
 
 #include <arpa/inet.h>
-#include <openssl/err.h>
-#include <openssl/ssl.h>
-#include <openssl/x509v3.h>
 #include <poll.h>
 #include <sys/socket.h>
 
@@ -11,39 +8,45 @@
 #include <cstdint>
 #include <memory>
 
+#include "core/mail/openssl_library.h"
 #include "core/mail/peer_address.h"
 #include "core/mail/socket_wait.h"
 
 namespace postvane {
 namespace {
 
+// OpenSSL, which startTlsSession has opened before anything below runs.
+const OpenSslLibrary& openSsl() {
+    return *openSslLibrary();
+}
+
 struct SslFree {
-    void operator()(SSL* ssl) const { SSL_free(ssl); }
+    void operator()(SSL* ssl) const { openSsl().SSL_free(ssl); }
 };
 struct SslContextFree {
-    void operator()(SSL_CTX* context) const { SSL_CTX_free(context); }
+    void operator()(SSL_CTX* context) const { openSsl().SSL_CTX_free(context); }
 };
 
 // A socket BIO of our own: OpenSSL's writes with write(), which raises SIGPIPE
 // on a connection the peer has reset; this one sends with MSG_NOSIGNAL.
 int bioSocket(BIO* bio) {
-    return static_cast<int>(reinterpret_cast<std::intptr_t>(BIO_get_data(bio)));
+    return static_cast<int>(reinterpret_cast<std::intptr_t>(openSsl().BIO_get_data(bio)));
 }
 
 int bioWrite(BIO* bio, const char* data, int length) {
-    BIO_clear_retry_flags(bio);
+    openSsl().BIO_clear_flags(bio, BIO_FLAGS_RWS | BIO_FLAGS_SHOULD_RETRY);
     ssize_t sent = ::send(bioSocket(bio), data, static_cast<std::size_t>(length), MSG_NOSIGNAL);
     if (sent < 0 && (errno == EAGAIN || errno == EWOULDBLOCK || errno == EINTR)) {
-        BIO_set_retry_write(bio);
+        openSsl().BIO_set_flags(bio, BIO_FLAGS_WRITE | BIO_FLAGS_SHOULD_RETRY);
     }
     return static_cast<int>(sent);
 }
 
 int bioRead(BIO* bio, char* data, int length) {
-    BIO_clear_retry_flags(bio);
+    openSsl().BIO_clear_flags(bio, BIO_FLAGS_RWS | BIO_FLAGS_SHOULD_RETRY);
     ssize_t got = ::recv(bioSocket(bio), data, static_cast<std::size_t>(length), 0);
     if (got < 0 && (errno == EAGAIN || errno == EWOULDBLOCK || errno == EINTR)) {
-        BIO_set_retry_read(bio);
+        openSsl().BIO_set_flags(bio, BIO_FLAGS_READ | BIO_FLAGS_SHOULD_RETRY);
     }
     return static_cast<int>(got);
 }
@@ -53,7 +56,7 @@ long bioControl(BIO*, int command, long, void*) {
 }
 
 int bioCreate(BIO* bio) {
-    BIO_set_init(bio, 1);
+    openSsl().BIO_set_init(bio, 1);
     return 1;
 }
 
@@ -61,13 +64,13 @@ int bioCreate(BIO* bio) {
 // does is the same for every connection of every session.
 const BIO_METHOD* socketBioMethod() {
     static BIO_METHOD* method = [] {
-        BIO_METHOD* made =
-            BIO_meth_new(BIO_get_new_index() | BIO_TYPE_SOURCE_SINK, "postvane socket");
+        BIO_METHOD* made = openSsl().BIO_meth_new(
+            openSsl().BIO_get_new_index() | BIO_TYPE_SOURCE_SINK, "postvane socket");
         if (made != nullptr) {
-            BIO_meth_set_write(made, bioWrite);
-            BIO_meth_set_read(made, bioRead);
-            BIO_meth_set_ctrl(made, bioControl);
-            BIO_meth_set_create(made, bioCreate);
+            openSsl().BIO_meth_set_write(made, bioWrite);
+            openSsl().BIO_meth_set_read(made, bioRead);
+            openSsl().BIO_meth_set_ctrl(made, bioControl);
+            openSsl().BIO_meth_set_create(made, bioCreate);
         }
         return made;
     }();
@@ -78,14 +81,17 @@ const BIO_METHOD* socketBioMethod() {
 // (read afresh for every connection, so a changed SSL_CERT_FILE applies),
 // TLS 1.2 at least.
 std::unique_ptr<SSL_CTX, SslContextFree> newClientContext() {
-    std::unique_ptr<SSL_CTX, SslContextFree> context(SSL_CTX_new(TLS_client_method()));
+    std::unique_ptr<SSL_CTX, SslContextFree> context(
+        openSsl().SSL_CTX_new(openSsl().TLS_client_method()));
     if (!context) return nullptr;
-    if (SSL_CTX_set_min_proto_version(context.get(), TLS1_2_VERSION) != 1 ||
-        SSL_CTX_set_default_verify_paths(context.get()) != 1) {
+    if (openSsl().SSL_CTX_ctrl(context.get(), SSL_CTRL_SET_MIN_PROTO_VERSION, TLS1_2_VERSION,
+                               nullptr) != 1 ||
+        openSsl().SSL_CTX_set_default_verify_paths(context.get()) != 1) {
         return nullptr;
     }
-    SSL_CTX_set_verify(context.get(), SSL_VERIFY_PEER, nullptr);
-    SSL_CTX_set_mode(context.get(), SSL_MODE_ACCEPT_MOVING_WRITE_BUFFER);
+    openSsl().SSL_CTX_set_verify(context.get(), SSL_VERIFY_PEER, nullptr);
+    openSsl().SSL_CTX_ctrl(context.get(), SSL_CTRL_MODE, SSL_MODE_ACCEPT_MOVING_WRITE_BUFFER,
+                           nullptr);
     return context;
 }
 
@@ -96,28 +102,29 @@ std::unique_ptr<SSL_CTX, SslContextFree> newClientContext() {
 bool setPeerName(SSL* ssl, const std::string& hostName) {
     in_addr address{};
     if (::inet_pton(AF_INET, hostName.c_str(), &address) == 1 || parseIpv6Literal(hostName)) {
-        return X509_VERIFY_PARAM_set1_ip_asc(SSL_get0_param(ssl), hostName.c_str()) == 1;
+        return openSsl().X509_VERIFY_PARAM_set1_ip_asc(openSsl().SSL_get0_param(ssl),
+                                                       hostName.c_str()) == 1;
     }
-    SSL_set_hostflags(ssl, X509_CHECK_FLAG_NO_PARTIAL_WILDCARDS);
+    openSsl().SSL_set_hostflags(ssl, X509_CHECK_FLAG_NO_PARTIAL_WILDCARDS);
     // SSL_set_tlsext_host_name is a macro over this call with a C-style cast.
-    return SSL_ctrl(ssl, SSL_CTRL_SET_TLSEXT_HOSTNAME, TLSEXT_NAMETYPE_host_name,
-                    const_cast<char*>(hostName.c_str())) == 1 &&
-           SSL_set1_host(ssl, hostName.c_str()) == 1;
+    return openSsl().SSL_ctrl(ssl, SSL_CTRL_SET_TLSEXT_HOSTNAME, TLSEXT_NAMETYPE_host_name,
+                              const_cast<char*>(hostName.c_str())) == 1 &&
+           openSsl().SSL_set1_host(ssl, hostName.c_str()) == 1;
 }
 
 std::unique_ptr<SSL, SslFree> newChannel(int socket, const std::string& hostName) {
     auto context = newClientContext();
     const BIO_METHOD* method = socketBioMethod();
     if (!context || method == nullptr) return nullptr;
-    std::unique_ptr<SSL, SslFree> ssl(SSL_new(context.get()));
+    std::unique_ptr<SSL, SslFree> ssl(openSsl().SSL_new(context.get()));
     if (!ssl) return nullptr;
-    BIO* bio = BIO_new(method);
+    BIO* bio = openSsl().BIO_new(method);
     if (bio == nullptr) return nullptr;
     // The descriptor travels as the BIO's data pointer; it is never dereferenced.
-    BIO_set_data(bio,
-                 reinterpret_cast<void*>(  // NOLINT(performance-no-int-to-ptr)
-                     static_cast<std::intptr_t>(socket)));
-    SSL_set_bio(ssl.get(), bio, bio);
+    openSsl().BIO_set_data(bio,
+                           reinterpret_cast<void*>(  // NOLINT(performance-no-int-to-ptr)
+                               static_cast<std::intptr_t>(socket)));
+    openSsl().SSL_set_bio(ssl.get(), bio, bio);
     if (!setPeerName(ssl.get(), hostName)) return nullptr;
     return ssl;
 }
@@ -127,7 +134,7 @@ std::unique_ptr<SSL, SslFree> newChannel(int socket, const std::string& hostName
 enum class Step { Done, Wait, Closed, Failed };
 
 Step classify(SSL* ssl, int result, int savedErrno, short& events, NetFailure& failure) {
-    int error = SSL_get_error(ssl, result);
+    int error = openSsl().SSL_get_error(ssl, result);
     switch (error) {
         case SSL_ERROR_NONE:
             return Step::Done;
@@ -145,7 +152,7 @@ Step classify(SSL* ssl, int result, int savedErrno, short& events, NetFailure& f
                                                                         : NetFailure::SocketError;
             return Step::Failed;
         default:
-            if (ERR_GET_REASON(ERR_peek_error()) == SSL_R_UNEXPECTED_EOF_WHILE_READING) {
+            if (ERR_GET_REASON(openSsl().ERR_peek_error()) == SSL_R_UNEXPECTED_EOF_WHILE_READING) {
                 return Step::Closed;
             }
             failure = NetFailure::TlsError;
@@ -165,12 +172,12 @@ bool pollOnce(const RunContext& context, int socket, short events, WaitDeadline&
 // True when the handshake failed because the two sides share no protocol
 // version: since we offer TLS 1.2 and later, the server's is older.
 bool versionMismatch() {
-    const int reason = ERR_GET_REASON(ERR_peek_error());
+    const int reason = ERR_GET_REASON(openSsl().ERR_peek_error());
     return reason == SSL_R_UNSUPPORTED_PROTOCOL || reason == SSL_R_TLSV1_ALERT_PROTOCOL_VERSION;
 }
 
 NetFailure handshakeFailure(SSL* ssl, NetFailure failure) {
-    NetFailure verify = netFailureForVerifyResult(SSL_get_verify_result(ssl));
+    NetFailure verify = netFailureForVerifyResult(openSsl().SSL_get_verify_result(ssl));
     if (verify != NetFailure::None) return verify;
     if (versionMismatch()) return NetFailure::TlsVersionTooOld;
     return failure == NetFailure::PeerClosed || failure == NetFailure::TlsError ||
@@ -223,30 +230,31 @@ struct TlsSession::Channel {
 TlsSession::TlsSession(std::unique_ptr<Channel> channel) : channel_(std::move(channel)) {}
 
 TlsSession::~TlsSession() {
-    ERR_clear_error();
+    openSsl().ERR_clear_error();
 }
 
 TlsStart startTlsSession(const RunContext& context, int descriptor, std::string_view hostName,
                          ProgressSink& sink, ReplyEnd replyEnd) {
-    ERR_clear_error();
+    if (openSslLibrary() == nullptr) return {nullptr, NetFailure::NoTlsLibrary};
+    openSsl().ERR_clear_error();
     std::unique_ptr<SSL, SslFree> ssl = newChannel(descriptor, std::string(hostName));
     if (!ssl) {
-        ERR_clear_error();
+        openSsl().ERR_clear_error();
         return {nullptr, NetFailure::TlsHandshakeFailed};
     }
     WaitDeadline deadline(context, replyEnd);
     for (;;) {
         if (!stillWanted(context)) return {nullptr, NetFailure::Cancelled};
-        ERR_clear_error();
+        openSsl().ERR_clear_error();
         errno = 0;
-        int result = SSL_connect(ssl.get());
+        int result = openSsl().SSL_connect(ssl.get());
         int savedErrno = errno;
         if (result == 1) break;
         short events = 0;
         NetFailure failure = NetFailure::None;
         if (classify(ssl.get(), result, savedErrno, events, failure) != Step::Wait) {
             failure = handshakeFailure(ssl.get(), failure);
-            ERR_clear_error();
+            openSsl().ERR_clear_error();
             return {nullptr, failure};
         }
         if (!pollOnce(context, descriptor, events, deadline, replyEnd, failure)) {
@@ -263,8 +271,10 @@ TlsStart startTlsSession(const RunContext& context, int descriptor, std::string_
 }
 
 TlsParameters TlsSession::parameters() const {
-    const char* cipher = SSL_get_cipher_name(channel_->ssl.get());
-    return TlsParameters{SSL_get_version(channel_->ssl.get()), cipher != nullptr ? cipher : ""};
+    const char* cipher =
+        openSsl().SSL_CIPHER_get_name(openSsl().SSL_get_current_cipher(channel_->ssl.get()));
+    return TlsParameters{openSsl().SSL_get_version(channel_->ssl.get()),
+                         cipher != nullptr ? cipher : ""};
 }
 
 // Runs one SSL read or write in the wait loop. OpenSSL is asked before the
@@ -277,11 +287,11 @@ Transfer TlsSession::transfer(bool writing, char* buffer, const char* data, std:
     WaitDeadline deadline(context, replyEnd);
     for (;;) {
         if (!stillWanted(context)) return {0, NetFailure::Cancelled};
-        ERR_clear_error();
+        openSsl().ERR_clear_error();
         errno = 0;
         std::size_t done = 0;
-        int result =
-            writing ? SSL_write_ex(ssl, data, size, &done) : SSL_read_ex(ssl, buffer, size, &done);
+        int result = writing ? openSsl().SSL_write_ex(ssl, data, size, &done)
+                             : openSsl().SSL_read_ex(ssl, buffer, size, &done);
         int savedErrno = errno;
         if (result == 1) return {done, NetFailure::None};
         short events = 0;
@@ -289,12 +299,12 @@ Transfer TlsSession::transfer(bool writing, char* buffer, const char* data, std:
         Step step = classify(ssl, result, savedErrno, events, failure);
         if (step == Step::Closed) {
             channel_->failed = true;
-            ERR_clear_error();
+            openSsl().ERR_clear_error();
             return {0, writing ? NetFailure::PeerClosed : NetFailure::None};
         }
         if (step == Step::Failed) {
             channel_->failed = true;
-            ERR_clear_error();
+            openSsl().ERR_clear_error();
             return {0, failure};
         }
         if (!pollOnce(context, channel_->descriptor, events, deadline, replyEnd, failure)) {
@@ -312,10 +322,10 @@ NetFailure TlsSession::writeWhatGoes(std::string& outgoing, short& events) {
     while (!outgoing.empty()) {
         const std::size_t length =
             channel_->unfinishedWrite != 0 ? channel_->unfinishedWrite : outgoing.size();
-        ERR_clear_error();
+        openSsl().ERR_clear_error();
         errno = 0;
         std::size_t done = 0;
-        const int result = SSL_write_ex(ssl, outgoing.data(), length, &done);
+        const int result = openSsl().SSL_write_ex(ssl, outgoing.data(), length, &done);
         const int savedErrno = errno;
         if (result == 1) {
             channel_->unfinishedWrite = 0;
@@ -329,7 +339,7 @@ NetFailure TlsSession::writeWhatGoes(std::string& outgoing, short& events) {
             return NetFailure::None;
         }
         channel_->failed = true;
-        ERR_clear_error();
+        openSsl().ERR_clear_error();
         return step == Step::Closed ? NetFailure::PeerClosed : failure;
     }
     return NetFailure::None;
@@ -345,10 +355,10 @@ Transfer TlsSession::exchange(char* buffer, std::size_t size, std::string& outgo
         short writeEvents = 0;
         const NetFailure written = writeWhatGoes(outgoing, writeEvents);
         if (written != NetFailure::None) return {0, written};
-        ERR_clear_error();
+        openSsl().ERR_clear_error();
         errno = 0;
         std::size_t done = 0;
-        const int result = SSL_read_ex(ssl, buffer, size, &done);
+        const int result = openSsl().SSL_read_ex(ssl, buffer, size, &done);
         const int savedErrno = errno;
         if (result == 1) return {done, NetFailure::None};
         short readEvents = 0;
@@ -356,12 +366,12 @@ Transfer TlsSession::exchange(char* buffer, std::size_t size, std::string& outgo
         const Step step = classify(ssl, result, savedErrno, readEvents, failure);
         if (step == Step::Closed) {
             channel_->failed = true;
-            ERR_clear_error();
+            openSsl().ERR_clear_error();
             return {0, NetFailure::None};
         }
         if (step == Step::Failed) {
             channel_->failed = true;
-            ERR_clear_error();
+            openSsl().ERR_clear_error();
             return {0, failure};
         }
         const short events = static_cast<short>(readEvents | writeEvents);
@@ -402,8 +412,8 @@ Transfer TlsSession::send(const char* data, std::size_t length, ReplyEnd replyEn
 }
 
 void TlsSession::notifyClose() {
-    if (!channel_->failed) SSL_shutdown(channel_->ssl.get());
-    ERR_clear_error();
+    if (!channel_->failed) openSsl().SSL_shutdown(channel_->ssl.get());
+    openSsl().ERR_clear_error();
 }
 
 }  // namespace postvane

@@ -92,7 +92,8 @@ private:
 // (a dotted IPv4 address is checked against the certificate's IP addresses
 // and is not sent as SNI; any other name is sent as SNI and checked as a DNS
 // name); TLS 1.2 or newer. On success reports Secured with
-// tlsParametersText. Fails with a Certificate... value for a refused
+// tlsParametersText. OpenSSL is opened on the first call; NoTlsLibrary when
+// it cannot be loaded. Fails with a Certificate... value for a refused
 // certificate, TlsVersionTooOld for a server that offers only TLS 1.0 or
 // 1.1, TlsHandshakeFailed, Cancelled, TimedOut, ReplyTimedOut (the
 // handshake outlasted `replyEnd`) or SocketError; the descriptor is then

@@ -26,6 +26,7 @@ enum class OwnText : int {
     FailureCertificateWrongHost,
     FailureCertificateInvalid,
     FailureTlsError,
+    FailureNoTlsLibrary,
     FailureStartTlsRefused,
     FailureUnsupportedHostForm,
     FailureMalformedAddress,

@@ -35,6 +35,8 @@ constexpr OwnTextEntry kOwnTexts[] = {
     {OwnText::FailureCertificateWrongHost, 0, "the server's certificate is for another host name"},
     {OwnText::FailureCertificateInvalid, 0, "the server's certificate could not be verified"},
     {OwnText::FailureTlsError, 0, "the secure connection failed"},
+    {OwnText::FailureNoTlsLibrary, 0,
+     "OpenSSL (libssl.so.3), which secure connections and APOP need, could not be loaded"},
     {OwnText::FailureStartTlsRefused, 0,
      "the server does not offer STLS, so the connection cannot be secured; nothing was sent"},
     {OwnText::FailureUnsupportedHostForm, 0,
