@@ -11,8 +11,8 @@ set -euo pipefail
 set_name=${1:-all}
 
 program_packages=(
-  # build
-  g++ cmake ninja-build pkg-config git
+  # build (dpkg-dev: dpkg-buildflags, for the flags ./run builds with)
+  g++ cmake ninja-build pkg-config git dpkg-dev
   # libraries
   qt6-base-dev libssl-dev libc-ares-dev
   # decoding headers and MIME bodies for display (brings GLib)
@@ -47,7 +47,7 @@ test_packages=(
   clang-format clang-tidy
   # the install: manual page, icons, the Debian package and its checks, the
   # completion's test
-  scdoc librsvg2-bin dpkg-dev file lintian appstream desktop-file-utils bash-completion
+  scdoc librsvg2-bin file lintian appstream desktop-file-utils bash-completion
 )
 
 case "$set_name" in
