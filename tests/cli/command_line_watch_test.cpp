@@ -64,8 +64,7 @@ std::unique_ptr<DovecotServer> WatchDovecotTest::server_;
 TEST_F(WatchDovecotTest, PrintsEachNewMessageOnceAsItArrivesAndCtrlCEndsWith130) {
     server_->addMessage("watching", message("First"));
     CliSettings settings({accountFor(server_->address(), "watching", "w1")});
-    CliProcess watch(joined(settings.configArguments(), {"--watch", "1", "--tsv"}),
-                     {kShortMinute});
+    CliProcess watch(joined(settings.configArguments(), {"--watch", "1", "--tsv"}), {kShortMinute});
     ASSERT_TRUE(watch.waitForOutput("First\n"));
     server_->addMessage("watching", message("Second"));
     ASSERT_TRUE(watch.waitForOutput("Second\n"));
