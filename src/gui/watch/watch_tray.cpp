@@ -31,7 +31,7 @@ bool trayIsThere() {
 
 // The program's icon, with `count` on a badge in its corner when not 0.
 QIcon countedIcon(int count) {
-    const QIcon plain = programIcon();
+    QIcon plain = programIcon();
     if (count == 0) return plain;
     QPixmap pixmap = plain.pixmap(kBadgePixels, kBadgePixels);
     QPainter painter(&pixmap);
