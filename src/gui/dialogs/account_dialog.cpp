@@ -23,6 +23,7 @@
 #include "gui/platform/message_box.h"
 #include "gui/platform/modal.h"
 #include "gui/platform/qt_text.h"
+#include "gui/dialogs/account_watch_controls.h"
 
 namespace postvane {
 
@@ -101,6 +102,7 @@ TFAEdit::TFAEdit(QWidget* owner) : QDialog(owner) {
     makeSignInChoice();
     makeSecretSource();
     makeProviderOffer();
+    GBWatch = new AccountWatchControls(this);
     connect(BOk, &QPushButton::clicked, this, &TFAEdit::okClicked);
     connect(BCancel, &QPushButton::clicked, this, &QDialog::reject);
 
@@ -127,6 +129,8 @@ TFAEdit::TFAEdit(QWidget* owner) : QDialog(owner) {
     fields->addWidget(LabelProvider, row, 0, 1, 2);
     ++row;
     fields->addWidget(BUseProvider, row, 1, Qt::AlignLeft);
+    ++row;
+    fields->addWidget(GBWatch, row, 0, 1, 2);
     secretSourceChanged();
     auto* buttons = new QHBoxLayout;
     buttons->addStretch();
@@ -148,6 +152,7 @@ TFAEdit::TFAEdit(QWidget* owner) : QDialog(owner) {
     setTabOrder(CBSignIn, CBSecretSource);
     setTabOrder(CBSecretSource, EdSecretCommand);
     setTabOrder(EdSecretCommand, BUseProvider);
+    setTabOrder(BUseProvider, GBWatch->CBWatch);
     resize(kClientWidth, kClientHeight);
     EdDesc->setFocus();
     enableHelpKey(this);
@@ -250,6 +255,14 @@ bool TFAEdit::editAccount(Account& account, std::string_view caption, int helpCo
         account.unknownSignIn.reset();
     }
     return true;
+}
+
+void TFAEdit::showWatchSettings(const WatchSettings& settings) {
+    GBWatch->showSettings(settings);
+}
+
+WatchSettings TFAEdit::watchSettings() const {
+    return GBWatch->chosenSettings();
 }
 
 SecretSource TFAEdit::chosenSource() const {

@@ -6,6 +6,7 @@
 
 #include "core/settings/accounts_file.h"
 #include "core/settings/secret_source.h"
+#include "core/watch/watch_settings.h"
 
 class QComboBox;
 class QLabel;
@@ -14,6 +15,8 @@ class QPushButton;
 class QWidget;
 
 namespace postvane {
+
+class AccountWatchControls;
 
 // The account dialog: the description, host, user name and password of one
 // account, below them how it signs in, and where its password comes from.
@@ -74,6 +77,14 @@ public:
     // the tab order.
     QLabel* LabelProvider;
     QPushButton* BUseProvider;
+
+    // The account's background checks, kept in the extension store beside
+    // the account rather than in it: the caller shows them before
+    // editAccount and takes them after its OK. Below everything else and
+    // last in the tab order.
+    AccountWatchControls* GBWatch;
+    void showWatchSettings(const WatchSettings& settings);
+    WatchSettings watchSettings() const;
 
 private:
     // OK: refuses a host, user name or password that holds a line break or
