@@ -13,6 +13,7 @@
 #include "cli/output_check.h"
 #include "cli/terminal_host.h"
 #include "cli/tsv_fields.h"
+#include "cli/watch_loop.h"
 #include "core/filters/reason_text.h"
 #include "core/headers/message_summary.h"
 #include "core/headers/readable_preview.h"
@@ -496,7 +497,10 @@ ExitStatus runCommandLine(const CommandLineOptions& options, std::ostream& out, 
         return run.checkedOutput(ExitStatus::Success);
     }
     if (std::optional<ExitStatus> failed = chooseAccount(run)) return *failed;
-    if (std::optional<ExitStatus> failed = refuseUnknownSettings(run)) return *failed;
+    // With --all-accounts each check tells of its own account's settings.
+    if (!options.allAccounts) {
+        if (std::optional<ExitStatus> failed = refuseUnknownSettings(run)) return *failed;
+    }
     run.mail.context().setWaitTimeoutSeconds(options.timeoutSeconds);
     switch (options.action) {
         case CommandAction::List:
@@ -508,6 +512,8 @@ ExitStatus runCommandLine(const CommandLineOptions& options, std::ostream& out, 
             return runMessage(run, MessagePart::Preview);
         case CommandAction::DeleteMarked:
             return runDeleteMarked(run);
+        case CommandAction::Watch:
+            return runWatch(run.mail, options, out, err);
         default:
             return ExitStatus::BadCommandLine;
     }

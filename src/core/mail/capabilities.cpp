@@ -9,6 +9,7 @@ namespace {
 
 constexpr std::string_view kPipeliningTag = "PIPELINING";
 constexpr std::string_view kSaslTag = "SASL";
+constexpr std::string_view kLoginDelayTag = "LOGIN-DELAY";
 
 bool isBlank(char c) {
     return c == ' ' || c == '\t';
@@ -56,11 +57,29 @@ std::string_view nextLine(std::string_view block, std::size_t& at) {
     return line;
 }
 
+// The seconds of a LOGIN-DELAY argument: digits only (a sign or a fraction
+// is no delay), capped at kMaxLoginDelaySeconds; 0 for anything else.
+std::int64_t loginDelayOf(std::string_view argument) {
+    if (argument.empty()) return 0;
+    std::int64_t seconds = 0;
+    for (const char c : argument) {
+        if (c < '0' || c > '9') return 0;
+        seconds = std::min(seconds * 10 + (c - '0'), kMaxLoginDelaySeconds);
+    }
+    return seconds;
+}
+
 void takeLine(Capabilities& capabilities, std::string_view line) {
     const std::string_view tag = firstWord(line);
     if (tag.empty()) return;
     capabilities.lines.emplace_back(line);
     if (equalsIgnoringAsciiCase(tag, kPipeliningTag)) capabilities.pipelining = true;
+    if (equalsIgnoringAsciiCase(tag, kLoginDelayTag) && capabilities.loginDelaySeconds == 0) {
+        const std::vector<std::string_view> all = words(line);
+        // "LOGIN-DELAY 900 USER": the delay may vary by user; the number
+        // given is the one to keep until the server says otherwise.
+        if (all.size() > 1) capabilities.loginDelaySeconds = loginDelayOf(all[1]);
+    }
     if (equalsIgnoringAsciiCase(tag, kSaslTag) && capabilities.saslMechanisms.empty()) {
         const std::vector<std::string_view> all = words(line);
         for (std::size_t i = 1;

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -17,6 +18,9 @@ inline constexpr std::size_t kCapaBufferSize = 8192;
 inline constexpr std::size_t kMaxCapabilityLines = 64;
 // At most this many SASL mechanisms are kept.
 inline constexpr std::size_t kMaxSaslMechanisms = 32;
+// A longer LOGIN-DELAY is read as this one (a week): beyond it a number is
+// more likely a server's mistake than a pace anyone keeps.
+inline constexpr std::int64_t kMaxLoginDelaySeconds = std::int64_t{7} * 24 * 60 * 60;
 
 // What a server said it can do, from its answer to CAPA. A server that
 // refused CAPA, or did not answer it, has no capabilities: `listed` is false
@@ -35,6 +39,10 @@ struct Capabilities {
     // The mechanisms of the "SASL" line, in the server's order, each as sent
     // (at most kMaxSaslMechanisms).
     std::vector<std::string> saslMechanisms;
+    // The seconds the server wants between two logins (RFC 2449
+    // "LOGIN-DELAY n", the first such line; at most kMaxLoginDelaySeconds);
+    // 0 when it names none or its argument is no number.
+    std::int64_t loginDelaySeconds = 0;
 
     // True when a line's first word is `tag`, compared without regard to
     // case (capability tags are case-insensitive).

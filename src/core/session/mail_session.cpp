@@ -156,6 +156,7 @@ std::optional<ListOutcome> MailSession::connectAndList(OperationHost& host, Seen
     ListOutcome listing = listOperation(host, context_, *current, state_.MessageList,
                                         state_.Settings, state_.FilterSet);
     client_ = std::exchange(listing.client, std::nullopt);
+    if (connected()) loginDelaySeconds_ = client_->capabilities().loginDelaySeconds;
     if (listing.result == ListResult::Listed && connected()) {
         listing.end =
             endListing(host, listing.messageCount, listing.listFull, listing.serverIds, rule);

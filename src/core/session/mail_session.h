@@ -160,6 +160,11 @@ public:
     std::optional<ListOutcome> connectAndList(OperationHost& host,
                                               SeenRule rule = SeenRule::ListingIsSeen);
 
+    // The server's LOGIN-DELAY in seconds (Capabilities::loginDelaySeconds)
+    // from the last connectAndList that signed in; 0 before one, or when
+    // the server named none.
+    std::int64_t loginDelaySeconds() const { return loginDelaySeconds_; }
+
     // Fetches message `number` of the current account alone
     // (fetchOperation), without listing the others. On Fetched the
     // connection is kept for quit(). std::nullopt as for connectAndList; the
@@ -220,6 +225,7 @@ private:
     // The accounts file existed but did not load; it is kept as a backup
     // before the first save replaces it.
     bool accountsBackupPending_ = false;
+    std::int64_t loginDelaySeconds_ = 0;
 };
 
 }  // namespace postvane

@@ -28,6 +28,8 @@ enum class OptionId {
     DryRun,
     Help,
     Version,
+    Watch,
+    AllAccounts,
 };
 
 struct KnownOption {
@@ -36,7 +38,7 @@ struct KnownOption {
     bool takesValue;
 };
 
-constexpr std::array<KnownOption, 16> kOptions = {{
+constexpr std::array<KnownOption, 18> kOptions = {{
     {"--config-dir", OptionId::ConfigDir, true},
     {"--account", OptionId::Account, true},
     {"--list", OptionId::List, false},
@@ -53,6 +55,8 @@ constexpr std::array<KnownOption, 16> kOptions = {{
     {"--dry-run", OptionId::DryRun, false},
     {"--help", OptionId::Help, false},
     {"--version", OptionId::Version, false},
+    {"--watch", OptionId::Watch, true},
+    {"--all-accounts", OptionId::AllAccounts, false},
 }};
 
 // The option an argument names ("--name" or "--name=value"), or null.
@@ -117,6 +121,8 @@ std::optional<CommandAction> actionOf(OptionId id) {
             return CommandAction::Help;
         case OptionId::Version:
             return CommandAction::Version;
+        case OptionId::Watch:
+            return CommandAction::Watch;
         default:
             return std::nullopt;
     }
@@ -151,6 +157,14 @@ std::optional<std::string> takeValue(const KnownOption& known, std::string_view 
                                {std::to_string(kMaxTimeoutSeconds), value});
             }
             options.timeoutSeconds = static_cast<int>(*seconds);
+            return std::nullopt;
+        }
+        case OptionId::Watch: {
+            auto minutes = decimalIn(value, kMinWatchMinutes, kMaxWatchMinutes);
+            if (!minutes) {
+                return ownText(OwnText::ArgNeedsMinutes, {std::to_string(kMaxWatchMinutes), value});
+            }
+            options.watchMinutes = static_cast<int>(*minutes);
             return std::nullopt;
         }
         default:
@@ -199,6 +213,7 @@ std::optional<std::string> readCommandLine(std::span<const std::string_view> arg
         if (known->id == OptionId::Decode) options.decode = true;
         if (known->id == OptionId::Verbose) options.verbose = true;
         if (known->id == OptionId::DryRun) options.dryRun = true;
+        if (known->id == OptionId::AllAccounts) options.allAccounts = true;
     }
     if (!action) {
         return std::string(ownText(OwnText::ArgNoAction));
@@ -212,12 +227,20 @@ std::optional<std::string> readCommandLine(std::span<const std::string_view> arg
                         : *action == CommandAction::Version ? "--version"
                                                             : "--list-accounts"});
     }
-    const bool listing = *action == CommandAction::List || *action == CommandAction::ListNew;
+    // --watch prints the lines of --list as messages come.
+    const bool listing = *action == CommandAction::List || *action == CommandAction::ListNew ||
+                         *action == CommandAction::Watch;
     if (options.tsv && !listing) {
-        return ownText(OwnText::ArgOnlyWith, {"--tsv", "--list or --new"});
+        return ownText(OwnText::ArgOnlyWith, {"--tsv", "--list, --new or --watch"});
     }
     if (options.explain && !listing) {
-        return ownText(OwnText::ArgOnlyWith, {"--explain", "--list or --new"});
+        return ownText(OwnText::ArgOnlyWith, {"--explain", "--list, --new or --watch"});
+    }
+    if (options.allAccounts && *action != CommandAction::Watch) {
+        return ownText(OwnText::ArgOnlyWith, {"--all-accounts", "--watch"});
+    }
+    if (options.allAccounts && options.account) {
+        return ownText(OwnText::ArgNotWith, {"--all-accounts", "--account"});
     }
     // The table of --list is decoded already, so --decode changes nothing
     // there; --headers stays the bytes the server sent.

@@ -25,12 +25,16 @@ enum class CommandAction {
     ListAccounts,
     Help,
     Version,
+    Watch,  // --watch: check again and again, printing what is new
 };
 
 // How long a network wait may see nothing before it fails, unless --timeout
 // says otherwise; and the largest value --timeout takes (0 means no limit).
 inline constexpr int kDefaultTimeoutSeconds = 60;
 inline constexpr int kMaxTimeoutSeconds = 86400;
+// The minutes --watch takes: from one to a day.
+inline constexpr int kMinWatchMinutes = 1;
+inline constexpr int kMaxWatchMinutes = 1440;
 
 // What the desktop is asked for.
 struct DesktopOptions {
@@ -53,6 +57,8 @@ struct CommandLineOptions {
     bool verbose = false;
     bool dryRun = false;  // --dry-run: report what --delete-marked would delete
     int timeoutSeconds = kDefaultTimeoutSeconds;
+    int watchMinutes = 0;      // --watch MINUTES
+    bool allAccounts = false;  // --all-accounts: --watch every account
 };
 
 // The program's arguments, taken apart: the mode they choose and that mode's
@@ -79,11 +85,14 @@ enum class ProgramModes {
 //
 // In the command-line mode options are written "--name value" or
 // "--name=value". Exactly one of --list, --new, --headers N, --preview N,
-// --delete-marked, --list-accounts, --help and --version is required;
-// --list-accounts, --help and --version stand alone (--config-dir aside). --tsv and --explain go
-// only with --list or --new, --decode only with those (where it counts with --tsv: the table
-// is decoded anyway) and --preview, --dry-run only with --delete-marked. N is a decimal message
-// number from 1, S a decimal number of seconds from 0 (no limit) to kMaxTimeoutSeconds. An option
+// --delete-marked, --list-accounts, --watch M, --help and --version is
+// required; --list-accounts, --help and --version stand alone (--config-dir
+// aside). --tsv and --explain go only with --list, --new or --watch, --decode
+// only with those (where it counts with --tsv: the table is decoded anyway)
+// and --preview, --dry-run only with --delete-marked, --all-accounts only
+// with --watch and never with --account. N is a decimal message number from
+// 1, S a decimal number of seconds from 0 (no limit) to kMaxTimeoutSeconds, M
+// a decimal number of minutes from kMinWatchMinutes to kMaxWatchMinutes. An option
 // given twice, an unknown option, a missing or malformed value or any other argument is an error.
 //
 // On the desktop only --config-dir DIR (or --config-dir=DIR, the last one

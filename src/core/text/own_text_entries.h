@@ -119,6 +119,8 @@ enum class OwnText : int {
     ArgNeedsAccount,
     ArgNeedsMessageNumber,
     ArgNeedsTimeout,
+    ArgNeedsMinutes,
+    ArgNotWith,
     ArgUnknown,
     ArgTwice,
     ArgTakesNoValue,

@@ -167,16 +167,18 @@ constexpr OwnTextEntry kOwnTexts[] = {
     {OwnText::ArgNeedsAccount, 0, "--account needs an index or a description"},
     {OwnText::ArgNeedsMessageNumber, 2, "%1 needs a message number from 1, not '%2'"},
     {OwnText::ArgNeedsTimeout, 2, "--timeout needs a number of seconds from 0 to %1, not '%2'"},
+    {OwnText::ArgNeedsMinutes, 2, "--watch needs a number of minutes from 1 to %1, not '%2'"},
+    {OwnText::ArgNotWith, 2, "%1 does not go with %2"},
     {OwnText::ArgUnknown, 1, "unknown argument '%1'"},
     {OwnText::ArgTwice, 1, "%1 is given twice"},
     {OwnText::ArgTakesNoValue, 1, "%1 takes no value"},
     {OwnText::ArgNeedsValue, 1, "%1 needs a value"},
     {OwnText::ArgOneAction, 0,
-     "only one of --list, --new, --headers, --preview, --delete-marked, --list-accounts, --help "
-     "and --version may be given"},
+     "only one of --list, --new, --headers, --preview, --delete-marked, --list-accounts, --watch, "
+     "--help and --version may be given"},
     {OwnText::ArgNoAction, 0,
-     "one of --list, --new, --headers, --preview, --delete-marked, --list-accounts, --help and "
-     "--version is needed"},
+     "one of --list, --new, --headers, --preview, --delete-marked, --list-accounts, --watch, "
+     "--help and --version is needed"},
     {OwnText::ArgStandsAlone, 1, "%1 stands alone"},
     {OwnText::ArgOnlyWith, 2, "%1 goes only with %2"},
     {OwnText::ArgDecodeOnlyWith, 0, "--decode goes only with --list, --new and --preview"},
@@ -192,17 +194,20 @@ constexpr OwnTextEntry kOwnTexts[] = {
      "  postvane [--config-dir DIR] --delete-marked [--dry-run] [--account A] [--timeout S]\n"
      "           [--verbose]\n"
      "  postvane [--config-dir DIR] --list-accounts\n"
+     "  postvane [--config-dir DIR] --watch M [--account A | --all-accounts]\n"
+     "           [--tsv [--decode]] [--explain] [--timeout S] [--verbose]\n"
      "  postvane --help | --version\n"
      "\n"
      "  --list           list the messages waiting on the server, judged by the filters;\n"
      "                   new ones (not listed before) are marked in a last column\n"
      "  --new            list only the new messages, as --list would, without making\n"
      "                   them seen: the next --list or window still shows them new\n"
-     "  --tsv            with --list or --new: tab-separated lines (number, marked, bytes, size,\n"
-     "                   date, sender, subject; \\\\ \\t \\r \\n escaped, other control\n"
-     "                   bytes and DEL as \\xHH (lower-case hex), \\N for absent)\n"
-     "  --explain        with --list or --new: why each message is marked or kept, in a last\n"
-     "                   column (with --tsv, an eighth field)\n"
+     "  --tsv            with --list, --new or --watch: tab-separated lines (number,\n"
+     "                   marked, bytes, size, date, sender, subject; \\\\ \\t \\r \\n\n"
+     "                   escaped, other control bytes and DEL as \\xHH (lower-case\n"
+     "                   hex), \\N for absent)\n"
+     "  --explain        with --list, --new or --watch: why each message is marked or\n"
+     "                   kept, in a last column (with --tsv, an eighth field)\n"
      "  --decode         with --tsv: the sender and subject decoded as UTF-8; with\n"
      "                   --preview: the readable text of the lines\n"
      "  --headers N      print the header block of message N\n"
@@ -212,6 +217,12 @@ constexpr OwnTextEntry kOwnTexts[] = {
      "  --dry-run        with --delete-marked: print what would be deleted, send no\n"
      "                   DELE\n"
      "  --list-accounts  print each account's index and description, tab-separated\n"
+     "  --watch M        check every M minutes (1 to 1440; never faster than the\n"
+     "                   server's LOGIN-DELAY, slower after failures) until Ctrl-C,\n"
+     "                   printing each new kept message once, as --list prints it;\n"
+     "                   an account's sweep, when on, deletes what the filters mark\n"
+     "  --all-accounts   with --watch: every account, one connection at a time; each\n"
+     "                   line starts with the account's index (with --tsv, a last field)\n"
      "  --account A      an account index (from 0) or description; default: current\n"
      "  --timeout S      fail a network wait that sees nothing for S seconds, and a\n"
      "                   reply not complete S x 4 seconds after its command was sent\n"

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -40,6 +41,31 @@ TEST(Capabilities, NothingListedMeansNoCapabilities) {
     EXPECT_TRUE(empty.listed);
     EXPECT_TRUE(empty.lines.empty());
     EXPECT_FALSE(empty.pipelining);
+}
+
+struct LoginDelayCase {
+    const char* block;
+    std::int64_t seconds;
+};
+
+TEST(Capabilities, LoginDelayReadsTheFirstWholeNumberAndCapsIt) {
+    const LoginDelayCase cases[] = {
+        {"LOGIN-DELAY 300\r\n.\r\n", 300},
+        {"login-delay\t900 USER\r\n.\r\n", 900},  // the per-user form keeps its number
+        {"LOGIN-DELAY 0\r\n.\r\n", 0},
+        {"LOGIN-DELAY\r\n.\r\n", 0},      // no argument
+        {"LOGIN-DELAY -5\r\n.\r\n", 0},   // a sign is no delay
+        {"LOGIN-DELAY 1.5\r\n.\r\n", 0},  // nor a fraction
+        {"LOGIN-DELAY 12x\r\n.\r\n", 0},
+        {"LOGIN-DELAYS 300\r\n.\r\n", 0},  // another tag
+        {"LOGIN-DELAY 99999999999999999999999\r\n.\r\n", kMaxLoginDelaySeconds},
+        {"LOGIN-DELAY 60\r\nLOGIN-DELAY 600\r\n.\r\n", 60},
+        {"TOP\r\n.\r\nLOGIN-DELAY 600\r\n", 0},  // after the terminator
+    };
+    for (const LoginDelayCase& given : cases) {
+        EXPECT_EQ(parseCapabilities(given.block).loginDelaySeconds, given.seconds) << given.block;
+    }
+    EXPECT_EQ(Capabilities{}.loginDelaySeconds, 0);
 }
 
 struct OddListCase {
