@@ -1,5 +1,6 @@
 #include "gui/dialogs/account_dialog.h"
 
+#include <QCheckBox>
 #include <QComboBox>
 #include <QCoreApplication>
 #include <QGridLayout>
@@ -18,12 +19,12 @@
 #include "core/session/known_providers.h"
 #include "core/text/own_texts.h"
 #include "core/text/text_table.h"
+#include "gui/dialogs/account_watch_controls.h"
 #include "gui/platform/help.h"
 #include "gui/platform/keyring_wait.h"
 #include "gui/platform/message_box.h"
 #include "gui/platform/modal.h"
 #include "gui/platform/qt_text.h"
-#include "gui/dialogs/account_watch_controls.h"
 
 namespace postvane {
 
