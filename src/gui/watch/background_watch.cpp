@@ -42,6 +42,13 @@ BackgroundWatch::BackgroundWatch(MailSession& user, std::optional<std::string> c
 
 BackgroundWatch::~BackgroundWatch() = default;
 
+bool BackgroundWatch::anyWatched(const MailSession& user) {
+    for (const Account& account : user.settings().accounts) {
+        if (readWatchSettings(user.extensions(), account).settings.backgroundChecks) return true;
+    }
+    return false;
+}
+
 void BackgroundWatch::reload() {
     const WatchTime now = clock_();
     std::set<CheckScheduler::AccountId> wanted;
@@ -91,6 +98,7 @@ void BackgroundWatch::runCheck(CheckScheduler::AccountId account) {
     checks_->context().setCancelRequested(false);
     scheduler_.checkEnded(account, report.end, clock_());
     takeReport(report);
+    emit checked(account);
     // A command of the user's that waited for the check runs now, after the
     // check's stack is gone.
     if (std::function<void()> command = std::exchange(deferred_, nullptr)) {

@@ -49,6 +49,9 @@ public:
                     QDBusConnection bus, QObject* parent = nullptr, Clock clock = {});
     ~BackgroundWatch() override;
 
+    // Whether any account of `user` has background checks on.
+    static bool anyWatched(const MailSession& user);
+
     // Takes up which accounts are watched, and how often, from the user's
     // settings (after they were loaded or a dialog changed them). An account
     // newly watched has its first check kFirstCheckDelay from now.
@@ -86,6 +89,9 @@ signals:
     void openAccountRequested(int accountId);
     void openWindowRequested();
     void quitRequested();
+    // A check of `accountId` has ended, whatever it found (its news and
+    // notes were given before).
+    void checked(int accountId);
 
 private:
     void wake();

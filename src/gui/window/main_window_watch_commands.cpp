@@ -11,7 +11,9 @@
 namespace postvane {
 
 void TFMain::StartBackgroundWatch() {
-    if (watch_) return;
+    // Until an account is watched the window is what it always was: no
+    // tray, no bus.
+    if (watch_ || !BackgroundWatch::anyWatched(*session_)) return;
     watch_ = std::make_unique<BackgroundWatch>(*session_, options_.configDirectory,
                                                QDBusConnection::sessionBus(), this);
     connect(watch_.get(), &BackgroundWatch::note, this, &TFMain::ShowWatchNote);
@@ -25,7 +27,12 @@ void TFMain::StartBackgroundWatch() {
 }
 
 void TFMain::ReloadBackgroundWatch() {
-    if (watch_) watch_->reload();
+    if (!watch_) {
+        // Before the first activation's end the settings are not all read.
+        if (!FirstActivation) StartBackgroundWatch();
+        return;
+    }
+    watch_->reload();
 }
 
 bool TFMain::ClosesToTray() const {
