@@ -1,5 +1,6 @@
 // The main window's part in background checks: the watch's start and
 // reloads, the tray's and the notification's commands, the quiet notes.
+#include <QComboBox>
 #include <QDBusConnection>
 #include <QGuiApplication>
 #include <QStatusBar>
@@ -55,6 +56,8 @@ void TFMain::OpenAccountFromNotice(int accountId) {
         // Choosing another account connects to it; the current one is
         // listed unless it is listed already.
         if (index != session_->settings().currentAccount) {
+            // As the user's own choice in the selector.
+            CBAcc->setCurrentIndex(index);
             CBAccChange(index);
         } else if (!session_->connected() && runningOperation_ == nullptr) {
             Connect();

@@ -84,6 +84,23 @@ TEST_F(MainWindowWatchTest, TheUsersConnectionHoldsTheChecksBackUntilItCloses) {
     EXPECT_FALSE(watch->scheduler().userConnectionOpen());
 }
 
+// A click on the notification brings the window up on the account it told
+// of, and lists it.
+TEST_F(MainWindowWatchTest, TheNotificationsClickListsItsAccount) {
+    ScriptedPeer second(listing(messages(2), {C("QUIT\r\n"), S("+OK bye\r\n")}));
+    writeWatchedAccounts({"127.0.0.1:1", second.address()});
+    auto window = start();
+    BackgroundWatch* watch = window->backgroundWatch();
+    ASSERT_NE(watch, nullptr);
+    emit watch->openAccountRequested(2);
+    EXPECT_EQ(controlsOf(window).CBAcc->currentIndex(), 1);
+    ASSERT_TRUE(window->session().connected());
+    EXPECT_EQ(controlsOf(window).LVMsg->topLevelItemCount(), 2);
+    EXPECT_TRUE(window->isVisible());
+    controlsOf(window).BClose->click();
+    EXPECT_TRUE(second.playedToTheEnd()) << second.failure();
+}
+
 TEST_F(MainWindowWatchTest, ClosingGoesToTheTrayOnlyWhileATrayIsThere) {
     writeWatchedAccounts({"127.0.0.1:1"});
     auto window = start();
