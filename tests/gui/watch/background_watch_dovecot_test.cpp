@@ -4,6 +4,8 @@
 
 #include <QDBusConnection>
 #include <QSignalSpy>
+#include <QTest>
+#include <cstdint>
 #include <memory>
 #include <string>
 #include <vector>
@@ -33,7 +35,8 @@ protected:
     void SetUp() override {
         if (!QDBusConnection::sessionBus().isConnected()) GTEST_SKIP() << "no session bus";
         if (!DovecotServer::available()) GTEST_SKIP() << "dovecot is not installed";
-        server_ = std::make_unique<DovecotServer>(std::vector<DovecotServer::User>{{"ann", "pw"}});
+        server_ = std::make_unique<DovecotServer>(
+            std::vector<DovecotServer::User>{{"ann", "pw"}, {"bob", "pw"}});
         ASSERT_TRUE(server_->running()) << server_->startError();
         writeSettings();
         user_.chooseSettingsPaths(dir_.path().string());
@@ -45,19 +48,24 @@ protected:
         if (HasFailure() && server_) ADD_FAILURE() << "server log:\n" << server_->log();
     }
 
-    // One account on the server, checked in the background, and a banned
-    // domain for the junk.
-    void writeSettings() {
+    // Two accounts on the server, Home (ann) checked in the background and
+    // Work (bob) too when the test wants it, and a banned domain for the junk.
+    void writeSettings(bool bothWatched = false) {
         MailSession setup;
         setup.chooseSettingsPaths(dir_.path().string());
-        auto account = std::make_unique<Account>();
-        account->description = "Home";
-        account->userName = "ann";
-        account->password = "pw";
-        account->host = server_->address();
-        account->id = 1;
-        writeWatchSettings(setup.extensions(), *account, WatchSettings{true, 15, false});
-        setup.settings().accounts.append(std::move(account));
+        const char* const users[] = {"ann", "bob"};
+        const char* const names[] = {"Home", "Work"};
+        for (int index = 0; index < 2; ++index) {
+            auto account = std::make_unique<Account>();
+            account->description = names[index];
+            account->userName = users[index];
+            account->password = "pw";
+            account->host = server_->address();
+            account->id = static_cast<std::int16_t>(index + 1);
+            writeWatchSettings(setup.extensions(), *account,
+                               WatchSettings{index == 0 || bothWatched, 15, false});
+            setup.settings().accounts.append(std::move(account));
+        }
         setup.filters().bannedDomains.addSorted(std::make_unique<std::string>("spam.example"));
         setup.filters().bannedEnabled = true;
         ASSERT_TRUE(setup.saveAccounts().succeeded());
@@ -116,6 +124,28 @@ TEST_F(BackgroundWatchTest, NewMailIsToldOnceInOneNotificationThatTheNextReplace
     watch.userConnectionOpening(1);
     EXPECT_EQ(watch.tray().toolTip(), QStringLiteral("Postvane: no new messages"));
     watch.userConnectionClosed();
+}
+
+// With several accounts watched, checked one after the other, the
+// notification and the tray name the account.
+TEST_F(BackgroundWatchTest, SeveralWatchedAccountsAreNamed) {
+    writeSettings(true);
+    user_.loadAccounts();
+    user_.loadExtensions();
+    RecordingNotificationServer notifications;
+    ASSERT_TRUE(notifications.registered());
+    BackgroundWatch watch(user_, dir_.path().string(), QDBusConnection::sessionBus());
+    watch.reload();
+    ASSERT_EQ(watch.scheduler().accounts().size(), 2U);
+    server_->addMessage("bob", message("cy@example.org", "Report"));
+    QSignalSpy shown(&watch.notifier(), &DesktopNotifier::shown);
+    QSignalSpy checked(&watch, &BackgroundWatch::checked);
+    watch.checkNow();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return checked.size() == 2 && shown.size() == 1; }, kWaitMs));
+    ASSERT_EQ(notifications.notifications().size(), 1);
+    EXPECT_EQ(notifications.notifications().front().summary,
+              QStringLiteral("1 new message for Work"));
+    EXPECT_EQ(watch.tray().toolTip(), QStringLiteral("Postvane: 1 new\nHome: 0 new\nWork: 1 new"));
 }
 
 TEST_F(BackgroundWatchTest, ASilentServiceDoesNotHoldTheCheckBack) {
