@@ -181,7 +181,7 @@ constexpr OwnTextEntry kOwnTexts[] = {
      "--help and --version is needed"},
     {OwnText::ArgStandsAlone, 1, "%1 stands alone"},
     {OwnText::ArgOnlyWith, 2, "%1 goes only with %2"},
-    {OwnText::ArgDecodeOnlyWith, 0, "--decode goes only with --list, --new and --preview"},
+    {OwnText::ArgDecodeOnlyWith, 0, "--decode goes only with --list, --new, --watch and --preview"},
     {OwnText::ArgUnknownOption, 1, "unknown option %1"},
     {OwnText::UsageText, 0,
      "Usage:\n"

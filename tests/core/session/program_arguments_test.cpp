@@ -154,7 +154,8 @@ const std::vector<RefusedCase> kRefused = {
     {words({"--version", "--account", "0"}), "--version stands alone"},
     {words({"--list-accounts", "--account", "0"}), "--list-accounts stands alone"},
     {words({"--list-accounts", "--list"}), "only one of"},
-    {words({"--headers", "1", "--decode"}), "--decode goes only with --list, --new and --preview"},
+    {words({"--headers", "1", "--decode"}),
+     "--decode goes only with --list, --new, --watch and --preview"},
     {words({"--delete-marked", "--decode"}), "--decode goes only with"},
     {words({"--list-accounts", "--decode"}), "--list-accounts stands alone"},
     {words({"--list", "--decode=yes"}), "takes no value"},
@@ -165,7 +166,44 @@ const std::vector<RefusedCase> kRefused = {
     {words({"--delete-marked", "--dry-run", "--dry-run"}), "given twice"},
     {words({"--delete-marked", "--dry-run=yes"}), "takes no value"},
     {words({"--help", "--dry-run"}), "--help stands alone"},
+    {words({"--watch"}), "--watch needs a value"},
+    {words({"--watch", "0"}), "from 1 to 1440, not '0'"},
+    {words({"--watch", "1441"}), "not '1441'"},
+    {words({"--watch", "15m"}), "not '15m'"},
+    {words({"--watch=", "--list"}), "not ''"},
+    {words({"--watch", "5", "--list"}), "only one of"},
+    {words({"--watch", "5", "--dry-run"}), "--dry-run goes only with"},
+    {words({"--all-accounts"}), "is needed"},
+    {words({"--list", "--all-accounts"}), "--all-accounts goes only with --watch"},
+    {words({"--watch", "5", "--all-accounts", "--account", "1"}),
+     "--all-accounts does not go with --account"},
+    {words({"--watch", "5", "--all-accounts=yes"}), "takes no value"},
 };
+
+// --watch takes its minutes and the modifiers of the listing, and one
+// account or all of them.
+TEST(CommandLineArguments, WatchTakesMinutesTheListingsOptionsAndAllAccounts) {
+    struct Case {
+        std::vector<std::string_view> arguments;
+        int minutes;
+        bool allAccounts;
+        bool tsv;
+    };
+    const Case cases[] = {
+        {words({"--watch", "15"}), 15, false, false},
+        {words({"--watch=1", "--all-accounts", "--tsv", "--decode", "--explain"}), 1, true, true},
+        {words({"--account", "Home", "--watch", "1440", "--timeout", "30"}), 1440, false, false},
+    };
+    for (const Case& c : cases) {
+        ProgramArguments read = readProgramArguments(c.arguments);
+        ASSERT_EQ(read.mode, ProgramMode::CommandLine) << shown(c.arguments);
+        ASSERT_FALSE(read.error) << shown(c.arguments) << ": " << *read.error;
+        EXPECT_EQ(read.commandLine.action, CommandAction::Watch) << shown(c.arguments);
+        EXPECT_EQ(read.commandLine.watchMinutes, c.minutes) << shown(c.arguments);
+        EXPECT_EQ(read.commandLine.allAccounts, c.allAccounts) << shown(c.arguments);
+        EXPECT_EQ(read.commandLine.tsv, c.tsv) << shown(c.arguments);
+    }
+}
 
 // --new is an action of its own that takes the modifiers of --list.
 TEST(CommandLineArguments, NewTakesTheOptionsOfTheListing) {
