@@ -66,10 +66,9 @@ void AccountWatchControls::watchSwitched() {
     // A sweep without checks does nothing; it keeps its value all the same,
     // so that turning the checks off and on again keeps the user's choice.
     const bool on = CBWatch->isChecked();
-    for (QWidget* control : {static_cast<QWidget*>(EdWatchMinutes),
-                             static_cast<QWidget*>(LabelWatchMinutes),
-                             static_cast<QWidget*>(CBSweep),
-                             static_cast<QWidget*>(LabelSweepWarning)}) {
+    for (QWidget* control :
+         {static_cast<QWidget*>(EdWatchMinutes), static_cast<QWidget*>(LabelWatchMinutes),
+          static_cast<QWidget*>(CBSweep), static_cast<QWidget*>(LabelSweepWarning)}) {
         control->setEnabled(on);
     }
 }

@@ -5,6 +5,7 @@
 #include <utility>
 #include <vector>
 
+#include "core/session/program_arguments.h"
 #include "core/text/own_texts.h"
 #include "core/watch/quiet_host.h"
 #include "core/watch/watch_settings.h"
@@ -29,6 +30,9 @@ BackgroundWatch::BackgroundWatch(MailSession& user, std::optional<std::string> c
       checks_(std::make_unique<MailSession>()),
       notifier_(std::move(bus)) {
     checks_->chooseSettingsPaths(configDirectory);
+    // Nobody waits at a Cancel button for a check: a server that falls
+    // silent fails it, as it fails the command line's listing.
+    checks_->context().setWaitTimeoutSeconds(kDefaultTimeoutSeconds);
     timer_.setSingleShot(true);
     timer_.setTimerType(Qt::VeryCoarseTimer);
     connect(&timer_, &QTimer::timeout, this, &BackgroundWatch::wake);
@@ -94,7 +98,13 @@ void BackgroundWatch::wake() {
 void BackgroundWatch::runCheck(CheckScheduler::AccountId account) {
     scheduler_.checkStarted(account);
     QuietHost host(pumpWindowEvents);
-    const CheckReport report = runBackgroundCheck(*checks_, account, host);
+    CheckReport report = runBackgroundCheck(*checks_, account, host);
+    // Cancelled from here (the user wanted the server, or the run ends): a
+    // wait that broke off on it is no failure of the server's.
+    if (checks_->context().cancelRequested() && report.end == CheckEnd::Failed) {
+        report.end = CheckEnd::Stopped;
+        report.failureNote.reset();
+    }
     checks_->context().setCancelRequested(false);
     scheduler_.checkEnded(account, report.end, clock_());
     takeReport(report);

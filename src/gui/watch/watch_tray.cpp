@@ -2,6 +2,7 @@
 
 #include <QAction>
 #include <QFont>
+#include <QGuiApplication>
 #include <QMenu>
 #include <QPainter>
 #include <QPixmap>
@@ -10,7 +11,6 @@
 
 #include "core/text/own_texts.h"
 #include "gui/platform/qt_text.h"
-#include "gui/window/toolbar_icons.h"
 
 namespace postvane {
 namespace {
@@ -29,9 +29,8 @@ bool trayIsThere() {
     return QSystemTrayIcon::isSystemTrayAvailable();
 }
 
-// The program's icon, with `count` on a badge in its corner when not 0.
-QIcon countedIcon(int count) {
-    QIcon plain = programIcon();
+// `plain`, with `count` on a badge in its corner when not 0.
+QIcon countedIcon(QIcon plain, int count) {
     if (count == 0) return plain;
     QPixmap pixmap = plain.pixmap(kBadgePixels, kBadgePixels);
     QPainter painter(&pixmap);
@@ -72,7 +71,8 @@ WatchTray::WatchTray(QObject* parent)
     connect(CheckNow1, &QAction::triggered, this, &WatchTray::checkNowRequested);
     connect(Quit1, &QAction::triggered, this, &WatchTray::quitRequested);
     icon_->setContextMenu(menu_);
-    icon_->setIcon(countedIcon(0));
+    programIcon_ = QGuiApplication::windowIcon();
+    icon_->setIcon(countedIcon(programIcon_, 0));
     icon_->setToolTip(uiText(OwnText::TrayNothingNew));
     connect(icon_, &QSystemTrayIcon::activated, this,
             [this](QSystemTrayIcon::ActivationReason why) {
@@ -135,7 +135,12 @@ void WatchTray::setCounts(const std::vector<TrayCount>& counts) {
         }
     }
     icon_->setToolTip(tip);
-    icon_->setIcon(countedIcon(total_));
+    icon_->setIcon(countedIcon(programIcon_, total_));
+}
+
+void WatchTray::setProgramIcon(const QIcon& icon) {
+    programIcon_ = icon;
+    icon_->setIcon(countedIcon(programIcon_, total_));
 }
 
 QString WatchTray::toolTip() const {

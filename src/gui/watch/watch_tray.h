@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QIcon>
 #include <QObject>
 #include <QTimer>
 #include <chrono>
@@ -49,6 +50,9 @@ public:
     // The counts of the watched accounts; the tool tip names each account
     // only when there are several.
     void setCounts(const std::vector<TrayCount>& counts);
+    // The picture the icon shows (the count is drawn on it); the
+    // application's window icon until one is set.
+    void setProgramIcon(const QIcon& icon);
     // Looks whether the tray came or went, now (the timer does it too).
     void lookAtTray();
 
@@ -68,6 +72,7 @@ private:
     void showIcon();
 
     QSystemTrayIcon* icon_;
+    QIcon programIcon_;
     QMenu* menu_;
     QTimer lookTimer_;
     bool wanted_ = false;

@@ -31,9 +31,9 @@
 #include "gui/platform/message_box.h"
 #include "gui/platform/modal.h"
 #include "gui/platform/qt_text.h"
+#include "gui/watch/background_watch.h"
 #include "gui/window/mark_icon.h"
 #include "gui/window/toolbar_icons.h"
-#include "gui/watch/background_watch.h"
 
 namespace postvane {
 namespace {

@@ -8,6 +8,7 @@
 #include "core/settings/accounts_file.h"
 #include "gui/watch/background_watch.h"
 #include "gui/window/main_window.h"
+#include "gui/window/toolbar_icons.h"
 
 namespace postvane {
 
@@ -24,6 +25,7 @@ void TFMain::StartBackgroundWatch() {
     connect(watch_.get(), &BackgroundWatch::quitRequested, this, &TFMain::QuitFromTray);
     connect(&watch_->tray(), &WatchTray::availabilityChanged, this,
             &TFMain::TrayAvailabilityChanged);
+    watch_->tray().setProgramIcon(programIcon());
     watch_->reload();
 }
 

@@ -1,6 +1,7 @@
 // The window's background checks: quiet failures, the user's connection
 // beside them, and closing into the tray.
 #include <QSignalSpy>
+#include <QTimer>
 #include <filesystem>
 
 #include "core/watch/watch_settings.h"
@@ -20,15 +21,16 @@ protected:
     }
     void TearDown() override { setTrayProbe(previousProbe_); }
 
-    // The accounts file's accounts on `hosts`, the first one checked in the
-    // background when `watched`.
-    void writeWatchedAccounts(const std::vector<std::string>& hosts, bool watched = true) {
+    // The accounts file's accounts on `hosts`, the one at `index` checked in
+    // the background when `watched`.
+    void writeWatchedAccounts(const std::vector<std::string>& hosts, bool watched = true,
+                              int index = 0) {
         writeAccounts(hosts);
         MailSession setup;
         setup.chooseSettingsPaths(config.path().string());
         ASSERT_EQ(setup.loadAccounts(), 1);
         setup.loadExtensions();
-        writeWatchSettings(setup.extensions(), *setup.settings().accounts.itemAt(0),
+        writeWatchSettings(setup.extensions(), *setup.settings().accounts.itemAt(index),
                            WatchSettings{watched, 15, false});
         ASSERT_TRUE(setup.saveExtensions().succeeded());
     }
@@ -82,6 +84,41 @@ TEST_F(MainWindowWatchTest, TheUsersConnectionHoldsTheChecksBackUntilItCloses) {
     controlsOf(window).BClose->click();
     EXPECT_TRUE(peer.playedToTheEnd()) << peer.failure();
     EXPECT_FALSE(watch->scheduler().userConnectionOpen());
+}
+
+// Open Connection while a check waits on its server: the check is
+// cancelled, and the user's connection opens once the check has returned.
+TEST_F(MainWindowWatchTest, OpenConnectionDuringACheckCancelsItAndConnectsAfter) {
+    ScriptedPeer users(listing(messages(1), {C("QUIT\r\n"), S("+OK bye\r\n")}));
+    ScriptedPeer silent({S("+OK ready\r\n"), C("CAPA\r\n"), test::Stall()});
+    writeWatchedAccounts({users.address(), silent.address()}, true, 1);
+    auto window = start();
+    BackgroundWatch* watch = window->backgroundWatch();
+    ASSERT_NE(watch, nullptr);
+    DialogScript script;
+    bool checkRanAtTheClick = false;
+    QTimer clicker;
+    QObject::connect(&clicker, &QTimer::timeout, [&] {
+        if (!silent.waiting()) return;
+        clicker.stop();
+        checkRanAtTheClick = watch->checkRunning();
+        controlsOf(window).BConnect->click();
+        EXPECT_FALSE(users.accepted());  // not while the check runs
+    });
+    clicker.start(5);
+    QSignalSpy checked(watch, &BackgroundWatch::checked);
+    watch->checkNow();
+    ASSERT_TRUE(checked.wait(kWaitMs));
+    EXPECT_TRUE(checkRanAtTheClick);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return window->session().connected(); }, kWaitMs));
+    EXPECT_EQ(controlsOf(window).LVMsg->topLevelItemCount(), 1);
+    // Stopped, not failed: no note, and no pause for the account.
+    EXPECT_EQ(watch->scheduler().state(2)->failuresInARow, 0);
+    EXPECT_FALSE(controlsOf(window).StatusBar1->currentMessage().startsWith("Background"))
+        << controlsOf(window).StatusBar1->currentMessage().toStdString();
+    controlsOf(window).BClose->click();
+    EXPECT_TRUE(users.playedToTheEnd()) << users.failure();
+    EXPECT_TRUE(script.finished());
 }
 
 // A click on the notification brings the window up on the account it told
