@@ -103,7 +103,6 @@ TFAEdit::TFAEdit(QWidget* owner) : QDialog(owner) {
     makeSignInChoice();
     makeSecretSource();
     makeProviderOffer();
-    GBWatch = new AccountWatchControls(this);
     connect(BOk, &QPushButton::clicked, this, &TFAEdit::okClicked);
     connect(BCancel, &QPushButton::clicked, this, &QDialog::reject);
 
@@ -130,8 +129,6 @@ TFAEdit::TFAEdit(QWidget* owner) : QDialog(owner) {
     fields->addWidget(LabelProvider, row, 0, 1, 2);
     ++row;
     fields->addWidget(BUseProvider, row, 1, Qt::AlignLeft);
-    ++row;
-    fields->addWidget(GBWatch, row, 0, 1, 2);
     secretSourceChanged();
     auto* buttons = new QHBoxLayout;
     buttons->addStretch();
@@ -153,7 +150,7 @@ TFAEdit::TFAEdit(QWidget* owner) : QDialog(owner) {
     setTabOrder(CBSignIn, CBSecretSource);
     setTabOrder(CBSecretSource, EdSecretCommand);
     setTabOrder(EdSecretCommand, BUseProvider);
-    setTabOrder(BUseProvider, GBWatch->CBWatch);
+    addWatchControls(*fields, row + 1);
     resize(kClientWidth, kClientHeight);
     EdDesc->setFocus();
     enableHelpKey(this);
@@ -256,6 +253,12 @@ bool TFAEdit::editAccount(Account& account, std::string_view caption, int helpCo
         account.unknownSignIn.reset();
     }
     return true;
+}
+
+void TFAEdit::addWatchControls(QGridLayout& fields, int row) {
+    GBWatch = new AccountWatchControls(this);
+    fields.addWidget(GBWatch, row, 0, 1, 2);
+    setTabOrder(BUseProvider, GBWatch->CBWatch);
 }
 
 void TFAEdit::showWatchSettings(const WatchSettings& settings) {

@@ -9,6 +9,7 @@
 #include "core/watch/watch_settings.h"
 
 class QComboBox;
+class QGridLayout;
 class QLabel;
 class QLineEdit;
 class QPushButton;
@@ -94,6 +95,9 @@ private:
     void makeSignInChoice();
     void makeSecretSource();
     void makeProviderOffer();
+    // Below the fields at `row` of `fields`, and after the provider's button
+    // in the tab order: the background checks.
+    void addWatchControls(QGridLayout& fields, int row);
     // Shows or hides the provider's offer for the host as typed.
     void hostChanged();
     void useProviderClicked();

@@ -22,7 +22,8 @@ void pumpWindowEvents() {
 
 }  // namespace
 
-BackgroundWatch::BackgroundWatch(MailSession& user, std::optional<std::string> configDirectory,
+BackgroundWatch::BackgroundWatch(MailSession& user,
+                                 const std::optional<std::string>& configDirectory,
                                  QDBusConnection bus, QObject* parent, Clock clock)
     : QObject(parent),
       user_(user),

@@ -45,7 +45,7 @@ public:
     // which) with files in `configDirectory` as `user` has them. `bus` is the
     // notification's session bus; `clock` is the steady clock unless a test
     // gives its own.
-    BackgroundWatch(MailSession& user, std::optional<std::string> configDirectory,
+    BackgroundWatch(MailSession& user, const std::optional<std::string>& configDirectory,
                     QDBusConnection bus, QObject* parent = nullptr, Clock clock = {});
     ~BackgroundWatch() override;
 
