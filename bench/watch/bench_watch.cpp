@@ -77,7 +77,7 @@ double median(std::vector<double> values) {
     std::exit(1);
 }
 
-void writeSettings(const std::string& directory, const std::string& host) {
+void writeSettings(const std::string& directory, const std::string& host, int messages) {
     MailSession setup;
     setup.chooseSettingsPaths(directory);
     auto account = std::make_unique<Account>();
@@ -87,6 +87,7 @@ void writeSettings(const std::string& directory, const std::string& host) {
     account->host = host;
     account->id = kAccountId;
     setup.settings().accounts.append(std::move(account));
+    setup.settings().maxMessages = messages;  // the whole mailbox, not the first 100
     if (!setup.saveAccounts().succeeded()) fail("cannot write the accounts file");
 }
 
@@ -193,7 +194,7 @@ int main(int argc, char** argv) {
         server.addMessage(bench::kUser, bench::realisticMessage(n, random));
     }
     const test::TempDir settings;
-    writeSettings(settings.path().string(), server.address());
+    writeSettings(settings.path().string(), server.address(), messages);
     compareCheckWithListing(settings.path().string(), messages, rounds);
     measureIdleWatch(settings.path().string(), messages);
     return 0;

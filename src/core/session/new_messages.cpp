@@ -60,7 +60,7 @@ SeenIds seenAfterListing(const SeenIds& seen, const MessageList& messages, const
     } else {
         kept = seen;
     }
-    if (rule == SeenRule::ListingIsSeen) {
+    if (rule != SeenRule::OnlyAsking) {
         for (const MessageSummary& summary : messages) {
             if (summary.uniqueId) kept.insert(*summary.uniqueId);
         }
@@ -79,7 +79,10 @@ News takeNews(const std::string& path, MessageList& messages, const ServerIds& s
     if (server.ids.problem == UidlProblem::Cut) news.notes.push_back(NewsNote::UidlCut);
     const SeenIdsLoad before = readSeenIds(path);
     if (before.outcome == SeenRead::Unreadable) news.notes.push_back(NewsNote::SeenUnreadable);
-    if (allSeenGone(before.ids, server.ids)) news.notes.push_back(NewsNote::AllSeenGone);
+    if (allSeenGone(before.ids, server.ids)) {
+        news.notes.push_back(NewsNote::AllSeenGone);
+        if (rule == SeenRule::CheckIsSeen) return news;
+    }
     news.known = true;
     news.count = markNewMessages(messages, server.ids, before.ids);
     const SeenIds after = seenAfterListing(before.ids, messages, server.ids, rule);

@@ -26,8 +26,12 @@ struct ServerIds {
 
 // Whether a listing counts as the user's look at the mailbox: a listing in
 // the window or by --list does; one that only asks what is new (--new) does
-// not, so that asking does not use the news up.
-enum class SeenRule { ListingIsSeen, OnlyAsking };
+// not, so that asking does not use the news up. A background check's
+// listing counts as a look too (what it told of is not told again), except
+// when none of the ids seen before is on the server any more: a server whose
+// ids changed would have every message told of again at every check, so
+// then nothing is new and the file stays as it was.
+enum class SeenRule { ListingIsSeen, OnlyAsking, CheckIsSeen };
 
 // Why a listing can say less than usual about what is new.
 enum class NewsNote {
@@ -56,7 +60,7 @@ struct News {
 int markNewMessages(MessageList& messages, const UniqueIds& server, const SeenIds& seen);
 
 // The ids to keep after a listing: those of `seen` and, when the listing is
-// the user's look, of every listed summary, less (when `server` is
+// a look (ListingIsSeen or CheckIsSeen), of every listed summary, less (when `server` is
 // complete) every id the server no longer lists, so that the file holds no
 // more than the mailbox.
 SeenIds seenAfterListing(const SeenIds& seen, const MessageList& messages, const UniqueIds& server,

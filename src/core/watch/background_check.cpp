@@ -1,10 +1,6 @@
 #include "core/watch/background_check.h"
 
-#include <algorithm>
-
 #include "core/session/account_extensions.h"
-#include "core/session/new_messages.h"
-#include "core/session/seen_ids_file.h"
 #include "core/text/own_texts.h"
 #include "core/watch/check_note.h"
 #include "core/watch/watch_settings.h"
@@ -44,31 +40,6 @@ bool prepare(MailSession& session, CheckReport& report) {
         return false;
     }
     return true;
-}
-
-bool has(const News& news, NewsNote note) {
-    return std::find(news.notes.begin(), news.notes.end(), note) != news.notes.end();
-}
-
-// Records the listed messages as seen, as a listing of the user's would,
-// except when none of the ids seen before is on the server any more: a
-// server whose ids changed would otherwise have every message told of again
-// at each check, and the file would forget what it knew. Then nothing is
-// new and the file stays as it was; the user's own next listing settles it.
-void recordSeen(MailSession& session, const ServerIds& server, CheckReport& report) {
-    if (!report.news.known) return;
-    if (has(report.news, NewsNote::AllSeenGone)) {
-        report.news.known = false;
-        report.news.count = 0;
-        return;
-    }
-    const std::string path = session.seenIdsPathOf(*session.account());
-    const SeenIdsLoad before = readSeenIds(path);
-    const SeenIds after =
-        seenAfterListing(before.ids, session.messages(), server.ids, SeenRule::ListingIsSeen);
-    if (after == before.ids && before.outcome == SeenRead::Read) return;
-    Attempt saved = saveSeenIds(path, after);
-    if (!saved.succeeded()) report.news.saveFailure = std::move(saved);
 }
 
 void takeMessages(const MessageList& messages, CheckReport& report) {
@@ -118,9 +89,7 @@ CheckReport runBackgroundCheck(MailSession& session, CheckScheduler::AccountId a
     report.account = account;
     if (!prepare(session, report)) return report;
     const bool sweepOn = readWatchSettings(session.extensions(), *session.account()).settings.sweep;
-    // Asked as a look that uses nothing up; recordSeen then decides what
-    // becomes seen.
-    std::optional<ListOutcome> listing = session.connectAndList(host, SeenRule::OnlyAsking);
+    std::optional<ListOutcome> listing = session.connectAndList(host, SeenRule::CheckIsSeen);
     if (!listing || listing->result == ListResult::Cancelled) {
         session.drop();
         report.end = CheckEnd::Stopped;
@@ -132,7 +101,6 @@ CheckReport runBackgroundCheck(MailSession& session, CheckScheduler::AccountId a
     }
     report.loginDelay = std::chrono::seconds(session.loginDelaySeconds());
     report.news = listing->end.news;
-    recordSeen(session, listing->serverIds, report);
     takeMessages(session.messages(), report);
     if (!session.connected()) {  // an empty mailbox has had its QUIT
         report.end = CheckEnd::Worked;

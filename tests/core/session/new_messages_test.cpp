@@ -137,6 +137,26 @@ TEST_F(NewMessagesTest, AllSeenIdsGoneAtOnceIsNoted) {
     EXPECT_EQ(news.notes, std::vector<NewsNote>{NewsNote::AllSeenGone});
 }
 
+// A background check's look: seen as after a listing of the user's, but a
+// server whose ids all changed tells nothing new and leaves the file alone.
+TEST_F(NewMessagesTest, ACheckMakesSeenUnlessEverySeenIdIsGone) {
+    Listing first({"a", "b"});
+    EXPECT_EQ(take(first, SeenRule::CheckIsSeen).count, 2);
+    EXPECT_EQ(kept(), (SeenIds{"a", "b"}));
+    Listing more({"a", "b", "c"});
+    EXPECT_EQ(take(more, SeenRule::CheckIsSeen).count, 1);
+    EXPECT_EQ(kept(), (SeenIds{"a", "b", "c"}));
+
+    const std::string before = test::readFileBytes(path_);
+    Listing changed({"A", "B", "C"});
+    const News news = take(changed, SeenRule::CheckIsSeen);
+    EXPECT_FALSE(news.known);
+    EXPECT_EQ(news.count, 0);
+    EXPECT_TRUE(changed.newIds().empty());
+    EXPECT_EQ(news.notes, std::vector<NewsNote>{NewsNote::AllSeenGone});
+    EXPECT_EQ(test::readFileBytes(path_), before);
+}
+
 TEST_F(NewMessagesTest, AMessageWithoutAnIdIsNotNewAndAFailedSaveIsTold) {
     Listing listing({"a"});
     listing.server.ids.byNumber.clear();
