@@ -1,5 +1,6 @@
 #include "gui/dialogs/account_dialog.h"
 
+#include <QCheckBox>
 #include <QComboBox>
 #include <QCoreApplication>
 #include <QGridLayout>
@@ -18,6 +19,7 @@
 #include "core/session/known_providers.h"
 #include "core/text/own_texts.h"
 #include "core/text/text_table.h"
+#include "gui/dialogs/account_watch_controls.h"
 #include "gui/platform/help.h"
 #include "gui/platform/keyring_wait.h"
 #include "gui/platform/message_box.h"
@@ -148,6 +150,7 @@ TFAEdit::TFAEdit(QWidget* owner) : QDialog(owner) {
     setTabOrder(CBSignIn, CBSecretSource);
     setTabOrder(CBSecretSource, EdSecretCommand);
     setTabOrder(EdSecretCommand, BUseProvider);
+    addWatchControls(*fields, row + 1);
     resize(kClientWidth, kClientHeight);
     EdDesc->setFocus();
     enableHelpKey(this);
@@ -250,6 +253,20 @@ bool TFAEdit::editAccount(Account& account, std::string_view caption, int helpCo
         account.unknownSignIn.reset();
     }
     return true;
+}
+
+void TFAEdit::addWatchControls(QGridLayout& fields, int row) {
+    GBWatch = new AccountWatchControls(this);
+    fields.addWidget(GBWatch, row, 0, 1, 2);
+    setTabOrder(BUseProvider, GBWatch->CBWatch);
+}
+
+void TFAEdit::showWatchSettings(const WatchSettings& settings) {
+    GBWatch->showSettings(settings);
+}
+
+WatchSettings TFAEdit::watchSettings() const {
+    return GBWatch->chosenSettings();
 }
 
 SecretSource TFAEdit::chosenSource() const {

@@ -6,14 +6,18 @@
 
 #include "core/settings/accounts_file.h"
 #include "core/settings/secret_source.h"
+#include "core/watch/watch_settings.h"
 
 class QComboBox;
+class QGridLayout;
 class QLabel;
 class QLineEdit;
 class QPushButton;
 class QWidget;
 
 namespace postvane {
+
+class AccountWatchControls;
 
 // The account dialog: the description, host, user name and password of one
 // account, below them how it signs in, and where its password comes from.
@@ -75,6 +79,14 @@ public:
     QLabel* LabelProvider;
     QPushButton* BUseProvider;
 
+    // The account's background checks, kept in the extension store beside
+    // the account rather than in it: the caller shows them before
+    // editAccount and takes them after its OK. Below everything else and
+    // last in the tab order.
+    AccountWatchControls* GBWatch;
+    void showWatchSettings(const WatchSettings& settings);
+    WatchSettings watchSettings() const;
+
 private:
     // OK: refuses a host, user name or password that holds a line break or
     // NUL (refuseUnsendableText), stores a typed password in the keyring when
@@ -83,6 +95,9 @@ private:
     void makeSignInChoice();
     void makeSecretSource();
     void makeProviderOffer();
+    // Below the fields at `row` of `fields`, and after the provider's button
+    // in the tab order: the background checks.
+    void addWatchControls(QGridLayout& fields, int row);
     // Shows or hides the provider's offer for the host as typed.
     void hostChanged();
     void useProviderClicked();

@@ -27,6 +27,7 @@
 #include "core/text/own_texts.h"
 #include "core/text/text_table.h"
 #include "core/text/text_to_int.h"
+#include "core/watch/watch_settings.h"
 #include "gui/dialogs/account_dialog.h"
 #include "gui/platform/control_helpers.h"
 #include "gui/platform/help.h"
@@ -315,6 +316,7 @@ void TFOptions::BAddClick() {
     const int index = wasEmpty ? settings_.currentAccount : settings_.currentAccount + 1;
     // A full list refuses the account; list and view then stay as they were.
     if (addAccount(settings_, store(), index, *scratch) < 0) return;
+    writeWatchSettings(store(), *accounts.itemAt(index), form.watchSettings());
     settings_.currentAccount = static_cast<std::int16_t>(index);
     auto* item = new QTreeWidgetItem;
     item->setText(0, decodeText(accounts.itemAt(index)->description));
@@ -331,9 +333,11 @@ void TFOptions::BEditClick() {
     std::unique_ptr<Account> scratch = newAccount();
     assignAccount(*scratch, *current);
     TFAEdit form(this);
+    form.showWatchSettings(readWatchSettings(store(), *current).settings);
     if (!form.editAccount(*scratch, textEntry(Text::EditAccountCaption), kHelpContextSettings))
         return;
     replaceAccount(settings_, store(), index, *scratch);
+    writeWatchSettings(store(), *accounts.itemAt(index), form.watchSettings());
     if (QTreeWidgetItem* item = LVAcc->topLevelItem(index)) {
         item->setText(0, decodeText(accounts.itemAt(index)->description));
     }

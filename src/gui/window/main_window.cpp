@@ -31,6 +31,7 @@
 #include "gui/platform/message_box.h"
 #include "gui/platform/modal.h"
 #include "gui/platform/qt_text.h"
+#include "gui/watch/background_watch.h"
 #include "gui/window/mark_icon.h"
 #include "gui/window/toolbar_icons.h"
 
@@ -118,9 +119,24 @@ void TFMain::closeEvent(QCloseEvent* event) {
         runningOperation_->requestCancel();
         return;
     }
+    if (ClosesToTray()) {
+        CloseConnection();
+        inTray_ = true;
+        hide();
+        event->ignore();
+        return;
+    }
+    // A background check on its way is cancelled; the close comes again
+    // once it has returned.
+    if (watch_ && watch_->deferWhileChecking([this] { close(); })) {
+        event->ignore();
+        return;
+    }
     CloseConnection();
     saveAtEnd(true);
     event->accept();
+    // The close of a window in the tray ends no loop by itself.
+    if (inTray_) QCoreApplication::exit(0);
 }
 
 bool TFMain::eventFilter(QObject* watched, QEvent* event) {
@@ -199,6 +215,7 @@ void TFMain::FormActivate() {
     ShowWhyColumn(session_->extensions().flag(kWindowGroup, kWhyColumnKey, true));
     UpdateFilterLabel();
     if (session_->settings().showAboutAtStart) About1Click();
+    StartBackgroundWatch();
     FirstActivation = false;
     activating_ = false;
 }
@@ -226,6 +243,7 @@ bool TFMain::RefuseUnknownSettings(const Account& account) {
 void TFMain::FormDestroy() {
     if (!session_) return;
     finishRun();
+    watch_.reset();
     session_.reset();
 }
 
@@ -233,6 +251,7 @@ void TFMain::endWithoutQuit() {
     if (endingWithoutQuit_) return;
     endingWithoutQuit_ = true;
     refuseModalDialogs(true);
+    if (watch_) watch_->cancelCheck();
     if (runningOperation_ != nullptr) {
         // Its waits fail at once; the operation closes its connection without
         // QUIT, and the command that started it drops the connection.

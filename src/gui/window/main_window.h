@@ -30,6 +30,8 @@ class QTreeWidgetItem;
 
 namespace postvane {
 
+class BackgroundWatch;
+
 // Makes the display that each server operation runs under (the Processing
 // dialog of the desktop; a scripted display in tests). One is made per
 // operation and destroyed after it.
@@ -199,6 +201,9 @@ public:
     void DropConnection();
     void DeleteMarked();
 
+    // The background checks, once the settings are loaded; null before.
+    BackgroundWatch* backgroundWatch() const { return watch_.get(); }
+
 private:
     // The tests reach these through MainWindowControls, by the same names.
     friend struct MainWindowControls;
@@ -360,6 +365,26 @@ private:
     };
     RunningOperation makeOperationHost();
 
+    // Background checks (main_window_watch_commands.cpp): started once the
+    // settings are loaded, told of every change of them and of the user's
+    // connection.
+    void StartBackgroundWatch();
+    void ReloadBackgroundWatch();
+    // The window again, from the tray or a notification: shown, brought up
+    // and, for a notification, on the account it told of (listed).
+    void ShowFromTray();
+    void OpenAccountFromNotice(int accountId);
+    // The tray's Quit: the window's Exit, even while it is in the tray.
+    void QuitFromTray();
+    // A check's or the notifier's note in the status bar (an empty one takes
+    // back the last such note).
+    void ShowWatchNote(const QString& note);
+    // The tray went while the window is in it: the window shows again,
+    // without taking the focus, for there is no other way back to it.
+    void TrayAvailabilityChanged(bool available);
+    // Whether a close request only hides the window into the tray.
+    bool ClosesToTray() const;
+
     // Saves the accounts file after a dialog's OK; a failure is shown.
     void saveAccountsAfterDialog();
     void saveFiltersAfterDialog();
@@ -378,6 +403,12 @@ private:
 
     StartOptions options_;
     std::unique_ptr<MailSession> session_;
+    // After the session: it holds a reference to it.
+    std::unique_ptr<BackgroundWatch> watch_;
+    QString watchNote_;
+    bool quittingFromTray_ = false;
+    // Hidden by a close request while the checks go on in the tray.
+    bool inTray_ = false;
     bool FirstActivation = false;
     int ToolbarHeight = 0;
     int StatusbarHeight = 0;

@@ -14,6 +14,7 @@
 #include "core/text/text_table.h"
 #include "gui/platform/message_box.h"
 #include "gui/platform/qt_text.h"
+#include "gui/watch/background_watch.h"
 #include "gui/window/main_window.h"
 
 namespace postvane {
@@ -51,6 +52,7 @@ TFMain::RunningOperation TFMain::makeOperationHost() {
 }
 
 void TFMain::ShowDisconnected() {
+    if (watch_) watch_->userConnectionClosed();
     StatusBar1->clearMessage();
     session_->messages().clearList();
     LVMsg->clear();
@@ -82,7 +84,12 @@ void TFMain::Connect() {
     if (const Account* current = session_->account(); current && RefuseUnknownSettings(*current)) {
         return;
     }
+    // Never beside a background check: it is cancelled, and this connect
+    // comes once it has returned.
+    if (watch_ && watch_->deferWhileChecking([this] { Connect(); })) return;
+    if (watch_ && session_->account()) watch_->userConnectionOpening(session_->account()->id);
     const std::optional<ListOutcome> listing = session_->connectAndList(*makeOperationHost());
+    if (watch_ && !session_->connected()) watch_->userConnectionClosed();
     if (!listing) return;
     if (const std::optional<std::string> failure = signInFailureText(*listing)) {
         showMessage(kStyleInformation, textEntry(Text::Title), *failure);

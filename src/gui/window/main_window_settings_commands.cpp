@@ -128,6 +128,7 @@ void TFMain::Options1Click() {
         saveExtensionsAfterDialog(extensionsBefore);
     }
     FillAccountSelector();
+    ReloadBackgroundWatch();
 }
 
 void TFMain::Contents1Click() {

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 #include <stdlib.h>
 
+#include <QCheckBox>
 #include <QComboBox>
 #include <QLabel>
 #include <QLineEdit>
@@ -12,6 +13,7 @@
 
 #include "core/desktop/help_topics.h"
 #include "core/desktop/keyring.h"
+#include "gui/dialogs/account_watch_controls.h"
 #include "gui/dialogs/dialog_typing.h"
 #include "gui/support/dialog_script.h"
 #include "gui/support/screenshot.h"
@@ -250,7 +252,8 @@ TEST(EditAccount, PasswordSourceFollowsTheOriginalsControlsAndOnlyCommandEnables
     EXPECT_EQ(nextTabStop(form.CBSignIn), form.CBSecretSource);
     EXPECT_EQ(nextTabStop(form.CBSecretSource), form.EdSecretCommand);
     EXPECT_EQ(nextTabStop(form.EdSecretCommand), form.BUseProvider);
-    EXPECT_EQ(nextTabStop(form.BUseProvider), form.EdDesc);
+    // The background checks follow (account_watch_controls_test.cpp).
+    EXPECT_EQ(nextTabStop(form.BUseProvider), form.GBWatch->CBWatch);
 
     DialogScript script;
     script.onNextDialog([&](QDialog&) {
