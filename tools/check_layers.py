@@ -20,8 +20,9 @@ QT_HEADER = re.compile(r'^(Q[A-Za-z]+|Qt[A-Za-z]*/.*|q[a-z]+\.h)$')
 # The core's folders from the bottom up: each may include only those before
 # it. The run context (the waits' cancel flag, limit and idle routine) sits
 # below the mail layer and the desktop's keyring and password command, which
-# all wait; it needs the headers layer only for the type of its clock.
-CORE_ORDER = ['text', 'settings', 'headers', 'filters', 'run', 'mail', 'desktop', 'session']
+# all wait; it needs the headers layer only for the type of its clock. The
+# learned score reads header blocks and is read by the filters.
+CORE_ORDER = ['text', 'settings', 'headers', 'learn', 'filters', 'run', 'mail', 'desktop', 'session']
 
 # What each top folder may not include: project folders, and whether Qt is barred.
 FORBIDDEN = {

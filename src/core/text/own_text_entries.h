@@ -109,6 +109,8 @@ enum class OwnText : int {
     ReasonSmaller,
     ReasonByHand,
     ReasonBySender,
+    ReasonLearned,
+    ReasonLearnedWhy,
     HeaderTooLong,
     ReasonWithNote,
     // Progress of pipelined commands

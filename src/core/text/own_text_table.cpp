@@ -157,6 +157,8 @@ constexpr OwnTextEntry kOwnTexts[] = {
     {OwnText::ReasonSmaller, 2, "smaller than %1 bytes, not judged by %2"},
     {OwnText::ReasonByHand, 0, "by hand"},
     {OwnText::ReasonBySender, 0, "by sender"},
+    {OwnText::ReasonLearned, 1, "learned %1"},
+    {OwnText::ReasonLearnedWhy, 2, "learned %1: %2"},
     {OwnText::HeaderTooLong, 0, "header too long"},
     {OwnText::ReasonWithNote, 2, "%1; %2"},
 
