@@ -225,6 +225,18 @@ enum class OwnText : int {
     HostToolTip,
     ProviderOffer,
     UseProviderButton,
+    // The window's side of learning from the user
+    ScoreColumn,
+    ScoreColumnItem,
+    JunkItem,
+    NotJunkItem,
+    TaughtJunkNote,
+    TaughtGoodNote,
+    LearnedRuleCheckBox,
+    LearnedRuleToolTip,
+    LearnedRuleGroup,
+    LearnedStoreReplaced,
+    LearnedStoreFailed,
     // Not a text: how many there are.
     End,
 };

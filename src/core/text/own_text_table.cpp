@@ -353,6 +353,23 @@ constexpr OwnTextEntry kOwnTexts[] = {
      "bare name connects in the clear on port 110. Add :port for another port."},
     {OwnText::ProviderOffer, 3, "%1 takes POP3 over TLS only: %2, sign-in %3."},
     {OwnText::UseProviderButton, 0, "&Use these"},
+    {OwnText::ScoreColumn, 0, "Score"},
+    {OwnText::ScoreColumnItem, 0, "&Score Column"},
+    {OwnText::JunkItem, 0, "&Junk"},
+    {OwnText::NotJunkItem, 0, "&Not Junk"},
+    {OwnText::TaughtJunkNote, 1, "%1 message(s) taught as junk"},
+    {OwnText::TaughtGoodNote, 1, "%1 message(s) taught as not junk"},
+    {OwnText::LearnedRuleCheckBox, 0, "Mark messages whose learned score is at least"},
+    {OwnText::LearnedRuleToolTip, 0,
+     "The score (0 to 100) is learned from what you mark as junk and not junk, from the headers "
+     "alone. Friendly domains still win."},
+    {OwnText::LearnedRuleGroup, 0, "Learned score (when the rejection rules are on)"},
+    {OwnText::LearnedStoreReplaced, 3,
+     "The learned junk scores in %1 could not be read (%3). The file was kept as %2, and "
+     "learning starts afresh."},
+    {OwnText::LearnedStoreFailed, 2,
+     "The learned junk scores in %1 cannot be used (%2). Nothing is scored or learned in this "
+     "run."},
 };
 
 static_assert(std::size(kOwnTexts) == kOwnTextCount, "an own text has no entry");
