@@ -104,7 +104,7 @@ protected:
     }
     std::unique_ptr<TFMain> start() {
         auto window = std::make_unique<TFMain>(StartOptions{config.path().string()});
-        window->resize(900, 300);
+        window->resize(1100, 260);
         window->show();
         window->FormActivate();
         return window;
@@ -187,6 +187,12 @@ TEST_F(LearningOnDovecot, JunkAndNotJunkTeachAndTheNextListingMarksByTheScore) {
     EXPECT_EQ(cellOf(*window, 2, kColumnWhy), "");
     const std::string lowTip = rows(*window).topLevelItem(2)->toolTip(kColumnScore).toStdString();
     EXPECT_EQ(lowTip.rfind("learned " + std::to_string(scoreOf(*window, 2)), 0), 0u) << lowTip;
+    // For the picture, the columns as wide as a user would drag them.
+    for (int column : {kColumnDelete, kColumnFrom, kColumnScore}) {
+        rows(*window).resizeColumnToContents(column);
+    }
+    rows(*window).setColumnWidth(kColumnSubject, 160);
+    rows(*window).setColumnWidth(kColumnWhy, 330);
     test::saveScreenshot(*window, "main_window_learned_score");
 
     choose(*window, {3});
