@@ -17,11 +17,18 @@ namespace postvane {
 // the estimate leans towards x, the guess for a token never seen, by the
 // strength s until the token has been seen often enough to speak for itself.
 inline constexpr double kUnknownTokenGuess = 0.5;  // x
-inline constexpr double kGuessStrength = 0.45;     // s
+inline constexpr double kGuessStrength = 0.1;      // s
 // Tokens whose estimate lies closer to 0.5 than this say too little to count.
 inline constexpr double kMinimumDeviation = 0.1;
-// At most this many of the most extreme tokens are combined.
-inline constexpr std::size_t kMaxCombinedTokens = 150;
+// At most this many of the most extreme tokens are combined. Fisher's method
+// takes its tokens for independent evidence, and a header's are not: one
+// sending program gives its field order, its Message-ID domain, its mailer
+// and its boundary shape together. Combining many of them counts the same
+// evidence many times over, so that a few misleading ones swamp the rest; on
+// the header blocks of the public SpamAssassin corpus 15 (Graham's number)
+// catches far more junk at the same share of good mail marked than the 150
+// SpamBayes combines (scripts/bench-learn; README, "Learned score").
+inline constexpr std::size_t kMaxCombinedTokens = 15;
 // The estimates are kept off 0 and 1, whose logarithms have no value.
 inline constexpr double kSmallestEstimate = 1e-6;
 
