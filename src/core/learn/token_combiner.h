@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 #include <span>
 #include <string>
 #include <string_view>
@@ -42,14 +43,15 @@ double tokenEstimate(const TokenCounts& counts, const TokenCounts& messages);
 // with m = chiSquare / 2; capped at 1.
 double chiSquareSurvival(double chiSquare, int degrees);
 
-// A token that counted, with its estimate; it views the caller's token.
+// A token that counted (by its tokenHash), with its estimate.
 struct WeighedToken {
-    std::string_view token;
+    std::uint64_t hash = 0;
     double estimate = kUnknownTokenGuess;
 };
 
 // What combining a message's tokens gave: the junk probability 0..1 and the
-// tokens that pushed it most towards its side of 0.5, heaviest first.
+// tokens that pushed it most towards its side of 0.5, heaviest first (of
+// equal weight, in the order of their texts).
 struct Combination {
     double probability = kUnknownTokenGuess;
     std::vector<WeighedToken> heaviest;
@@ -61,8 +63,11 @@ struct Combination {
 // "good" (H, from the product of f), each by chiSquareSurvival of -2 ln of
 // its product with 2n degrees; the probability is (1 + S - H) / 2. Both
 // tests agreeing gives near 0 or 1; strong evidence both ways, or none, gives
-// near 0.5, the unsure middle. `tokens` must hold each token once; the model
-// must be trained. At most `explained` tokens are named; they view `tokens`.
+// near 0.5, the unsure middle. `tokens` (their tokenHash) must hold each
+// token once; the model must be trained. At most `explained` tokens are
+// named.
+Combination combineTokens(const LearnedModel& model, std::span<const std::uint64_t> tokens,
+                          std::size_t explained);
 Combination combineTokens(const LearnedModel& model, std::span<const std::string> tokens,
                           std::size_t explained);
 
