@@ -22,9 +22,11 @@ QT_HEADER = re.compile(r'^(Q[A-Za-z]+|Qt[A-Za-z]*/.*|q[a-z]+\.h)$')
 # bottom: the headers, mail and desktop layers each open one. The run
 # context (the waits' cancel flag, limit and idle routine) sits below the
 # mail layer and the desktop's keyring and password command, which all wait;
-# it needs the headers layer only for the type of its clock.
-# The background checks (watch) drive whole sessions, so they sit on top.
-CORE_ORDER = ['libraries', 'text', 'settings', 'headers', 'filters', 'run', 'mail', 'desktop', 'session', 'watch']
+# it needs the headers layer only for the type of its clock. The learned
+# score reads header blocks and is read by the filters. The background
+# checks (watch) drive whole sessions, so they sit on top.
+CORE_ORDER = ['libraries', 'text', 'settings', 'headers', 'learn', 'filters', 'run', 'mail', 'desktop',
+              'session', 'watch']
 
 # What each top folder may not include: project folders, and whether Qt is barred.
 FORBIDDEN = {

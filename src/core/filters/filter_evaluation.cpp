@@ -4,6 +4,7 @@
 
 #include "core/filters/sender_match.h"
 #include "core/headers/substring_search.h"
+#include "core/learn/learned_scoring.h"
 
 namespace postvane {
 namespace {
@@ -46,7 +47,24 @@ Judgement ruleJudgement(Verdict verdict, MarkCause cause, const RuleHit& hit,
     return judgement;
 }
 
-// Step 3 of judgeSummary: the size rules and the rejection rules.
+// The learned rule: a score at or above its limit marks, naming the score
+// and the tokens behind it.
+Judgement learnedJudgement(const MessageSummary& summary, const FilterOptions& options) {
+    if (!options.markLearned.enabled || !summary.learned ||
+        summary.learned->score < options.markLearned.limit) {
+        return {};
+    }
+    MarkReason reason = reasonOf(MarkCause::Learned);
+    reason.limit = summary.learned->score;
+    for (const std::string& part : summary.learned->reasons) {
+        if (!reason.text.empty()) reason.text += ", ";
+        reason.text += part;
+    }
+    return Judgement{Verdict::Mark, reason};
+}
+
+// Step 3 of judgeSummary: the size rules, the rejection rules and the
+// learned rule.
 Judgement judgeByRules(const MessageSummary& summary, const FilterSet& filters) {
     const FilterOptions& options = filters.options;
     if (options.markLarger.enabled && summary.size > options.markLarger.limit * kKilobyte) {
@@ -56,7 +74,7 @@ Judgement judgeByRules(const MessageSummary& summary, const FilterSet& filters) 
     }
     const std::optional<RuleHit> hit =
         firstMatchingRule(summary, filters.rules, options.rulesOnDecodedText);
-    if (!hit) return {};
+    if (!hit) return learnedJudgement(summary, options);
     if (options.protectSmaller.enabled && summary.size < options.protectSmaller.limit) {
         return ruleJudgement(Verdict::LeaveAsIs, MarkCause::SmallerThan, *hit,
                              options.protectSmaller.limit);
@@ -80,6 +98,7 @@ Judgement judgeSummary(const MessageSummary& summary, const FilterSet& filters) 
 }
 
 int evaluateFilters(MessageSummary& summary, const FilterSet& filters) {
+    summary.learned = filters.learned ? scoreSummary(*filters.learned, summary) : std::nullopt;
     Judgement judgement = judgeSummary(summary, filters);
     switch (judgement.verdict) {
         case Verdict::Keep:

@@ -29,12 +29,15 @@ struct Judgement {
 //      rules: a message larger than the markLarger limit is marked (LargerThan);
 //      else the first rule that matches (firstMatchingRule) marks it (Rule),
 //      unless the message is smaller than the protectSmaller limit, which
-//      leaves it as it is with SmallerThan and that rule as reason;
+//      leaves it as it is with SmallerThan and that rule as reason; when no
+//      rule matches, a learned score (summary.learned) at or above the
+//      markLearned limit marks it (Learned);
 //   4. otherwise LeaveAsIs with no reason.
 // Domains must equal a list entry exactly, letter case included.
 Judgement judgeSummary(const MessageSummary& summary, const FilterSet& filters);
 
-// Judges one summary (judgeSummary) and writes its mark and reason: Keep
+// Sets the summary's learned score from filters.learned (none without a
+// trained model), judges it (judgeSummary) and writes its mark and reason: Keep
 // clears the mark, Mark sets MarkedForDeletion, LeaveAsIs keeps the mark as it
 // was. A mark left as it was keeps its reason when it is set; an unmarked
 // summary takes the judgement's reason (none, or the size rule that spared

@@ -24,6 +24,8 @@ FilterOptions readFilterOptions(const ExtensionStore& store) {
                                       kDefaultLargerThanKilobytes, kMaxLargerThanKilobytes);
     options.protectSmaller = readSizeRule(store, kProtectSmallerKey, kProtectSmallerBytesKey,
                                           kDefaultSmallerThanBytes, kMaxSmallerThanBytes);
+    options.markLearned = readSizeRule(store, kMarkLearnedKey, kMarkLearnedScoreKey,
+                                       kDefaultLearnedScore, kMaxLearnedScore);
     return options;
 }
 
@@ -33,6 +35,8 @@ void writeFilterOptions(ExtensionStore& store, const FilterOptions& options) {
     store.setNumber(kFiltersGroup, kMarkLargerKilobytesKey, options.markLarger.limit);
     store.setFlag(kFiltersGroup, kProtectSmallerKey, options.protectSmaller.enabled);
     store.setNumber(kFiltersGroup, kProtectSmallerBytesKey, options.protectSmaller.limit);
+    store.setFlag(kFiltersGroup, kMarkLearnedKey, options.markLearned.enabled);
+    store.setNumber(kFiltersGroup, kMarkLearnedScoreKey, options.markLearned.limit);
 }
 
 }  // namespace postvane

@@ -15,6 +15,9 @@ inline constexpr std::int64_t kKilobyte = 1024;
 // The limits a size rule starts with when the user first switches it on.
 inline constexpr std::int64_t kDefaultLargerThanKilobytes = 1024;
 inline constexpr std::int64_t kDefaultSmallerThanBytes = 2048;
+// The learned rule's limit: a score from 1 to 100.
+inline constexpr std::int64_t kDefaultLearnedScore = 90;
+inline constexpr std::int64_t kMaxLearnedScore = 100;
 
 // A size limit and whether it is applied; the limit is kept while it is off,
 // so that switching the rule on again brings back what the user chose.
@@ -34,6 +37,8 @@ struct FilterOptions {
     SizeRule markLarger{false, kDefaultLargerThanKilobytes};
     // Applies no rejection rule to a message smaller than `limit` bytes.
     SizeRule protectSmaller{false, kDefaultSmallerThanBytes};
+    // Marks a message whose learned score is at least `limit` (1..100).
+    SizeRule markLearned{false, kDefaultLearnedScore};
 
     bool operator==(const FilterOptions&) const = default;
 };
@@ -44,6 +49,8 @@ inline constexpr std::string_view kMarkLargerKey = "mark-larger";
 inline constexpr std::string_view kMarkLargerKilobytesKey = "mark-larger-kb";
 inline constexpr std::string_view kProtectSmallerKey = "protect-smaller";
 inline constexpr std::string_view kProtectSmallerBytesKey = "protect-smaller-bytes";
+inline constexpr std::string_view kMarkLearnedKey = "mark-learned";
+inline constexpr std::string_view kMarkLearnedScoreKey = "mark-learned-score";
 
 // The options as `store` holds them. A missing key reads as its default; a
 // limit that does not parse, or is below 1 or above its maximum, reads as the

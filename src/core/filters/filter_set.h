@@ -1,7 +1,10 @@
 #pragma once
 
+#include <memory>
+
 #include "core/filters/filter_options.h"
 #include "core/filters/rejection_rule.h"
+#include "core/learn/learned_model.h"
 #include "core/settings/item_list.h"
 
 namespace postvane {
@@ -29,6 +32,9 @@ struct FilterSet {
     bool bannedEnabled = false;
     bool friendlyEnabled = false;
     FilterOptions options;
+    // The model the learned scores come from; none (no scores) until the
+    // front end opens the learned store.
+    std::shared_ptr<const LearnedModel> learned;
 };
 
 // An empty filter set with every filter off.

@@ -65,6 +65,11 @@ std::string reasonText(const MarkReason& reason) {
             return ownText(OwnText::ReasonByHand);
         case MarkCause::BySender:
             return ownText(OwnText::ReasonBySender);
+        case MarkCause::Learned:
+            if (reason.text.empty())
+                return ownText(OwnText::ReasonLearned, {std::to_string(reason.limit)});
+            return ownText(OwnText::ReasonLearnedWhy,
+                           {std::to_string(reason.limit), oneLine(reason.text)});
     }
     return {};
 }

@@ -11,7 +11,8 @@ namespace postvane {
 // --explain, the deletion log): "friendly domain example.org", "banned domain
 // spam.biz", "rule Subject includes \"WIN\"" (with " (decoded text)" when
 // the rule matched only the decoded text), "larger than 500 KB", "smaller
-// than 2048 bytes, not judged by rule ...", "by hand", "by sender"; empty when
+// than 2048 bytes, not judged by rule ...", "by hand", "by sender", "learned
+// 97: subject \"free\", from domain spam.biz, ..."; empty when
 // there is no reason. A domain that is empty reads "(no domain)". The rule's
 // text and the domain keep their bytes, except that every control byte (C0,
 // DEL) becomes '?', so that the text is always a single line.

@@ -18,6 +18,7 @@ enum class MarkCause : std::uint8_t {
     SmallerThan,     // kept: smaller than the size limit, a rule that matched was not applied
     ByHand,          // marked or unmarked by the user, one message at a time
     BySender,        // marked or unmarked by the user for every message from a sender
+    Learned,         // marked: the learned score reached the learned rule's limit
 };
 
 // What a rule of a reason looks at (the rule's kind names its field).
@@ -29,7 +30,8 @@ enum class ReasonField : std::uint8_t {
 
 // Why a message has its mark: the cause and what it names. The rule's field
 // and text are set for Rule and SmallerThan; the limit for LargerThan (in
-// kilobytes) and SmallerThan (in bytes).
+// kilobytes) and SmallerThan (in bytes). For Learned the limit is the score
+// and the text the heaviest tokens in words, joined by ", ".
 struct MarkReason {
     MarkCause cause = MarkCause::None;
     std::string text;  // the domain, or the text of the rule that matched

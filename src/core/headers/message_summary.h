@@ -7,6 +7,7 @@
 #include <string>
 #include <string_view>
 
+#include "core/headers/learned_score.h"
 #include "core/headers/mark_reason.h"
 #include "core/headers/message_date.h"
 
@@ -50,6 +51,9 @@ struct MessageSummary {
     // Not listed before from this account: its id is not among those the
     // account's listings have seen. Never set without a uniqueId.
     bool isNew = false;
+    // The learned score, set with the filters' judging while a learned
+    // model is trained; none otherwise.
+    std::optional<LearnedScore> learned;
 };
 
 // Builds a summary from the header text of one message: the date, sender,

@@ -136,6 +136,18 @@ bool MailSession::selectAccount(int index) {
     return true;
 }
 
+std::string MailSession::learnedStorePath() const {
+    return std::filesystem::path(state_.AccountsPath)
+        .replace_filename(kLearnedStoreFileName)
+        .string();
+}
+
+LearnedOpen MailSession::openLearned(LearnedAccess access, std::string* reason) {
+    const LearnedOpen outcome = learner_.open(learnedStorePath(), access, reason);
+    state_.FilterSet.learned = learner_.model();
+    return outcome;
+}
+
 std::string MailSession::deletionLogPath() const {
     return std::filesystem::path(state_.AccountsPath)
         .replace_filename(kDeletionLogFileName)

@@ -6,6 +6,7 @@
 #include <string_view>
 #include <vector>
 
+#include "core/learn/learner.h"
 #include "core/session/account_extensions.h"
 #include "core/session/application_state.h"
 #include "core/session/deletion_log.h"
@@ -114,6 +115,15 @@ public:
     // saveExtensions().
     StoreLoad loadExtensions();
 
+    // The learned store: kLearnedStoreFileName beside the accounts file.
+    std::string learnedStorePath() const;
+    // Opens the learned store (Learner::open: the window with ReadWrite, the
+    // command line ReadOnly but for --learn-*), and from then on the filters
+    // score every judged message with its model.
+    LearnedOpen openLearned(LearnedAccess access, std::string* reason = nullptr);
+    // What scores and teaches; not open until openLearned.
+    Learner& learner() { return learner_; }
+
     // The current account, or null when there is none at its index.
     const Account* account() const;
     // The values of `account`'s settings in Extensions that name nothing this
@@ -214,6 +224,7 @@ private:
 
     // Before the client: it refers to it.
     NetContext context_;
+    Learner learner_;
     ApplicationState state_;
     // The logged-in connection between operations; none when not connected.
     // Holding one is what "connected" means.

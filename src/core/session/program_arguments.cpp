@@ -30,6 +30,9 @@ enum class OptionId {
     Version,
     Watch,
     AllAccounts,
+    LearnJunk,
+    LearnGood,
+    Score,
 };
 
 struct KnownOption {
@@ -38,7 +41,7 @@ struct KnownOption {
     bool takesValue;
 };
 
-constexpr std::array<KnownOption, 18> kOptions = {{
+constexpr std::array<KnownOption, 21> kOptions = {{
     {"--config-dir", OptionId::ConfigDir, true},
     {"--account", OptionId::Account, true},
     {"--list", OptionId::List, false},
@@ -57,6 +60,9 @@ constexpr std::array<KnownOption, 18> kOptions = {{
     {"--version", OptionId::Version, false},
     {"--watch", OptionId::Watch, true},
     {"--all-accounts", OptionId::AllAccounts, false},
+    {"--learn-junk", OptionId::LearnJunk, true},
+    {"--learn-good", OptionId::LearnGood, true},
+    {"--score", OptionId::Score, false},
 }};
 
 // The option an argument names ("--name" or "--name=value"), or null.
@@ -123,6 +129,10 @@ std::optional<CommandAction> actionOf(OptionId id) {
             return CommandAction::Version;
         case OptionId::Watch:
             return CommandAction::Watch;
+        case OptionId::LearnJunk:
+            return CommandAction::LearnJunk;
+        case OptionId::LearnGood:
+            return CommandAction::LearnGood;
         default:
             return std::nullopt;
     }
@@ -167,6 +177,11 @@ std::optional<std::string> takeValue(const KnownOption& known, std::string_view 
             options.watchMinutes = static_cast<int>(*minutes);
             return std::nullopt;
         }
+        case OptionId::LearnJunk:
+        case OptionId::LearnGood:
+            if (value.empty()) return ownText(OwnText::ArgNeedsValue, {known.name});
+            options.learnPath = std::string(value);
+            return std::nullopt;
         default:
             return std::nullopt;
     }
@@ -214,19 +229,25 @@ std::optional<std::string> readCommandLine(std::span<const std::string_view> arg
         if (known->id == OptionId::Verbose) options.verbose = true;
         if (known->id == OptionId::DryRun) options.dryRun = true;
         if (known->id == OptionId::AllAccounts) options.allAccounts = true;
+        if (known->id == OptionId::Score) options.score = true;
     }
     if (!action) {
         return std::string(ownText(OwnText::ArgNoAction));
     }
     options.action = *action;
+    const bool learning =
+        *action == CommandAction::LearnJunk || *action == CommandAction::LearnGood;
     bool standsAlone = *action == CommandAction::Help || *action == CommandAction::Version ||
-                       *action == CommandAction::ListAccounts;
+                       *action == CommandAction::ListAccounts || learning;
     if (standsAlone && !onlyConfigDirBesideAction) {
         return ownText(OwnText::ArgStandsAlone,
-                       {*action == CommandAction::Help      ? "--help"
-                        : *action == CommandAction::Version ? "--version"
-                                                            : "--list-accounts"});
+                       {*action == CommandAction::Help        ? "--help"
+                        : *action == CommandAction::Version   ? "--version"
+                        : *action == CommandAction::LearnJunk ? "--learn-junk"
+                        : *action == CommandAction::LearnGood ? "--learn-good"
+                                                              : "--list-accounts"});
     }
+    if (options.score && !options.tsv) return ownText(OwnText::ArgOnlyWith, {"--score", "--tsv"});
     // --watch prints the lines of --list as messages come.
     const bool listing = *action == CommandAction::List || *action == CommandAction::ListNew ||
                          *action == CommandAction::Watch;

@@ -26,6 +26,8 @@ enum class CommandAction {
     Help,
     Version,
     Watch,  // --watch: check again and again, printing what is new
+    LearnJunk,  // --learn-junk PATH: teach an archive's messages as junk
+    LearnGood,  // --learn-good PATH: as good
 };
 
 // How long a network wait may see nothing before it fails, unless --timeout
@@ -55,7 +57,9 @@ struct CommandLineOptions {
     bool explain = false;  // --explain: each message's reason in a last column
     bool decode = false;   // --decode: decoded text for --tsv, the readable --preview
     bool verbose = false;
-    bool dryRun = false;  // --dry-run: report what --delete-marked would delete
+    bool dryRun = false;    // --dry-run: report what --delete-marked would delete
+    bool score = false;     // --score: the learned score as the last --tsv field
+    std::string learnPath;  // PATH of --learn-junk and --learn-good
     int timeoutSeconds = kDefaultTimeoutSeconds;
     int watchMinutes = 0;      // --watch MINUTES
     bool allAccounts = false;  // --all-accounts: --watch every account
@@ -85,14 +89,16 @@ enum class ProgramModes {
 //
 // In the command-line mode options are written "--name value" or
 // "--name=value". Exactly one of --list, --new, --headers N, --preview N,
-// --delete-marked, --list-accounts, --watch M, --help and --version is
-// required; --list-accounts, --help and --version stand alone (--config-dir
-// aside). --tsv and --explain go only with --list, --new or --watch, --decode
-// only with those (where it counts with --tsv: the table is decoded anyway)
-// and --preview, --dry-run only with --delete-marked, --all-accounts only
-// with --watch and never with --account. N is a decimal message number from
-// 1, S a decimal number of seconds from 0 (no limit) to kMaxTimeoutSeconds, M
-// a decimal number of minutes from kMinWatchMinutes to kMaxWatchMinutes. An option
+// --delete-marked, --list-accounts, --watch M, --learn-junk PATH,
+// --learn-good PATH, --help and --version is required; --list-accounts,
+// --learn-*, --help and --version stand alone (--config-dir aside). --tsv and
+// --explain go only with --list, --new or --watch, --score only with --tsv,
+// --decode only with those (where it counts with --tsv: the table is decoded
+// anyway) and --preview, --dry-run only with --delete-marked, --all-accounts
+// only with --watch and never with --account. N is a decimal message number
+// from 1, S a decimal number of seconds from 0 (no limit) to
+// kMaxTimeoutSeconds, M a decimal number of minutes from kMinWatchMinutes to
+// kMaxWatchMinutes. An option
 // given twice, an unknown option, a missing or malformed value or any other argument is an error.
 //
 // On the desktop only --config-dir DIR (or --config-dir=DIR, the last one

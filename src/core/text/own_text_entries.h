@@ -110,6 +110,14 @@ enum class OwnText : int {
     ReasonSmaller,
     ReasonByHand,
     ReasonBySender,
+    ReasonLearned,
+    ReasonLearnedWhy,
+    LearnedFromArchive,
+    LearnedAsJunk,
+    LearnedAsGood,
+    LearnedStoreReplaced,
+    LearnedStoreUnreadable,
+    LearnedStoreFailed,
     HeaderTooLong,
     ReasonWithNote,
     // Progress of pipelined commands
@@ -252,6 +260,18 @@ enum class OwnText : int {
     HostToolTip,
     ProviderOffer,
     UseProviderButton,
+    // The window's side of learning from the user
+    ScoreColumn,
+    ScoreColumnItem,
+    JunkItem,
+    NotJunkItem,
+    TaughtJunkNote,
+    TaughtGoodNote,
+    LearnedRuleCheckBox,
+    LearnedRuleToolTip,
+    LearnedRuleGroup,
+    LearnedReplacedBox,
+    LearnedFailedBox,
     // Not a text: how many there are.
     End,
 };

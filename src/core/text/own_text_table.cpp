@@ -159,6 +159,17 @@ constexpr OwnTextEntry kOwnTexts[] = {
     {OwnText::ReasonSmaller, 2, "smaller than %1 bytes, not judged by %2"},
     {OwnText::ReasonByHand, 0, "by hand"},
     {OwnText::ReasonBySender, 0, "by sender"},
+    {OwnText::ReasonLearned, 1, "learned %1"},
+    {OwnText::ReasonLearnedWhy, 2, "learned %1: %2"},
+    {OwnText::LearnedFromArchive, 4,
+     "%1: learned %2 as %3, skipped %4 (taught so before, or no header)"},
+    {OwnText::LearnedAsJunk, 0, "junk"},
+    {OwnText::LearnedAsGood, 0, "good"},
+    {OwnText::LearnedStoreReplaced, 2,
+     "the learned store %1 could not be read (%2); it was kept as %1.bak and learning starts "
+     "afresh"},
+    {OwnText::LearnedStoreUnreadable, 2, "the learned store %1 could not be read (%2); no scores"},
+    {OwnText::LearnedStoreFailed, 2, "the learned store %1 could not be opened: %2"},
     {OwnText::HeaderTooLong, 0, "header too long"},
     {OwnText::ReasonWithNote, 2, "%1; %2"},
 
@@ -188,7 +199,7 @@ constexpr OwnTextEntry kOwnTexts[] = {
     {OwnText::UsageText, 0,
      "Usage:\n"
      "  postvane [--config-dir DIR]        open the desktop window\n"
-     "  postvane [--config-dir DIR] --list [--account A] [--tsv [--decode]] [--explain]\n"
+     "  postvane [--config-dir DIR] --list [--account A] [--tsv [--decode] [--score]] [--explain]\n"
      "                              [--timeout S] [--verbose]\n"
      "  postvane [--config-dir DIR] --new [the options of --list]\n"
      "  postvane [--config-dir DIR] --headers N [--account A] [--timeout S]\n"
@@ -198,6 +209,7 @@ constexpr OwnTextEntry kOwnTexts[] = {
      "  postvane [--config-dir DIR] --list-accounts\n"
      "  postvane [--config-dir DIR] --watch M [--account A | --all-accounts]\n"
      "           [--tsv [--decode]] [--explain] [--timeout S] [--verbose]\n"
+     "  postvane [--config-dir DIR] --learn-junk PATH | --learn-good PATH\n"
      "  postvane --help | --version\n"
      "\n"
      "  --list           list the messages waiting on the server, judged by the filters;\n"
@@ -210,6 +222,8 @@ constexpr OwnTextEntry kOwnTexts[] = {
      "                   hex), \\N for absent)\n"
      "  --explain        with --list, --new or --watch: why each message is marked or\n"
      "                   kept, in a last column (with --tsv, an eighth field)\n"
+     "  --score          with --tsv: the learned junk score (0-100, empty while nothing\n"
+     "                   is learned) as one more field, after the --explain field\n"
      "  --decode         with --tsv: the sender and subject decoded as UTF-8; with\n"
      "                   --preview: the readable text of the lines\n"
      "  --headers N      print the header block of message N\n"
@@ -225,6 +239,8 @@ constexpr OwnTextEntry kOwnTexts[] = {
      "                   an account's sweep, when on, deletes what the filters mark\n"
      "  --all-accounts   with --watch: every account, one connection at a time; each\n"
      "                   line starts with the account's index (with --tsv, a last field)\n"
+     "  --learn-junk PATH  teach the learned score that the messages of an mbox file\n"
+     "  --learn-good PATH  or Maildir directory are junk (or good); headers only\n"
      "  --account A      an account index (from 0) or description; default: current\n"
      "  --timeout S      fail a network wait that sees nothing for S seconds, and a\n"
      "                   reply not complete S x 4 seconds after its command was sent\n"
@@ -392,6 +408,23 @@ constexpr OwnTextEntry kOwnTexts[] = {
      "bare name connects in the clear on port 110. Add :port for another port."},
     {OwnText::ProviderOffer, 3, "%1 takes POP3 over TLS only: %2, sign-in %3."},
     {OwnText::UseProviderButton, 0, "&Use these"},
+    {OwnText::ScoreColumn, 0, "Score"},
+    {OwnText::ScoreColumnItem, 0, "&Score Column"},
+    {OwnText::JunkItem, 0, "&Junk"},
+    {OwnText::NotJunkItem, 0, "&Not Junk"},
+    {OwnText::TaughtJunkNote, 1, "%1 message(s) taught as junk"},
+    {OwnText::TaughtGoodNote, 1, "%1 message(s) taught as not junk"},
+    {OwnText::LearnedRuleCheckBox, 0, "Mark messages whose learned score is at least"},
+    {OwnText::LearnedRuleToolTip, 0,
+     "The score (0 to 100) is learned from what you mark as junk and not junk, from the headers "
+     "alone. Friendly domains still win."},
+    {OwnText::LearnedRuleGroup, 0, "Learned score (when the rejection rules are on)"},
+    {OwnText::LearnedReplacedBox, 3,
+     "The learned junk scores in %1 could not be read (%3). The file was kept as %2, and "
+     "learning starts afresh."},
+    {OwnText::LearnedFailedBox, 2,
+     "The learned junk scores in %1 cannot be used (%2). Nothing is scored or learned in this "
+     "run."},
 };
 
 static_assert(std::size(kOwnTexts) == kOwnTextCount, "an own text has no entry");

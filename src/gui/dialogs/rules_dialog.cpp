@@ -86,6 +86,7 @@ TFRules::TFRules(RuleList& rules, QWidget* owner) : QDialog(owner), rules_(rules
     listAndButtons->addLayout(buttons);
     layout->addLayout(listAndButtons, 1);
     layout->addWidget(makeSizeSection());
+    layout->addWidget(makeLearnedSection());
     resize(kClientWidth, kClientHeight);
     setHelpContext(this, kHelpContextMain);
     LVRules->setFocus();
@@ -118,6 +119,35 @@ QGroupBox* TFRules::makeSizeSection() {
     grid->setColumnStretch(3, 1);
     showSizeRules(FilterOptions{});
     return GBSize;
+}
+
+QGroupBox* TFRules::makeLearnedSection() {
+    GBLearned = new QGroupBox(uiText(OwnText::LearnedRuleGroup), this);
+    GBLearned->setObjectName("GBLearned");
+    GBLearned->setToolTip(uiText(OwnText::LearnedRuleToolTip));
+    auto* row = new QHBoxLayout(GBLearned);
+    CBLearned = new QCheckBox(uiText(OwnText::LearnedRuleCheckBox), GBLearned);
+    CBLearned->setObjectName("CBLearned");
+    SELearnedScore = new QSpinBox(GBLearned);
+    SELearnedScore->setObjectName("SELearnedScore");
+    SELearnedScore->setRange(1, static_cast<int>(kMaxLearnedScore));
+    SELearnedScore->setEnabled(false);
+    connect(CBLearned, &QCheckBox::toggled, SELearnedScore, &QWidget::setEnabled);
+    row->addWidget(CBLearned);
+    row->addWidget(SELearnedScore);
+    row->addStretch(1);
+    showLearnedRule(FilterOptions{});
+    return GBLearned;
+}
+
+void TFRules::showLearnedRule(const FilterOptions& options) {
+    CBLearned->setChecked(options.markLearned.enabled);
+    SELearnedScore->setValue(static_cast<int>(options.markLearned.limit));
+    SELearnedScore->setEnabled(options.markLearned.enabled);
+}
+
+void TFRules::takeLearnedRule(FilterOptions& options) const {
+    options.markLearned = {CBLearned->isChecked(), SELearnedScore->value()};
 }
 
 void TFRules::showSizeRules(const FilterOptions& options) {
@@ -209,8 +239,10 @@ bool runRulesDialog(RuleList& rules, QWidget* owner) {
 bool runRulesDialog(FilterSet& filters, QWidget* owner) {
     TFRules form(filters.rules, owner);
     form.showSizeRules(filters.options);
+    form.showLearnedRule(filters.options);
     if (runModal(form) != QDialog::Accepted) return false;
     form.takeSizeRules(filters.options);
+    form.takeLearnedRule(filters.options);
     return true;
 }
 

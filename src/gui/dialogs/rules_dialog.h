@@ -39,6 +39,9 @@ public:
     void showSizeRules(const FilterOptions& options);
     // Writes the section's size rules into `options`, the rest left alone.
     void takeSizeRules(FilterOptions& options) const;
+    // The same for the learned rule, in its section after the size rules.
+    void showLearnedRule(const FilterOptions& options);
+    void takeLearnedRule(FilterOptions& options) const;
 
     QTreeWidget* LVRules;
     QPushButton* BAdd;
@@ -51,10 +54,15 @@ public:
     QSpinBox* SELargerKB;
     QCheckBox* CBSmaller;
     QSpinBox* SESmallerBytes;
+    QGroupBox* GBLearned;
+    QCheckBox* CBLearned;
+    QSpinBox* SELearnedScore;
 
 private:
     // The size rules' section, its controls after the original's in the tab order.
     QGroupBox* makeSizeSection();
+    // The learned rule's section, after the size rules.
+    QGroupBox* makeLearnedSection();
     // Takes the current position: the selected row, or 0 without a selection.
     void takePosition();
     void selectRow(int row);
@@ -72,8 +80,8 @@ std::string ruleDisplayText(const RejectionRule& rule);
 // not saved here.
 bool runRulesDialog(RuleList& rules, QWidget* owner = nullptr);
 
-// The same on the rules of `filters`, with the size rules of its options
-// shown; on OK they become the options' size rules.
+// The same on the rules of `filters`, with the size rules and the learned
+// rule of its options shown; on OK they become the options' own.
 bool runRulesDialog(FilterSet& filters, QWidget* owner = nullptr);
 
 }  // namespace postvane

@@ -24,6 +24,7 @@
 #include "core/filters/reason_text.h"
 #include "core/session/account_extensions.h"
 #include "core/session/display_texts.h"
+#include "core/session/learned_cells.h"
 #include "core/text/message_text.h"
 #include "core/text/text_table.h"
 #include "gui/platform/control_helpers.h"
@@ -183,6 +184,7 @@ void TFMain::FormCreate() {
     ShowToolbar(true);
     ShowStatusbar(true);
     ShowWhyColumn(true);
+    ShowScoreColumn(false);
     SetFullRowSelect(LVMsg);
     SetMenuHelpContext(MainMenu1, kHelpContextMain);
     SetMenuHelpContext(PopupMenu1, kHelpContextMain);
@@ -212,7 +214,9 @@ void TFMain::FormActivate() {
     ReportUnknownSettings();
     FillAccountSelector();
     session_->loadFilters();
+    OpenLearnedStore();
     ShowWhyColumn(session_->extensions().flag(kWindowGroup, kWhyColumnKey, true));
+    ShowScoreColumn(session_->extensions().flag(kWindowGroup, kScoreColumnKey, false));
     UpdateFilterLabel();
     if (session_->settings().showAboutAtStart) About1Click();
     StartBackgroundWatch();
@@ -325,12 +329,12 @@ void TFMain::saveExtensionsAfterChange() {
 void TFMain::UpdateCommandState(bool connected) {
     Connect1->setEnabled(!connected);
     for (QAction* item : {CloseConnection1, ViewEmail1, ViewHeaders1, RemoveEmail,
-                          MarkUnmarkforDelete1, ApplyFilterstoCurrentMessages1}) {
+                          MarkUnmarkforDelete1, ApplyFilterstoCurrentMessages1, Junk1, NotJunk1}) {
         item->setEnabled(connected);
     }
     OpenConnection1->setEnabled(!connected);
     for (QAction* item : {CloseConnection2, ViewMessage1, POPViewHeaders, MarkUnmarkfordelete2,
-                          Removemarkedmessages1}) {
+                          Removemarkedmessages1, PopupJunk, PopupNotJunk}) {
         item->setEnabled(connected);
     }
     BConnect->setEnabled(!connected);
@@ -404,7 +408,7 @@ void TFMain::ShowSummaryRow(const MessageSummary& summary, QTreeWidgetItem* row)
     row->setText(kColumnSubject, decodeText(shownSubject(summary)));
     // A message no listing of the account has shown stands out until the
     // next one; a marked one's Delete cell is bold whether new or not.
-    for (int column = kColumnDelete; column <= kColumnWhy; ++column) {
+    for (int column = kColumnDelete; column <= kColumnScore; ++column) {
         QFont font = LVMsg->font();
         font.setBold(summary.isNew || (column == kColumnDelete && marked));
         row->setFont(column, font);
@@ -414,6 +418,12 @@ void TFMain::ShowSummaryRow(const MessageSummary& summary, QTreeWidgetItem* row)
     const QString why = decodeText(reasonText(summary));
     row->setText(kColumnWhy, why);
     for (int column = kColumnDelete; column <= kColumnWhy; ++column) row->setToolTip(column, why);
+    // The score says in its own tip what weighed most, whether it decided
+    // the mark or not.
+    row->setText(kColumnScore, decodeText(learnedScoreCellText(summary)));
+    row->setTextAlignment(kColumnScore, Qt::AlignRight | Qt::AlignVCenter);
+    const std::string scoreTip = learnedScoreText(summary);
+    row->setToolTip(kColumnScore, scoreTip.empty() ? why : decodeText(scoreTip));
 }
 
 void TFMain::ShowToolbar(bool show) {
@@ -425,6 +435,11 @@ void TFMain::ShowToolbar(bool show) {
 void TFMain::ShowWhyColumn(bool show) {
     ViewWhyColumn1->setChecked(show);
     LVMsg->setColumnHidden(kColumnWhy, !show);
+}
+
+void TFMain::ShowScoreColumn(bool show) {
+    ViewScoreColumn1->setChecked(show);
+    LVMsg->setColumnHidden(kColumnScore, !show);
 }
 
 void TFMain::ShowStatusbar(bool show) {

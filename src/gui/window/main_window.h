@@ -11,6 +11,7 @@
 
 #include "core/session/mail_session.h"
 #include "core/session/operation_host.h"
+#include "core/session/removal_lessons.h"
 #include "core/settings/window_placement.h"
 #include "core/text/text_entries.h"
 
@@ -50,24 +51,29 @@ inline constexpr int kKeyDelete = 46;
 inline constexpr int kKeyKeypadPlus = 107;
 inline constexpr int kKeyKeypadMinus = 109;
 
-// Indexes of the message list's columns; the reason comes after the original's five.
+// Indexes of the message list's columns; the reason and the learned score
+// come after the original's five.
 enum MessageColumn {
     kColumnDelete,
     kColumnFrom,
     kColumnSize,
     kColumnDate,
     kColumnSubject,
-    kColumnWhy
+    kColumnWhy,
+    kColumnScore
 };
 
-// The columns' widths at a first start, in pixels; the reason's after the
-// original's.
-inline constexpr int kDefaultColumnWidths[] = {43, 160, 70, 100, 500, 300};
+// The columns' widths at a first start, in pixels; the reason's and the
+// score's after the original's.
+inline constexpr int kDefaultColumnWidths[] = {43, 160, 70, 100, 500, 300, 50};
 inline constexpr std::size_t kColumnCount = std::size(kDefaultColumnWidths);
 
 // The key in the store's kWindowGroup that says whether the Why column is
 // shown (it is unless the key says otherwise).
 inline constexpr std::string_view kWhyColumnKey = "why-column";
+// The key in kWindowGroup that says whether the Score column is shown (it is
+// not unless the key says so).
+inline constexpr std::string_view kScoreColumnKey = "score-column";
 
 // What the program was started with.
 struct StartOptions {
@@ -138,6 +144,8 @@ public:
     void ShowStatusbar(bool show);
     // Shows or hides the Why column and checks its View menu item to match.
     void ShowWhyColumn(bool show);
+    // Shows or hides the Score column and checks its View menu item to match.
+    void ShowScoreColumn(bool show);
 
     // The size, position and column widths the window has now (see
     // RememberPlacement for what a maximised window or a hidden column gives).
@@ -171,10 +179,18 @@ public:
     void ViewStatusbar1Click();
     // Switches the Why column and keeps the choice in the extension store.
     void ViewWhyColumn1Click();
+    // Switches the Score column and keeps the choice in the extension store.
+    void ViewScoreColumn1Click();
     // Taking back the removals of this connection, and the record of the
     // deletions.
     void UndoRemovals1Click();
     void DeletionLog1Click();
+    // Teaching the learned score: the selected messages (or, without a
+    // selection, the focused one) as junk or as not junk.
+    void Junk1Click();
+    void NotJunk1Click();
+    void PopupJunkClick();
+    void PopupNotJunkClick();
     // The list's keys by code (kKeyDelete, ...). Returns whether the key was
     // one of them; other keys are left to the list.
     bool LVMsgKeyDown(int key);
@@ -245,6 +261,9 @@ private:
     QAction* DefineRules1;
     QAction* NUndoRemovals;
     QAction* UndoRemovals1;
+    QAction* NLearning;
+    QAction* Junk1;
+    QAction* NotJunk1;
     QMenu* Setup1;
     QAction* Options1;
     QAction* N8;
@@ -260,6 +279,7 @@ private:
     QAction* About1;
     QMenu* View1;
     QAction* ViewWhyColumn1;
+    QAction* ViewScoreColumn1;
 
     QMenu* PopupMenu1;
     QAction* OpenConnection1;
@@ -270,6 +290,9 @@ private:
     QAction* N1;
     QAction* MarkUnmarkfordelete2;
     QAction* Removemarkedmessages1;
+    QAction* NPopupLearning;
+    QAction* PopupJunk;
+    QAction* PopupNotJunk;
 
     QMenu* PopupFilter;
     QAction* PopupEnableFilter;
@@ -290,6 +313,8 @@ private:
     void buildToolbar();
     void buildMessageList();
     void buildMenus();
+    // Junk and Not Junk in the Edit menu.
+    void buildTeachingItems();
     void buildPopupMenus();
     void connectHandlers();
     // Draws the buttons' glyphs in the colours of the current palette.
@@ -347,6 +372,27 @@ private:
     void FitColumnsToFirstListing();
     // The summary a row shows, or null.
     MessageSummary* summaryOf(QTreeWidgetItem* row) const;
+    // The summaries the message commands act on: the selected rows, else
+    // the focused one; in list order.
+    std::vector<MessageSummary*> chosenSummaries() const;
+
+    // Learning from the user. OpenLearnedStore opens the store for the run
+    // when there is one, and tells, once, when it had to set a damaged one
+    // aside or cannot open it. Teach teaches `summaries` in one teaching and shows what it
+    // did (ShowTeaching): the status bar's note, the new scores of the
+    // listed messages, or the one box about a store that cannot be written.
+    void OpenLearnedStore();
+    // Opens the store for teaching unless it is open so; makes it when there
+    // is none. Returns whether it can be written.
+    bool OpenLearnedStoreForWriting();
+    void TeachChosen(Teaching teaching);
+    void Teach(const std::vector<MessageSummary*>& summaries, Teaching teaching);
+    void ShowTeaching(const TeachOutcome& outcome, Teaching teaching);
+    // Scores every listed message again with the model as it is now; the
+    // marks stay as they were judged.
+    void RescoreList();
+    // Tells the learned store's trouble in a box, the first time only.
+    void ShowLearnedTrouble(const std::string& text);
 
     // The display of one operation, known to the window while it lives so
     // that a close request or the end of the session can reach its Cancel.
@@ -426,6 +472,12 @@ private:
     WindowPlacement restoredPlacement_;
     bool columnsRemembered_ = false;
     bool columnsFitted_ = false;
+    // The removals of the open connection, taught as junk once its QUIT
+    // made them real.
+    RemovalLessons removals_;
+    // A box has told that the learned store was set aside or cannot be
+    // written: the run goes on without a second one.
+    bool learnedTroubleShown_ = false;
 };
 
 }  // namespace postvane

@@ -53,6 +53,8 @@ TFMain::RunningOperation TFMain::makeOperationHost() {
 
 void TFMain::ShowDisconnected() {
     if (watch_) watch_->userConnectionClosed();
+    // What was not taught by now was never made real.
+    removals_.forget();
     StatusBar1->clearMessage();
     session_->messages().clearList();
     LVMsg->clear();
@@ -66,8 +68,10 @@ void TFMain::DropConnection() {
 }
 
 void TFMain::DeleteMarked() {
+    removals_.noteMarked(session_->messages());
     const DeletionOutcome outcome = session_->deleteMarked(*makeOperationHost());
     // A cancelled or failed deletion has dropped the connection.
+    removals_.noteDeletion(outcome);
     if (outcome.cancelled || outcome.dropped) {
         ShowDisconnected();
     } else {

@@ -123,9 +123,9 @@ void TFMain::buildMessageList() {
     LVMsg->setSelectionMode(QAbstractItemView::ExtendedSelection);
     LVMsg->setEditTriggers(QAbstractItemView::NoEditTriggers);
     LVMsg->setContextMenuPolicy(Qt::CustomContextMenu);
-    LVMsg->setHeaderLabels(
-        {"Delete", "From:", "Size", "Date", "Subject", uiText(OwnText::WhyColumn)});
-    for (int column = kColumnDelete; column <= kColumnWhy; ++column) {
+    LVMsg->setHeaderLabels({"Delete", "From:", "Size", "Date", "Subject",
+                            uiText(OwnText::WhyColumn), uiText(OwnText::ScoreColumn)});
+    for (int column = kColumnDelete; column <= kColumnScore; ++column) {
         LVMsg->setColumnWidth(column, kDefaultColumnWidths[column]);
     }
     LVMsg->header()->setStretchLastSection(false);
@@ -179,6 +179,7 @@ void TFMain::buildMenus() {
     addSeparator(Edit1, NUndoRemovals, "NUndoRemovals");
     item(Edit1, UndoRemovals1, "UndoRemovals1", ownText(OwnText::UndoRemovalsItem),
          Qt::CTRL | Qt::Key_Z);
+    buildTeachingItems();
 
     menu(Setup1, "Setup1", "&Options");
     item(Setup1, Options1, "Options1", "&Preferences", Qt::CTRL | Qt::Key_O);
@@ -201,7 +202,26 @@ void TFMain::buildMenus() {
     menu(View1, "View1", ownText(OwnText::ViewMenu));
     item(View1, ViewWhyColumn1, "ViewWhyColumn1", ownText(OwnText::WhyColumnItem));
     ViewWhyColumn1->setCheckable(true);
+    item(View1, ViewScoreColumn1, "ViewScoreColumn1", ownText(OwnText::ScoreColumnItem));
+    ViewScoreColumn1->setCheckable(true);
     buildPopupMenus();
+}
+
+// Teaching goes between the filters and Undo Removals, which stays last.
+void TFMain::buildTeachingItems() {
+    auto itemBefore = [this](QAction* before, QAction*& action, const char* name,
+                             const char* caption, const QKeySequence& shortcut) {
+        action = new QAction(caption, Edit1);
+        action->setObjectName(name);
+        action->setShortcut(shortcut);
+        Edit1->insertAction(before, action);
+        addAction(action);
+    };
+    NLearning = Edit1->insertSeparator(NUndoRemovals);
+    NLearning->setObjectName("NLearning");
+    itemBefore(NUndoRemovals, Junk1, "Junk1", ownText(OwnText::JunkItem), Qt::CTRL | Qt::Key_J);
+    itemBefore(NUndoRemovals, NotJunk1, "NotJunk1", ownText(OwnText::NotJunkItem),
+               Qt::CTRL | Qt::SHIFT | Qt::Key_J);
 }
 
 // The pop-up menus show the same shortcuts; the main menu's items own them.
@@ -228,6 +248,10 @@ void TFMain::buildPopupMenus() {
               Qt::Key_F4);
     popupItem(PopupMenu1, Removemarkedmessages1, "Removemarkedmessages1", "&Remove marked messages",
               Qt::Key_F8);
+    addSeparator(PopupMenu1, NPopupLearning, "NPopupLearning");
+    popupItem(PopupMenu1, PopupJunk, "PopupJunk", ownText(OwnText::JunkItem), Qt::CTRL | Qt::Key_J);
+    popupItem(PopupMenu1, PopupNotJunk, "PopupNotJunk", ownText(OwnText::NotJunkItem),
+              Qt::CTRL | Qt::SHIFT | Qt::Key_J);
 
     PopupFilter = new QMenu(this);
     PopupFilter->setObjectName("PopupFilter");
@@ -270,6 +294,7 @@ void TFMain::connectHandlers() {
     onToggle(ViewToolbar1, &TFMain::ViewToolbar1Click);
     onToggle(ViewStatusbar1, &TFMain::ViewStatusbar1Click);
     onToggle(ViewWhyColumn1, &TFMain::ViewWhyColumn1Click);
+    onToggle(ViewScoreColumn1, &TFMain::ViewScoreColumn1Click);
     on(Contents1, &TFMain::Contents1Click);
     on(HelponHelp1, &TFMain::HelponHelp1Click);
     on(ProgramHomepage1, &TFMain::ProgramHomepage1Click);
@@ -282,6 +307,10 @@ void TFMain::connectHandlers() {
     on(POPViewHeaders, &TFMain::POPViewHeadersClick);
     on(MarkUnmarkfordelete2, &TFMain::MarkUnmarkfordelete2Click);
     on(Removemarkedmessages1, &TFMain::Removemarkedmessages1Click);
+    on(Junk1, &TFMain::Junk1Click);
+    on(NotJunk1, &TFMain::NotJunk1Click);
+    on(PopupJunk, &TFMain::PopupJunkClick);
+    on(PopupNotJunk, &TFMain::PopupNotJunkClick);
 
     on(PopupEnableFilter, &TFMain::PopupEnableFilterClick);
     on(PopupFriendly, &TFMain::PopupFriendlyClick);

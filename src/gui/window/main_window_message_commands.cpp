@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <utility>
+#include <vector>
 
 #include "core/filters/filter_evaluation.h"
 #include "core/filters/sender_match.h"
@@ -23,9 +24,12 @@ namespace {
 // Text buffer of the mark-by-sender prompts.
 constexpr std::size_t kSenderTextBufferSize = 200;
 
-void switchMark(MessageSummary& summary) {
-    setMarkByHand(summary, summary.mark == DeletionMark::Unmarked ? DeletionMark::MarkedForDeletion
-                                                                  : DeletionMark::Unmarked);
+// Switches the summary's mark by hand; returns whether that took a mark
+// away, which teaches the message as not junk.
+bool switchMark(MessageSummary& summary) {
+    const bool wasMarked = summary.mark != DeletionMark::Unmarked;
+    setMarkByHand(summary, wasMarked ? DeletionMark::Unmarked : DeletionMark::MarkedForDeletion);
+    return wasMarked;
 }
 
 }  // namespace
@@ -67,21 +71,23 @@ void TFMain::ViewHeaders() {
 }
 
 void TFMain::MarkUnmark() {
+    std::vector<MessageSummary*> unmarked;
     if (!LVMsg->selectedItems().isEmpty()) {
         for (int index = 0; index < LVMsg->topLevelItemCount(); ++index) {
             QTreeWidgetItem* row = LVMsg->topLevelItem(index);
             MessageSummary* summary = session_->messages().itemAt(index);
             if (!row->isSelected() || summary == nullptr) continue;
-            switchMark(*summary);
+            if (switchMark(*summary)) unmarked.push_back(summary);
             ShowSummaryRow(*summary, row);
         }
-        return;
+    } else {
+        QTreeWidgetItem* row = LVMsg->currentItem();
+        if (MessageSummary* summary = summaryOf(row)) {
+            if (switchMark(*summary)) unmarked.push_back(summary);
+            ShowSummaryRow(*summary, row);
+        }
     }
-    QTreeWidgetItem* row = LVMsg->currentItem();
-    if (MessageSummary* summary = summaryOf(row)) {
-        switchMark(*summary);
-        ShowSummaryRow(*summary, row);
-    }
+    Teach(unmarked, Teaching::Good);
 }
 
 void TFMain::RemoveMarked() {
@@ -108,16 +114,27 @@ void TFMain::MarkBySender(bool mark) {
                                                 kHelpContextMain, text, kSenderTextBufferSize);
     if (!confirmed) return;
     const DeletionMark newMark = mark ? DeletionMark::MarkedForDeletion : DeletionMark::Unmarked;
-    if (markBySender(session_->messages(), text, newMark) > 0) RefreshMessageList();
+    std::vector<MessageSummary*> wereMarked;
+    for (MessageSummary& summary : session_->messages()) {
+        if (summary.mark != DeletionMark::Unmarked) wereMarked.push_back(&summary);
+    }
+    if (markBySender(session_->messages(), text, newMark) == 0) return;
+    RefreshMessageList();
+    std::vector<MessageSummary*> unmarked;
+    for (MessageSummary* summary : wereMarked) {
+        if (summary->mark == DeletionMark::Unmarked) unmarked.push_back(summary);
+    }
+    Teach(unmarked, Teaching::Good);
 }
 
 void TFMain::SwitchFocusedRowAndMoveOn() {
     QTreeWidgetItem* row = LVMsg->currentItem();
     MessageSummary* summary = summaryOf(row);
     if (summary == nullptr) return;
-    switchMark(*summary);
+    const bool unmarked = switchMark(*summary);
     row->setSelected(false);
     ShowSummaryRow(*summary, row);
+    if (unmarked) Teach({summary}, Teaching::Good);
     const int next = LVMsg->indexOfTopLevelItem(row) + 1;
     if (next < LVMsg->topLevelItemCount()) {
         QTreeWidgetItem* nextRow = LVMsg->topLevelItem(next);

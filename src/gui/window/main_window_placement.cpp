@@ -27,6 +27,19 @@ bool seenOnAScreen(const QRect& frame) {
     return false;
 }
 
+// The placement the store holds. Widths stored before the Score column
+// existed are one short: they are taken up, and Score starts at its default.
+WindowPlacement storedPlacement(const ExtensionStore& store) {
+    WindowPlacement stored = readWindowPlacement(store, kColumnCount);
+    if (stored.columnWidths.empty()) {
+        stored.columnWidths = readWindowPlacement(store, kColumnScore).columnWidths;
+        if (!stored.columnWidths.empty()) {
+            stored.columnWidths.push_back(kDefaultColumnWidths[kColumnScore]);
+        }
+    }
+    return stored;
+}
+
 }  // namespace
 
 WindowPlacement TFMain::CurrentPlacement() const {
@@ -55,7 +68,7 @@ WindowPlacement TFMain::CurrentPlacement() const {
 }
 
 void TFMain::RestorePlacement() {
-    const WindowPlacement stored = readWindowPlacement(session_->extensions(), kColumnCount);
+    const WindowPlacement stored = storedPlacement(session_->extensions());
     if (stored.width && stored.height) {
         QSize size(*stored.width, *stored.height);
         if (const QScreen* shownOn = screen()) {
@@ -101,8 +114,10 @@ void TFMain::FitColumnsToFirstListing() {
     LVMsg->setColumnWidth(kColumnDelete,
                           std::max(LVMsg->columnWidth(kColumnDelete), contentWidth(kColumnDelete)));
     ColumnRoom room;
+    // A shown Score column sits after Why and needs its room as well.
     room.others = LVMsg->columnWidth(kColumnDelete) + LVMsg->columnWidth(kColumnFrom) +
-                  LVMsg->columnWidth(kColumnSize);
+                  LVMsg->columnWidth(kColumnSize) +
+                  (LVMsg->isColumnHidden(kColumnScore) ? 0 : LVMsg->columnWidth(kColumnScore));
     room.date = LVMsg->columnWidth(kColumnDate);
     room.subject = LVMsg->columnWidth(kColumnSubject);
     room.why = LVMsg->columnWidth(kColumnWhy);

@@ -19,6 +19,11 @@ namespace postvane {
 void TFMain::QuitAndReport() {
     const bool pending = session_->deletionsPending();
     const SessionQuit ended = session_->quit(*makeOperationHost());
+    // The server has deleted what it accepted only when it accepted QUIT.
+    if (ended.accepted && removals_.pending() > 0) OpenLearnedStoreForWriting();
+    ShowTeaching(
+        removals_.teachAfterQuit(ended, session_->learner(), session_->context().clock()()),
+        Teaching::Junk);
     if (!ended.accepted && pending) {
         showMessage(kStyleInformation, textEntry(Text::Title), ownText(OwnText::DeletionsNotMade));
     }
@@ -32,6 +37,8 @@ void TFMain::UndoRemovals() {
     if (!session_->canUndoRemovals()) return;
     const std::optional<UndoOutcome> undone = session_->undoRemovals(*makeOperationHost());
     if (!undone) return;
+    // Restored or not, the server deletes none of the removals taken back.
+    removals_.forget();
     switch (undone->result) {
         case UndoResult::Restored:
             break;

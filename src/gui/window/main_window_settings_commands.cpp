@@ -43,6 +43,13 @@ void TFMain::ViewWhyColumn1Click() {
     saveExtensionsAfterChange();
 }
 
+void TFMain::ViewScoreColumn1Click() {
+    const bool show = !ViewScoreColumn1->isChecked();
+    ShowScoreColumn(show);
+    session_->extensions().setFlag(kWindowGroup, kScoreColumnKey, show);
+    saveExtensionsAfterChange();
+}
+
 void TFMain::EnableDisableFilters() {
     const FilterOptions before = session_->filters().options;
     if (!runFilterSwitches(session_->filters(), textEntry(Text::EnableFiltersCaption),

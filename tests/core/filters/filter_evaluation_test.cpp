@@ -403,6 +403,7 @@ TEST(EvaluateFilters, TheReasonNeverDisagreesWithTheMark) {
                         EXPECT_EQ(summary.mark, U) << what;
                         break;
                     case MarkCause::BySender:
+                    case MarkCause::Learned:  // no learned model here
                         ADD_FAILURE() << what;
                         break;
                 }

@@ -316,5 +316,40 @@ TEST(RulesDialogSizeRules, ShowsTheOptionsAndOnlyOkTakesThem) {
     }
 }
 
+// The learned rule: off at first with the limit of 90, below the size
+// rules and after them in the tab order; its box enabled only while the rule
+// is on; OK takes it, Cancel leaves the options as they were.
+TEST(RulesDialogLearnedRule, IsOffAt90AfterTheSizeRulesAndOnlyOkTakesIt) {
+    EXPECT_EQ(FilterOptions{}.markLearned, (SizeRule{false, 90}));
+    for (bool ok : {true, false}) {
+        FilterSet filters = newFilterSet();
+        DialogScript script;
+        script.onNextDialog([ok](QDialog& dialog) {
+            TFRules& form = formOf<TFRules>(dialog);
+            EXPECT_FALSE(form.CBLearned->isChecked());
+            EXPECT_FALSE(form.SELearnedScore->isEnabled());
+            EXPECT_EQ(form.SELearnedScore->value(), 90);
+            EXPECT_EQ(form.SELearnedScore->minimum(), 1);
+            EXPECT_EQ(form.SELearnedScore->maximum(), 100);
+            EXPECT_GT(form.GBLearned->geometry().top(), form.GBSize->geometry().bottom());
+            QWidget* next = form.SESmallerBytes->nextInFocusChain();
+            // The spin box's own edit is part of it.
+            while (next != nullptr && (!(next->focusPolicy() & Qt::TabFocus) ||
+                                       form.SESmallerBytes->isAncestorOf(next))) {
+                next = next->nextInFocusChain();
+            }
+            EXPECT_EQ(next, form.CBLearned);
+            clickIndicator(form.CBLearned);
+            EXPECT_TRUE(form.SELearnedScore->isEnabled());
+            form.SELearnedScore->setValue(75);
+            click(ok ? form.BOk : form.BCancel);
+        });
+        EXPECT_EQ(runRulesDialog(filters), ok);
+        EXPECT_EQ(filters.options.markLearned, (ok ? SizeRule{true, 75} : SizeRule{false, 90}));
+        // The size rules are not touched by the learned one.
+        EXPECT_EQ(filters.options.markLarger, FilterOptions{}.markLarger);
+    }
+}
+
 }  // namespace
 }  // namespace postvane

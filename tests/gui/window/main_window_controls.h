@@ -57,6 +57,9 @@ struct MainWindowControls {
           DefineRules1(window.DefineRules1),
           NUndoRemovals(window.NUndoRemovals),
           UndoRemovals1(window.UndoRemovals1),
+          NLearning(window.NLearning),
+          Junk1(window.Junk1),
+          NotJunk1(window.NotJunk1),
           Setup1(window.Setup1),
           Options1(window.Options1),
           N8(window.N8),
@@ -72,6 +75,7 @@ struct MainWindowControls {
           About1(window.About1),
           View1(window.View1),
           ViewWhyColumn1(window.ViewWhyColumn1),
+          ViewScoreColumn1(window.ViewScoreColumn1),
           PopupMenu1(window.PopupMenu1),
           OpenConnection1(window.OpenConnection1),
           CloseConnection2(window.CloseConnection2),
@@ -81,6 +85,9 @@ struct MainWindowControls {
           N1(window.N1),
           MarkUnmarkfordelete2(window.MarkUnmarkfordelete2),
           Removemarkedmessages1(window.Removemarkedmessages1),
+          NPopupLearning(window.NPopupLearning),
+          PopupJunk(window.PopupJunk),
+          PopupNotJunk(window.PopupNotJunk),
           PopupFilter(window.PopupFilter),
           PopupEnableFilter(window.PopupEnableFilter),
           PopupFriendly(window.PopupFriendly),
@@ -120,6 +127,9 @@ struct MainWindowControls {
     QAction* const DefineRules1;
     QAction* const NUndoRemovals;
     QAction* const UndoRemovals1;
+    QAction* const NLearning;
+    QAction* const Junk1;
+    QAction* const NotJunk1;
     QMenu* const Setup1;
     QAction* const Options1;
     QAction* const N8;
@@ -135,6 +145,7 @@ struct MainWindowControls {
     QAction* const About1;
     QMenu* const View1;
     QAction* const ViewWhyColumn1;
+    QAction* const ViewScoreColumn1;
     QMenu* const PopupMenu1;
     QAction* const OpenConnection1;
     QAction* const CloseConnection2;
@@ -144,6 +155,9 @@ struct MainWindowControls {
     QAction* const N1;
     QAction* const MarkUnmarkfordelete2;
     QAction* const Removemarkedmessages1;
+    QAction* const NPopupLearning;
+    QAction* const PopupJunk;
+    QAction* const PopupNotJunk;
     QMenu* const PopupFilter;
     QAction* const PopupEnableFilter;
     QAction* const PopupFriendly;

@@ -77,7 +77,7 @@ TEST_F(PlacementTest, SizePositionAndColumnWidthsComeBackAtTheNextStart) {
     EXPECT_EQ(saved.x, position.x());
     EXPECT_EQ(saved.y, position.y());
     // The hidden Why column keeps its width for when it is shown again.
-    EXPECT_EQ(saved.columnWidths, (std::vector<int>{43, 222, 70, 100, 500, 300}));
+    EXPECT_EQ(saved.columnWidths, (std::vector<int>{43, 222, 70, 100, 500, 300, 50}));
     EXPECT_NE(test::readFileBytes(storePath()).find("why-column=false"), std::string::npos);
 
     auto window = start();
@@ -124,8 +124,10 @@ TEST_F(PlacementTest, TheFirstListingFitsDateAndWhyAndTheWidthsAreKept) {
         EXPECT_EQ(rows->horizontalScrollBar()->maximum(), 0);
         EXPECT_LT(rows->columnWidth(kColumnSubject), kDefaultColumnWidths[kColumnSubject]);
         test::saveScreenshot(*window, "TFMain-first-listing");
+        // The Score column is hidden: it keeps its width for when it is shown.
         for (int column = 0; column < static_cast<int>(kColumnCount); ++column) {
-            fittedWidths.push_back(rows->columnWidth(column));
+            fittedWidths.push_back(rows->isColumnHidden(column) ? kDefaultColumnWidths[column]
+                                                                : rows->columnWidth(column));
         }
         // Nothing cut: sized to their contents, Delete, Date and Why grow no more.
         for (int column : {kColumnDelete, kColumnDate, kColumnWhy}) {

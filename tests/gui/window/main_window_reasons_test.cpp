@@ -59,7 +59,7 @@ TEST_F(MainReasonsTest, TheWhyColumnAndTheRowsToolTipGiveTheReasonOfEachMark) {
     writeFilters(sampleFilters());
     auto window = start();
     connect(*window, 4);
-    EXPECT_EQ(controlsOf(window).LVMsg->columnCount(), 6);
+    EXPECT_EQ(controlsOf(window).LVMsg->columnCount(), 7);
     EXPECT_EQ(controlsOf(window).LVMsg->headerItem()->text(kColumnWhy), "Why");
     EXPECT_FALSE(controlsOf(window).LVMsg->isColumnHidden(kColumnWhy));
     const std::vector<std::string> reasons = {"friendly domain friend.example",

@@ -8,8 +8,9 @@ namespace {
 TEST_F(MainWindowTest, LayoutMenusAndTheirShortcuts) {
     writeAccounts({"pop.example.com"});
     auto window = start();
-    // The original's five columns come first, as they were; the reason follows.
-    EXPECT_EQ(controlsOf(window).LVMsg->columnCount(), 6);
+    // The original's five columns come first, as they were; the reason and
+    // the learned score follow.
+    EXPECT_EQ(controlsOf(window).LVMsg->columnCount(), 7);
     const int widths[] = {43, 160, 70, 100, 500};
     const char* captions[] = {"Delete", "From:", "Size", "Date", "Subject"};
     for (int column = 0; column < 5; ++column) {
@@ -53,7 +54,7 @@ TEST_F(MainWindowTest, LayoutMenusAndTheirShortcuts) {
         EXPECT_EQ(item.action->shortcut(), item.shortcut) << item.caption;
     }
     EXPECT_EQ(controlsOf(window).Setup1->title(), "&Options");
-    EXPECT_EQ(controlsOf(window).PopupMenu1->actions().size(), 8);
+    EXPECT_EQ(controlsOf(window).PopupMenu1->actions().size(), 11);
     EXPECT_EQ(controlsOf(window).PopupFilter->actions().size(), 4);
     EXPECT_EQ(helpContextOf(controlsOf(window).Removemarkedmessages1), kHelpContextMain);
     EXPECT_EQ(helpContextOf(controlsOf(window).PopupRules), kHelpContextMain);

@@ -1,0 +1,23 @@
+#include "core/session/learned_cells.h"
+
+#include "core/filters/reason_text.h"
+
+namespace postvane {
+
+std::string learnedScoreCellText(const MessageSummary& summary) {
+    return summary.learned ? std::to_string(summary.learned->score) : std::string();
+}
+
+std::string learnedScoreText(const MessageSummary& summary) {
+    if (!summary.learned) return {};
+    // Worded by the reason's own text, so that the two never read apart.
+    MarkReason reason = reasonOf(MarkCause::Learned);
+    reason.limit = summary.learned->score;
+    for (const std::string& part : summary.learned->reasons) {
+        if (!reason.text.empty()) reason.text += ", ";
+        reason.text += part;
+    }
+    return reasonText(reason);
+}
+
+}  // namespace postvane
