@@ -1,8 +1,6 @@
 #include "core/learn/lesson.h"
 
-#include <openssl/evp.h>
-
-#include <array>
+#include <glib.h>
 
 #include "core/learn/header_fields.h"
 #include "core/learn/header_tokens.h"
@@ -11,18 +9,15 @@
 namespace postvane {
 namespace {
 
+// GLib's digest, since GLib is linked already and OpenSSL is opened only
+// for a secured connection.
 std::string digestKey(std::string_view block) {
-    std::array<unsigned char, EVP_MAX_MD_SIZE> digest{};
-    unsigned int length = 0;
-    EVP_Digest(block.data(), block.size(), digest.data(), &length, EVP_sha256(), nullptr);
-    constexpr std::string_view kHex = "0123456789abcdef";
-    constexpr unsigned kNibble = 4;
-    constexpr unsigned kLowNibble = 0xF;
+    gchar* hex = g_compute_checksum_for_data(G_CHECKSUM_SHA256,
+                                             reinterpret_cast<const guchar*>(block.data()),
+                                             block.size());
     std::string key = "sha256:";
-    for (unsigned int at = 0; at < length; ++at) {
-        key += kHex[digest[at] >> kNibble];
-        key += kHex[digest[at] & kLowNibble];
-    }
+    key += hex;
+    g_free(hex);
     return key;
 }
 
