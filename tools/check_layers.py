@@ -21,7 +21,7 @@ QT_HEADER = re.compile(r'^(Q[A-Za-z]+|Qt[A-Za-z]*/.*|q[a-z]+\.h)$')
 # it. The run context (the waits' cancel flag, limit and idle routine) sits
 # below the mail layer and the desktop's keyring and password command, which
 # all wait; it needs the headers layer only for the type of its clock.
-CORE_ORDER = ['text', 'settings', 'headers', 'filters', 'run', 'mail', 'desktop', 'session']
+CORE_ORDER = ['text', 'settings', 'headers', 'filters', 'run', 'mail', 'desktop', 'oauth', 'session']
 
 # What each top folder may not include: project folders, and whether Qt is barred.
 FORBIDDEN = {

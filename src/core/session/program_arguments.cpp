@@ -20,6 +20,7 @@ enum class OptionId {
     Preview,
     DeleteMarked,
     ListAccounts,
+    Authorize,
     Tsv,
     Explain,
     Decode,
@@ -36,7 +37,7 @@ struct KnownOption {
     bool takesValue;
 };
 
-constexpr std::array<KnownOption, 16> kOptions = {{
+constexpr std::array<KnownOption, 17> kOptions = {{
     {"--config-dir", OptionId::ConfigDir, true},
     {"--account", OptionId::Account, true},
     {"--list", OptionId::List, false},
@@ -45,6 +46,7 @@ constexpr std::array<KnownOption, 16> kOptions = {{
     {"--preview", OptionId::Preview, true},
     {"--delete-marked", OptionId::DeleteMarked, false},
     {"--list-accounts", OptionId::ListAccounts, false},
+    {"--authorize", OptionId::Authorize, false},
     {"--tsv", OptionId::Tsv, false},
     {"--explain", OptionId::Explain, false},
     {"--decode", OptionId::Decode, false},
@@ -113,6 +115,8 @@ std::optional<CommandAction> actionOf(OptionId id) {
             return CommandAction::DeleteMarked;
         case OptionId::ListAccounts:
             return CommandAction::ListAccounts;
+        case OptionId::Authorize:
+            return CommandAction::Authorize;
         case OptionId::Help:
             return CommandAction::Help;
         case OptionId::Version:

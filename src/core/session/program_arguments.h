@@ -23,6 +23,7 @@ enum class CommandAction {
     Preview,
     DeleteMarked,
     ListAccounts,
+    Authorize,  // --authorize: sign the account in at its OAuth provider
     Help,
     Version,
 };
@@ -79,7 +80,7 @@ enum class ProgramModes {
 //
 // In the command-line mode options are written "--name value" or
 // "--name=value". Exactly one of --list, --new, --headers N, --preview N,
-// --delete-marked, --list-accounts, --help and --version is required;
+// --delete-marked, --list-accounts, --authorize, --help and --version is required;
 // --list-accounts, --help and --version stand alone (--config-dir aside). --tsv and --explain go
 // only with --list or --new, --decode only with those (where it counts with --tsv: the table
 // is decoded anyway) and --preview, --dry-run only with --delete-marked. N is a decimal message
