@@ -2,12 +2,15 @@
 
 #include <chrono>
 #include <ctime>
+#include <functional>
+#include <string_view>
 
 #include "core/desktop/obtained_secret.h"
 #include "core/mail/access_tokens.h"
 #include "core/mail/net_context.h"
 #include "core/oauth/http_post.h"
 #include "core/settings/accounts_file.h"
+#include "core/text/attempt.h"
 
 namespace postvane {
 
@@ -40,6 +43,18 @@ enum class TokenNeed {
 // forgets the held token.
 ObtainedSecret obtainAccessToken(NetContext& context, const Account& account, TokenNeed need,
                                  const HttpTransport& transport);
+
+// Where obtainAccessToken finds and keeps the account's refresh token: the
+// keyring (keyringRefreshTokens), or the tests' own.
+struct RefreshTokens {
+    std::function<ObtainedSecret()> lookUp;
+    std::function<Attempt(std::string_view)> store;
+};
+RefreshTokens keyringRefreshTokens(const RunContext& context, const Account& account);
+
+// obtainAccessToken with the refresh token from `tokens`.
+ObtainedSecret obtainAccessToken(NetContext& context, const Account& account, TokenNeed need,
+                                 const HttpTransport& transport, const RefreshTokens& tokens);
 
 // obtainAccessToken with curlTransport(context), its requests noted to
 // `note` (when set).

@@ -48,6 +48,8 @@ enum class OAuthText : int {
     NotOAuthAccount,
     NoWayToAuthorize,
     TokenRequestLine,
+    TokenName,
+    SignInAgainBox,
     Count,
 };
 

@@ -46,7 +46,8 @@ ObtainedSecret refusedSecret(const Account& account, SecretSource source) {
         case SecretSource::Command:
             return unsendable(fixed(OwnText::FixCommandOutput, OwnText::UnsendableCommandSecret));
         case SecretSource::OAuth:
-            return unsendable(oauthText(OAuthText::UnsendableToken, {unsendableText("")}));
+            return unsendable(oauthText(OAuthText::UnsendableToken,
+                                        {unsendableText(oauthText(OAuthText::TokenName))}));
         case SecretSource::Stored:
             break;
     }
