@@ -43,6 +43,10 @@ RedirectRequest readRequestLine(std::string_view line) {
     if (!version.starts_with(kVersionPrefix) || version.size() != kVersionPrefix.size() + 1)
         return malformed();
     if (!target.starts_with('/')) return malformed();
+    // A browser escapes what it sends; a bare control byte is no redirect.
+    for (const char byte : target) {
+        if (static_cast<unsigned char>(byte) < 0x21 || byte == 0x7f) return malformed();
+    }
     RedirectRequest request;
     request.read = RequestRead::Complete;
     const std::size_t question = target.find('?');

@@ -25,6 +25,7 @@ TEST(RedirectRequest, ReadsTheRequestLineOfEachKindOfRequest) {
         {"GET / HTTP/2.0\r\n\r\n", RequestRead::Malformed, ""},
         {"GET / HTTP/1.1 x\r\n\r\n", RequestRead::Malformed, ""},
         {"GET /\r\n\r\n", RequestRead::Malformed, ""},
+        {"GET /?code=a\rb HTTP/1.1\r\n\r\n", RequestRead::Malformed, ""},
         {"\x16\x03\x01\x02", RequestRead::Malformed, ""},  // a TLS hello to a plain listener
     };
     for (const auto& [bytes, read, path] : kCases) {

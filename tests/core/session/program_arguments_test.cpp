@@ -50,6 +50,8 @@ const std::vector<AcceptedCase> kAccepted = {
      false,
      false,
      kDefaultTimeoutSeconds},
+    {words({"--authorize", "--account", "Work", "--timeout", "30", "--verbose"}),
+     CommandAction::Authorize, {}, "Work", 0, false, true, 30},
     {words({"--preview=2147483647"}),
      CommandAction::Preview,
      {},
@@ -165,6 +167,10 @@ const std::vector<RefusedCase> kRefused = {
     {words({"--delete-marked", "--dry-run", "--dry-run"}), "given twice"},
     {words({"--delete-marked", "--dry-run=yes"}), "takes no value"},
     {words({"--help", "--dry-run"}), "--help stands alone"},
+    {words({"--authorize", "--list"}), "only one of"},
+    {words({"--authorize", "--tsv"}), "--tsv goes only with --list"},
+    {words({"--authorize", "--dry-run"}), "--dry-run goes only with --delete-marked"},
+    {words({"--authorize=google"}), "takes no value"},
 };
 
 // --new is an action of its own that takes the modifiers of --list.
