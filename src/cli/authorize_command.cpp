@@ -49,7 +49,8 @@ std::string startBrowser(const std::string& commandTemplate, std::string_view ad
     const std::vector<std::string> arguments = browserArguments(commandTemplate, address);
     if (arguments.empty()) return "no browser command";
     std::vector<char*> argv;
-    for (const std::string& argument : arguments) argv.push_back(const_cast<char*>(argument.c_str()));
+    for (const std::string& argument : arguments)
+        argv.push_back(const_cast<char*>(argument.c_str()));
     argv.push_back(nullptr);
     const int error = posix_spawnp(&started, argv[0], nullptr, nullptr, argv.data(), environ);
     return error == 0 ? std::string() : std::string(std::strerror(error));
@@ -57,9 +58,8 @@ std::string startBrowser(const std::string& commandTemplate, std::string_view ad
 
 void showDeviceCode(std::ostream& out, const DeviceAuthorization& authorization) {
     if (authorization.verificationUriComplete.empty()) {
-        out << oauthText(OAuthText::DevicePrompt,
-                         {terminalSafeText(authorization.verificationUri),
-                          terminalSafeText(authorization.userCode)});
+        out << oauthText(OAuthText::DevicePrompt, {terminalSafeText(authorization.verificationUri),
+                                                   terminalSafeText(authorization.userCode)});
     } else {
         out << oauthText(OAuthText::DevicePromptComplete,
                          {terminalSafeText(authorization.verificationUriComplete),
@@ -76,7 +76,9 @@ std::optional<TokenReply> signIn(NetContext& context, const OAuthClient& client,
     if (!client.endpoints.device.empty()) {
         return authorizeOnDevice(
             client, transport,
-            [&out](const DeviceAuthorization& authorization) { showDeviceCode(out, authorization); },
+            [&out](const DeviceAuthorization& authorization) {
+                showDeviceCode(out, authorization);
+            },
             runPollingClock(context));
     }
     const char* browser = std::getenv("BROWSER");
@@ -112,7 +114,8 @@ ExitStatus runAuthorize(NetContext& context, const Account& account, std::ostrea
         });
     const std::optional<TokenReply> reply =
         signIn(context, clientOf(account.oauth), account, transport, out);
-    if (!reply) return fail(err, ExitStatus::SettingsProblem, oauthText(OAuthText::NoWayToAuthorize));
+    if (!reply)
+        return fail(err, ExitStatus::SettingsProblem, oauthText(OAuthText::NoWayToAuthorize));
     if (!reply->grant) return fail(err, statusOf(reply->error), reply->failure);
     const Attempt kept = keepAuthorization(context, account, *reply->grant);
     if (!kept.succeeded()) return fail(err, ExitStatus::SecretUnavailable, kept.reason());

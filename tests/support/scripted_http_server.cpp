@@ -34,9 +34,9 @@ struct Channel {
     bool write(std::string_view bytes) const {
         while (!bytes.empty()) {
             const long sent =
-                ssl != nullptr ? SSL_write(ssl, bytes.data(), static_cast<int>(bytes.size()))
-                               : static_cast<long>(send(descriptor, bytes.data(), bytes.size(),
-                                                        MSG_NOSIGNAL));
+                ssl != nullptr
+                    ? SSL_write(ssl, bytes.data(), static_cast<int>(bytes.size()))
+                    : static_cast<long>(send(descriptor, bytes.data(), bytes.size(), MSG_NOSIGNAL));
             if (sent <= 0) return false;
             bytes.remove_prefix(static_cast<std::size_t>(sent));
         }
@@ -91,8 +91,7 @@ ScriptedHttpServer::Reply ScriptedHttpServer::answer(int status, std::string bod
     return raw(std::move(response));
 }
 
-ScriptedHttpServer::ScriptedHttpServer(std::vector<Reply> replies)
-    : replies_(std::move(replies)) {
+ScriptedHttpServer::ScriptedHttpServer(std::vector<Reply> replies) : replies_(std::move(replies)) {
     // A client that stops reading a flood must not end the test process.
     signal(SIGPIPE, SIG_IGN);
     listener_ = openLoopbackListener(kBacklog, port_);
@@ -105,8 +104,7 @@ ScriptedHttpServer::ScriptedHttpServer(std::vector<Reply> replies,
                                        const std::string& keyFile)
     : replies_(std::move(replies)) {
     tls_ = SSL_CTX_new(TLS_server_method());
-    if (tls_ == nullptr ||
-        SSL_CTX_use_certificate_chain_file(tls_, certificateFile.c_str()) != 1 ||
+    if (tls_ == nullptr || SSL_CTX_use_certificate_chain_file(tls_, certificateFile.c_str()) != 1 ||
         SSL_CTX_use_PrivateKey_file(tls_, keyFile.c_str(), SSL_FILETYPE_PEM) != 1) {
         throw std::runtime_error("the test server's certificate could not be loaded");
     }
@@ -129,8 +127,8 @@ ScriptedHttpServer::~ScriptedHttpServer() {
 }
 
 std::string ScriptedHttpServer::url(const std::string& path) const {
-    return std::string(tls_ != nullptr ? "https" : "http") + "://127.0.0.1:" +
-           std::to_string(port_) + path;
+    return std::string(tls_ != nullptr ? "https" : "http") +
+           "://127.0.0.1:" + std::to_string(port_) + path;
 }
 
 std::vector<std::string> ScriptedHttpServer::requests() const {
@@ -179,7 +177,8 @@ void ScriptedHttpServer::serve(int connection) {
             channel.write("HTTP/1.1 200 OK\r\nContent-Type: application/json\r\nContent-Length: " +
                           std::to_string(reply.floodBytes) + "\r\n\r\n");
             const std::string chunk(kFloodChunk, '{');
-            for (std::size_t sent = 0; sent < reply.floodBytes && !stopping_; sent += chunk.size()) {
+            for (std::size_t sent = 0; sent < reply.floodBytes && !stopping_;
+                 sent += chunk.size()) {
                 if (!channel.write(chunk)) break;
             }
             break;

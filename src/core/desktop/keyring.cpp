@@ -283,8 +283,8 @@ Attempt storeKeyringSecret(const RunContext& context, std::string_view host,
                            std::chrono::milliseconds timeLimit) {
     const std::string label =
         std::string(kItemLabelPrefix) + std::string(userName) + '@' + std::string(host);
-    return storeKeyringItem(context, {kKeyringServiceValue, host, userName, account}, label,
-                            secret, timeLimit);
+    return storeKeyringItem(context, {kKeyringServiceValue, host, userName, account}, label, secret,
+                            timeLimit);
 }
 
 ObtainedSecret lookUpKeyringItem(const RunContext& context, const KeyringItem& item,

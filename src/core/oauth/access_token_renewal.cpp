@@ -68,7 +68,8 @@ ObtainedSecret obtainAccessToken(NetContext& context, const Account& account, To
     held.forget(account.id);
     ObtainedSecret refresh = tokens.lookUp();
     if (!refresh.secret) return refresh;
-    const TokenReply reply = refreshAccessToken(transport, clientOf(account.oauth), *refresh.secret);
+    const TokenReply reply =
+        refreshAccessToken(transport, clientOf(account.oauth), *refresh.secret);
     if (!reply.grant) return renewalFailure(reply);
     // A provider that rotates its refresh tokens takes only the new one
     // next time; one that cannot be kept leaves the old in place, which the

@@ -43,8 +43,7 @@ TokenReply authorizeInBrowser(const RunContext& context, const OAuthClient& clie
                               std::string_view loginHint, const BrowserOpener& openBrowser,
                               const HttpTransport& transport, std::chrono::milliseconds timeLimit) {
     if (client.endpoints.authorization.empty()) {
-        return failedWith(TokenError::Refused,
-                          oauthText(OAuthText::NoEndpoint, {"authorization"}));
+        return failedWith(TokenError::Refused, oauthText(OAuthText::NoEndpoint, {"authorization"}));
     }
     std::string failure;
     std::optional<RedirectListener> listener = RedirectListener::open(failure);

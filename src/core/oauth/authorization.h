@@ -5,11 +5,11 @@
 #include <string>
 #include <string_view>
 
+#include "core/desktop/obtained_secret.h"
 #include "core/mail/net_context.h"
 #include "core/oauth/device_flow.h"
 #include "core/oauth/http_post.h"
 #include "core/oauth/provider_presets.h"
-#include "core/desktop/obtained_secret.h"
 #include "core/oauth/redirect_listener.h"
 #include "core/oauth/token_reply.h"
 #include "core/settings/accounts_file.h"

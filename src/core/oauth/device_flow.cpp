@@ -35,8 +35,7 @@ PollingClock runPollingClock(const RunContext& context) {
 }
 
 TokenReply pollUntilAuthorized(const DeviceAuthorization& authorization,
-                               const std::function<TokenReply()>& poll,
-                               const PollingClock& clock) {
+                               const std::function<TokenReply()>& poll, const PollingClock& clock) {
     const auto expiry = clock.now() + authorization.expiresIn;
     std::chrono::seconds interval = authorization.interval;
     for (;;) {

@@ -26,7 +26,6 @@ PollingClock runPollingClock(const RunContext& context);
 // before a grant it ends as ExpiredToken without another poll; a cancelled
 // sleep ends it as Cancelled.
 TokenReply pollUntilAuthorized(const DeviceAuthorization& authorization,
-                               const std::function<TokenReply()>& poll,
-                               const PollingClock& clock);
+                               const std::function<TokenReply()>& poll, const PollingClock& clock);
 
 }  // namespace postvane

@@ -9,8 +9,7 @@ constexpr std::string_view kHexDigits = "0123456789ABCDEF";
 
 bool staysAsItIs(unsigned char byte) {
     return (byte >= 'A' && byte <= 'Z') || (byte >= 'a' && byte <= 'z') ||
-           (byte >= '0' && byte <= '9') || byte == '-' || byte == '.' || byte == '_' ||
-           byte == '~';
+           (byte >= '0' && byte <= '9') || byte == '-' || byte == '.' || byte == '_' || byte == '~';
 }
 
 std::optional<int> hexValue(char digit) {

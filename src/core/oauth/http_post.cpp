@@ -131,8 +131,8 @@ HttpAnswer postForm(const RunContext& context, const HttpPost& post) {
         curl_slist_append(nullptr, "Accept: application/json"));
     const std::string form = formText(post.fields);
     Body body;
-    const int wait = context.waitTimeoutSeconds() > 0 ? context.waitTimeoutSeconds()
-                                                      : kDefaultTokenWaitSeconds;
+    const int wait =
+        context.waitTimeoutSeconds() > 0 ? context.waitTimeoutSeconds() : kDefaultTokenWaitSeconds;
     configure(easy.get(), post, form, headers.get(), body, wait);
     const std::optional<CURLcode> code = perform(context, easy.get());
     if (!code) return ended(HttpEnd::Cancelled);

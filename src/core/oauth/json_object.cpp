@@ -32,8 +32,8 @@ std::optional<std::int64_t> JsonObject::integer(std::string_view name) const {
 std::optional<JsonObject> parseJsonObject(std::string_view text) {
     JsonParser* parser = json_parser_new();
     GError* error = nullptr;
-    const bool parsed = json_parser_load_from_data(parser, text.data(),
-                                                   static_cast<gssize>(text.size()), &error) != FALSE;
+    const bool parsed = json_parser_load_from_data(
+                            parser, text.data(), static_cast<gssize>(text.size()), &error) != FALSE;
     if (error != nullptr) g_error_free(error);
     std::optional<JsonObject> result;
     JsonNode* root = parsed ? json_parser_get_root(parser) : nullptr;

@@ -44,8 +44,7 @@ std::string base64UrlText(std::span<const unsigned char> bytes) {
 
 std::string pkceChallenge(std::string_view verifier) {
     std::array<unsigned char, SHA256_DIGEST_LENGTH> digest{};
-    SHA256(reinterpret_cast<const unsigned char*>(verifier.data()), verifier.size(),
-           digest.data());
+    SHA256(reinterpret_cast<const unsigned char*>(verifier.data()), verifier.size(), digest.data());
     return base64UrlText(digest);
 }
 

@@ -10,8 +10,8 @@ namespace {
 
 constexpr std::array<ProviderPreset, 3> kPresets = {{
     {OAuthProvider::Google, "Google", "https://accounts.google.com/o/oauth2/v2/auth",
-     "https://oauth2.googleapis.com/token", "", "https://mail.google.com/",
-     "pop3s://pop.gmail.com", true},
+     "https://oauth2.googleapis.com/token", "", "https://mail.google.com/", "pop3s://pop.gmail.com",
+     true},
     {OAuthProvider::Microsoft, "Microsoft",
      "https://login.microsoftonline.com/common/oauth2/v2.0/authorize",
      "https://login.microsoftonline.com/common/oauth2/v2.0/token",
@@ -60,10 +60,9 @@ OAuthClient clientOf(const OAuthSettings& settings) {
 std::string oauthSettingsProblem(const OAuthSettings& settings) {
     if (settings.clientId.empty()) return oauthText(OAuthText::NoClientId);
     const OAuthEndpoints endpoints = endpointsOf(settings);
-    for (std::string problem :
-         {endpointProblem("authorization", endpoints.authorization, true),
-          endpointProblem("token", endpoints.token, true),
-          endpointProblem("device authorization", endpoints.device, false)}) {
+    for (std::string problem : {endpointProblem("authorization", endpoints.authorization, true),
+                                endpointProblem("token", endpoints.token, true),
+                                endpointProblem("device authorization", endpoints.device, false)}) {
         if (!problem.empty()) return problem;
     }
     return {};

@@ -83,8 +83,8 @@ std::optional<RedirectResult> judge(const RedirectRequest& request, std::string_
 // answer. `done` is set when the peer is finished with (answered or gone).
 std::optional<RedirectResult> readPeer(Peer& peer, std::string_view state, bool& done) {
     std::array<char, 2048> chunk{};
-    const std::size_t room = kMaxRedirectRequestBytes - std::min(peer.bytes.size(),
-                                                                 kMaxRedirectRequestBytes);
+    const std::size_t room =
+        kMaxRedirectRequestBytes - std::min(peer.bytes.size(), kMaxRedirectRequestBytes);
     const ssize_t got = recv(peer.descriptor, chunk.data(), std::min(room + 1, chunk.size()), 0);
     if (got <= 0) {
         done = got == 0 || (errno != EAGAIN && errno != EWOULDBLOCK && errno != EINTR);
@@ -204,7 +204,8 @@ RedirectResult RedirectListener::waitForAnswer(const RunContext& context, std::s
             if (done) peers.erase(peers.begin() + static_cast<std::ptrdiff_t>(index));
         }
         if (!result && room && (watched.back().revents & POLLIN) != 0) {
-            const int accepted = accept4(descriptor_, nullptr, nullptr, SOCK_CLOEXEC | SOCK_NONBLOCK);
+            const int accepted =
+                accept4(descriptor_, nullptr, nullptr, SOCK_CLOEXEC | SOCK_NONBLOCK);
             if (accepted >= 0) peers.push_back({accepted, moment, {}});
         }
     }

@@ -25,8 +25,8 @@ enum class RequestRead {
 
 struct RedirectRequest {
     RequestRead read = RequestRead::Incomplete;
-    std::string path;    // the target before "?", not decoded
-    FormFields query;    // the target's query, decoded
+    std::string path;  // the target before "?", not decoded
+    FormFields query;  // the target's query, decoded
 };
 
 // What the bytes received so far (`bytes`) hold. Complete and Malformed are

@@ -71,11 +71,11 @@ std::optional<Reply> unsuccessful(const HttpAnswer& answer, const std::optional<
             if (name == *error) kind = known;
         }
         const std::string* description = json->string("error_description");
-        return failedWith<Reply>(
-            kind, description != nullptr
-                      ? oauthText(OAuthText::EndpointErrorDescribed,
-                                  {shownText(*error), shownText(*description)})
-                      : oauthText(OAuthText::EndpointError, {shownText(*error)}));
+        return failedWith<Reply>(kind,
+                                 description != nullptr
+                                     ? oauthText(OAuthText::EndpointErrorDescribed,
+                                                 {shownText(*error), shownText(*description)})
+                                     : oauthText(OAuthText::EndpointError, {shownText(*error)}));
     }
     if (answer.status != kStatusOk) {
         return failedWith<Reply>(TokenError::Refused,
@@ -134,8 +134,7 @@ DeviceReply readDeviceReply(const HttpAnswer& answer) {
     if (!interval) interval = kDefaultPollInterval.count();
     if (!withinRange(expiresIn, kMaxDeviceCodeLifetime) ||
         !withinRange(interval, kMaxPollInterval)) {
-        return failedWith<DeviceReply>(TokenError::BadAnswer,
-                                       oauthText(OAuthText::AbsurdInterval));
+        return failedWith<DeviceReply>(TokenError::BadAnswer, oauthText(OAuthText::AbsurdInterval));
     }
     DeviceAuthorization authorization;
     authorization.deviceCode = *deviceCode;

@@ -54,7 +54,7 @@ TokenReply readTokenReply(const HttpAnswer& answer);
 struct DeviceAuthorization {
     std::string deviceCode;
     std::string userCode;
-    std::string verificationUri;  // verification_uri (Google: verification_url)
+    std::string verificationUri;          // verification_uri (Google: verification_url)
     std::string verificationUriComplete;  // empty when not sent
     std::chrono::seconds expiresIn{0};
     std::chrono::seconds interval{0};  // kDefaultPollInterval when not sent

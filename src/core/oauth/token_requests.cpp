@@ -70,10 +70,11 @@ DeviceReply requestDeviceAuthorization(const HttpTransport& transport, const OAu
 
 TokenReply pollDeviceToken(const HttpTransport& transport, const OAuthClient& client,
                            std::string_view deviceCode) {
-    const FormFields fields = clientFields(client, {
-                                                       {"grant_type", std::string(kDeviceCodeGrantType)},
-                                                       {"device_code", std::string(deviceCode)},
-                                                   });
+    const FormFields fields =
+        clientFields(client, {
+                                 {"grant_type", std::string(kDeviceCodeGrantType)},
+                                 {"device_code", std::string(deviceCode)},
+                             });
     return readTokenReply(transport({client.endpoints.token, fields}));
 }
 

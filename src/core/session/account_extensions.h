@@ -23,9 +23,9 @@ namespace postvane {
 void readAccountExtensions(const ExtensionStore& store, ItemList<Account>& accounts);
 
 // Writes `account`'s sign-in method, `secret` and `oauth` (setSecretSettings,
-// setOAuthSettings, each when it differs from the store's) into its own group; Automatic removes the key,
-// so that an account that never left it has no entry, and an account with
-// `unknownSignIn` leaves the key as it is.
+// setOAuthSettings, each when it differs from the store's) into its own group; Automatic removes
+// the key, so that an account that never left it has no entry, and an account with `unknownSignIn`
+// leaves the key as it is.
 void writeAccountExtension(ExtensionStore& store, const Account& account);
 
 // Moves the groups of user name and host to the accounts' own groups
@@ -44,8 +44,8 @@ struct UnknownSetting {
 };
 
 // The unknown values of `account` (its unknownSignIn, its secret's
-// unknownSource and its OAuth settings' unknownProvider), in that order, each named with the group of `store` it is
-// read from; empty when it has none.
+// unknownSource and its OAuth settings' unknownProvider), in that order, each named with the group
+// of `store` it is read from; empty when it has none.
 std::vector<UnknownSetting> unknownSettings(const ExtensionStore& store, const Account& account);
 
 // One line for the user about `setting` of the store at `path`:

@@ -14,9 +14,10 @@ ObtainedSecret obtainSignInSecret(NetContext& context, const Account& account, T
         // Its refusal words the user name or host as every source does.
         return obtainAccountSecret(context, account);
     }
-    ObtainedSecret token = obtainAccessToken(context, account, need, [&sink](std::string_view text) {
-        notifyProgress(sink, ProgressState::TokenRequest, text);
-    });
+    ObtainedSecret token =
+        obtainAccessToken(context, account, need, [&sink](std::string_view text) {
+            notifyProgress(sink, ProgressState::TokenRequest, text);
+        });
     if (token.secret && !fitsInCommandLine(*token.secret)) {
         ObtainedSecret refused;
         refused.unsendable = true;

@@ -37,7 +37,6 @@ OAuthSettings oauthSettingsFor(const ExtensionStore& store, const Account& accou
 // remove their keys, and so does Other with nothing typed, so that an account
 // that never used them adds nothing to the store. With `unknownProvider` the
 // provider key is left as it is.
-void setOAuthSettings(ExtensionStore& store, const Account& account,
-                      const OAuthSettings& settings);
+void setOAuthSettings(ExtensionStore& store, const Account& account, const OAuthSettings& settings);
 
 }  // namespace postvane

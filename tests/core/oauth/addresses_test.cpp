@@ -59,8 +59,7 @@ TEST(AuthorizationAddress, CarriesEveryFieldOfTheCodeFlowWithPkce) {
     settings.provider = OAuthProvider::Other;
     settings.authorizationEndpoint = "https://id.example/auth?tenant=7";
     const std::string other = authorizationAddress(clientOf(settings), {"r", "s", "c", ""});
-    EXPECT_TRUE(other.starts_with("https://id.example/auth?tenant=7&response_type=code&"))
-        << other;
+    EXPECT_TRUE(other.starts_with("https://id.example/auth?tenant=7&response_type=code&")) << other;
     EXPECT_EQ(other.find("login_hint"), std::string::npos);
 }
 
@@ -83,7 +82,8 @@ TEST(EndpointAddress, OnlyHttpsOrPlainHttpToThisMachineIsAsked) {
         {"id.example/token", false},
         {"", false},
     };
-    for (const auto& [url, permitted] : kCases) EXPECT_EQ(isPermittedEndpoint(url), permitted) << url;
+    for (const auto& [url, permitted] : kCases)
+        EXPECT_EQ(isPermittedEndpoint(url), permitted) << url;
 }
 
 TEST(EndpointAddress, VerboseLineNamesHostPathAndGrantButNoSecret) {
@@ -91,7 +91,8 @@ TEST(EndpointAddress, VerboseLineNamesHostPathAndGrantButNoSecret) {
                            {{"grant_type", "refresh_token"},
                             {"refresh_token", "RT-SECRET"},
                             {"client_secret", "CS-SECRET"}}};
-    EXPECT_EQ(tokenRequestText(refresh), "POST login.example/common/token (grant_type=refresh_token)");
+    EXPECT_EQ(tokenRequestText(refresh),
+              "POST login.example/common/token (grant_type=refresh_token)");
     const HttpPost device{"https://login.example/devicecode", {{"client_id", "id"}}};
     EXPECT_EQ(tokenRequestText(device), "POST login.example/devicecode (device authorization)");
 }
@@ -114,7 +115,8 @@ TEST(ProviderPresets, SettingsProblemsAreNamedBeforeAnyRequest) {
     EXPECT_EQ(oauthSettingsProblem(settings), "");
     // A preset's endpoints are its own whatever was typed for Other.
     settings.provider = OAuthProvider::Microsoft;
-    EXPECT_EQ(endpointsOf(settings).token, "https://login.microsoftonline.com/common/oauth2/v2.0/token");
+    EXPECT_EQ(endpointsOf(settings).token,
+              "https://login.microsoftonline.com/common/oauth2/v2.0/token");
     EXPECT_EQ(endpointsOf(settings).device,
               "https://login.microsoftonline.com/common/oauth2/v2.0/devicecode");
     settings.provider = OAuthProvider::Google;

@@ -58,8 +58,7 @@ TEST(DeviceFlow, PendingGoesOnAndSlowDownLengthensTheIntervalForGood) {
                          errorReply(TokenError::SlowDown),
                          errorReply(TokenError::AuthorizationPending),
                          errorReply(TokenError::SlowDown), grantReply()}};
-    const TokenReply reply =
-        pollUntilAuthorized(authorization(), std::ref(polls), time.clock());
+    const TokenReply reply = pollUntilAuthorized(authorization(), std::ref(polls), time.clock());
     ASSERT_TRUE(reply.grant);
     EXPECT_EQ(reply.grant->accessToken, "AT");
     EXPECT_EQ(time.sleeps, (std::vector<seconds>{seconds{5}, seconds{5}, seconds{10}, seconds{10},
@@ -82,7 +81,8 @@ TEST(DeviceFlow, EndsOnEveryOtherAnswer) {
     for (const auto& [answered, ended] : kCases) {
         FakeClock time;
         ScriptedPolls polls{{errorReply(TokenError::AuthorizationPending), errorReply(answered)}};
-        const TokenReply reply = pollUntilAuthorized(authorization(), std::ref(polls), time.clock());
+        const TokenReply reply =
+            pollUntilAuthorized(authorization(), std::ref(polls), time.clock());
         EXPECT_FALSE(reply.grant);
         EXPECT_EQ(reply.error, ended) << static_cast<int>(answered);
         EXPECT_EQ(polls.polls, 2U);
@@ -117,13 +117,14 @@ TEST(DeviceFlow, RequestsCarryTheDeviceGrantAndTheClient) {
         HttpAnswer answer;
         answer.end = HttpEnd::Answered;
         answer.status = 200;
-        answer.body = posts.size() == 1
-                          ? R"({"device_code":"DC","user_code":"U","verification_uri":"v","expires_in":60,"interval":1})"
-                          : R"({"access_token":"AT","refresh_token":"RT","expires_in":60})";
+        answer.body =
+            posts.size() == 1
+                ? R"({"device_code":"DC","user_code":"U","verification_uri":"v","expires_in":60,"interval":1})"
+                : R"({"access_token":"AT","refresh_token":"RT","expires_in":60})";
         return answer;
     };
-    const OAuthClient client{{"", "https://id.example/token", "https://id.example/device", "mail"},
-                             "the-id", ""};
+    const OAuthClient client{
+        {"", "https://id.example/token", "https://id.example/device", "mail"}, "the-id", ""};
     const DeviceReply device = requestDeviceAuthorization(transport, client);
     ASSERT_TRUE(device.authorization) << device.failure;
     EXPECT_TRUE(pollDeviceToken(transport, client, "DC").grant);

@@ -81,7 +81,8 @@ TEST(HttpPost, CancelStopsARequestInFlight) {
 TEST(HttpPost, PlainHttpElsewhereAndUnreachableEndpoints) {
     RunContext context;
     // Refused before anything is sent: no name is even looked up.
-    EXPECT_EQ(postForm(context, refreshPost("http://oauth.example/token")).end, HttpEnd::BadAddress);
+    EXPECT_EQ(postForm(context, refreshPost("http://oauth.example/token")).end,
+              HttpEnd::BadAddress);
     EXPECT_EQ(postForm(context, refreshPost("file:///etc/passwd")).end, HttpEnd::BadAddress);
     // A port nothing listens on (the server's, once it is gone).
     std::string url;

@@ -11,8 +11,8 @@ namespace {
 // RFC 7636 appendix B: the octets behind the verifier, the verifier, and
 // its S256 challenge.
 constexpr std::array<unsigned char, 32> kAppendixBOctets = {
-    116, 24,  223, 180, 151, 153, 224, 37, 79, 250, 96,  125, 216, 173, 187, 186,
-    22,  212, 37,  77,  105, 214, 191, 240, 91, 88,  5,   88,  83,  132, 141, 121};
+    116, 24,  223, 180, 151, 153, 224, 37,  79, 250, 96, 125, 216, 173, 187, 186,
+    22,  212, 37,  77,  105, 214, 191, 240, 91, 88,  5,  88,  83,  132, 141, 121};
 constexpr std::string_view kAppendixBVerifier = "dBjftJeZ4CVP-mB92K27uhbUJU1p1r_wW1gFWFOEjXk";
 constexpr std::string_view kAppendixBChallenge = "E9Melhoa2OwvFrEMTJguCHaoeK1t8URWbuGJSstw-cM";
 
@@ -28,8 +28,13 @@ TEST(Pkce, Base64UrlHasNoPaddingAndTheUrlAlphabet) {
     };
     // RFC 4648's vectors for each remainder, and bytes that need "-" and "_".
     constexpr Case kCases[] = {
-        {"", ""},        {"f", "Zg"},         {"fo", "Zm8"},         {"foo", "Zm9v"},
-        {"foob", "Zm9vYg"}, {"\xfb\xff", "-_8"}, {"\xff\xff\xff", "____"},
+        {"", ""},
+        {"f", "Zg"},
+        {"fo", "Zm8"},
+        {"foo", "Zm9v"},
+        {"foob", "Zm9vYg"},
+        {"\xfb\xff", "-_8"},
+        {"\xff\xff\xff", "____"},
     };
     for (const auto& [bytes, text] : kCases) {
         const auto* data = reinterpret_cast<const unsigned char*>(bytes.data());

@@ -71,7 +71,8 @@ protected:
         std::thread browser([this, requests = std::move(requests)] {
             for (const std::string& request : requests) answers.push_back(answerOf(port, request));
         });
-        const RedirectResult result = listener->waitForAnswer(context, "S1", std::chrono::seconds{20});
+        const RedirectResult result =
+            listener->waitForAnswer(context, "S1", std::chrono::seconds{20});
         browser.join();
         return result;
     }
@@ -160,8 +161,9 @@ TEST_F(RedirectListenerTest, SilentConnectionsDoNotHoldTheRealOne) {
     std::thread browser([this] { answers.push_back(answerOf(port, get("/?code=c&state=S1"))); });
     // Each reading of the clock is a second later, so that the silent ones
     // run out of time and make room.
-    const RedirectResult result = listener->waitForAnswer(
-        context, "S1", std::chrono::hours{1}, [&moment] { return moment += std::chrono::seconds{1}; });
+    const RedirectResult result =
+        listener->waitForAnswer(context, "S1", std::chrono::hours{1},
+                                [&moment] { return moment += std::chrono::seconds{1}; });
     browser.join();
     for (const int descriptor : silent) close(descriptor);
     EXPECT_EQ(result.end, RedirectEnd::Code);

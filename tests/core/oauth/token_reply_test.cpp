@@ -18,9 +18,9 @@ HttpAnswer answered(long status, std::string body) {
 }
 
 TEST(TokenReply, GoodAnswerGivesTheGrant) {
-    const TokenReply reply = readTokenReply(answered(
-        200, R"({"access_token":"AT-SECRET-123","token_type":"Bearer","expires_in":3599,)"
-             R"("refresh_token":"RT-1","scope":["ignored"]})"));
+    const TokenReply reply = readTokenReply(
+        answered(200, R"({"access_token":"AT-SECRET-123","token_type":"Bearer","expires_in":3599,)"
+                      R"("refresh_token":"RT-1","scope":["ignored"]})"));
     ASSERT_TRUE(reply.grant) << reply.failure;
     EXPECT_EQ(reply.grant->accessToken, kToken);
     EXPECT_EQ(reply.grant->refreshToken, "RT-1");
@@ -44,7 +44,8 @@ TEST(TokenReply, EveryBadAnswerFailsWithItsReasonAndNoToken) {
         {200, "<html>proxy login</html>", TokenError::BadAnswer, "not a JSON object"},
         {200, "[1,2]", TokenError::BadAnswer, "not a JSON object"},
         {200, R"({"access_token":"AT-SECRET-123")", TokenError::BadAnswer, "not a JSON object"},
-        {200, R"({"token_type":"Bearer","expires_in":3600})", TokenError::BadAnswer, "no access_token"},
+        {200, R"({"token_type":"Bearer","expires_in":3600})", TokenError::BadAnswer,
+         "no access_token"},
         {200, R"({"access_token":"","expires_in":3600})", TokenError::BadAnswer, "no access_token"},
         {200, R"({"access_token":17,"expires_in":3600})", TokenError::BadAnswer, "no access_token"},
         {200, R"({"access_token":"AT-SECRET-123"})", TokenError::BadAnswer, "expires"},

@@ -68,8 +68,8 @@ TEST(SecretSource, ReadsOnlyTheExactNamesAndTakesAnythingElseAsStored) {
     ExtensionStore store;
     store.setText(accountGroup("bob", "other.example"), kSecretSourceKey, "keyring");
     EXPECT_EQ(secretSettingsFor(store, kBob).source, SecretSource::Stored);
-    for (SecretSource source :
-         {SecretSource::Stored, SecretSource::Keyring, SecretSource::Command, SecretSource::OAuth}) {
+    for (SecretSource source : {SecretSource::Stored, SecretSource::Keyring, SecretSource::Command,
+                                SecretSource::OAuth}) {
         EXPECT_EQ(parseSecretSource(secretSourceName(source)), source);
     }
 }
