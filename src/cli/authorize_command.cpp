@@ -49,6 +49,7 @@ std::string startBrowser(const std::string& commandTemplate, std::string_view ad
     const std::vector<std::string> arguments = browserArguments(commandTemplate, address);
     if (arguments.empty()) return "no browser command";
     std::vector<char*> argv;
+    argv.reserve(arguments.size() + 1);
     for (const std::string& argument : arguments)
         argv.push_back(const_cast<char*>(argument.c_str()));
     argv.push_back(nullptr);

@@ -82,7 +82,7 @@ void waitForEnd(int descriptor, int stopEvent) {
 
 }  // namespace
 
-ScriptedHttpServer::Reply ScriptedHttpServer::answer(int status, std::string body) {
+ScriptedHttpServer::Reply ScriptedHttpServer::answer(int status, const std::string& body) {
     std::string response = "HTTP/1.1 " + std::to_string(status) + " Scripted\r\n";
     response += "Content-Type: application/json\r\nConnection: close\r\nContent-Length: ";
     response += std::to_string(body.size());

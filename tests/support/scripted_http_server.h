@@ -28,7 +28,7 @@ public:
         std::size_t floodBytes = 0;
     };
     // A response with `status`, a JSON content type and `body`.
-    static Reply answer(int status, std::string body);
+    static Reply answer(int status, const std::string& body);
     // A response written out whole, head and all.
     static Reply raw(std::string response) { return {Reply::Kind::Answer, std::move(response), 0}; }
     static Reply silent() { return {Reply::Kind::Silent, {}, 0}; }

@@ -182,6 +182,7 @@ RedirectResult RedirectListener::waitForAnswer(const RunContext& context, std::s
             break;
         }
         std::vector<pollfd> watched;
+        watched.reserve(peers.size() + 1);
         for (const Peer& peer : peers) watched.push_back({peer.descriptor, POLLIN, 0});
         const bool room = peers.size() < static_cast<std::size_t>(kMaxRedirectConnections);
         if (room) watched.push_back({descriptor_, POLLIN, 0});

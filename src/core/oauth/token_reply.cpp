@@ -47,10 +47,10 @@ std::optional<std::int64_t> secondsOf(const JsonObject& object, std::string_view
 }
 
 template <typename Reply>
-Reply failedWith(TokenError error, std::string failure) {
+Reply failedWith(TokenError error, const std::string& failure) {
     Reply reply;
     reply.error = error;
-    reply.failure = std::move(failure);
+    reply.failure = failure;
     return reply;
 }
 

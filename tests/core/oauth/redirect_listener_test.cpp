@@ -71,8 +71,7 @@ protected:
         std::thread browser([this, requests = std::move(requests)] {
             for (const std::string& request : requests) answers.push_back(answerOf(port, request));
         });
-        const RedirectResult result =
-            listener->waitForAnswer(context, "S1", std::chrono::seconds{20});
+        RedirectResult result = listener->waitForAnswer(context, "S1", std::chrono::seconds{20});
         browser.join();
         return result;
     }
@@ -156,6 +155,7 @@ TEST_F(RedirectListenerTest, CancelEndsTheWait) {
 TEST_F(RedirectListenerTest, SilentConnectionsDoNotHoldTheRealOne) {
     // Speculative connections of a browser that never send a byte.
     std::vector<int> silent;
+    silent.reserve(kMaxRedirectConnections);
     for (int count = 0; count < kMaxRedirectConnections; ++count) silent.push_back(connectTo(port));
     auto moment = steady_clock::now();
     std::thread browser([this] { answers.push_back(answerOf(port, get("/?code=c&state=S1"))); });
