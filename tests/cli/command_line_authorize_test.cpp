@@ -42,7 +42,7 @@ protected:
     test::CliResult authorize(std::vector<std::string> environment = {}) {
         environment.push_back("DBUS_SESSION_BUS_ADDRESS=unix:path=" + noBus.file("bus"));
         environment.push_back("XDG_RUNTIME_DIR=" + noBus.path().string());
-        environment.push_back("DISPLAY=");
+        environment.emplace_back("DISPLAY=");
         test::CliProcess process(test::joined(settings.configArguments(),
                                               {"--authorize", "--verbose", "--timeout", "5"}),
                                  environment);
