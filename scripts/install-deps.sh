@@ -23,6 +23,8 @@ program_packages=(
   libsecret-1-dev
   # the learned score's store
   libsqlite3-dev
+  # OAuth 2 sign-in: HTTPS token requests and their JSON answers
+  libcurl4-openssl-dev libjson-glib-dev
   # run time: Qt's platform plugins (a window at all; libqt6gui6 only
   # recommends them), a font, and xdg-open for the links and the Deletion Log
   qt6-qpa-plugins fonts-dejavu-core xdg-utils

@@ -26,7 +26,7 @@ QT_HEADER = re.compile(r'^(Q[A-Za-z]+|Qt[A-Za-z]*/.*|q[a-z]+\.h)$')
 # score reads header blocks and is read by the filters. The background
 # checks (watch) drive whole sessions, so they sit on top.
 CORE_ORDER = ['libraries', 'text', 'settings', 'headers', 'learn', 'filters', 'run', 'mail', 'desktop',
-              'session', 'watch']
+              'oauth', 'session', 'watch']
 
 # What each top folder may not include: project folders, and whether Qt is barred.
 FORBIDDEN = {

@@ -8,6 +8,7 @@
 #include <utility>
 #include <vector>
 
+#include "cli/authorize_command.h"
 #include "cli/interrupt_signal.h"
 #include "cli/learn_command.h"
 #include "cli/message_table.h"
@@ -174,7 +175,11 @@ ExitStatus loginFailure(CommandRun& run, bool unreachable, const Outcome& outcom
 // The line for a secret that could not be had, or for one (or a user name)
 // that cannot be sent: not a refused login, since the server was never
 // asked.
-ExitStatus secretFailure(CommandRun& run, const std::string& failure, bool unsendable) {
+ExitStatus secretFailure(CommandRun& run, const std::string& failure, bool unsendable,
+                         bool signInAgain = false) {
+    // The provider has refused the sign-in itself, as a server refuses a
+    // password: a script tells it by the status of a refused login.
+    if (signInAgain) return run.fail(ExitStatus::LoginRefused, failure);
     if (unsendable) {
         return run.fail(ExitStatus::SecretUnavailable, ownText(OwnText::NothingSent, {failure}));
     }
@@ -263,7 +268,8 @@ std::optional<ExitStatus> listMessages(CommandRun& run, SeenRule rule = SeenRule
             noteListLimit(run);
             return std::nullopt;
         case ListResult::SecretUnavailable:
-            return secretFailure(run, run.listing.secretFailure, run.listing.secretUnsendable);
+            return secretFailure(run, run.listing.secretFailure, run.listing.secretUnsendable,
+                                 run.listing.signInAgain);
         case ListResult::ConnectFailed:
         case ListResult::LoginFailed:
             return loginFailure(run, run.listing.result == ListResult::ConnectFailed, run.listing);
@@ -373,7 +379,8 @@ ExitStatus runMessage(CommandRun& run, MessagePart part) {
         case FetchResult::Fetched:
             break;
         case FetchResult::SecretUnavailable:
-            return secretFailure(run, fetched->secretFailure, fetched->secretUnsendable);
+            return secretFailure(run, fetched->secretFailure, fetched->secretUnsendable,
+                                 fetched->signInAgain);
         case FetchResult::ConnectFailed:
         case FetchResult::LoginFailed:
             return loginFailure(run, fetched->result == FetchResult::ConnectFailed, *fetched);
@@ -536,6 +543,9 @@ ExitStatus runCommandLine(const CommandLineOptions& options, std::ostream& out, 
             return runDeleteMarked(run);
         case CommandAction::Watch:
             return runWatch(run.mail, options, out, err);
+        case CommandAction::Authorize:
+            return runAuthorize(run.mail.context(), *run.mail.account(), out, err,
+                                options.verbose ? &err : nullptr);
         default:
             return ExitStatus::BadCommandLine;
     }

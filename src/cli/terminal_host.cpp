@@ -4,6 +4,7 @@
 
 #include "cli/interrupt_signal.h"
 #include "cli/message_table.h"
+#include "core/oauth/oauth_texts.h"
 #include "core/session/operations.h"
 #include "core/text/own_texts.h"
 #include "core/text/text_table.h"
@@ -22,6 +23,9 @@ void TerminalHost::progressEvent(ProgressState state, std::string_view text, std
     }
     if (state == ProgressState::Pipelining) {
         printLine(ownText(OwnText::PipeliningLine, {text}));
+    }
+    if (state == ProgressState::TokenRequest) {
+        printLine(oauthText(OAuthText::TokenRequestLine, {text}));
     }
 }
 

@@ -201,7 +201,7 @@ TEST(CommandSecret, AnUnknownSourceIsASettingsProblemNamingKeyValueAndChoices) {
         EXPECT_EQ(result.err, "postvane: " + settings.directory() + "/postvane.ini: [account bob@" +
                                   peer.address() +
                                   "] secret-source = \"wallet\" is not a value of secret-source "
-                                  "(it takes stored, keyring or command)\n");
+                                  "(it takes stored, keyring, command or oauth)\n");
     }
     EXPECT_FALSE(peer.accepted());
 }

@@ -35,11 +35,15 @@ const SecretSchema* passwordSchema() {
 class Attributes {
 public:
     Attributes(std::string_view host, std::string_view userName, std::int16_t account)
+        : Attributes({kKeyringServiceValue, host, userName, account}) {}
+    explicit Attributes(const KeyringItem& item)
         : table_(g_hash_table_new_full(g_str_hash, g_str_equal, g_free, g_free)) {
-        add(kKeyringServiceAttribute, kKeyringServiceValue);
-        add(kKeyringHostAttribute, host);
-        add(kKeyringUserAttribute, userName);
-        if (account != kNoKeyringAccount) add(kKeyringAccountAttribute, std::to_string(account));
+        add(kKeyringServiceAttribute, item.service);
+        add(kKeyringHostAttribute, item.host);
+        add(kKeyringUserAttribute, item.userName);
+        if (item.account != kNoKeyringAccount) {
+            add(kKeyringAccountAttribute, std::to_string(item.account));
+        }
     }
     ~Attributes() { g_hash_table_unref(table_); }
     Attributes(const Attributes&) = delete;
@@ -160,7 +164,9 @@ ObtainedSecret lookupFailure(std::string text, bool cancelled = false) {
 // What the keyring's answer to a search holds: the first item's secret.
 ObtainedSecret secretOfFirstItem(GList* items, std::string_view host, std::string_view userName) {
     if (items == nullptr) {
-        return lookupFailure(ownText(OwnText::KeyringNoItem, {userName, host}));
+        ObtainedSecret none = lookupFailure(ownText(OwnText::KeyringNoItem, {userName, host}));
+        none.notFound = true;
+        return none;
     }
     const SecretLibrary& library = secretLibrary();
     auto* item = static_cast<SecretItem*>(items->data);
@@ -282,19 +288,35 @@ Attempt storeKeyringSecret(const RunContext& context, std::string_view host,
 Attempt storeKeyringSecret(const RunContext& context, std::string_view host,
                            std::string_view userName, std::int16_t account, std::string_view secret,
                            std::chrono::milliseconds timeLimit) {
+    const std::string label =
+        std::string(kItemLabelPrefix) + std::string(userName) + '@' + std::string(host);
+    return storeKeyringItem(context, {kKeyringServiceValue, host, userName, account}, label, secret,
+                            timeLimit);
+}
+
+ObtainedSecret lookUpKeyringItem(const RunContext& context, const KeyringItem& item,
+                                 std::chrono::milliseconds timeLimit) {
+    if (const std::string& failure = secretLibrary().failure; !failure.empty())
+        return lookupFailure(ownText(OwnText::KeyringUnreachable, {failure}));
+    Search found = searchItems(context, Attributes(item), false, timeLimit);
+    if (found.failure) return *found.failure;
+    return secretOfFirstItem(found.items, item.host, item.userName);
+}
+
+Attempt storeKeyringItem(const RunContext& context, const KeyringItem& item, std::string_view label,
+                         std::string_view secret, std::chrono::milliseconds timeLimit) {
     const SecretLibrary& library = secretLibrary();
     if (!library.failure.empty())
         return Attempt::failedBecause(ownText(OwnText::KeyringUnreachable, {library.failure}));
-    const Attributes attributes(host, userName, account);
-    const std::string label =
-        std::string(kItemLabelPrefix) + std::string(userName) + '@' + std::string(host);
+    const Attributes attributes(item);
+    const std::string shownLabel(label);
     const std::string text(secret);
     const CallOutcome outcome = runCall(
         context,
         [&](GCancellable* cancellable, GAsyncReadyCallback callback, gpointer data) {
             library.secret_password_storev(passwordSchema(), attributes.table(),
-                                           SECRET_COLLECTION_DEFAULT, label.c_str(), text.c_str(),
-                                           cancellable, callback, data);
+                                           SECRET_COLLECTION_DEFAULT, shownLabel.c_str(),
+                                           text.c_str(), cancellable, callback, data);
         },
         timeLimit);
     if (outcome.end == CallEnd::Cancelled) {
@@ -316,10 +338,15 @@ Attempt storeKeyringSecret(const RunContext& context, std::string_view host,
 Attempt removeKeyringSecret(const RunContext& context, std::string_view host,
                             std::string_view userName, std::int16_t account,
                             std::chrono::milliseconds timeLimit) {
+    return removeKeyringItem(context, {kKeyringServiceValue, host, userName, account}, timeLimit);
+}
+
+Attempt removeKeyringItem(const RunContext& context, const KeyringItem& item,
+                          std::chrono::milliseconds timeLimit) {
     const SecretLibrary& library = secretLibrary();
     if (!library.failure.empty())
         return Attempt::failedBecause(ownText(OwnText::KeyringUnreachable, {library.failure}));
-    const Attributes attributes(host, userName, account);
+    const Attributes attributes(item);
     const CallOutcome outcome = runCall(
         context,
         [&](GCancellable* cancellable, GAsyncReadyCallback callback, gpointer data) {

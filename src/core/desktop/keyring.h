@@ -80,4 +80,27 @@ Attempt removeKeyringSecret(const RunContext& context, std::string_view host,
                             std::string_view userName, std::int16_t account,
                             std::chrono::milliseconds timeLimit = kKeyringTimeLimit);
 
+// An item of another kind than a password: `service` names the kind, and
+// the item is matched by all four attributes (an account of
+// kNoKeyringAccount: none).
+struct KeyringItem {
+    std::string_view service;
+    std::string_view host;
+    std::string_view userName;
+    std::int16_t account = kNoKeyringAccount;
+};
+
+// The secret of the item with exactly these attributes (one final line end
+// taken off), failing as lookUpKeyringSecret does; no item is `notFound`.
+ObtainedSecret lookUpKeyringItem(const RunContext& context, const KeyringItem& item,
+                                 std::chrono::milliseconds timeLimit = kKeyringTimeLimit);
+// Stores `secret` as that item under `label`, replacing one with the same
+// attributes; fails as storeKeyringSecret does.
+Attempt storeKeyringItem(const RunContext& context, const KeyringItem& item, std::string_view label,
+                         std::string_view secret,
+                         std::chrono::milliseconds timeLimit = kKeyringTimeLimit);
+// Removes that item; none to remove is no failure.
+Attempt removeKeyringItem(const RunContext& context, const KeyringItem& item,
+                          std::chrono::milliseconds timeLimit = kKeyringTimeLimit);
+
 }  // namespace postvane

@@ -16,6 +16,11 @@ struct ObtainedSecret {
     // It was had, but it (or the user name it goes with) holds what cannot
     // be sent inside a command line; `failure` says which.
     bool unsendable = false;
+    // Where the secret is looked for there is none (no keyring item).
+    bool notFound = false;
+    // The provider refused the account's stored sign-in (an OAuth refresh
+    // token it no longer takes): only a new sign-in can mend it.
+    bool signInAgain = false;
     // Why there is no secret, in words for the user. Never holds the secret.
     std::string failure;
 };

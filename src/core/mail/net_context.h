@@ -4,6 +4,7 @@
 #include <string>
 #include <utility>
 
+#include "core/mail/access_tokens.h"
 #include "core/mail/host_cache.h"
 #include "core/run/run_context.h"
 
@@ -54,11 +55,15 @@ public:
     }
     StreamOpener* streamOpener() const { return streamOpener_; }
 
+    // The OAuth access tokens of the session's accounts, in memory only.
+    AccessTokens& accessTokens() { return accessTokens_; }
+
 private:
     HostCache hostCache_{kHostCacheCapacity};
     std::optional<std::string> resolverServers_;
     SocketObserver* socketObserver_ = nullptr;
     StreamOpener* streamOpener_ = nullptr;
+    AccessTokens accessTokens_;
 };
 
 }  // namespace postvane

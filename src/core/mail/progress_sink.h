@@ -22,6 +22,9 @@ enum class ProgressState : std::int32_t {
     // the window ("LIST and TOP of 1000 messages, up to 128 in flight"). Each
     // command's Sending comes as its reply is taken.
     Pipelining = 10,
+    // An OAuth 2 request to the provider's token or device endpoint; text:
+    // "POST <host>/<path> (grant_type=...)", never a token or a secret.
+    TokenRequest = 11,
 };
 
 // Where an operation wants its progress events. The operation creates one on

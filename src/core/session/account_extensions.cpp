@@ -3,6 +3,7 @@
 #include <optional>
 
 #include "core/settings/account_identity.h"
+#include "core/settings/oauth_store.h"
 #include "core/text/own_texts.h"
 
 namespace postvane {
@@ -16,6 +17,7 @@ void readAccountExtensions(const ExtensionStore& store, ItemList<Account>& accou
         account.signInMethod = method.value_or(SignInMethod::Automatic);
         account.unknownSignIn = text && !method ? text : std::nullopt;
         account.secret = secretSettingsFor(store, account);
+        account.oauth = oauthSettingsFor(store, account);
     }
 }
 
@@ -23,6 +25,8 @@ void writeAccountExtension(ExtensionStore& store, const Account& account) {
     // Writing only what changed leaves a value a newer program wrote alone.
     if (secretSettingsFor(store, account) != account.secret)
         setSecretSettings(store, account, account.secret);
+    if (oauthSettingsFor(store, account) != account.oauth)
+        setOAuthSettings(store, account, account.oauth);
     // Not ours to replace: the user has not chosen a method yet.
     if (account.unknownSignIn) return;
     const std::string group = writingGroup(store, account);
@@ -48,6 +52,10 @@ std::vector<UnknownSetting> unknownSettings(const ExtensionStore& store, const A
     }
     if (secret.unknownSource) {
         found.push_back({group, kSecretSourceKey, *secret.unknownSource, secretSourceNames()});
+    }
+    if (account.oauth.unknownProvider) {
+        found.push_back(
+            {group, kOAuthProviderKey, *account.oauth.unknownProvider, oauthProviderNames()});
     }
     return found;
 }

@@ -18,14 +18,14 @@ namespace postvane {
 
 // Sets each account's sign-in method from `store`: the kSignInKey value of
 // its group, Automatic when the key is missing. A value that names no method
-// reads as Automatic with `unknownSignIn` holding it. Sets its `secret` from
-// the group too (secretSettingsFor).
+// reads as Automatic with `unknownSignIn` holding it. Sets its `secret` and
+// its `oauth` from the group too (secretSettingsFor, oauthSettingsFor).
 void readAccountExtensions(const ExtensionStore& store, ItemList<Account>& accounts);
 
-// Writes `account`'s sign-in method and `secret` (setSecretSettings, when it
-// differs from the store's) into its own group; Automatic removes the key,
-// so that an account that never left it has no entry, and an account with
-// `unknownSignIn` leaves the key as it is.
+// Writes `account`'s sign-in method, `secret` and `oauth` (setSecretSettings,
+// setOAuthSettings, each when it differs from the store's) into its own group; Automatic removes
+// the key, so that an account that never left it has no entry, and an account with `unknownSignIn`
+// leaves the key as it is.
 void writeAccountExtension(ExtensionStore& store, const Account& account);
 
 // Moves the groups of user name and host to the accounts' own groups
@@ -43,9 +43,9 @@ struct UnknownSetting {
     std::string accepted;  // the values the key takes, as the user reads them
 };
 
-// The unknown values of `account` (its unknownSignIn and its secret's
-// unknownSource), in that order, each named with the group of `store` it is
-// read from; empty when it has none.
+// The unknown values of `account` (its unknownSignIn, its secret's
+// unknownSource and its OAuth settings' unknownProvider), in that order, each named with the group
+// of `store` it is read from; empty when it has none.
 std::vector<UnknownSetting> unknownSettings(const ExtensionStore& store, const Account& account);
 
 // One line for the user about `setting` of the store at `path`:

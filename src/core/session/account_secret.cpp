@@ -6,6 +6,7 @@
 #include "core/desktop/keyring.h"
 #include "core/desktop/secret_command.h"
 #include "core/mail/command_text.h"
+#include "core/oauth/oauth_texts.h"
 #include "core/text/own_texts.h"
 
 namespace postvane {
@@ -44,6 +45,9 @@ ObtainedSecret refusedSecret(const Account& account, SecretSource source) {
                                                 {account.userName, keyringHost(account.host)}))}));
         case SecretSource::Command:
             return unsendable(fixed(OwnText::FixCommandOutput, OwnText::UnsendableCommandSecret));
+        case SecretSource::OAuth:
+            return unsendable(oauthText(OAuthText::UnsendableToken,
+                                        {unsendableText(oauthText(OAuthText::TokenName))}));
         case SecretSource::Stored:
             break;
     }
@@ -68,6 +72,13 @@ ObtainedSecret secretFromSource(const RunContext& context, const Account& accoun
                                        account.id);
         case SecretSource::Command:
             return runSecretCommand(context, account.secret.command);
+        case SecretSource::OAuth: {
+            // Its token comes with the session's renewal (obtainAccessToken),
+            // which a caller without the session cannot reach.
+            ObtainedSecret none;
+            none.failure = oauthText(OAuthText::NotOAuthAccount);
+            return none;
+        }
         case SecretSource::Stored:
             break;
     }

@@ -58,6 +58,9 @@ struct FetchOutcome {
     // For SecretUnavailable: the secret or the user name was had but cannot
     // be sent (ObtainedSecret::unsendable).
     bool secretUnsendable = false;
+    // For SecretUnavailable: the provider refused the account's stored
+    // sign-in (ObtainedSecret::signInAgain).
+    bool signInAgain = false;
 };
 
 // Runs under `context`, as listOperation does.

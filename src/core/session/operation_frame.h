@@ -12,6 +12,7 @@
 #include "core/session/operation_display.h"
 #include "core/session/operation_host.h"
 #include "core/session/session_warnings.h"
+#include "core/session/sign_in_secret.h"
 #include "core/settings/accounts_file.h"
 #include "core/settings/secret_source.h"
 
@@ -37,27 +38,47 @@ ProgressSink progressSinkFor(OperationHost& host);
 LoginOutcome logIn(Pop3Client& client, const Account& account, const Settings& settings,
                    ProgressSink& sink);
 
-// obtainAccountSecret under the client's context, then logIn with that
+// Records in `outcome` why `secret` was not had (see logInOrRecordFailure).
+template <typename Outcome>
+void recordSecretFailure(ObtainedSecret& secret, Outcome& outcome) {
+    using Result = decltype(outcome.result);
+    outcome.result = secret.cancelled ? Result::Cancelled : Result::SecretUnavailable;
+    outcome.secretFailure = std::move(secret.failure);
+    outcome.secretUnsendable = secret.unsendable;
+    outcome.signInAgain = secret.signInAgain;
+}
+
+// obtainSignInSecret under the client's context, then logIn with that
 // secret, for an operation whose outcome has a `result` with
 // SecretUnavailable, Cancelled, ConnectFailed and LoginFailed values, a
-// `failure`, a `refusal`, a `serverReason`, a `secretFailure` and a
-// `secretUnsendable`: true when logged in; otherwise the outcome says which
-// way the sign-in failed, and why (signInFailureText words it). Without the
-// secret nothing is connected.
+// `failure`, a `refusal`, a `serverReason`, a `secretFailure`, a
+// `secretUnsendable` and a `signInAgain`: true when logged in; otherwise the
+// outcome says which way the sign-in failed, and why (signInFailureText
+// words it). Without the secret nothing is connected. An access token the
+// server refuses (retriesWithRenewedToken) is renewed once and the login
+// made again on a new connection.
 template <typename Outcome>
 bool logInOrRecordFailure(Pop3Client& client, const Account& account, const Settings& settings,
                           ProgressSink& sink, Outcome& outcome) {
     using Result = decltype(outcome.result);
-    ObtainedSecret secret = obtainAccountSecret(client.context(), account);
+    ObtainedSecret secret = obtainSignInSecret(client.context(), account, TokenNeed::Current, sink);
     if (!secret.secret) {
-        outcome.result = secret.cancelled ? Result::Cancelled : Result::SecretUnavailable;
-        outcome.secretFailure = std::move(secret.failure);
-        outcome.secretUnsendable = secret.unsendable;
+        recordSecretFailure(secret, outcome);
         return false;
     }
     Account signingIn = account;
     signingIn.password = std::move(*secret.secret);
-    const LoginOutcome login = logIn(client, signingIn, settings, sink);
+    LoginOutcome login = logIn(client, signingIn, settings, sink);
+    if (retriesWithRenewedToken(account, login)) {
+        ObtainedSecret renewed =
+            obtainSignInSecret(client.context(), account, TokenNeed::Renewed, sink);
+        if (!renewed.secret) {
+            recordSecretFailure(renewed, outcome);
+            return false;
+        }
+        signingIn.password = std::move(*renewed.secret);
+        login = logIn(client, signingIn, settings, sink);
+    }
     if (login.result == LoginResult::LoggedIn) return true;
     outcome.result =
         login.result == LoginResult::ConnectFailed ? Result::ConnectFailed : Result::LoginFailed;
@@ -78,6 +99,7 @@ std::optional<std::string> signInFailureText(const Outcome& outcome) {
     using Result = decltype(outcome.result);
     switch (outcome.result) {
         case Result::SecretUnavailable:
+            if (outcome.signInAgain) return signInAgainMessage(outcome.secretFailure);
             return outcome.secretUnsendable ? unsendableSignInMessage(outcome.secretFailure)
                                             : secretFailureMessage(outcome.secretFailure);
         case Result::ConnectFailed:

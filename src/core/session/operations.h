@@ -70,6 +70,9 @@ struct ListOutcome {
     // For SecretUnavailable: the secret or the user name was had but cannot
     // be sent (ObtainedSecret::unsendable).
     bool secretUnsendable = false;
+    // For SecretUnavailable: the provider refused the account's stored
+    // sign-in (ObtainedSecret::signInAgain).
+    bool signInAgain = false;
 };
 
 // Runs under `context` (its waits, its cancel flag, its clock for an

@@ -20,6 +20,7 @@ enum class OptionId {
     Preview,
     DeleteMarked,
     ListAccounts,
+    Authorize,
     Tsv,
     Explain,
     Decode,
@@ -41,7 +42,7 @@ struct KnownOption {
     bool takesValue;
 };
 
-constexpr std::array<KnownOption, 21> kOptions = {{
+constexpr std::array<KnownOption, 22> kOptions = {{
     {"--config-dir", OptionId::ConfigDir, true},
     {"--account", OptionId::Account, true},
     {"--list", OptionId::List, false},
@@ -50,6 +51,7 @@ constexpr std::array<KnownOption, 21> kOptions = {{
     {"--preview", OptionId::Preview, true},
     {"--delete-marked", OptionId::DeleteMarked, false},
     {"--list-accounts", OptionId::ListAccounts, false},
+    {"--authorize", OptionId::Authorize, false},
     {"--tsv", OptionId::Tsv, false},
     {"--explain", OptionId::Explain, false},
     {"--decode", OptionId::Decode, false},
@@ -123,6 +125,8 @@ std::optional<CommandAction> actionOf(OptionId id) {
             return CommandAction::DeleteMarked;
         case OptionId::ListAccounts:
             return CommandAction::ListAccounts;
+        case OptionId::Authorize:
+            return CommandAction::Authorize;
         case OptionId::Help:
             return CommandAction::Help;
         case OptionId::Version:

@@ -23,6 +23,7 @@ enum class CommandAction {
     Preview,
     DeleteMarked,
     ListAccounts,
+    Authorize,  // --authorize: sign the account in at its OAuth provider
     Help,
     Version,
     Watch,  // --watch: check again and again, printing what is new
@@ -90,7 +91,7 @@ enum class ProgramModes {
 // In the command-line mode options are written "--name value" or
 // "--name=value". Exactly one of --list, --new, --headers N, --preview N,
 // --delete-marked, --list-accounts, --watch M, --learn-junk PATH,
-// --learn-good PATH, --help and --version is required; --list-accounts,
+// --learn-good PATH, --authorize, --help and --version is required; --list-accounts,
 // --learn-*, --help and --version stand alone (--config-dir aside). --tsv and
 // --explain go only with --list, --new or --watch, --score only with --tsv,
 // --decode only with those (where it counts with --tsv: the table is decoded

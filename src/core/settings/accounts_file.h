@@ -7,6 +7,7 @@
 #include <string_view>
 
 #include "core/settings/item_list.h"
+#include "core/settings/oauth_settings.h"
 #include "core/settings/record_file.h"
 #include "core/settings/secret_settings.h"
 #include "core/settings/sign_in_method.h"
@@ -45,6 +46,8 @@ struct Account {
     std::optional<std::string> unknownSignIn;
     // Where its password comes from: the extension store holds it too.
     SecretSettings secret;
+    // Its provider and client for SecretSource::OAuth: in the store too.
+    OAuthSettings oauth;
 
     bool operator==(const Account&) const = default;
 };

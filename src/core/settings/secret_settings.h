@@ -11,6 +11,9 @@ enum class SecretSource {
     Stored,   // the accounts file's enciphered password, as always
     Keyring,  // the desktop keyring; the accounts file keeps an empty password
     Command,  // the first line a command of the user's prints
+    OAuth,    // an OAuth 2 access token that Postvane itself gets from the
+              // account's provider (OAuthSettings), renewed with a refresh
+              // token kept in the keyring
 };
 
 // Where one account's secret comes from, and the command line for Command.

@@ -9,10 +9,11 @@
 namespace postvane {
 namespace {
 
-constexpr std::array<std::pair<SecretSource, std::string_view>, 3> kSourceNames = {{
+constexpr std::array<std::pair<SecretSource, std::string_view>, 4> kSourceNames = {{
     {SecretSource::Stored, "stored"},
     {SecretSource::Keyring, "keyring"},
     {SecretSource::Command, "command"},
+    {SecretSource::OAuth, "oauth"},
 }};
 
 }  // namespace

@@ -16,13 +16,14 @@ namespace postvane {
 inline constexpr std::string_view kSecretSourceKey = "secret-source";
 inline constexpr std::string_view kSecretCommandKey = "secret-command";
 
-// The value the store keeps for `source`: "stored", "keyring" or "command".
+// The value the store keeps for `source`: "stored", "keyring", "command" or
+// "oauth".
 std::string_view secretSourceName(SecretSource source);
 // The source a stored value names (exactly as secretSourceName writes it);
 // none for any other text.
 std::optional<SecretSource> parseSecretSource(std::string_view name);
 // Every value the source key takes, for a user who wrote another one:
-// "stored, keyring or command".
+// "stored, keyring, command or oauth".
 std::string secretSourceNames();
 
 // The secret settings of `account`, from its group (readingGroup). A source

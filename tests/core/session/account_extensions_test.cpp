@@ -60,7 +60,7 @@ TEST(AccountExtensions, AnUnknownValueIsKeptAndReportedWithWhatTheKeyTakes) {
               "oauth2)");
     EXPECT_EQ(unknownSettingText("p.ini", unknown[1]),
               "p.ini: [account 1] secret-source = \"wallet\" is not a value of "
-              "secret-source (it takes stored, keyring or command)");
+              "secret-source (it takes stored, keyring, command or oauth)");
     EXPECT_TRUE(unknownSettings(store, *accounts.itemAt(1)).empty());
 }
 

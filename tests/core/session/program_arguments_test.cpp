@@ -50,6 +50,14 @@ const std::vector<AcceptedCase> kAccepted = {
      false,
      false,
      kDefaultTimeoutSeconds},
+    {words({"--authorize", "--account", "Work", "--timeout", "30", "--verbose"}),
+     CommandAction::Authorize,
+     {},
+     "Work",
+     0,
+     false,
+     true,
+     30},
     {words({"--preview=2147483647"}),
      CommandAction::Preview,
      {},
@@ -178,6 +186,10 @@ const std::vector<RefusedCase> kRefused = {
     {words({"--watch", "5", "--all-accounts", "--account", "1"}),
      "--all-accounts does not go with --account"},
     {words({"--watch", "5", "--all-accounts=yes"}), "takes no value"},
+    {words({"--authorize", "--list"}), "only one of"},
+    {words({"--authorize", "--tsv"}), "--tsv goes only with --list"},
+    {words({"--authorize", "--dry-run"}), "--dry-run goes only with --delete-marked"},
+    {words({"--authorize=google"}), "takes no value"},
 };
 
 // --watch takes its minutes and the modifiers of the listing, and one

@@ -50,13 +50,14 @@ TEST(SecretSource, AnUnknownSourceIsKeptAndLeftInTheStoreUntilOneIsChosen) {
     EXPECT_EQ(store.text(kGroup, kSecretCommandKey), "pass show mail");
     setSecretSettings(store, kBob, {SecretSource::Keyring});
     EXPECT_EQ(secretSettingsFor(store, kBob), SecretSettings(SecretSource::Keyring));
-    EXPECT_EQ(secretSourceNames(), "stored, keyring or command");
+    EXPECT_EQ(secretSourceNames(), "stored, keyring, command or oauth");
 }
 
 TEST(SecretSource, ReadsOnlyTheExactNamesAndTakesAnythingElseAsStored) {
     const std::pair<const char*, SecretSource> cases[] = {
         {"stored", SecretSource::Stored},   {"keyring", SecretSource::Keyring},
-        {"command", SecretSource::Command}, {"Keyring", SecretSource::Stored},
+        {"command", SecretSource::Command}, {"oauth", SecretSource::OAuth},
+        {"Keyring", SecretSource::Stored},  {"OAuth", SecretSource::Stored},
         {"wallet", SecretSource::Stored},   {"", SecretSource::Stored},
     };
     for (auto [name, source] : cases) {
@@ -67,8 +68,8 @@ TEST(SecretSource, ReadsOnlyTheExactNamesAndTakesAnythingElseAsStored) {
     ExtensionStore store;
     store.setText(accountGroup("bob", "other.example"), kSecretSourceKey, "keyring");
     EXPECT_EQ(secretSettingsFor(store, kBob).source, SecretSource::Stored);
-    for (SecretSource source :
-         {SecretSource::Stored, SecretSource::Keyring, SecretSource::Command}) {
+    for (SecretSource source : {SecretSource::Stored, SecretSource::Keyring, SecretSource::Command,
+                                SecretSource::OAuth}) {
         EXPECT_EQ(parseSecretSource(secretSourceName(source)), source);
     }
 }

@@ -369,8 +369,8 @@ TEST_F(MainWindowTest, AnUnknownSignInValueIsToldOnceAndNoSignInUsesItUntilOneIs
                                    "automatic, user-pass, apop, sasl-plain or oauth2)";
     const std::string sourceLine = store +
                                    ": [account bob@other.example] secret-source = \"wallet\" is "
-                                   "not a value of secret-source (it takes stored, keyring or "
-                                   "command)";
+                                   "not a value of secret-source (it takes stored, keyring, "
+                                   "command or oauth)";
     std::unique_ptr<TFMain> window;
     {
         DialogScript script;

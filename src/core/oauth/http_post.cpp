@@ -1,0 +1,155 @@
+#include "core/oauth/http_post.h"
+
+#include <curl/curl.h>
+
+#include <cstdlib>
+#include <memory>
+
+#include "core/oauth/endpoint_address.h"
+#include "core/run/wait.h"
+
+namespace postvane {
+namespace {
+
+// The transfer's state: the body read so far, and whether it outgrew the cap.
+struct Body {
+    std::string bytes;
+    bool tooLarge = false;
+};
+
+std::size_t keepBody(char* data, std::size_t size, std::size_t count, void* target) {
+    auto* body = static_cast<Body*>(target);
+    const std::size_t length = size * count;
+    if (body->bytes.size() + length > kMaxTokenResponseBytes) {
+        body->tooLarge = true;
+        return 0;  // ends the transfer with CURLE_WRITE_ERROR
+    }
+    body->bytes.append(data, length);
+    return length;
+}
+
+// libcurl's own trust store is compiled in and ignores the variables
+// OpenSSL reads, so they are handed on: a token request trusts what a POP3
+// connection trusts.
+void trustAsTheMailConnections(CURL* handle) {
+    if (const char* file = std::getenv("SSL_CERT_FILE"); file != nullptr && *file != '\0')
+        curl_easy_setopt(handle, CURLOPT_CAINFO, file);
+    if (const char* directory = std::getenv("SSL_CERT_DIR");
+        directory != nullptr && *directory != '\0')
+        curl_easy_setopt(handle, CURLOPT_CAPATH, directory);
+}
+
+struct EasyDeleter {
+    void operator()(CURL* handle) const { curl_easy_cleanup(handle); }
+};
+struct MultiDeleter {
+    void operator()(CURLM* handle) const { curl_multi_cleanup(handle); }
+};
+struct ListDeleter {
+    void operator()(curl_slist* list) const { curl_slist_free_all(list); }
+};
+
+void configure(CURL* handle, const HttpPost& post, const std::string& form, curl_slist* headers,
+               Body& body, long waitSeconds) {
+    curl_easy_setopt(handle, CURLOPT_URL, post.url.c_str());
+    curl_easy_setopt(handle, CURLOPT_PROTOCOLS_STR, "http,https");
+    curl_easy_setopt(handle, CURLOPT_FOLLOWLOCATION, 0L);
+    curl_easy_setopt(handle, CURLOPT_NOSIGNAL, 1L);
+    curl_easy_setopt(handle, CURLOPT_POSTFIELDS, form.c_str());
+    curl_easy_setopt(handle, CURLOPT_POSTFIELDSIZE, static_cast<long>(form.size()));
+    curl_easy_setopt(handle, CURLOPT_HTTPHEADER, headers);
+    curl_easy_setopt(handle, CURLOPT_WRITEFUNCTION, &keepBody);
+    curl_easy_setopt(handle, CURLOPT_WRITEDATA, &body);
+    curl_easy_setopt(handle, CURLOPT_SSL_VERIFYPEER, 1L);
+    curl_easy_setopt(handle, CURLOPT_SSL_VERIFYHOST, 2L);
+    curl_easy_setopt(handle, CURLOPT_SSLVERSION, static_cast<long>(CURL_SSLVERSION_TLSv1_2));
+    curl_easy_setopt(handle, CURLOPT_CONNECTTIMEOUT, waitSeconds);
+    // A silence of the wait's length fails, and so does an answer that drips.
+    curl_easy_setopt(handle, CURLOPT_LOW_SPEED_LIMIT, 1L);
+    curl_easy_setopt(handle, CURLOPT_LOW_SPEED_TIME, waitSeconds);
+    curl_easy_setopt(handle, CURLOPT_TIMEOUT, waitSeconds * kReplyTimeFactor);
+    curl_easy_setopt(handle, CURLOPT_USERAGENT, "Postvane");
+    trustAsTheMailConnections(handle);
+}
+
+HttpAnswer ended(HttpEnd end, std::string failure = {}) {
+    HttpAnswer answer;
+    answer.end = end;
+    answer.failure = std::move(failure);
+    return answer;
+}
+
+HttpEnd endOf(CURLcode code) {
+    switch (code) {
+        case CURLE_COULDNT_RESOLVE_HOST:
+        case CURLE_COULDNT_CONNECT:
+            return HttpEnd::Unreachable;
+        case CURLE_OPERATION_TIMEDOUT:
+            return HttpEnd::TimedOut;
+        case CURLE_PEER_FAILED_VERIFICATION:
+        case CURLE_SSL_CACERT_BADFILE:
+            return HttpEnd::Certificate;
+        default:
+            return HttpEnd::Failed;
+    }
+}
+
+// Runs the transfer of `easy` to its end, or until the run is cancelled.
+std::optional<CURLcode> perform(const RunContext& context, CURL* easy) {
+    const std::unique_ptr<CURLM, MultiDeleter> multi(curl_multi_init());
+    if (!multi) return CURLE_OUT_OF_MEMORY;
+    curl_multi_add_handle(multi.get(), easy);
+    std::optional<CURLcode> result;
+    int running = 1;
+    while (!result) {
+        if (!stillWanted(context)) break;
+        if (curl_multi_perform(multi.get(), &running) != CURLM_OK) {
+            result = CURLE_FAILED_INIT;
+            break;
+        }
+        int queued = 0;
+        while (CURLMsg* message = curl_multi_info_read(multi.get(), &queued)) {
+            if (message->msg == CURLMSG_DONE) result = message->data.result;
+        }
+        if (!result && running > 0) curl_multi_poll(multi.get(), nullptr, 0, kPollSliceMs, nullptr);
+        if (!result && running == 0) result = CURLE_RECV_ERROR;
+    }
+    curl_multi_remove_handle(multi.get(), easy);
+    return result;
+}
+
+}  // namespace
+
+HttpAnswer postForm(const RunContext& context, const HttpPost& post) {
+    if (!isPermittedEndpoint(post.url)) {
+        return ended(HttpEnd::BadAddress, "not an https address (plain http only to this machine)");
+    }
+    static const bool initialized = curl_global_init(CURL_GLOBAL_DEFAULT) == CURLE_OK;
+    const std::unique_ptr<CURL, EasyDeleter> easy(initialized ? curl_easy_init() : nullptr);
+    if (!easy) return ended(HttpEnd::Failed, curl_easy_strerror(CURLE_FAILED_INIT));
+    const std::unique_ptr<curl_slist, ListDeleter> headers(
+        curl_slist_append(nullptr, "Accept: application/json"));
+    const std::string form = formText(post.fields);
+    Body body;
+    const int wait =
+        context.waitTimeoutSeconds() > 0 ? context.waitTimeoutSeconds() : kDefaultTokenWaitSeconds;
+    configure(easy.get(), post, form, headers.get(), body, wait);
+    const std::optional<CURLcode> code = perform(context, easy.get());
+    if (!code) return ended(HttpEnd::Cancelled);
+    if (body.tooLarge) {
+        return ended(HttpEnd::TooLarge, "the answer is larger than " +
+                                            std::to_string(kMaxTokenResponseBytes) + " bytes");
+    }
+    if (*code != CURLE_OK) return ended(endOf(*code), curl_easy_strerror(*code));
+    HttpAnswer answer;
+    answer.end = HttpEnd::Answered;
+    curl_easy_getinfo(easy.get(), CURLINFO_RESPONSE_CODE, &answer.status);
+    answer.body = std::move(body.bytes);
+    return answer;
+}
+
+HttpTransport curlTransport(const RunContext& context) {
+    return [&context](const HttpPost& post) { return postForm(context, post); };
+}
+
+}  // namespace postvane

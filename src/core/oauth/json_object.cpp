@@ -1,0 +1,55 @@
+#include "core/oauth/json_object.h"
+
+#include <json-glib/json-glib.h>
+
+namespace postvane {
+namespace {
+
+// Keeps the member `name` of `value` when it is a string or an integer.
+void keepMember(JsonObject& object, const char* name, JsonNode* value) {
+    if (JSON_NODE_HOLDS_VALUE(value) == FALSE) return;
+    const GType type = json_node_get_value_type(value);
+    if (type == G_TYPE_STRING) {
+        object.strings.emplace(name, json_node_get_string(value));
+    } else if (type == G_TYPE_INT64) {
+        object.integers.emplace(name, json_node_get_int(value));
+    }
+}
+
+}  // namespace
+
+const std::string* JsonObject::string(std::string_view name) const {
+    const auto found = strings.find(name);
+    return found == strings.end() ? nullptr : &found->second;
+}
+
+std::optional<std::int64_t> JsonObject::integer(std::string_view name) const {
+    const auto found = integers.find(name);
+    if (found == integers.end()) return std::nullopt;
+    return found->second;
+}
+
+std::optional<JsonObject> parseJsonObject(std::string_view text) {
+    JsonParser* parser = json_parser_new();
+    GError* error = nullptr;
+    const bool parsed = json_parser_load_from_data(
+                            parser, text.data(), static_cast<gssize>(text.size()), &error) != FALSE;
+    if (error != nullptr) g_error_free(error);
+    std::optional<JsonObject> result;
+    JsonNode* root = parsed ? json_parser_get_root(parser) : nullptr;
+    if (root != nullptr && JSON_NODE_HOLDS_OBJECT(root) != FALSE) {
+        result.emplace();
+        ::JsonObject* members = json_node_get_object(root);
+        JsonObjectIter iterator;
+        const gchar* name = nullptr;
+        JsonNode* value = nullptr;
+        json_object_iter_init(&iterator, members);
+        while (json_object_iter_next(&iterator, &name, &value) != FALSE) {
+            keepMember(*result, name, value);
+        }
+    }
+    g_object_unref(parser);
+    return result;
+}
+
+}  // namespace postvane
