@@ -1,9 +1,10 @@
 #include "core/oauth/pkce.h"
 
-#include <openssl/rand.h>
-#include <openssl/sha.h>
+#include <glib.h>
+#include <sys/random.h>
 
 #include <array>
+#include <cerrno>
 #include <vector>
 
 namespace postvane {
@@ -14,10 +15,20 @@ constexpr std::string_view kBase64UrlAlphabet =
 constexpr int kBitsPerDigit = 6;
 constexpr unsigned kDigitMask = 0x3f;
 
-// `count` bytes from the system's generator; none when it has none to give.
+constexpr std::size_t kSha256Bytes = 32;
+
+// `count` bytes from the kernel's generator (getrandom, which blocks only
+// until it is seeded at boot); none when it has none to give. Not OpenSSL's,
+// which a run opens only to secure a connection.
 std::optional<std::vector<unsigned char>> randomBytes(std::size_t count) {
     std::vector<unsigned char> bytes(count);
-    if (RAND_bytes(bytes.data(), static_cast<int>(bytes.size())) != 1) return std::nullopt;
+    std::size_t filled = 0;
+    while (filled < count) {
+        const ssize_t got = getrandom(bytes.data() + filled, count - filled, 0);
+        if (got < 0 && errno == EINTR) continue;
+        if (got <= 0) return std::nullopt;
+        filled += static_cast<std::size_t>(got);
+    }
     return bytes;
 }
 
@@ -43,8 +54,13 @@ std::string base64UrlText(std::span<const unsigned char> bytes) {
 }
 
 std::string pkceChallenge(std::string_view verifier) {
-    std::array<unsigned char, SHA256_DIGEST_LENGTH> digest{};
-    SHA256(reinterpret_cast<const unsigned char*>(verifier.data()), verifier.size(), digest.data());
+    std::array<unsigned char, kSha256Bytes> digest{};
+    GChecksum* checksum = g_checksum_new(G_CHECKSUM_SHA256);
+    g_checksum_update(checksum, reinterpret_cast<const guchar*>(verifier.data()),
+                      static_cast<gssize>(verifier.size()));
+    gsize length = digest.size();
+    g_checksum_get_digest(checksum, digest.data(), &length);
+    g_checksum_free(checksum);
     return base64UrlText(digest);
 }
 
