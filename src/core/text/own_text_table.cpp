@@ -355,6 +355,29 @@ constexpr OwnTextEntry kOwnTexts[] = {
      "bare name connects in the clear on port 110. Add :port for another port."},
     {OwnText::ProviderOffer, 3, "%1 takes POP3 over TLS only: %2, sign-in %3."},
     {OwnText::UseProviderButton, 0, "&Use these"},
+    {OwnText::SecretOAuth, 0, "Sign-in at the provider"},
+    {OwnText::OAuthGroup, 0, "Sign-in at the provider (OAuth 2)"},
+    {OwnText::OAuthProviderLabel, 0, "Provider:"},
+    {OwnText::OAuthClientIdLabel, 0, "Client ID:"},
+    {OwnText::OAuthClientSecretLabel, 0, "Client secret:"},
+    {OwnText::OAuthAuthorizationLabel, 0, "Authorization address:"},
+    {OwnText::OAuthTokenLabel, 0, "Token address:"},
+    {OwnText::OAuthDeviceLabel, 0, "Device address:"},
+    {OwnText::OAuthScopeLabel, 0, "Scope:"},
+    {OwnText::OAuthClientIdToolTip, 0,
+     "The client ID of the desktop app you registered with the provider (Google also gives a "
+     "client secret with it). Postvane ships none; the README's Gmail and Microsoft sections say "
+     "how to register one."},
+    {OwnText::OAuthSignInButton, 0, "Sign &in..."},
+    {OwnText::OAuthSignedIn, 1,
+     "Signed in at %1. The keyring keeps the sign-in; the access token stays in memory."},
+    {OwnText::OAuthWaitTitle, 0, "Signing In"},
+    {OwnText::OAuthWaitText, 1,
+     "Sign in at %1 in the browser window that has opened, and allow Postvane to read your mail. "
+     "This window closes by itself once %1 answers."},
+    {OwnText::OAuthSignInFailed, 2, "The sign-in at %1 did not succeed: %2"},
+    {OwnText::OAuthBrowserNotStarted, 0,
+     "the browser could not be started (is $BROWSER or xdg-open set up?)"},
 };
 
 static_assert(std::size(kOwnTexts) == kOwnTextCount, "an own text has no entry");

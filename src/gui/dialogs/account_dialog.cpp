@@ -3,6 +3,7 @@
 #include <QComboBox>
 #include <QCoreApplication>
 #include <QGridLayout>
+#include <QGroupBox>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLayout>
@@ -63,7 +64,7 @@ QLineEdit* newEdit(const char* name, QWidget* parent) {
 
 // The entries of CBSecretSource, in the order of their index.
 constexpr SecretSource kSecretSources[] = {SecretSource::Stored, SecretSource::Keyring,
-                                           SecretSource::Command};
+                                           SecretSource::Command, SecretSource::OAuth};
 
 int secretSourceIndex(SecretSource source) {
     for (int index = 0; index < static_cast<int>(std::size(kSecretSources)); ++index) {
@@ -101,6 +102,7 @@ TFAEdit::TFAEdit(QWidget* owner) : QDialog(owner) {
     makeSignInChoice();
     makeSecretSource();
     makeProviderOffer();
+    makeOAuthFields();
     connect(BOk, &QPushButton::clicked, this, &TFAEdit::okClicked);
     connect(BCancel, &QPushButton::clicked, this, &QDialog::reject);
 
@@ -123,6 +125,8 @@ TFAEdit::TFAEdit(QWidget* owner) : QDialog(owner) {
     ++row;
     fields->addWidget(LabelSecretCommand, row, 0);
     fields->addWidget(EdSecretCommand, row, 1);
+    ++row;
+    fields->addWidget(GBOAuth, row, 0, 1, 2);
     ++row;
     fields->addWidget(LabelProvider, row, 0, 1, 2);
     ++row;
@@ -148,6 +152,12 @@ TFAEdit::TFAEdit(QWidget* owner) : QDialog(owner) {
     setTabOrder(CBSignIn, CBSecretSource);
     setTabOrder(CBSecretSource, EdSecretCommand);
     setTabOrder(EdSecretCommand, BUseProvider);
+    QWidget* const chain[] = {BUseProvider,     CBOAuthProvider, EdClientId,
+                              EdClientSecret,   EdAuthEndpoint,  EdTokenEndpoint,
+                              EdDeviceEndpoint, EdScope,         BSignInOAuth};
+    for (std::size_t i = 1; i < std::size(chain); ++i) {
+        setTabOrder(chain[i - 1], chain[i]);
+    }
     resize(kClientWidth, kClientHeight);
     EdDesc->setFocus();
     enableHelpKey(this);
@@ -168,7 +178,7 @@ void TFAEdit::makeSecretSource() {
     CBSecretSource = new QComboBox(this);
     CBSecretSource->setObjectName("CBSecretSource");
     CBSecretSource->addItems({uiText(OwnText::SecretStored), uiText(OwnText::SecretKeyring),
-                              uiText(OwnText::SecretCommand)});
+                              uiText(OwnText::SecretCommand), uiText(OwnText::SecretOAuth)});
     CBSecretSource->setToolTip(uiText(OwnText::SecretSourceToolTip));
     LabelSecretCommand = newLabel(uiText(OwnText::SecretCommandLabel), "LabelSecretCommand", this);
     EdSecretCommand = newEdit("EdSecretCommand", this);
@@ -205,7 +215,12 @@ void TFAEdit::hostChanged() {
     }
     LabelProvider->setVisible(advice.has_value());
     BUseProvider->setVisible(advice.has_value());
-    // The wrapped offer needs height the dialog's first size has no room for.
+    fitHeight();
+}
+
+void TFAEdit::fitHeight() {
+    // What was shown needs height the dialog's first size has no room for.
+    if (layout() == nullptr) return;
     layout()->activate();
     const int needed = layout()->totalHeightForWidth(width());
     if (needed > height()) resize(width(), needed);
@@ -232,6 +247,7 @@ bool TFAEdit::editAccount(Account& account, std::string_view caption, int helpCo
     EdPass->setText(decodeText(account.password));
     CBSignIn->setCurrentIndex(
         account.unknownSignIn ? -1 : CBSignIn->findData(static_cast<int>(account.signInMethod)));
+    showOAuthSettings(account.oauth);
     accountId_ = account.id;
     setHelpContext(this, helpContext);
     setWindowTitle(decodeText(caption));
@@ -249,6 +265,7 @@ bool TFAEdit::editAccount(Account& account, std::string_view caption, int helpCo
         account.signInMethod = static_cast<SignInMethod>(CBSignIn->currentData().toInt());
         account.unknownSignIn.reset();
     }
+    if (CBOAuthProvider->currentIndex() >= 0) account.oauth = typedOAuthSettings();
     return true;
 }
 
@@ -264,6 +281,10 @@ void TFAEdit::secretSourceChanged() {
     const bool command = chosenSource() == SecretSource::Command;
     EdSecretCommand->setEnabled(command);
     LabelSecretCommand->setEnabled(command);
+    const bool oauth = CBSecretSource->currentIndex() >= 0 && chosenSource() == SecretSource::OAuth;
+    if (GBOAuth->isVisibleTo(this) == oauth) return;
+    GBOAuth->setVisible(oauth);
+    fitHeight();
 }
 
 bool TFAEdit::refuseUnsendableText() {

@@ -8,12 +8,15 @@
 #include "core/settings/secret_source.h"
 
 class QComboBox;
+class QGroupBox;
 class QLabel;
 class QLineEdit;
 class QPushButton;
 class QWidget;
 
 namespace postvane {
+
+class NetContext;
 
 // The account dialog: the description, host, user name and password of one
 // account, below them how it signs in, and where its password comes from.
@@ -44,7 +47,18 @@ public:
     // the typed host and user name, and the account's id); the account then
     // keeps an empty password. When the keyring refuses, a box
     // says why and the dialog stays open with everything as typed.
+    // With Sign-in at the provider chosen (SecretSource::OAuth) it also shows
+    // and edits the account's `oauth` settings: the provider, the client id
+    // and secret, and for Other the addresses and the scope; OK takes them
+    // as typed (a provider without client secrets keeps none), and an
+    // unknown provider (unknownProvider) shows no entry and stays unless one
+    // is chosen.
     bool editAccount(Account& account, std::string_view caption, int helpContext);
+
+    // The session whose held access tokens a sign-in adds its token to, so
+    // that the next login needs no renewal; none (the default) leaves it to
+    // that login.
+    void setSessionContext(NetContext* session) { session_ = session; }
 
     QLabel* Label1;
     QLabel* Label2;
@@ -75,6 +89,30 @@ public:
     QLabel* LabelProvider;
     QPushButton* BUseProvider;
 
+    // Postvane's own sign-in at the provider, shown while the password comes
+    // from it, after BUseProvider in the tab order. The addresses and the
+    // scope are typed for Other and show a preset's own (read-only) for the
+    // others. BSignInOAuth signs in in the browser (waiting in a
+    // SignInWaitDialog), keeps the refresh token in the keyring and chooses
+    // the OAuth 2 sign-in; LabelOAuthState then says so.
+    QGroupBox* GBOAuth;
+    QLabel* LabelOAuthProvider;
+    QComboBox* CBOAuthProvider;  // one entry per providerPresets(), in its order
+    QLabel* LabelClientId;
+    QLineEdit* EdClientId;
+    QLabel* LabelClientSecret;
+    QLineEdit* EdClientSecret;  // enabled where the provider issues secrets
+    QLabel* LabelAuthEndpoint;
+    QLineEdit* EdAuthEndpoint;
+    QLabel* LabelTokenEndpoint;
+    QLineEdit* EdTokenEndpoint;
+    QLabel* LabelDeviceEndpoint;
+    QLineEdit* EdDeviceEndpoint;
+    QLabel* LabelScope;
+    QLineEdit* EdScope;
+    QPushButton* BSignInOAuth;
+    QLabel* LabelOAuthState;
+
 private:
     // OK: refuses a host, user name or password that holds a line break or
     // NUL (refuseUnsendableText), stores a typed password in the keyring when
@@ -93,8 +131,21 @@ private:
     // Enables the command's edit for Command only.
     void secretSourceChanged();
     SecretSource chosenSource() const;
+    // The OAuth group (account_dialog_oauth.cpp).
+    void makeOAuthFields();
+    void showOAuthSettings(const OAuthSettings& settings);
+    // The settings as typed; none chosen reads as Other.
+    OAuthSettings typedOAuthSettings() const;
+    // Fills the addresses of the chosen provider, keeping what was typed for
+    // Other.
+    void oauthProviderChanged();
+    void signInClicked();
+    void fitHeight();
 
     std::int16_t accountId_ = 0;  // of the account being edited, for its keyring item
+    NetContext* session_ = nullptr;
+    OAuthSettings typedOther_;  // Other's addresses while a preset shows its own
+    int shownProvider_ = -1;    // the provider entry the addresses show
 };
 
 }  // namespace postvane
