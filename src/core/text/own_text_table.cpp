@@ -355,7 +355,7 @@ constexpr OwnTextEntry kOwnTexts[] = {
      "bare name connects in the clear on port 110. Add :port for another port."},
     {OwnText::ProviderOffer, 3, "%1 takes POP3 over TLS only: %2, sign-in %3."},
     {OwnText::UseProviderButton, 0, "&Use these"},
-    {OwnText::SecretOAuth, 0, "Sign-in at the provider"},
+    {OwnText::SecretOAuth, 0, "OAuth sign-in"},
     {OwnText::OAuthGroup, 0, "Sign-in at the provider (OAuth 2)"},
     {OwnText::OAuthProviderLabel, 0, "Provider:"},
     {OwnText::OAuthClientIdLabel, 0, "Client ID:"},
@@ -377,7 +377,7 @@ constexpr OwnTextEntry kOwnTexts[] = {
      "This window closes by itself once %1 answers."},
     {OwnText::OAuthSignInFailed, 2, "The sign-in at %1 did not succeed: %2"},
     {OwnText::OAuthBrowserNotStarted, 0,
-     "the browser could not be started (is $BROWSER or xdg-open set up?)"},
+     "no browser command could be run (set $BROWSER, or install xdg-utils)"},
 };
 
 static_assert(std::size(kOwnTexts) == kOwnTextCount, "an own text has no entry");
