@@ -11,6 +11,7 @@
 #include <cstdio>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "core/mail/net_context.h"
@@ -133,7 +134,7 @@ protected:
         std::optional<std::string> failure = signInFailureText(outcome);
         if (outcome.client) {
             EXPECT_EQ(messages.itemCount(), 1);
-            quitOperation(host_, *outcome.client);
+            quitOperation(host_, *std::exchange(outcome.client, std::nullopt));
         }
         if (kept != nullptr) *kept = std::move(outcome);
         return failure;

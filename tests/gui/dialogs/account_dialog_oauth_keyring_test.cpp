@@ -24,6 +24,7 @@
 #include "gui/dialogs/dialog_typing.h"
 #include "gui/dialogs/sign_in_wait.h"
 #include "gui/platform/message_box.h"
+#include "gui/platform/qt_text.h"
 #include "gui/support/dialog_script.h"
 #include "support/oauth_test_server.h"
 #include "support/tls_test_certificates.h"
