@@ -45,8 +45,8 @@ protected:
         OAuthGrants::Options options;
         options.user = kUser;
         options.rotateRefreshTokens = true;  // as Microsoft does
-        authorization_ = std::make_unique<OAuthTestServer>(
-            certificates_->serverCertificate(), certificates_->serverKey(), options);
+        authorization_ = std::make_unique<OAuthTestServer>(certificates_->serverCertificate(),
+                                                           certificates_->serverKey(), options);
         server_ = std::make_unique<DovecotServer>(
             std::vector<DovecotServer::User>{{kUser, "not-the-token"}},
             DovecotServer::TlsFiles{certificates_->serverCertificate(), certificates_->serverKey()},
@@ -91,7 +91,8 @@ protected:
         ini.append("oauth-provider=other\noauth-client-id=").append(options.clientId);
         ini.append("\noauth-authorization-endpoint=").append(authorization_->authorizationUrl());
         ini.append("\noauth-token-endpoint=").append(authorization_->tokenUrl());
-        if (withDeviceFlow) ini.append("\noauth-device-endpoint=").append(authorization_->deviceUrl());
+        if (withDeviceFlow)
+            ini.append("\noauth-device-endpoint=").append(authorization_->deviceUrl());
         ini.append("\noauth-scope=").append(options.scope).append("\n");
         test::writeFileBytes(settings_->directory() + "/" + std::string(kExtensionStoreFileName),
                              ini);

@@ -308,6 +308,7 @@ void TFOptions::BAddClick() {
     assignAccountIds(settings_.accounts, store());
     scratch->id = nextAccountId(settings_.accounts, store());
     TFAEdit form(this);
+    form.setSessionContext(session_);
     if (!form.editAccount(*scratch, textEntry(Text::AddAccountCaption), kHelpContextSettings))
         return;
     ItemList<Account>& accounts = settings_.accounts;
@@ -331,6 +332,7 @@ void TFOptions::BEditClick() {
     std::unique_ptr<Account> scratch = newAccount();
     assignAccount(*scratch, *current);
     TFAEdit form(this);
+    form.setSessionContext(session_);
     if (!form.editAccount(*scratch, textEntry(Text::EditAccountCaption), kHelpContextSettings))
         return;
     replaceAccount(settings_, store(), index, *scratch);

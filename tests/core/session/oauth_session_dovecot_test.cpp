@@ -72,8 +72,8 @@ protected:
         test::trustOnly(certificates_->authorityFile(), certificates_->emptyDirectory());
         OAuthGrants::Options options;
         options.user = kUser;
-        authorization_ = std::make_unique<OAuthTestServer>(
-            certificates_->serverCertificate(), certificates_->serverKey(), options);
+        authorization_ = std::make_unique<OAuthTestServer>(certificates_->serverCertificate(),
+                                                           certificates_->serverKey(), options);
         server_ = std::make_unique<DovecotServer>(
             std::vector<DovecotServer::User>{{kUser, "not-the-token"}},
             DovecotServer::TlsFiles{certificates_->serverCertificate(), certificates_->serverKey()},
@@ -195,7 +195,7 @@ TEST_F(OAuthSessionTest, ListsRenewsOnceWhenTheServerRefusesAndAsksToSignInAgain
     EXPECT_EQ(list(), std::nullopt);
     EXPECT_EQ(grants.refreshesSeen(), refreshesBefore + 1);
     EXPECT_EQ(refusedLogins(), refusedBefore + 1);  // the expired token's
-    EXPECT_EQ(list(), std::nullopt);  // the renewed one is held now
+    EXPECT_EQ(list(), std::nullopt);                // the renewed one is held now
     EXPECT_EQ(grants.refreshesSeen(), refreshesBefore + 1);
 
     grants.revokeGrants();

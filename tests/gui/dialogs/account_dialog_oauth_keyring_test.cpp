@@ -75,12 +75,11 @@ protected:
         }
         if (system("command -v curl >/dev/null 2>&1") != 0) GTEST_SKIP() << "no curl";
         ASSERT_TRUE(certificates_->ok()) << certificates_->error();
-        server_ = std::make_unique<OAuthTestServer>(certificates_->serverCertificate(),
-                                                    certificates_->serverKey(),
-                                                    OAuthGrants::Options{});
+        server_ = std::make_unique<OAuthTestServer>(
+            certificates_->serverCertificate(), certificates_->serverKey(), OAuthGrants::Options{});
         ASSERT_TRUE(server_->running());
-        setenv("BROWSER",
-               test::consentingBrowserTemplate(certificates_->authorityFile()).c_str(), 1);
+        setenv("BROWSER", test::consentingBrowserTemplate(certificates_->authorityFile()).c_str(),
+               1);
         system("secret-tool clear service postvane-oauth2 >/dev/null 2>&1");
     }
 

@@ -55,10 +55,10 @@ TEST(OAuthAccountDialog, GroupShowsOnlyForSignInAtTheProviderAfterTheOtherContro
     }
     EXPECT_EQ(form.LabelClientId->buddy(), form.EdClientId);
     // After the provider offer, which stays last of the controls before them.
-    QWidget* const chain[] = {form.BUseProvider,    form.CBOAuthProvider, form.EdClientId,
-                              form.EdClientSecret,  form.EdAuthEndpoint,  form.EdTokenEndpoint,
-                              form.EdDeviceEndpoint, form.EdScope,        form.BSignInOAuth,
-                              form.EdDesc};
+    QWidget* const chain[] = {
+        form.BUseProvider,   form.CBOAuthProvider, form.EdClientId,       form.EdClientSecret,
+        form.EdAuthEndpoint, form.EdTokenEndpoint, form.EdDeviceEndpoint, form.EdScope,
+        form.BSignInOAuth,   form.EdDesc};
     for (std::size_t i = 1; i < std::size(chain); ++i) {
         EXPECT_EQ(nextTabStop(chain[i - 1]), chain[i]) << chain[i - 1]->objectName().toStdString();
     }
@@ -91,8 +91,8 @@ TEST(OAuthAccountDialog, PresetsShowTheirAddressesAndOtherKeepsWhatWasTyped) {
         typeOver(form.EdDeviceEndpoint, "https://id.example.org/device");
         for (const ProviderPreset& preset : providerPresets()) {
             if (preset.provider == OAuthProvider::Other) continue;
-            form.CBOAuthProvider->setCurrentText(QString::fromUtf8(preset.label.data(),
-                                                                   static_cast<int>(preset.label.size())));
+            form.CBOAuthProvider->setCurrentText(
+                QString::fromUtf8(preset.label.data(), static_cast<int>(preset.label.size())));
             const std::string label(preset.label);
             EXPECT_EQ(form.EdAuthEndpoint->text().toStdString(), preset.authorizationEndpoint)
                 << label;
@@ -178,8 +178,7 @@ TEST(OAuthAccountDialog, SignInWithoutAClientIdSaysSoAndStartsNothing) {
     });
     script.expectMessageBox(
         kStyleExclamation,
-        ownText(OwnText::OAuthSignInFailed, {"Microsoft", oauthSettingsProblem(typed)}),
-        kAnswerOk);
+        ownText(OwnText::OAuthSignInFailed, {"Microsoft", oauthSettingsProblem(typed)}), kAnswerOk);
     Account account = oauthAccount();
     EXPECT_FALSE(form.editAccount(account, "Edit Account", kHelpContextSettings));
     EXPECT_TRUE(script.finished());
