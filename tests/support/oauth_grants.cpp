@@ -115,12 +115,13 @@ HttpResponse OAuthGrants::authorize(const HttpRequest& request) {
         return page(400, "Unknown client or redirect address");
     }
     const std::string state = field(request.query, "state");
+    const std::string challenge = field(request.query, "code_challenge");
+    // A state is what the client checks the answer by, and only S256 is taken.
+    const bool wellFormed = field(request.query, "response_type") == "code" && !state.empty() &&
+                            field(request.query, "code_challenge_method") == "S256" &&
+                            challenge.size() == kMinVerifier && unreservedOnly(challenge);
     std::string error;
-    if (field(request.query, "response_type") != "code" || state.empty()) {
-        error = "invalid_request";
-    } else if (field(request.query, "code_challenge_method") != "S256" ||
-               field(request.query, "code_challenge").size() != kMinVerifier ||
-               !unreservedOnly(field(request.query, "code_challenge"))) {
+    if (!wellFormed) {
         error = "invalid_request";
     } else if (!scopeCovers(field(request.query, "scope"), options_.scope)) {
         error = "invalid_scope";
