@@ -25,6 +25,8 @@ namespace postvane {
 namespace {
 
 constexpr int kEditWidth = 121;
+// The addresses are long; shown cut, they could not be checked by eye.
+constexpr int kAddressWidth = 2 * kEditWidth;
 
 QLabel* newOAuthLabel(OwnText text, const char* name, QWidget* parent) {
     auto* label = new QLabel(uiText(text), parent);
@@ -84,6 +86,9 @@ void TFAEdit::makeOAuthFields() {
     EdDeviceEndpoint = newOAuthEdit("EdDeviceEndpoint", GBOAuth);
     LabelScope = newOAuthLabel(OwnText::OAuthScopeLabel, "LabelScope", GBOAuth);
     EdScope = newOAuthEdit("EdScope", GBOAuth);
+    for (QLineEdit* edit : {EdAuthEndpoint, EdTokenEndpoint, EdDeviceEndpoint, EdScope}) {
+        edit->setMinimumWidth(kAddressWidth);
+    }
     BSignInOAuth = new QPushButton(uiText(OwnText::OAuthSignInButton), GBOAuth);
     BSignInOAuth->setObjectName("BSignInOAuth");
     BSignInOAuth->setAutoDefault(false);

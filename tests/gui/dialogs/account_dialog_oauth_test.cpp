@@ -20,12 +20,14 @@
 #include "gui/dialogs/dialog_typing.h"
 #include "gui/platform/message_box.h"
 #include "gui/support/dialog_script.h"
+#include "gui/support/screenshot.h"
 
 namespace postvane {
 namespace {
 
 using test::DialogScript;
 using test::nextTabStop;
+using test::saveScreenshot;
 using test::typeOver;
 
 constexpr int kOAuthEntry = 3;  // CBSecretSource's entry of SecretSource::OAuth
@@ -70,6 +72,7 @@ TEST(OAuthAccountDialog, GroupShowsOnlyForSignInAtTheProviderAfterTheOtherContro
         EXPECT_TRUE(form.GBOAuth->isVisible());
         // The whole group fits: the dialog grew for it.
         EXPECT_GE(form.height(), form.layout()->totalHeightForWidth(form.width()));
+        saveScreenshot(form, "TFAEdit-oauth");
         form.CBSecretSource->setCurrentIndex(2);
         EXPECT_FALSE(form.GBOAuth->isVisible());
         form.BCancel->click();
