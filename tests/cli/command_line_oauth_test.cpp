@@ -69,7 +69,9 @@ protected:
         ASSERT_TRUE(server_->running()) << server_->startError();
         // The program trusts the test authority alone, for POP3 and the tokens.
         test::trustOnly(certificates_->authorityFile(), certificates_->emptyDirectory());
-        system("secret-tool clear service postvane-oauth2 >/dev/null 2>&1");
+        // Nothing to clear is no failure: the status says nothing here.
+        [[maybe_unused]] const int cleared =
+            system("secret-tool clear service postvane-oauth2 >/dev/null 2>&1");
     }
     void TearDown() override {
         if (HasFailure() && server_) {

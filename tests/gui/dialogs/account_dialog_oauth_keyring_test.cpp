@@ -80,7 +80,9 @@ protected:
         ASSERT_TRUE(server_->running());
         setenv("BROWSER", test::consentingBrowserTemplate(certificates_->authorityFile()).c_str(),
                1);
-        system("secret-tool clear service postvane-oauth2 >/dev/null 2>&1");
+        // Nothing to clear is no failure: the status says nothing here.
+        [[maybe_unused]] const int cleared =
+            system("secret-tool clear service postvane-oauth2 >/dev/null 2>&1");
     }
 
     // Types the server's addresses into the dialog as a user of Other would.
