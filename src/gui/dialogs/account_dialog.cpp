@@ -143,24 +143,20 @@ TFAEdit::TFAEdit(QWidget* owner) : QDialog(owner) {
     layout->addStretch();
     layout->addLayout(buttons);
 
-    setTabOrder(EdDesc, EdHost);
-    setTabOrder(EdHost, EdUser);
-    setTabOrder(EdUser, EdPass);
-    setTabOrder(EdPass, BOk);
-    setTabOrder(BOk, BCancel);
-    setTabOrder(BCancel, CBSignIn);
-    setTabOrder(CBSignIn, CBSecretSource);
-    setTabOrder(CBSecretSource, EdSecretCommand);
-    setTabOrder(EdSecretCommand, BUseProvider);
-    QWidget* const chain[] = {BUseProvider,     CBOAuthProvider, EdClientId,
-                              EdClientSecret,   EdAuthEndpoint,  EdTokenEndpoint,
-                              EdDeviceEndpoint, EdScope,         BSignInOAuth};
-    for (std::size_t i = 1; i < std::size(chain); ++i) {
-        setTabOrder(chain[i - 1], chain[i]);
-    }
+    setTabOrders();
     resize(kClientWidth, kClientHeight);
     EdDesc->setFocus();
     enableHelpKey(this);
+}
+
+void TFAEdit::setTabOrders() {
+    // The original's fields and buttons first, then what came after them.
+    QWidget* const chain[] = {
+        EdDesc,           EdHost,     EdUser,         EdPass,          BOk,
+        BCancel,          CBSignIn,   CBSecretSource, EdSecretCommand, BUseProvider,
+        CBOAuthProvider,  EdClientId, EdClientSecret, EdAuthEndpoint,  EdTokenEndpoint,
+        EdDeviceEndpoint, EdScope,    BSignInOAuth};
+    for (std::size_t i = 1; i < std::size(chain); ++i) setTabOrder(chain[i - 1], chain[i]);
 }
 
 void TFAEdit::makeSignInChoice() {

@@ -121,6 +121,8 @@ private:
     void makeSignInChoice();
     void makeSecretSource();
     void makeProviderOffer();
+    // The tab order of every control, the original's first.
+    void setTabOrders();
     // Shows or hides the provider's offer for the host as typed.
     void hostChanged();
     void useProviderClicked();
