@@ -45,6 +45,8 @@ test_packages=(
   openssl xvfb xauth
   # tests: a private session bus with a real Secret Service, and its command-line tool
   dbus gnome-keyring libsecret-tools
+  # tests: the browser that consents at the tests' own OAuth 2 authorization server
+  curl
   # fuzzing
   clang libclang-rt-14-dev
   # the code checks: format, clang-tidy

@@ -429,6 +429,29 @@ constexpr OwnTextEntry kOwnTexts[] = {
     {OwnText::LearnedFailedBox, 2,
      "The learned junk scores in %1 cannot be used (%2). Nothing is scored or learned in this "
      "run."},
+    {OwnText::SecretOAuth, 0, "OAuth sign-in"},
+    {OwnText::OAuthGroup, 0, "Sign-in at the provider (OAuth 2)"},
+    {OwnText::OAuthProviderLabel, 0, "Provider:"},
+    {OwnText::OAuthClientIdLabel, 0, "Client ID:"},
+    {OwnText::OAuthClientSecretLabel, 0, "Client secret:"},
+    {OwnText::OAuthAuthorizationLabel, 0, "Authorization address:"},
+    {OwnText::OAuthTokenLabel, 0, "Token address:"},
+    {OwnText::OAuthDeviceLabel, 0, "Device address:"},
+    {OwnText::OAuthScopeLabel, 0, "Scope:"},
+    {OwnText::OAuthClientIdToolTip, 0,
+     "The client ID of the desktop app you registered with the provider (Google also gives a "
+     "client secret with it). Postvane ships none; the README's Gmail and Microsoft sections say "
+     "how to register one."},
+    {OwnText::OAuthSignInButton, 0, "Sign &in..."},
+    {OwnText::OAuthSignedIn, 1,
+     "Signed in at %1. The keyring keeps the sign-in; the access token stays in memory."},
+    {OwnText::OAuthWaitTitle, 0, "Signing In"},
+    {OwnText::OAuthWaitText, 1,
+     "Sign in at %1 in the browser window that has opened, and allow Postvane to read your mail. "
+     "This window closes by itself once %1 answers."},
+    {OwnText::OAuthSignInFailed, 2, "The sign-in at %1 did not succeed: %2"},
+    {OwnText::OAuthBrowserNotStarted, 0,
+     "no browser command could be run (set $BROWSER, or install xdg-utils)"},
 };
 
 static_assert(std::size(kOwnTexts) == kOwnTextCount, "an own text has no entry");

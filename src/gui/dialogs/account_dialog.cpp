@@ -4,6 +4,7 @@
 #include <QComboBox>
 #include <QCoreApplication>
 #include <QGridLayout>
+#include <QGroupBox>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLayout>
@@ -65,7 +66,7 @@ QLineEdit* newEdit(const char* name, QWidget* parent) {
 
 // The entries of CBSecretSource, in the order of their index.
 constexpr SecretSource kSecretSources[] = {SecretSource::Stored, SecretSource::Keyring,
-                                           SecretSource::Command};
+                                           SecretSource::Command, SecretSource::OAuth};
 
 int secretSourceIndex(SecretSource source) {
     for (int index = 0; index < static_cast<int>(std::size(kSecretSources)); ++index) {
@@ -103,6 +104,7 @@ TFAEdit::TFAEdit(QWidget* owner) : QDialog(owner) {
     makeSignInChoice();
     makeSecretSource();
     makeProviderOffer();
+    makeOAuthFields();
     connect(BOk, &QPushButton::clicked, this, &TFAEdit::okClicked);
     connect(BCancel, &QPushButton::clicked, this, &QDialog::reject);
 
@@ -126,6 +128,8 @@ TFAEdit::TFAEdit(QWidget* owner) : QDialog(owner) {
     fields->addWidget(LabelSecretCommand, row, 0);
     fields->addWidget(EdSecretCommand, row, 1);
     ++row;
+    fields->addWidget(GBOAuth, row, 0, 1, 2);
+    ++row;
     fields->addWidget(LabelProvider, row, 0, 1, 2);
     ++row;
     fields->addWidget(BUseProvider, row, 1, Qt::AlignLeft);
@@ -141,19 +145,21 @@ TFAEdit::TFAEdit(QWidget* owner) : QDialog(owner) {
     layout->addStretch();
     layout->addLayout(buttons);
 
-    setTabOrder(EdDesc, EdHost);
-    setTabOrder(EdHost, EdUser);
-    setTabOrder(EdUser, EdPass);
-    setTabOrder(EdPass, BOk);
-    setTabOrder(BOk, BCancel);
-    setTabOrder(BCancel, CBSignIn);
-    setTabOrder(CBSignIn, CBSecretSource);
-    setTabOrder(CBSecretSource, EdSecretCommand);
-    setTabOrder(EdSecretCommand, BUseProvider);
+    setTabOrders();
     addWatchControls(*fields, row + 1);
     resize(kClientWidth, kClientHeight);
     EdDesc->setFocus();
     enableHelpKey(this);
+}
+
+void TFAEdit::setTabOrders() {
+    // The original's fields and buttons first, then what came after them.
+    QWidget* const chain[] = {
+        EdDesc,           EdHost,     EdUser,         EdPass,          BOk,
+        BCancel,          CBSignIn,   CBSecretSource, EdSecretCommand, BUseProvider,
+        CBOAuthProvider,  EdClientId, EdClientSecret, EdAuthEndpoint,  EdTokenEndpoint,
+        EdDeviceEndpoint, EdScope,    BSignInOAuth};
+    for (std::size_t i = 1; i < std::size(chain); ++i) setTabOrder(chain[i - 1], chain[i]);
 }
 
 void TFAEdit::makeSignInChoice() {
@@ -171,7 +177,7 @@ void TFAEdit::makeSecretSource() {
     CBSecretSource = new QComboBox(this);
     CBSecretSource->setObjectName("CBSecretSource");
     CBSecretSource->addItems({uiText(OwnText::SecretStored), uiText(OwnText::SecretKeyring),
-                              uiText(OwnText::SecretCommand)});
+                              uiText(OwnText::SecretCommand), uiText(OwnText::SecretOAuth)});
     CBSecretSource->setToolTip(uiText(OwnText::SecretSourceToolTip));
     LabelSecretCommand = newLabel(uiText(OwnText::SecretCommandLabel), "LabelSecretCommand", this);
     EdSecretCommand = newEdit("EdSecretCommand", this);
@@ -208,7 +214,12 @@ void TFAEdit::hostChanged() {
     }
     LabelProvider->setVisible(advice.has_value());
     BUseProvider->setVisible(advice.has_value());
-    // The wrapped offer needs height the dialog's first size has no room for.
+    fitHeight();
+}
+
+void TFAEdit::fitHeight() {
+    // What was shown needs height the dialog's first size has no room for.
+    if (layout() == nullptr) return;
     layout()->activate();
     const int needed = layout()->totalHeightForWidth(width());
     if (needed > height()) resize(width(), needed);
@@ -235,6 +246,7 @@ bool TFAEdit::editAccount(Account& account, std::string_view caption, int helpCo
     EdPass->setText(decodeText(account.password));
     CBSignIn->setCurrentIndex(
         account.unknownSignIn ? -1 : CBSignIn->findData(static_cast<int>(account.signInMethod)));
+    showOAuthSettings(account.oauth);
     accountId_ = account.id;
     setHelpContext(this, helpContext);
     setWindowTitle(decodeText(caption));
@@ -252,13 +264,14 @@ bool TFAEdit::editAccount(Account& account, std::string_view caption, int helpCo
         account.signInMethod = static_cast<SignInMethod>(CBSignIn->currentData().toInt());
         account.unknownSignIn.reset();
     }
+    if (CBOAuthProvider->currentIndex() >= 0) account.oauth = typedOAuthSettings();
     return true;
 }
 
 void TFAEdit::addWatchControls(QGridLayout& fields, int row) {
     GBWatch = new AccountWatchControls(this);
     fields.addWidget(GBWatch, row, 0, 1, 2);
-    setTabOrder(BUseProvider, GBWatch->CBWatch);
+    setTabOrder(BSignInOAuth, GBWatch->CBWatch);
 }
 
 void TFAEdit::showWatchSettings(const WatchSettings& settings) {
@@ -281,6 +294,10 @@ void TFAEdit::secretSourceChanged() {
     const bool command = chosenSource() == SecretSource::Command;
     EdSecretCommand->setEnabled(command);
     LabelSecretCommand->setEnabled(command);
+    const bool oauth = CBSecretSource->currentIndex() >= 0 && chosenSource() == SecretSource::OAuth;
+    if (GBOAuth->isVisibleTo(this) == oauth) return;
+    GBOAuth->setVisible(oauth);
+    fitHeight();
 }
 
 bool TFAEdit::refuseUnsendableText() {

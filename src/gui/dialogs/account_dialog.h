@@ -10,6 +10,7 @@
 
 class QComboBox;
 class QGridLayout;
+class QGroupBox;
 class QLabel;
 class QLineEdit;
 class QPushButton;
@@ -18,6 +19,7 @@ class QWidget;
 namespace postvane {
 
 class AccountWatchControls;
+class NetContext;
 
 // The account dialog: the description, host, user name and password of one
 // account, below them how it signs in, and where its password comes from.
@@ -48,7 +50,18 @@ public:
     // the typed host and user name, and the account's id); the account then
     // keeps an empty password. When the keyring refuses, a box
     // says why and the dialog stays open with everything as typed.
+    // With Sign-in at the provider chosen (SecretSource::OAuth) it also shows
+    // and edits the account's `oauth` settings: the provider, the client id
+    // and secret, and for Other the addresses and the scope; OK takes them
+    // as typed (a provider without client secrets keeps none), and an
+    // unknown provider (unknownProvider) shows no entry and stays unless one
+    // is chosen.
     bool editAccount(Account& account, std::string_view caption, int helpContext);
+
+    // The session whose held access tokens a sign-in adds its token to, so
+    // that the next login needs no renewal; none (the default) leaves it to
+    // that login.
+    void setSessionContext(NetContext* session) { session_ = session; }
 
     QLabel* Label1;
     QLabel* Label2;
@@ -86,6 +99,29 @@ public:
     AccountWatchControls* GBWatch;
     void showWatchSettings(const WatchSettings& settings);
     WatchSettings watchSettings() const;
+    // Postvane's own sign-in at the provider, shown while the password comes
+    // from it, after BUseProvider in the tab order. The addresses and the
+    // scope are typed for Other and show a preset's own (read-only) for the
+    // others. BSignInOAuth signs in in the browser (waiting in a
+    // SignInWaitDialog), keeps the refresh token in the keyring and chooses
+    // the OAuth 2 sign-in; LabelOAuthState then says so.
+    QGroupBox* GBOAuth;
+    QLabel* LabelOAuthProvider;
+    QComboBox* CBOAuthProvider;  // one entry per providerPresets(), in its order
+    QLabel* LabelClientId;
+    QLineEdit* EdClientId;
+    QLabel* LabelClientSecret;
+    QLineEdit* EdClientSecret;  // enabled where the provider issues secrets
+    QLabel* LabelAuthEndpoint;
+    QLineEdit* EdAuthEndpoint;
+    QLabel* LabelTokenEndpoint;
+    QLineEdit* EdTokenEndpoint;
+    QLabel* LabelDeviceEndpoint;
+    QLineEdit* EdDeviceEndpoint;
+    QLabel* LabelScope;
+    QLineEdit* EdScope;
+    QPushButton* BSignInOAuth;
+    QLabel* LabelOAuthState;
 
 private:
     // OK: refuses a host, user name or password that holds a line break or
@@ -95,9 +131,11 @@ private:
     void makeSignInChoice();
     void makeSecretSource();
     void makeProviderOffer();
-    // Below the fields at `row` of `fields`, and after the provider's button
-    // in the tab order: the background checks.
+    // Below the fields at `row` of `fields`, and after the sign-in at the
+    // provider in the tab order: the background checks.
     void addWatchControls(QGridLayout& fields, int row);
+    // The tab order of every control, the original's first.
+    void setTabOrders();
     // Shows or hides the provider's offer for the host as typed.
     void hostChanged();
     void useProviderClicked();
@@ -108,8 +146,21 @@ private:
     // Enables the command's edit for Command only.
     void secretSourceChanged();
     SecretSource chosenSource() const;
+    // The OAuth group (account_dialog_oauth.cpp).
+    void makeOAuthFields();
+    void showOAuthSettings(const OAuthSettings& settings);
+    // The settings as typed; none chosen reads as Other.
+    OAuthSettings typedOAuthSettings() const;
+    // Fills the addresses of the chosen provider, keeping what was typed for
+    // Other.
+    void oauthProviderChanged();
+    void signInClicked();
+    void fitHeight();
 
     std::int16_t accountId_ = 0;  // of the account being edited, for its keyring item
+    NetContext* session_ = nullptr;
+    OAuthSettings typedOther_;  // Other's addresses while a preset shows its own
+    int shownProvider_ = -1;    // the provider entry the addresses show
 };
 
 }  // namespace postvane

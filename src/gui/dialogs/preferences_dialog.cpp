@@ -309,6 +309,7 @@ void TFOptions::BAddClick() {
     assignAccountIds(settings_.accounts, store());
     scratch->id = nextAccountId(settings_.accounts, store());
     TFAEdit form(this);
+    form.setSessionContext(session_);
     if (!form.editAccount(*scratch, textEntry(Text::AddAccountCaption), kHelpContextSettings))
         return;
     ItemList<Account>& accounts = settings_.accounts;
@@ -334,6 +335,7 @@ void TFOptions::BEditClick() {
     assignAccount(*scratch, *current);
     TFAEdit form(this);
     form.showWatchSettings(readWatchSettings(store(), *current).settings);
+    form.setSessionContext(session_);
     if (!form.editAccount(*scratch, textEntry(Text::EditAccountCaption), kHelpContextSettings))
         return;
     replaceAccount(settings_, store(), index, *scratch);

@@ -19,6 +19,8 @@ class QTreeWidget;
 
 namespace postvane {
 
+class NetContext;
+
 // Which half of an up-down control was pressed.
 enum class UpDownButton { Up, Down };
 
@@ -82,6 +84,10 @@ public:
     // caller saves the accounts file after true.
     bool runOptionsDialog();
 
+    // The session whose held OAuth access tokens the account dialog's Sign
+    // in adds to (TFAEdit::setSessionContext); none by default.
+    void setSessionContext(NetContext* session) { session_ = session; }
+
     // Switches the account list to full-row selection and fills it with one
     // row per account, in list order.
     void FormCreate();
@@ -144,6 +150,7 @@ private:
     ExtensionStore& store();
 
     Settings& settings_;
+    NetContext* session_ = nullptr;
     ExtensionStore* extensions_;
     ExtensionStore ownStore_;
 };

@@ -130,6 +130,7 @@ void TFMain::Options1Click() {
         // whatever the preferences' end: so does its sign-in method there.
         const std::string extensionsBefore = session_->extensions().serialized();
         TFOptions options(session_->settings(), this, &session_->extensions());
+        options.setSessionContext(&session_->context());
         if (options.runOptionsDialog()) saveAccountsAfterDialog();
         writeAccountExtensions(session_->extensions(), session_->settings().accounts);
         saveExtensionsAfterDialog(extensionsBefore);

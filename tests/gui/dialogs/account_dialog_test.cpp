@@ -240,10 +240,11 @@ TEST(EditAccount, PasswordSourceFollowsTheOriginalsControlsAndOnlyCommandEnables
     TFAEdit form;
     EXPECT_EQ(form.LabelSecretSource->text(), QString("Password from:"));
     EXPECT_EQ(form.LabelSecretCommand->text(), QString("Command:"));
-    ASSERT_EQ(form.CBSecretSource->count(), 3);
+    ASSERT_EQ(form.CBSecretSource->count(), 4);
     EXPECT_EQ(form.CBSecretSource->itemText(0), QString("Stored"));
     EXPECT_EQ(form.CBSecretSource->itemText(1), QString("Keyring"));
     EXPECT_EQ(form.CBSecretSource->itemText(2), QString("Command"));
+    EXPECT_EQ(form.CBSecretSource->itemText(3), QString("OAuth sign-in"));
     EXPECT_EQ(form.findChild<QComboBox*>("CBSecretSource"), form.CBSecretSource);
     EXPECT_EQ(form.findChild<QLineEdit*>("EdSecretCommand"), form.EdSecretCommand);
     // After the original's controls in the tab order, OK and Cancel included, and
@@ -252,8 +253,8 @@ TEST(EditAccount, PasswordSourceFollowsTheOriginalsControlsAndOnlyCommandEnables
     EXPECT_EQ(nextTabStop(form.CBSignIn), form.CBSecretSource);
     EXPECT_EQ(nextTabStop(form.CBSecretSource), form.EdSecretCommand);
     EXPECT_EQ(nextTabStop(form.EdSecretCommand), form.BUseProvider);
-    // The background checks follow (account_watch_controls_test.cpp).
-    EXPECT_EQ(nextTabStop(form.BUseProvider), form.GBWatch->CBWatch);
+    // The sign-in at the provider's controls follow (account_dialog_oauth_test.cpp).
+    EXPECT_EQ(nextTabStop(form.BUseProvider), form.CBOAuthProvider);
 
     DialogScript script;
     script.onNextDialog([&](QDialog&) {
