@@ -12,9 +12,8 @@ namespace {
 // GLib's digest, since GLib is linked already and OpenSSL is opened only
 // for a secured connection.
 std::string digestKey(std::string_view block) {
-    gchar* hex = g_compute_checksum_for_data(G_CHECKSUM_SHA256,
-                                             reinterpret_cast<const guchar*>(block.data()),
-                                             block.size());
+    gchar* hex = g_compute_checksum_for_data(
+        G_CHECKSUM_SHA256, reinterpret_cast<const guchar*>(block.data()), block.size());
     std::string key = "sha256:";
     key += hex;
     g_free(hex);

@@ -26,7 +26,7 @@ enum class CommandAction {
     Authorize,  // --authorize: sign the account in at its OAuth provider
     Help,
     Version,
-    Watch,  // --watch: check again and again, printing what is new
+    Watch,      // --watch: check again and again, printing what is new
     LearnJunk,  // --learn-junk PATH: teach an archive's messages as junk
     LearnGood,  // --learn-good PATH: as good
 };

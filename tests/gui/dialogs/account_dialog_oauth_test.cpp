@@ -4,6 +4,7 @@
 // server in account_dialog_oauth_keyring_test.cpp.
 #include <gtest/gtest.h>
 
+#include <QCheckBox>
 #include <QComboBox>
 #include <QGroupBox>
 #include <QLabel>
@@ -17,6 +18,7 @@
 #include "core/text/own_texts.h"
 #include "core/text/text_table.h"
 #include "gui/dialogs/account_dialog.h"
+#include "gui/dialogs/account_watch_controls.h"
 #include "gui/dialogs/dialog_typing.h"
 #include "gui/platform/message_box.h"
 #include "gui/support/dialog_script.h"
@@ -56,11 +58,12 @@ TEST(OAuthAccountDialog, GroupShowsOnlyForSignInAtTheProviderAfterTheOtherContro
         EXPECT_EQ(form.CBOAuthProvider->itemText(index), providers[index]);
     }
     EXPECT_EQ(form.LabelClientId->buddy(), form.EdClientId);
-    // After the provider offer, which stays last of the controls before them.
-    QWidget* const chain[] = {
-        form.BUseProvider,   form.CBOAuthProvider, form.EdClientId,       form.EdClientSecret,
-        form.EdAuthEndpoint, form.EdTokenEndpoint, form.EdDeviceEndpoint, form.EdScope,
-        form.BSignInOAuth,   form.EdDesc};
+    // After the provider offer, which stays last of the controls before them;
+    // the background checks follow (account_watch_controls_test.cpp).
+    QWidget* const chain[] = {form.BUseProvider,     form.CBOAuthProvider, form.EdClientId,
+                              form.EdClientSecret,   form.EdAuthEndpoint,  form.EdTokenEndpoint,
+                              form.EdDeviceEndpoint, form.EdScope,         form.BSignInOAuth,
+                              form.GBWatch->CBWatch};
     for (std::size_t i = 1; i < std::size(chain); ++i) {
         EXPECT_EQ(nextTabStop(chain[i - 1]), chain[i]) << chain[i - 1]->objectName().toStdString();
     }
