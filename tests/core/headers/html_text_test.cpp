@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <ctime>
 #include <string>
 
 #include "core/headers/bounded_html.h"
@@ -79,6 +80,12 @@ TEST(HtmlToText, ReadsEachDocumentAsABrowserWouldShowIt) {
 // HTML's tree builder looks through its open elements for each tag; these
 // shapes each keep more elements open with every piece, by a different rule
 // of HTML, so that an unbounded depth would take seconds for one body.
+std::chrono::nanoseconds threadCpuTime() {
+    timespec now{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
+    return std::chrono::seconds(now.tv_sec) + std::chrono::nanoseconds(now.tv_nsec);
+}
+
 TEST(HtmlToText, ABodyOfNestedTagsReadsInLinearTime) {
     constexpr std::string_view kPieces[] = {
         "<div><span>",
@@ -96,9 +103,11 @@ TEST(HtmlToText, ABodyOfNestedTagsReadsInLinearTime) {
         std::string html;
         while (html.size() < kBodyBytes) html += piece;
         html += "end";
-        const auto started = std::chrono::steady_clock::now();
+        // The thread's own CPU time, so that a loaded machine's waits for a
+        // core do not count.
+        const auto started = threadCpuTime();
         const std::string text = htmlToText(html);
-        const auto took = std::chrono::steady_clock::now() - started;
+        const auto took = threadCpuTime() - started;
         EXPECT_TRUE(text.ends_with("end")) << piece;
         // Far above the tens of milliseconds it takes, under sanitizers too;
         // without the bound the worst of them takes seconds.
