@@ -2,12 +2,14 @@
 // column and its switch (kept in postvane.ini), the teaching commands'
 // places in the menus, and a damaged learned store set aside with one box.
 #include <QMenuBar>
+#include <QSpinBox>
 
 #include "core/learn/learned_store.h"
 #include "core/learn/learner.h"
 #include "core/settings/extension_store.h"
 #include "core/settings/window_placement.h"
 #include "core/text/own_texts.h"
+#include "gui/dialogs/rules_dialog.h"
 #include "gui/window/main_window_fixture.h"
 
 namespace postvane::window_test {
@@ -172,6 +174,84 @@ TEST_F(LearningTest, ADamagedLearnedStoreIsSetAsideWithOneBoxAndLearningGoesOn) 
     EXPECT_EQ(boxes.size(), 1u);
     setMessageBoxAnswerer(previous);
     EXPECT_TRUE(peer.playedToTheEnd()) << peer.failure();
+}
+
+// Every way of taking a mark away by hand teaches the message as not junk
+// (Insert, keypad minus by sender, Mark/Unmark); putting a mark on, the
+// filters' own marks and a Close that deletes nothing teach nothing.
+TEST_F(LearningTest, EveryUnmarkByHandTeachesGoodAndNothingElseTeaches) {
+    ScriptedPeer peer(listing(messages(4), {C("QUIT\r\n"), S("+OK\r\n")}));
+    writeAccounts({peer.address()});
+    FilterSet filters = newFilterSet();
+    auto rule = newRule();
+    rule->kind = RuleKind::SubjectIncludes;
+    rule->subjectText = "Subject";  // every listed message
+    filters.rules.append(std::move(rule));
+    filters.rulesEnabled = true;
+    ASSERT_TRUE(saveFilters(filters, config.file(text(Text::FiltersFileName))).succeeded());
+    auto window = start();
+    connect(*window, 4);
+    QTreeWidget* rows = controlsOf(window).LVMsg;
+    EXPECT_EQ(countMarked(window->session().messages()), 4);
+    EXPECT_FALSE(std::filesystem::exists(learnedPath()));  // nothing taught yet
+
+    rows->setCurrentItem(rows->topLevelItem(0), 0, QItemSelectionModel::NoUpdate);
+    QTest::keyClick(rows, Qt::Key_Insert);  // row 0, and on to row 1
+    EXPECT_EQ(taught(), (TokenCounts{0, 1}));
+    QTest::keyClick(rows, Qt::Key_Insert);
+    EXPECT_EQ(taught(), (TokenCounts{0, 2}));
+    {
+        DialogScript script;
+        script.answerNextPrompt("sender3@example.com");
+        QTest::keyClick(rows, Qt::Key_Minus, Qt::KeypadModifier);
+    }
+    EXPECT_EQ(cell(*window, 2, kColumnDelete).toStdString(), text(Text::Unmarked));
+    EXPECT_EQ(taught(), (TokenCounts{0, 3}));
+    rows->clearSelection();
+    rows->setCurrentItem(rows->topLevelItem(3), 0, QItemSelectionModel::NoUpdate);
+    controlsOf(window).MarkUnmarkforDelete1->trigger();  // off: taught
+    EXPECT_EQ(taught(), (TokenCounts{0, 4}));
+    controlsOf(window).MarkUnmarkforDelete1->trigger();  // on again: nothing
+    controlsOf(window).ApplyFilterstoCurrentMessages1->trigger();
+    EXPECT_EQ(countMarked(window->session().messages()), 4);
+    DialogScript script;
+    script.expectMessageBox(kStyleQuestion, withCount(Text::CloseQuestionFormat, 4), kAnswerNo,
+                            text(Text::Title));
+    controlsOf(window).CloseConnection1->trigger();
+    EXPECT_TRUE(script.finished());
+    EXPECT_TRUE(peer.playedToTheEnd()) << peer.failure();
+    EXPECT_EQ(taught(), (TokenCounts{0, 4}));
+}
+
+// The learned rule's control in the rules dialog keeps its setting in
+// postvane.ini (the filters file stays byte for byte) across a restart.
+TEST_F(LearningTest, TheLearnedRuleIsKeptInTheStoreAndNotInTheFiltersFile) {
+    writeAccounts({"pop.example.com"});
+    FilterSet filters = newFilterSet();
+    filters.rulesEnabled = true;
+    const std::string filtersPath = config.file(text(Text::FiltersFileName));
+    ASSERT_TRUE(saveFilters(filters, filtersPath).succeeded());
+    const std::string filtersBytes = test::readFileBytes(filtersPath);
+    {
+        auto window = start();
+        DialogScript dialogs;
+        dialogs.onNextDialog([](QDialog& dialog) {
+            auto& rules = static_cast<TFRules&>(dialog);
+            rules.CBLearned->setChecked(true);
+            rules.SELearnedScore->setValue(80);
+            rules.BOk->click();
+        });
+        controlsOf(window).DefineRules1->trigger();
+        EXPECT_TRUE(dialogs.finished());
+        const std::string store = storeText();
+        for (const std::string& line :
+             {std::string(kMarkLearnedKey) + "=true", std::string(kMarkLearnedScoreKey) + "=80"}) {
+            EXPECT_NE(store.find(line), std::string::npos) << line << " in\n" << store;
+        }
+    }
+    EXPECT_EQ(test::readFileBytes(filtersPath), filtersBytes);
+    auto window = start();
+    EXPECT_EQ(window->session().filters().options.markLearned, (SizeRule{true, 80}));
 }
 
 }  // namespace
