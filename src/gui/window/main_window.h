@@ -308,6 +308,8 @@ private:
     void buildToolbar();
     void buildMessageList();
     void buildMenus();
+    // Junk and Not Junk in the Edit menu.
+    void buildTeachingItems();
     void buildPopupMenus();
     void connectHandlers();
     // Draws the buttons' glyphs in the colours of the current palette.

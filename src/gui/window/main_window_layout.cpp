@@ -179,20 +179,7 @@ void TFMain::buildMenus() {
     addSeparator(Edit1, NUndoRemovals, "NUndoRemovals");
     item(Edit1, UndoRemovals1, "UndoRemovals1", ownText(OwnText::UndoRemovalsItem),
          Qt::CTRL | Qt::Key_Z);
-    // Teaching goes between the filters and Undo Removals, which stays last.
-    auto itemBefore = [this](QAction* before, QAction*& action, const char* name,
-                             const char* caption, const QKeySequence& shortcut) {
-        action = new QAction(caption, Edit1);
-        action->setObjectName(name);
-        action->setShortcut(shortcut);
-        Edit1->insertAction(before, action);
-        addAction(action);
-    };
-    NLearning = Edit1->insertSeparator(NUndoRemovals);
-    NLearning->setObjectName("NLearning");
-    itemBefore(NUndoRemovals, Junk1, "Junk1", ownText(OwnText::JunkItem), Qt::CTRL | Qt::Key_J);
-    itemBefore(NUndoRemovals, NotJunk1, "NotJunk1", ownText(OwnText::NotJunkItem),
-               Qt::CTRL | Qt::SHIFT | Qt::Key_J);
+    buildTeachingItems();
 
     menu(Setup1, "Setup1", "&Options");
     item(Setup1, Options1, "Options1", "&Preferences", Qt::CTRL | Qt::Key_O);
@@ -218,6 +205,23 @@ void TFMain::buildMenus() {
     item(View1, ViewScoreColumn1, "ViewScoreColumn1", ownText(OwnText::ScoreColumnItem));
     ViewScoreColumn1->setCheckable(true);
     buildPopupMenus();
+}
+
+// Teaching goes between the filters and Undo Removals, which stays last.
+void TFMain::buildTeachingItems() {
+    auto itemBefore = [this](QAction* before, QAction*& action, const char* name,
+                             const char* caption, const QKeySequence& shortcut) {
+        action = new QAction(caption, Edit1);
+        action->setObjectName(name);
+        action->setShortcut(shortcut);
+        Edit1->insertAction(before, action);
+        addAction(action);
+    };
+    NLearning = Edit1->insertSeparator(NUndoRemovals);
+    NLearning->setObjectName("NLearning");
+    itemBefore(NUndoRemovals, Junk1, "Junk1", ownText(OwnText::JunkItem), Qt::CTRL | Qt::Key_J);
+    itemBefore(NUndoRemovals, NotJunk1, "NotJunk1", ownText(OwnText::NotJunkItem),
+               Qt::CTRL | Qt::SHIFT | Qt::Key_J);
 }
 
 // The pop-up menus show the same shortcuts; the main menu's items own them.
