@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "cli/interrupt_signal.h"
+#include "cli/learn_command.h"
 #include "cli/message_table.h"
 #include "cli/output_check.h"
 #include "cli/terminal_host.h"
@@ -126,6 +127,19 @@ std::optional<ExitStatus> refuseUnknownSettings(CommandRun& run) {
         run.warn(unknownSettingText(run.mail.extensionsPath(), setting));
     }
     return ExitStatus::SettingsProblem;
+}
+
+// The learned scores of a listing come from the store, read and never
+// written here; a store that cannot be read is told and leaves no scores.
+void openLearnedForReading(CommandRun& run) {
+    if (run.options.action == CommandAction::Headers ||
+        run.options.action == CommandAction::Preview)
+        return;
+    std::string reason;
+    const LearnedOpen opened = run.mail.openLearned(LearnedAccess::ReadOnly, &reason);
+    if (std::optional<std::string> note =
+            learnedOpenNote(opened, run.mail.learnedStorePath(), reason))
+        run.warn(*note);
 }
 
 std::string reasonSuffix(NetFailure failure) {
@@ -295,9 +309,14 @@ void writeTsvLines(CommandRun& run, const std::vector<const MessageSummary*>& sh
     const TsvText text = run.options.decode ? TsvText::Decoded : TsvText::Raw;
     for (const MessageSummary* summary : shown) {
         // The eighth field only when asked for: scripts count on seven.
-        run.out << (run.options.explain
-                        ? withTsvField(tsvLine(*summary, text), reasonText(*summary))
-                        : tsvLine(*summary, text));
+        std::string line = run.options.explain
+                               ? withTsvField(tsvLine(*summary, text), reasonText(*summary))
+                               : tsvLine(*summary, text);
+        if (run.options.score) {
+            line = withTsvField(
+                line, summary->learned ? std::to_string(summary->learned->score) : std::string());
+        }
+        run.out << line;
     }
 }
 
@@ -485,6 +504,8 @@ ExitStatus runCommandLine(const CommandLineOptions& options, std::ostream& out, 
             << '\n';
         return run.checkedOutput(ExitStatus::Success);
     }
+    if (options.action == CommandAction::LearnJunk || options.action == CommandAction::LearnGood)
+        return runLearnCommand(options, run.mail, out, err);
     if (std::optional<ExitStatus> failed = loadConfiguration(run)) return *failed;
     if (options.action == CommandAction::ListAccounts) {
         // For shell completion and scripts: one line per account, in the
@@ -498,6 +519,7 @@ ExitStatus runCommandLine(const CommandLineOptions& options, std::ostream& out, 
     if (std::optional<ExitStatus> failed = chooseAccount(run)) return *failed;
     if (std::optional<ExitStatus> failed = refuseUnknownSettings(run)) return *failed;
     run.mail.context().setWaitTimeoutSeconds(options.timeoutSeconds);
+    openLearnedForReading(run);
     switch (options.action) {
         case CommandAction::List:
         case CommandAction::ListNew:

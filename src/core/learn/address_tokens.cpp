@@ -44,16 +44,21 @@ Mailbox firstMailbox(std::string_view value) {
     const std::size_t close = open == std::string_view::npos ? open : value.find('>', open);
     if (close != std::string_view::npos) {
         splitAddress(value.substr(open + 1, close - open - 1), mailbox);
-        mailbox.displayName = decodeAddressText(trimmed(value.substr(0, open)));
+        // Encoded words count only in a display name before an address, so
+        // the whole value is decoded and the name taken from that.
+        const std::string decoded = decodeAddressText(value.substr(0, close + 1));
+        mailbox.displayName =
+            std::string(trimmed(std::string_view(decoded).substr(0, decoded.rfind('<'))));
         return mailbox;
     }
     const std::string_view address = bareAddress(value);
     splitAddress(address, mailbox);
-    const std::size_t comment = value.find('(');
-    if (comment != std::string_view::npos) {
-        std::string_view name = value.substr(comment + 1);
+    const std::string decoded = decodeAddressText(value);
+    const std::size_t comment = decoded.find('(');
+    if (comment != std::string::npos) {
+        std::string_view name = std::string_view(decoded).substr(comment + 1);
         name = name.substr(0, name.find(')'));
-        mailbox.displayName = decodeAddressText(trimmed(name));
+        mailbox.displayName = std::string(trimmed(name));
     }
     return mailbox;
 }

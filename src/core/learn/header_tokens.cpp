@@ -99,16 +99,6 @@ void addEncodedWordCharsets(TokenSink& sink, std::string_view value) {
     }
 }
 
-void addFieldWords(TokenSink& sink, const std::string& name, std::string_view value) {
-    TokenSink words;
-    words.addWords("w", value);
-    std::size_t count = 0;
-    for (const std::string& word : words.take()) {
-        if (count++ == kMaxWordsPerField) break;
-        sink.add(name, std::string_view(word).substr(2));
-    }
-}
-
 // The tokens of one field, by what it is.
 void addField(TokenSink& sink, const std::string& name, const HeaderField& field,
               const std::string& fromDomain) {
@@ -126,7 +116,7 @@ void addField(TokenSink& sink, const std::string& name, const HeaderField& field
     if (name == "authentication-results") return addAuthentication(sink, value);
     std::string kind = "g:";
     kind += name;
-    addFieldWords(sink, kind, value);
+    sink.addWords(kind, value, kMaxWordsPerField);
 }
 
 std::string fromDomainOf(const std::vector<HeaderField>& fields) {

@@ -5,6 +5,8 @@
 #include <string_view>
 #include <unordered_map>
 
+#include "core/learn/token_hash.h"
+
 namespace postvane {
 
 // How many taught messages of each kind held a token (each message counts a
@@ -38,9 +40,7 @@ public:
 private:
     struct TextHash {
         using is_transparent = void;
-        std::size_t operator()(std::string_view text) const {
-            return std::hash<std::string_view>{}(text);
-        }
+        std::size_t operator()(std::string_view text) const { return tokenHash(text); }
     };
     TokenCounts messages_;
     std::unordered_map<std::string, TokenCounts, TextHash, std::equal_to<>> tokens_;

@@ -67,9 +67,11 @@ void addReceivedTokens(TokenSink& sink, std::string_view value) {
     const std::string lower = asciiLowerCase(value);
     addSenderHosts(sink, lower);
     addAddressPrefixes(sink, lower.substr(0, lower.find(" by ")));
-    const std::string_view by = wordAfter(lower, " by ");
+    // A value may begin with its "by" part.
+    const std::string spaced = " " + lower;
+    const std::string_view by = wordAfter(spaced, " by ");
     if (!by.empty()) sink.add("rb", by);
-    const std::string_view with = wordAfter(lower, " with ");
+    const std::string_view with = wordAfter(spaced, " with ");
     if (!with.empty()) sink.add("rw", with);
 }
 

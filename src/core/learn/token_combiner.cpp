@@ -17,8 +17,8 @@ std::vector<WeighedToken> telling(const LearnedModel& model, std::span<const std
     for (const std::string& token : tokens) {
         const TokenCounts counts = model.counts(token);
         if (counts == TokenCounts{}) continue;
-        WeighedToken candidate{token, tokenEstimate(counts, model.messages())};
-        if (deviation(candidate) >= kMinimumDeviation) weighed.push_back(std::move(candidate));
+        const WeighedToken candidate{token, tokenEstimate(counts, model.messages())};
+        if (deviation(candidate) >= kMinimumDeviation) weighed.push_back(candidate);
     }
     // Ties are broken by the token, so that a score never depends on the
     // order the header named things in.
@@ -71,10 +71,9 @@ Combination combineTokens(const LearnedModel& model, std::span<const std::string
     std::vector<WeighedToken> weighed = telling(model, tokens);
     Combination combination{fisherProbability(weighed), {}};
     const bool junkSide = combination.probability >= kUnknownTokenGuess;
-    for (WeighedToken& each : weighed) {
+    for (const WeighedToken& each : weighed) {
         if (combination.heaviest.size() == explained) break;
-        if ((each.estimate > kUnknownTokenGuess) == junkSide)
-            combination.heaviest.push_back(std::move(each));
+        if ((each.estimate > kUnknownTokenGuess) == junkSide) combination.heaviest.push_back(each);
     }
     return combination;
 }

@@ -35,9 +35,9 @@ double tokenEstimate(const TokenCounts& counts, const TokenCounts& messages);
 // with m = chiSquare / 2; capped at 1.
 double chiSquareSurvival(double chiSquare, int degrees);
 
-// A token that counted, with its estimate.
+// A token that counted, with its estimate; it views the caller's token.
 struct WeighedToken {
-    std::string token;
+    std::string_view token;
     double estimate = kUnknownTokenGuess;
 };
 
@@ -55,7 +55,7 @@ struct Combination {
 // its product with 2n degrees; the probability is (1 + S - H) / 2. Both
 // tests agreeing gives near 0 or 1; strong evidence both ways, or none, gives
 // near 0.5, the unsure middle. `tokens` must hold each token once; the model
-// must be trained. At most `explained` tokens are named.
+// must be trained. At most `explained` tokens are named; they view `tokens`.
 Combination combineTokens(const LearnedModel& model, std::span<const std::string> tokens,
                           std::size_t explained);
 

@@ -28,6 +28,9 @@ enum class OptionId {
     DryRun,
     Help,
     Version,
+    LearnJunk,
+    LearnGood,
+    Score,
 };
 
 struct KnownOption {
@@ -36,7 +39,7 @@ struct KnownOption {
     bool takesValue;
 };
 
-constexpr std::array<KnownOption, 16> kOptions = {{
+constexpr std::array<KnownOption, 19> kOptions = {{
     {"--config-dir", OptionId::ConfigDir, true},
     {"--account", OptionId::Account, true},
     {"--list", OptionId::List, false},
@@ -53,6 +56,9 @@ constexpr std::array<KnownOption, 16> kOptions = {{
     {"--dry-run", OptionId::DryRun, false},
     {"--help", OptionId::Help, false},
     {"--version", OptionId::Version, false},
+    {"--learn-junk", OptionId::LearnJunk, true},
+    {"--learn-good", OptionId::LearnGood, true},
+    {"--score", OptionId::Score, false},
 }};
 
 // The option an argument names ("--name" or "--name=value"), or null.
@@ -117,6 +123,10 @@ std::optional<CommandAction> actionOf(OptionId id) {
             return CommandAction::Help;
         case OptionId::Version:
             return CommandAction::Version;
+        case OptionId::LearnJunk:
+            return CommandAction::LearnJunk;
+        case OptionId::LearnGood:
+            return CommandAction::LearnGood;
         default:
             return std::nullopt;
     }
@@ -153,6 +163,11 @@ std::optional<std::string> takeValue(const KnownOption& known, std::string_view 
             options.timeoutSeconds = static_cast<int>(*seconds);
             return std::nullopt;
         }
+        case OptionId::LearnJunk:
+        case OptionId::LearnGood:
+            if (value.empty()) return ownText(OwnText::ArgNeedsValue, {known.name});
+            options.learnPath = std::string(value);
+            return std::nullopt;
         default:
             return std::nullopt;
     }
@@ -199,19 +214,25 @@ std::optional<std::string> readCommandLine(std::span<const std::string_view> arg
         if (known->id == OptionId::Decode) options.decode = true;
         if (known->id == OptionId::Verbose) options.verbose = true;
         if (known->id == OptionId::DryRun) options.dryRun = true;
+        if (known->id == OptionId::Score) options.score = true;
     }
     if (!action) {
         return std::string(ownText(OwnText::ArgNoAction));
     }
     options.action = *action;
+    const bool learning =
+        *action == CommandAction::LearnJunk || *action == CommandAction::LearnGood;
     bool standsAlone = *action == CommandAction::Help || *action == CommandAction::Version ||
-                       *action == CommandAction::ListAccounts;
+                       *action == CommandAction::ListAccounts || learning;
     if (standsAlone && !onlyConfigDirBesideAction) {
         return ownText(OwnText::ArgStandsAlone,
-                       {*action == CommandAction::Help      ? "--help"
-                        : *action == CommandAction::Version ? "--version"
-                                                            : "--list-accounts"});
+                       {*action == CommandAction::Help        ? "--help"
+                        : *action == CommandAction::Version   ? "--version"
+                        : *action == CommandAction::LearnJunk ? "--learn-junk"
+                        : *action == CommandAction::LearnGood ? "--learn-good"
+                                                              : "--list-accounts"});
     }
+    if (options.score && !options.tsv) return ownText(OwnText::ArgOnlyWith, {"--score", "--tsv"});
     const bool listing = *action == CommandAction::List || *action == CommandAction::ListNew;
     if (options.tsv && !listing) {
         return ownText(OwnText::ArgOnlyWith, {"--tsv", "--list or --new"});

@@ -25,6 +25,8 @@ enum class CommandAction {
     ListAccounts,
     Help,
     Version,
+    LearnJunk,  // --learn-junk PATH: teach an archive's messages as junk
+    LearnGood,  // --learn-good PATH: as good
 };
 
 // How long a network wait may see nothing before it fails, unless --timeout
@@ -51,7 +53,9 @@ struct CommandLineOptions {
     bool explain = false;  // --explain: each message's reason in a last column
     bool decode = false;   // --decode: decoded text for --tsv, the readable --preview
     bool verbose = false;
-    bool dryRun = false;  // --dry-run: report what --delete-marked would delete
+    bool dryRun = false;    // --dry-run: report what --delete-marked would delete
+    bool score = false;     // --score: the learned score as the last --tsv field
+    std::string learnPath;  // PATH of --learn-junk and --learn-good
     int timeoutSeconds = kDefaultTimeoutSeconds;
 };
 
@@ -79,8 +83,9 @@ enum class ProgramModes {
 //
 // In the command-line mode options are written "--name value" or
 // "--name=value". Exactly one of --list, --new, --headers N, --preview N,
-// --delete-marked, --list-accounts, --help and --version is required;
-// --list-accounts, --help and --version stand alone (--config-dir aside). --tsv and --explain go
+// --delete-marked, --list-accounts, --learn-junk PATH, --learn-good PATH, --help and --version
+// is required; --list-accounts, --learn-*, --help and --version stand alone (--config-dir aside).
+// --score goes only with --tsv. --tsv and --explain go
 // only with --list or --new, --decode only with those (where it counts with --tsv: the table
 // is decoded anyway) and --preview, --dry-run only with --delete-marked. N is a decimal message
 // number from 1, S a decimal number of seconds from 0 (no limit) to kMaxTimeoutSeconds. An option

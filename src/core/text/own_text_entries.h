@@ -111,6 +111,12 @@ enum class OwnText : int {
     ReasonBySender,
     ReasonLearned,
     ReasonLearnedWhy,
+    LearnedFromArchive,
+    LearnedAsJunk,
+    LearnedAsGood,
+    LearnedStoreReplaced,
+    LearnedStoreUnreadable,
+    LearnedStoreFailed,
     HeaderTooLong,
     ReasonWithNote,
     // Progress of pipelined commands

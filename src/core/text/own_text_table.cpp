@@ -159,6 +159,15 @@ constexpr OwnTextEntry kOwnTexts[] = {
     {OwnText::ReasonBySender, 0, "by sender"},
     {OwnText::ReasonLearned, 1, "learned %1"},
     {OwnText::ReasonLearnedWhy, 2, "learned %1: %2"},
+    {OwnText::LearnedFromArchive, 4,
+     "%1: learned %2 as %3, skipped %4 (taught so before, or no header)"},
+    {OwnText::LearnedAsJunk, 0, "junk"},
+    {OwnText::LearnedAsGood, 0, "good"},
+    {OwnText::LearnedStoreReplaced, 2,
+     "the learned store %1 could not be read (%2); it was kept as %1.bak and learning starts "
+     "afresh"},
+    {OwnText::LearnedStoreUnreadable, 2, "the learned store %1 could not be read (%2); no scores"},
+    {OwnText::LearnedStoreFailed, 2, "the learned store %1 could not be opened: %2"},
     {OwnText::HeaderTooLong, 0, "header too long"},
     {OwnText::ReasonWithNote, 2, "%1; %2"},
 
@@ -186,7 +195,7 @@ constexpr OwnTextEntry kOwnTexts[] = {
     {OwnText::UsageText, 0,
      "Usage:\n"
      "  postvane [--config-dir DIR]        open the desktop window\n"
-     "  postvane [--config-dir DIR] --list [--account A] [--tsv [--decode]] [--explain]\n"
+     "  postvane [--config-dir DIR] --list [--account A] [--tsv [--decode] [--score]] [--explain]\n"
      "                              [--timeout S] [--verbose]\n"
      "  postvane [--config-dir DIR] --new [the options of --list]\n"
      "  postvane [--config-dir DIR] --headers N [--account A] [--timeout S]\n"
@@ -194,6 +203,7 @@ constexpr OwnTextEntry kOwnTexts[] = {
      "  postvane [--config-dir DIR] --delete-marked [--dry-run] [--account A] [--timeout S]\n"
      "           [--verbose]\n"
      "  postvane [--config-dir DIR] --list-accounts\n"
+     "  postvane [--config-dir DIR] --learn-junk PATH | --learn-good PATH\n"
      "  postvane --help | --version\n"
      "\n"
      "  --list           list the messages waiting on the server, judged by the filters;\n"
@@ -205,6 +215,8 @@ constexpr OwnTextEntry kOwnTexts[] = {
      "                   bytes and DEL as \\xHH (lower-case hex), \\N for absent)\n"
      "  --explain        with --list or --new: why each message is marked or kept, in a last\n"
      "                   column (with --tsv, an eighth field)\n"
+     "  --score          with --tsv: the learned junk score (0-100, empty while nothing\n"
+     "                   is learned) as one more field, after the --explain field\n"
      "  --decode         with --tsv: the sender and subject decoded as UTF-8; with\n"
      "                   --preview: the readable text of the lines\n"
      "  --headers N      print the header block of message N\n"
@@ -214,6 +226,8 @@ constexpr OwnTextEntry kOwnTexts[] = {
      "  --dry-run        with --delete-marked: print what would be deleted, send no\n"
      "                   DELE\n"
      "  --list-accounts  print each account's index and description, tab-separated\n"
+     "  --learn-junk PATH  teach the learned score that the messages of an mbox file\n"
+     "  --learn-good PATH  or Maildir directory are junk (or good); headers only\n"
      "  --account A      an account index (from 0) or description; default: current\n"
      "  --timeout S      fail a network wait that sees nothing for S seconds, and a\n"
      "                   reply not complete S x 4 seconds after its command was sent\n"
