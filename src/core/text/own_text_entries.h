@@ -241,8 +241,8 @@ enum class OwnText : int {
     LearnedRuleCheckBox,
     LearnedRuleToolTip,
     LearnedRuleGroup,
-    LearnedStoreReplaced,
-    LearnedStoreFailed,
+    LearnedReplacedBox,
+    LearnedFailedBox,
     // Not a text: how many there are.
     End,
 };

@@ -378,10 +378,10 @@ constexpr OwnTextEntry kOwnTexts[] = {
      "The score (0 to 100) is learned from what you mark as junk and not junk, from the headers "
      "alone. Friendly domains still win."},
     {OwnText::LearnedRuleGroup, 0, "Learned score (when the rejection rules are on)"},
-    {OwnText::LearnedStoreReplaced, 3,
+    {OwnText::LearnedReplacedBox, 3,
      "The learned junk scores in %1 could not be read (%3). The file was kept as %2, and "
      "learning starts afresh."},
-    {OwnText::LearnedStoreFailed, 2,
+    {OwnText::LearnedFailedBox, 2,
      "The learned junk scores in %1 cannot be used (%2). Nothing is scored or learned in this "
      "run."},
 };

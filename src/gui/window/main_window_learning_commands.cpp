@@ -44,12 +44,12 @@ bool TFMain::OpenLearnedStoreForWriting() {
     switch (session_->openLearned(LearnedAccess::ReadWrite, &reason)) {
         case LearnedOpen::Replaced:
             ShowLearnedTrouble(
-                ownText(OwnText::LearnedStoreReplaced,
+                ownText(OwnText::LearnedReplacedBox,
                         {path, path + std::string(kLearnedStoreBackupSuffix), reason}));
             break;
         case LearnedOpen::Failed:
         case LearnedOpen::Unreadable:
-            ShowLearnedTrouble(ownText(OwnText::LearnedStoreFailed, {path, reason}));
+            ShowLearnedTrouble(ownText(OwnText::LearnedFailedBox, {path, reason}));
             break;
         default:
             break;
