@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "core/learn/header_tokens.h"
+#include "core/learn/learned_scoring.h"
 #include "core/learn/learned_store.h"
 #include "core/learn/token_combiner.h"
 #include "core/session/operations.h"
@@ -54,7 +55,7 @@ int score(const std::string& storePath, int count, char** files) {
     for (int at = 0; at < count; ++at) {
         std::int64_t size = 0;
         const std::string block = headerBlock(files[at], size);
-        const std::vector<std::string> tokens = headerTokens(block, size);
+        const std::vector<std::uint64_t> tokens = headerTokenHashes(block, size);
         const Combination combined = combineTokens(model, tokens, 0);
         std::printf("%.9f\t%s\n", combined.probability, files[at]);
     }
@@ -107,10 +108,39 @@ int listing(const std::string& storePath, long count, int rounds) {
         without.push_back(timedListing(account, settings, plain, count));
         with.push_back(timedListing(account, settings, scored, count));
     }
+    // The fastest round is the one least disturbed by the rest of the
+    // machine; the median says what a round usually took.
     const double base = median(without);
     const double learned = median(with);
-    std::printf("| listing of %ld messages (median of %d) | %.3f s | %.3f s | %+.1f%% |\n", count,
+    const double fastestBase = *std::min_element(without.begin(), without.end());
+    const double fastestLearned = *std::min_element(with.begin(), with.end());
+    std::printf("| listing of %ld messages, median of %d | %.3f s | %.3f s | %+.1f%% |\n", count,
                 rounds, base, learned, (learned / base - 1) * 100);
+    std::printf("| listing of %ld messages, fastest of %d | %.3f s | %.3f s | %+.1f%% |\n", count,
+                rounds, fastestBase, fastestLearned, (fastestLearned / fastestBase - 1) * 100);
+    return 0;
+}
+
+// Scoring alone: the header blocks of N listed messages, scored R times;
+// prints the time per message.
+int scoringOnly(const std::string& storePath, long count, int rounds) {
+    const LearnedModel model = readModel(storePath);
+    std::mt19937 random(20030702);
+    std::vector<std::string> blocks;
+    for (long n = 1; n <= count; ++n) {
+        const std::string message = realisticMessage(static_cast<int>(n), random);
+        blocks.push_back(message.substr(0, message.find("\r\n\r\n") + 2));
+    }
+    double sum = 0;
+    const auto start = bench::Clock::now();
+    for (int round = 0; round < rounds; ++round) {
+        for (const std::string& block : blocks) {
+            sum += scoreHeaderBlock(model, block, 5000)->score;
+        }
+    }
+    const double seconds = secondsSince(start);
+    std::printf("scoring: %.2f us per message (%.0f)\n",
+                seconds * 1e6 / static_cast<double>(count * rounds), sum);
     return 0;
 }
 
@@ -119,6 +149,7 @@ int listing(const std::string& storePath, long count, int rounds) {
 int main(int argc, char** argv) {
     const std::string mode = argc > 1 ? argv[1] : "";
     if (mode == "score" && argc > 2) return score(argv[2], argc - 3, argv + 3);
+    if (mode == "scoring" && argc > 2) return scoringOnly(argv[2], 1000, 20);
     if (mode == "listing" && argc > 2) {
         const long count = argc > 3 ? std::strtol(argv[3], nullptr, 10) : 1000;
         const int rounds = argc > 4 ? std::atoi(argv[4]) : 7;

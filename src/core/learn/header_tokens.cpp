@@ -137,13 +137,11 @@ void addStructure(TokenSink& sink, const std::vector<std::string>& names) {
     sink.add("hc", std::to_string(std::bit_width(names.size())));
 }
 
-}  // namespace
-
-std::vector<std::string> headerTokens(std::string_view block, std::int64_t size) {
+void collectTokens(TokenSink& sink, std::string_view block, std::int64_t size) {
     const std::vector<HeaderField> fields = headerFields(block);
     const std::string fromDomain = fromDomainOf(fields);
-    TokenSink sink;
     std::vector<std::string> names;
+    names.reserve(fields.size());
     std::size_t received = 0;
     for (const HeaderField& field : fields) {
         names.push_back(asciiLowerCase(field.name));
@@ -156,7 +154,20 @@ std::vector<std::string> headerTokens(std::string_view block, std::int64_t size)
     addStructure(sink, names);
     const auto bytes = static_cast<std::uint64_t>(size > 0 ? size : 0);
     sink.add("sz", std::to_string(std::bit_width(bytes)));
+}
+
+}  // namespace
+
+std::vector<std::string> headerTokens(std::string_view block, std::int64_t size) {
+    TokenSink sink(TokenForm::Text);
+    collectTokens(sink, block, size);
     return sink.take();
+}
+
+std::vector<std::uint64_t> headerTokenHashes(std::string_view block, std::int64_t size) {
+    TokenSink sink(TokenForm::Hash);
+    collectTokens(sink, block, size);
+    return sink.takeHashes();
 }
 
 }  // namespace postvane

@@ -30,4 +30,8 @@ inline constexpr std::size_t kMaxWordsPerField = 12;
 // costs bounded time.
 std::vector<std::string> headerTokens(std::string_view block, std::int64_t size);
 
+// The tokenHash of each of headerTokens, in the same order, made without
+// the texts (what scoring needs).
+std::vector<std::uint64_t> headerTokenHashes(std::string_view block, std::int64_t size);
+
 }  // namespace postvane

@@ -12,15 +12,22 @@ void addClamped(TokenCounts& counts, const TokenCounts& delta) {
 
 }  // namespace
 
-TokenCounts LearnedModel::counts(std::string_view token) const {
-    const auto found = tokens_.find(token);
-    return found == tokens_.end() ? TokenCounts{} : found->second;
+TokenCounts LearnedModel::counts(std::uint64_t hash) const {
+    const auto found = tokens_.find(hash);
+    return found == tokens_.end() ? TokenCounts{} : found->second.counts;
+}
+
+std::string_view LearnedModel::text(std::uint64_t hash) const {
+    const auto found = tokens_.find(hash);
+    return found == tokens_.end() ? std::string_view() : std::string_view(found->second.text);
 }
 
 void LearnedModel::addToken(const std::string& token, const TokenCounts& delta) {
-    TokenCounts& counts = tokens_[token];
-    addClamped(counts, delta);
-    if (counts == TokenCounts{}) tokens_.erase(token);
+    const std::uint64_t hash = tokenHash(token);
+    Entry& entry = tokens_[hash];
+    if (entry.text.empty()) entry.text = token;
+    addClamped(entry.counts, delta);
+    if (entry.counts == TokenCounts{}) tokens_.erase(hash);
 }
 
 void LearnedModel::addMessages(const TokenCounts& delta) {

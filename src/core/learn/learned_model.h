@@ -20,15 +20,20 @@ struct TokenCounts {
 
 // What the user has taught, in memory: how many messages were taught as
 // junk and as good, and the counts of every token. Scoring reads only this,
-// so that a listing never waits on the store.
+// so that a listing never waits on the store. Tokens are found by their
+// tokenHash, so that scoring makes no string; the text is kept to explain.
 class LearnedModel {
 public:
     // Whether the model can judge at all: it needs at least one message of
     // each kind, or no token's odds can be estimated.
     bool trained() const { return messages_.junk > 0 && messages_.good > 0; }
     const TokenCounts& messages() const { return messages_; }
-    // The counts of `token`; zero for a token never taught.
-    TokenCounts counts(std::string_view token) const;
+    // The counts of a token (by its text or its tokenHash); zero for a token
+    // never taught.
+    TokenCounts counts(std::string_view token) const { return counts(tokenHash(token)); }
+    TokenCounts counts(std::uint64_t hash) const;
+    // The text of the token with `hash`; empty for one never taught.
+    std::string_view text(std::uint64_t hash) const;
     std::size_t tokenCount() const { return tokens_.size(); }
 
     // Adds `delta` to the counts of `token` (or to the message totals with
@@ -38,12 +43,12 @@ public:
     void addMessages(const TokenCounts& delta);
 
 private:
-    struct TextHash {
-        using is_transparent = void;
-        std::size_t operator()(std::string_view text) const { return tokenHash(text); }
+    struct Entry {
+        TokenCounts counts;
+        std::string text;
     };
     TokenCounts messages_;
-    std::unordered_map<std::string, TokenCounts, TextHash, std::equal_to<>> tokens_;
+    std::unordered_map<std::uint64_t, Entry> tokens_;
 };
 
 }  // namespace postvane

@@ -17,12 +17,12 @@ LearnedLeaning leaningOf(int score) {
 std::optional<LearnedScore> scoreHeaderBlock(const LearnedModel& model, std::string_view block,
                                              std::int64_t size) {
     if (!model.trained()) return std::nullopt;
-    const std::vector<std::string> tokens = headerTokens(block, size);
+    const std::vector<std::uint64_t> tokens = headerTokenHashes(block, size);
     const Combination combination = combineTokens(model, tokens, kExplainedTokens);
     LearnedScore score;
     score.score = static_cast<int>(std::lround(combination.probability * kHighestScore));
     for (const WeighedToken& token : combination.heaviest)
-        score.reasons.push_back(tokenInWords(token.token));
+        score.reasons.push_back(tokenInWords(model.text(token.hash)));
     return score;
 }
 

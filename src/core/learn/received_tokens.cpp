@@ -12,11 +12,17 @@ bool isHostByte(char c) {
     return (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '.' || c == '-' || c == '_';
 }
 
-// The word after `keyword` (" by ", " with ") in the lowered value.
+// The word after `keyword` (" by ", " with ") in the lowered value, which
+// may also begin with the keyword (without its first blank).
 std::string_view wordAfter(std::string_view value, std::string_view keyword) {
-    const std::size_t at = value.find(keyword);
+    std::size_t at = value.find(keyword);
+    std::size_t skip = keyword.size();
+    if (value.starts_with(keyword.substr(1))) {
+        at = 0;
+        skip = keyword.size() - 1;
+    }
     if (at == std::string_view::npos) return {};
-    std::string_view rest = value.substr(at + keyword.size());
+    std::string_view rest = value.substr(at + skip);
     std::size_t end = 0;
     while (end < rest.size() && isHostByte(rest[end])) ++end;
     return rest.substr(0, end);
@@ -67,11 +73,9 @@ void addReceivedTokens(TokenSink& sink, std::string_view value) {
     const std::string lower = asciiLowerCase(value);
     addSenderHosts(sink, lower);
     addAddressPrefixes(sink, lower.substr(0, lower.find(" by ")));
-    // A value may begin with its "by" part.
-    const std::string spaced = " " + lower;
-    const std::string_view by = wordAfter(spaced, " by ");
+    const std::string_view by = wordAfter(lower, " by ");
     if (!by.empty()) sink.add("rb", by);
-    const std::string_view with = wordAfter(spaced, " with ");
+    const std::string_view with = wordAfter(lower, " with ");
     if (!with.empty()) sink.add("rw", with);
 }
 

@@ -12,21 +12,26 @@ double deviation(const WeighedToken& weighed) {
 
 // The tokens that say enough, the most extreme first, at most
 // kMaxCombinedTokens of them.
-std::vector<WeighedToken> telling(const LearnedModel& model, std::span<const std::string> tokens) {
+std::vector<WeighedToken> telling(const LearnedModel& model,
+                                  std::span<const std::uint64_t> tokens) {
     std::vector<WeighedToken> weighed;
-    for (const std::string& token : tokens) {
+    for (const std::uint64_t token : tokens) {
         const TokenCounts counts = model.counts(token);
         if (counts == TokenCounts{}) continue;
         const WeighedToken candidate{token, tokenEstimate(counts, model.messages())};
         if (deviation(candidate) >= kMinimumDeviation) weighed.push_back(candidate);
     }
-    // Ties are broken by the token, so that a score never depends on the
+    // Ties are broken by the hash, so that a score never depends on the
     // order the header named things in.
-    std::sort(weighed.begin(), weighed.end(), [](const WeighedToken& a, const WeighedToken& b) {
+    const auto heavier = [](const WeighedToken& a, const WeighedToken& b) {
         if (deviation(a) != deviation(b)) return deviation(a) > deviation(b);
-        return a.token < b.token;
-    });
-    if (weighed.size() > kMaxCombinedTokens) weighed.resize(kMaxCombinedTokens);
+        return a.hash < b.hash;
+    };
+    if (weighed.size() > kMaxCombinedTokens) {
+        std::nth_element(weighed.begin(), weighed.begin() + kMaxCombinedTokens, weighed.end(),
+                         heavier);
+        weighed.resize(kMaxCombinedTokens);
+    }
     return weighed;
 }
 
@@ -66,16 +71,30 @@ double chiSquareSurvival(double chiSquare, int degrees) {
     return std::min(sum, 1.0);
 }
 
-Combination combineTokens(const LearnedModel& model, std::span<const std::string> tokens,
+Combination combineTokens(const LearnedModel& model, std::span<const std::uint64_t> tokens,
                           std::size_t explained) {
     std::vector<WeighedToken> weighed = telling(model, tokens);
     Combination combination{fisherProbability(weighed), {}};
     const bool junkSide = combination.probability >= kUnknownTokenGuess;
+    // The few named are ordered by weight, then by text, as a person would
+    // expect the same message to be explained the same way each time.
+    std::sort(weighed.begin(), weighed.end(), [&](const WeighedToken& a, const WeighedToken& b) {
+        if (deviation(a) != deviation(b)) return deviation(a) > deviation(b);
+        return model.text(a.hash) < model.text(b.hash);
+    });
     for (const WeighedToken& each : weighed) {
         if (combination.heaviest.size() == explained) break;
         if ((each.estimate > kUnknownTokenGuess) == junkSide) combination.heaviest.push_back(each);
     }
     return combination;
+}
+
+Combination combineTokens(const LearnedModel& model, std::span<const std::string> tokens,
+                          std::size_t explained) {
+    std::vector<std::uint64_t> hashes;
+    hashes.reserve(tokens.size());
+    for (const std::string& token : tokens) hashes.push_back(tokenHash(token));
+    return combineTokens(model, hashes, explained);
 }
 
 }  // namespace postvane

@@ -8,12 +8,21 @@ namespace postvane {
 
 // FNV-1a of a token: tokens are short, and a listing hashes thousands of
 // them, so a hash this simple beats the library's.
-inline std::size_t tokenHash(std::string_view text) {
-    constexpr std::uint64_t kOffset = 14695981039346656037ULL;
+inline constexpr std::uint64_t kTokenHashStart = 14695981039346656037ULL;
+
+// Continues `hash` over one byte, and over `text`.
+inline std::uint64_t tokenHashByte(std::uint64_t hash, char c) {
     constexpr std::uint64_t kPrime = 1099511628211ULL;
-    std::uint64_t hash = kOffset;
-    for (const char c : text) hash = (hash ^ static_cast<unsigned char>(c)) * kPrime;
-    return static_cast<std::size_t>(hash);
+    return (hash ^ static_cast<unsigned char>(c)) * kPrime;
+}
+
+inline std::uint64_t tokenHashOver(std::uint64_t hash, std::string_view text) {
+    for (const char c : text) hash = tokenHashByte(hash, c);
+    return hash;
+}
+
+inline std::uint64_t tokenHash(std::string_view text) {
+    return tokenHashOver(kTokenHashStart, text);
 }
 
 }  // namespace postvane

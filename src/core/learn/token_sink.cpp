@@ -22,35 +22,45 @@ bool isInnerByte(char c) {
     return c == '\'' || c == '.' || c == '-' || c == '$';
 }
 
-constexpr std::size_t kSlots = 2048;
-static_assert(kSlots > 2 * kMaxTokensPerMessage && (kSlots & (kSlots - 1)) == 0);
-
 }  // namespace
 
-TokenSink::TokenSink() : slots_(kSlots, 0) {
-    tokens_.reserve(kMaxTokensPerMessage);
+TokenSink::TokenSink(TokenForm form) : form_(form) {
+    hashes_.reserve(kMaxTokensPerMessage);
+    if (form_ == TokenForm::Text) tokens_.reserve(kMaxTokensPerMessage);
 }
 
-bool TokenSink::lastIsKnown() {
-    const std::string& token = tokens_.back();
-    for (std::size_t slot = tokenHash(token) & (kSlots - 1);; slot = (slot + 1) & (kSlots - 1)) {
+bool TokenSink::known(std::uint64_t hash) {
+    for (std::size_t slot = hash & (kSlots - 1);; slot = (slot + 1) & (kSlots - 1)) {
         if (slots_[slot] == 0) {
-            slots_[slot] = static_cast<std::uint32_t>(tokens_.size());
+            slots_[slot] = static_cast<std::uint16_t>(hashes_.size() + 1);
             return false;
         }
-        if (tokens_[slots_[slot] - 1] == token) return true;
+        if (hashes_[slots_[slot] - 1] == hash) return true;
     }
 }
 
-void TokenSink::add(std::string_view kind, std::string_view value) {
+void TokenSink::add(std::string_view kind, std::string_view value, bool lower) {
     if (full()) return;
-    std::string& token = tokens_.emplace_back();
     const std::size_t room = kMaxTokenBytes - std::min(kind.size() + 1, kMaxTokenBytes);
-    token.reserve(kind.size() + 1 + std::min(value.size(), room));
+    value = value.substr(0, room);
+    std::uint64_t hash = tokenHashOver(tokenHashOver(kTokenHashStart, kind), ":");
+    if (lower) {
+        for (const char c : value) hash = tokenHashByte(hash, asciiLower(c));
+    } else {
+        hash = tokenHashOver(hash, value);
+    }
+    if (known(hash)) return;
+    hashes_.push_back(hash);
+    if (form_ == TokenForm::Hash) return;
+    std::string& token = tokens_.emplace_back();
+    token.reserve(kind.size() + 1 + value.size());
     token += kind;
     token += ':';
-    token.append(value.substr(0, room));
-    if (lastIsKnown()) tokens_.pop_back();
+    if (lower) {
+        for (const char c : value) token += asciiLower(c);
+    } else {
+        token += value;
+    }
 }
 
 void TokenSink::addWords(std::string_view kind, std::string_view text, std::size_t maxWords) {
@@ -71,7 +81,7 @@ void TokenSink::addWords(std::string_view kind, std::string_view text, std::size
         const std::string_view word = text.substr(at, end - at);
         ++words;
         if (word.size() <= kMaxWordBytes) {
-            add(kind, asciiLowerCase(word));
+            add(kind, word, true);
         } else {
             std::string skip = "skip:";
             skip += kind;

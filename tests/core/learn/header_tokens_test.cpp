@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "core/learn/header_fields.h"
+#include "core/learn/token_hash.h"
 #include "core/learn/token_sink.h"
 
 namespace postvane {
@@ -80,6 +81,20 @@ TEST(HeaderTokens, ReadEachFieldByWhatItIs) {
         for (std::string_view token : each.absent)
             EXPECT_FALSE(has(tokens, token)) << token << " in " << each.block;
         EXPECT_TRUE(has(tokens, "sz:11")) << each.block;  // 2000 bytes: 11 bits
+    }
+}
+
+TEST(HeaderTokens, TheHashesScoringUsesAreThoseOfTheTaughtTexts) {
+    // Teaching stores texts and scoring looks up hashes made without them:
+    // the two must name the same tokens in the same order.
+    std::string all;
+    for (const TokenCase& each : kTokenCases) all += each.block;
+    for (const std::string_view block : {std::string_view(all), kTokenCases[4].block}) {
+        const std::vector<std::string> texts = headerTokens(block, 12345);
+        const std::vector<std::uint64_t> hashes = headerTokenHashes(block, 12345);
+        ASSERT_EQ(hashes.size(), texts.size());
+        for (std::size_t at = 0; at < texts.size(); ++at)
+            EXPECT_EQ(hashes[at], tokenHash(texts[at])) << texts[at];
     }
 }
 

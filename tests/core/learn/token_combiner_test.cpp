@@ -11,12 +11,12 @@ namespace postvane {
 namespace {
 
 // The values below are worked out by hand from the formulas in
-// token_combiner.h (s = 0.45, x = 0.5).
+// token_combiner.h (s = 0.1, x = 0.5).
 TEST(TokenCombiner, RobinsonsEstimateAndTheChiSquareTail) {
-    // p = 0.3 / (0.3 + 0.1) = 0.75 over n = 4: (0.225 + 3) / 4.45.
-    EXPECT_NEAR(tokenEstimate({3, 1}, {10, 10}), 0.7247191011235955, 1e-12);
-    // Seen once, in junk only: (0.225 + 1) / 1.45.
-    EXPECT_NEAR(tokenEstimate({1, 0}, {1, 1}), 0.8448275862068967, 1e-12);
+    // p = 0.3 / (0.3 + 0.1) = 0.75 over n = 4: (0.05 + 3) / 4.1.
+    EXPECT_NEAR(tokenEstimate({3, 1}, {10, 10}), 0.7439024390243902, 1e-12);
+    // Seen once, in junk only: (0.05 + 1) / 1.1.
+    EXPECT_NEAR(tokenEstimate({1, 0}, {1, 1}), 0.9545454545454545, 1e-12);
     // The share of each side counts, not the raw count: 1 of 1 junk against
     // 1 of 100 good leans to junk.
     EXPECT_GT(tokenEstimate({1, 1}, {1, 100}), 0.6);
@@ -35,13 +35,13 @@ LearnedModel modelOf(std::vector<std::pair<std::string, TokenCounts>> tokens,
 
 TEST(TokenCombiner, FishersCombiningOfOneAndOfTwoTokens) {
     const LearnedModel model = modelOf({{"s:free", {1, 0}}, {"fd:spam.biz", {1, 0}}}, {1, 1});
-    const double f = 0.8448275862068967;
+    const double f = 0.9545454545454545;
     // One token: S = 1 - (1 - f) and H = 1 - f, so the probability is f.
     const std::vector<std::string> one = {"s:free"};
     EXPECT_NEAR(combineTokens(model, one, 3).probability, f, 1e-12);
     // Two: S = 1 - (1-f)^2 (1 - 2 ln(1-f)), H = 1 - f^2 (1 - 2 ln f).
     const std::vector<std::string> two = {"s:free", "fd:spam.biz"};
-    EXPECT_NEAR(combineTokens(model, two, 3).probability, 0.920315826239094, 1e-12);
+    EXPECT_NEAR(combineTokens(model, two, 3).probability, 0.9905460422347716, 1e-12);
 }
 
 TEST(TokenCombiner, TokensThatSayLittleOrNothingLeaveTheMiddle) {
@@ -66,7 +66,7 @@ TEST(TokenCombiner, TheExplanationNamesTheHeaviestOnTheScoresSideInWords) {
         "From: Alice <a@spam.biz>\r\nSubject: free\r\nX-Mailer: bulkmail\r\nX-Priority: 1\r\n";
     const std::optional<LearnedScore> score = scoreHeaderBlock(model, block, 100);
     ASSERT_TRUE(score);
-    EXPECT_GE(score->score, 90);
+    EXPECT_GT(score->score, kUnsureHighest);  // junk, despite the one good token
     EXPECT_EQ(score->reasons, (std::vector<std::string>{"subject \"free\"", "from domain spam.biz",
                                                         "header x-priority"}));
 }
