@@ -149,7 +149,9 @@ TEST(CommandLineLearn, ScoreIsTheLastTsvFieldAfterTheExplainField) {
         const std::vector<std::string> good = fieldsOf(lines[1]);
         ASSERT_EQ(junk.size(), explain ? 9u : 8u) << lines[0];
         ASSERT_EQ(good.size(), junk.size()) << lines[1];
-        if (explain) EXPECT_EQ(junk[7], "");  // the learned rule is off: nothing decided
+        if (explain) {
+            EXPECT_EQ(junk[7], "");  // the learned rule is off: nothing decided
+        }
         EXPECT_GT(std::stoi(junk.back()), 80) << lines[0];
         EXPECT_LT(std::stoi(good.back()), 20) << lines[1];
     }
