@@ -9,7 +9,7 @@ namespace postvane {
 
 // Bounds on the part of a header block the tokeniser reads, so that a
 // hostile block costs bounded time and memory whatever its size.
-inline constexpr std::size_t kMaxTokenisedBlockBytes = 64 * 1024;
+inline constexpr std::size_t kMaxTokenisedBlockBytes = std::size_t{64} * 1024;
 inline constexpr std::size_t kMaxTokenisedFields = 200;
 inline constexpr std::size_t kMaxTokenisedValueBytes = 4096;
 

@@ -30,6 +30,7 @@ TeachOutcome RemovalLessons::teachAfterQuit(const QuitOutcome& quit, Learner& le
     std::vector<MessageSummary> removed = std::exchange(removed_, {});
     if (!quit.accepted || removed.empty()) return {};
     std::vector<const MessageSummary*> summaries;
+    summaries.reserve(removed.size());
     for (const MessageSummary& summary : removed) summaries.push_back(&summary);
     return learner.teach(summaries, Teaching::Junk, now);
 }

@@ -15,7 +15,7 @@
 namespace postvane {
 namespace {
 
-constexpr std::time_t kDay = 24 * 60 * 60;
+constexpr std::time_t kDay = std::time_t{24} * 60 * 60;
 constexpr std::time_t kNow = 1'700'000'000;
 
 Lesson lesson(std::string key, std::vector<std::string> tokens) {

@@ -25,7 +25,7 @@ TEST(TokenCombiner, RobinsonsEstimateAndTheChiSquareTail) {
     EXPECT_DOUBLE_EQ(chiSquareSurvival(0, 8), 1.0);
 }
 
-LearnedModel modelOf(std::vector<std::pair<std::string, TokenCounts>> tokens,
+LearnedModel modelOf(const std::vector<std::pair<std::string, TokenCounts>>& tokens,
                      TokenCounts messages) {
     LearnedModel model;
     model.addMessages(messages);
