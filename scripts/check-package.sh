@@ -65,6 +65,8 @@ elif ! printf '%s\n' "$depends" | grep -q 'libqt6widgets6'; then
   problem "Depends does not name the Qt Widgets library the program links: $depends"
 elif ! printf '%s\n' "$depends" | grep -q 'libgumbo1'; then
   problem "Depends does not name the HTML library the program links: $depends"
+elif ! printf '%s\n' "$depends" | grep -q 'libsqlite3-0'; then
+  problem "Depends does not name the SQLite library the program links: $depends"
 fi
 # What the program loads or starts at run time, which no library names.
 for needed in qt6-qpa-plugins xdg-utils; do

@@ -21,6 +21,8 @@ program_packages=(
   libgumbo-dev
   # the desktop keyring (Secret Service) for passwords kept outside our files
   libsecret-1-dev
+  # the learned score's store
+  libsqlite3-dev
   # run time: Qt's platform plugins (a window at all; libqt6gui6 only
   # recommends them), a font, and xdg-open for the links and the Deletion Log
   qt6-qpa-plugins fonts-dejavu-core xdg-utils

@@ -122,7 +122,9 @@ TEST(HeaderTokens, AHugeHeaderIsReadOnlyAsFarAsTheBoundsAndGivesBoundedTokens) {
     block += "Subject: beyond\r\n";
     const std::vector<std::string> tokens = headerTokens(block, 1 << 30);
     EXPECT_LE(tokens.size(), kMaxTokensPerMessage);
-    for (const std::string& token : tokens) EXPECT_LE(token.size(), kMaxTokenBytes) << token;
+    for (const std::string& token : tokens) {
+        EXPECT_LE(token.size(), kMaxTokenBytes) << token;
+    }
     EXPECT_FALSE(has(tokens, "s:beyond"));
     EXPECT_LE(headerFields(block).size(), kMaxTokenisedFields);
 }
