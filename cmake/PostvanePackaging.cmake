@@ -111,7 +111,8 @@ set(CPACK_STRIP_FILES ON)
 set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
 string(CONCAT CPACK_DEBIAN_PACKAGE_DEPENDS "qt6-qpa-plugins, xdg-utils, "
-  "libssl3 (>= 3.0.0), libsecret-1-0 (>= 0.7), libgmime-3.0-0 (>= 3.0.0)")
+  "libssl3 (>= 3.0.0), libsecret-1-0 (>= 0.7), libgmime-3.0-0 (>= 3.0.0), "
+  "libcurl4 (>= 7.85.0), libjson-glib-1.0-0 (>= 1.2)")
 set(CPACK_DEBIAN_PACKAGE_SUGGESTS "libsecret-tools, gnome-keyring")
 set(CPACK_DEBIAN_PACKAGE_MAINTAINER "${POSTVANE_PACKAGE_MAINTAINER}")
 set(CPACK_DEBIAN_PACKAGE_SECTION mail)

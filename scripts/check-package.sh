@@ -71,7 +71,8 @@ elif ! printf '%s\n' "$depends" | grep -q 'libsqlite3-0'; then
 fi
 # What the program loads or starts at run time, which no library names, and
 # the libraries it opens only on first use.
-for needed in qt6-qpa-plugins xdg-utils libssl3 libsecret-1-0 libgmime-3.0-0; do
+for needed in qt6-qpa-plugins xdg-utils libssl3 libsecret-1-0 libgmime-3.0-0 libcurl4 \
+  libjson-glib-1.0-0; do
   if ! printf '%s\n' "$depends" | grep -Eq "(^|, )$needed(,|$| )"; then
     problem "Depends does not name $needed: $depends"
   fi

@@ -121,7 +121,7 @@ TEST(ProgramWithoutDisplay, LibrariesOpenedOnFirstUseAreLoadedOnlyWhenUsed) {
          "Delete",
          {"libc.so", "libglib-2.0.so"},
          {"libsecret-1.so", "libgmime-3.0.so", "libgio-2.0.so", "libgobject-2.0.so", "libssl.so",
-          "libcrypto.so"}},
+          "libcrypto.so", "libcurl.so", "libjson-glib-1.0.so"}},
         {{"--preview", "2", "--decode"},
          test::then(
              {test::loginAndStat(2, 2300, {.password = "s3cret!", .passReply = "+OK in\r\n"}),

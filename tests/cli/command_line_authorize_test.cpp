@@ -139,4 +139,31 @@ TEST_F(AuthorizeCommand, AccountsItCannotSignInAreSettingsProblems) {
 }
 
 }  // namespace
+// A library the token requests open on first use that cannot be loaded ends
+// the sign-in with a failure that names it, and nothing is sent (without
+// json-glib no answer could be read). A file by its soname that is no
+// library, found first through LD_LIBRARY_PATH, stands for a broken install.
+TEST_F(AuthorizeCommand, ALibraryThatCannotBeLoadedFailsTheRequestBeforeItIsSent) {
+    const struct {
+        std::string soname, says;
+    } cases[] = {
+        {"libcurl.so.4",
+         "libcurl (libcurl.so.4), which OAuth 2 token requests need, could not be "
+         "loaded"},
+        {"libjson-glib-1.0.so.0",
+         "json-glib (libjson-glib-1.0.so.0), which reads OAuth 2 token "
+         "answers, could not be loaded"},
+    };
+    for (const auto& broken : cases) {
+        ScriptedHttpServer endpoint({deviceCode()});
+        writeAccount(endpoint);
+        test::TempDir libraries;
+        test::writeFileBytes(libraries.file(broken.soname), "not a shared library\n");
+        const test::CliResult result = authorize({"LD_LIBRARY_PATH=" + libraries.path().string()});
+        EXPECT_NE(result.exitStatus, 0) << broken.soname;
+        EXPECT_TRUE(contains(result.err, broken.says)) << broken.soname << ": " << result.err;
+        EXPECT_TRUE(endpoint.requests().empty()) << broken.soname;
+    }
+}
+
 }  // namespace postvane

@@ -1,18 +1,30 @@
 #include "core/oauth/json_object.h"
 
-#include <json-glib/json-glib.h>
+#include "core/oauth/json_library.h"
 
 namespace postvane {
 namespace {
 
 // Keeps the member `name` of `value` when it is a string or an integer.
-void keepMember(JsonObject& object, const char* name, JsonNode* value) {
-    if (JSON_NODE_HOLDS_VALUE(value) == FALSE) return;
-    const GType type = json_node_get_value_type(value);
+void keepMember(const JsonLibrary& json, JsonObject& object, const char* name, JsonNode* value) {
+    if (json.json_node_get_node_type(value) != JSON_NODE_VALUE) return;
+    const GType type = json.json_node_get_value_type(value);
     if (type == G_TYPE_STRING) {
-        object.strings.emplace(name, json_node_get_string(value));
+        object.strings.emplace(name, json.json_node_get_string(value));
     } else if (type == G_TYPE_INT64) {
-        object.integers.emplace(name, json_node_get_int(value));
+        object.integers.emplace(name, json.json_node_get_int(value));
+    }
+}
+
+// The members of the object `root` is into `object`.
+void keepMembers(const JsonLibrary& json, JsonObject& object, JsonNode* root) {
+    ::JsonObject* members = json.json_node_get_object(root);
+    JsonObjectIter iterator;
+    const gchar* name = nullptr;
+    JsonNode* value = nullptr;
+    json.json_object_iter_init(&iterator, members);
+    while (json.json_object_iter_next(&iterator, &name, &value) != FALSE) {
+        keepMember(json, object, name, value);
     }
 }
 
@@ -30,25 +42,19 @@ std::optional<std::int64_t> JsonObject::integer(std::string_view name) const {
 }
 
 std::optional<JsonObject> parseJsonObject(std::string_view text) {
-    JsonParser* parser = json_parser_new();
+    const JsonLibrary* json = jsonLibrary();
+    if (json == nullptr) return std::nullopt;
+    JsonParser* parser = json->json_parser_new();
     GError* error = nullptr;
-    const bool parsed = json_parser_load_from_data(
+    const bool parsed = json->json_parser_load_from_data(
                             parser, text.data(), static_cast<gssize>(text.size()), &error) != FALSE;
     if (error != nullptr) g_error_free(error);
     std::optional<JsonObject> result;
-    JsonNode* root = parsed ? json_parser_get_root(parser) : nullptr;
-    if (root != nullptr && JSON_NODE_HOLDS_OBJECT(root) != FALSE) {
-        result.emplace();
-        ::JsonObject* members = json_node_get_object(root);
-        JsonObjectIter iterator;
-        const gchar* name = nullptr;
-        JsonNode* value = nullptr;
-        json_object_iter_init(&iterator, members);
-        while (json_object_iter_next(&iterator, &name, &value) != FALSE) {
-            keepMember(*result, name, value);
-        }
+    JsonNode* root = parsed ? json->json_parser_get_root(parser) : nullptr;
+    if (root != nullptr && json->json_node_get_node_type(root) == JSON_NODE_OBJECT) {
+        keepMembers(*json, result.emplace(), root);
     }
-    g_object_unref(parser);
+    json->g_object_unref(parser);
     return result;
 }
 

@@ -27,6 +27,8 @@ enum class OwnText : int {
     FailureCertificateInvalid,
     FailureTlsError,
     FailureNoTlsLibrary,
+    FailureNoHttpLibrary,
+    FailureNoJsonLibrary,
     FailureStartTlsRefused,
     FailureUnsupportedHostForm,
     FailureMalformedAddress,
