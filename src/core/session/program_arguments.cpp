@@ -191,6 +191,47 @@ std::optional<std::string> takeValue(const KnownOption& known, std::string_view 
     }
 }
 
+// Why the options read do not go together with `action`, or nothing when
+// they do; `onlyConfigDir` says no option but --config-dir came beside it.
+std::optional<std::string> refusedCombination(CommandAction action, bool onlyConfigDir,
+                                              const CommandLineOptions& options) {
+    const bool learning = action == CommandAction::LearnJunk || action == CommandAction::LearnGood;
+    bool standsAlone = action == CommandAction::Help || action == CommandAction::Version ||
+                       action == CommandAction::ListAccounts || learning;
+    if (standsAlone && !onlyConfigDir) {
+        return ownText(OwnText::ArgStandsAlone,
+                       {action == CommandAction::Help        ? "--help"
+                        : action == CommandAction::Version   ? "--version"
+                        : action == CommandAction::LearnJunk ? "--learn-junk"
+                        : action == CommandAction::LearnGood ? "--learn-good"
+                                                             : "--list-accounts"});
+    }
+    if (options.score && !options.tsv) return ownText(OwnText::ArgOnlyWith, {"--score", "--tsv"});
+    // --watch prints the lines of --list as messages come.
+    const bool listing = action == CommandAction::List || action == CommandAction::ListNew ||
+                         action == CommandAction::Watch;
+    if (options.tsv && !listing) {
+        return ownText(OwnText::ArgOnlyWith, {"--tsv", "--list, --new or --watch"});
+    }
+    if (options.explain && !listing) {
+        return ownText(OwnText::ArgOnlyWith, {"--explain", "--list, --new or --watch"});
+    }
+    if (options.allAccounts && action != CommandAction::Watch) {
+        return ownText(OwnText::ArgOnlyWith, {"--all-accounts", "--watch"});
+    }
+    if (options.allAccounts && options.account) {
+        return ownText(OwnText::ArgNotWith, {"--all-accounts", "--account"});
+    }
+    // The table of --list is decoded already, so --decode changes nothing
+    // there; --headers stays the bytes the server sent.
+    if (options.decode && !listing && action != CommandAction::Preview)
+        return std::string(ownText(OwnText::ArgDecodeOnlyWith));
+    if (options.dryRun && action != CommandAction::DeleteMarked) {
+        return ownText(OwnText::ArgOnlyWith, {"--dry-run", "--delete-marked"});
+    }
+    return std::nullopt;
+}
+
 // The command-line options from the arguments after the program name, or the
 // reason they are not ones this mode takes.
 std::optional<std::string> readCommandLine(std::span<const std::string_view> arguments,
@@ -239,42 +280,7 @@ std::optional<std::string> readCommandLine(std::span<const std::string_view> arg
         return std::string(ownText(OwnText::ArgNoAction));
     }
     options.action = *action;
-    const bool learning =
-        *action == CommandAction::LearnJunk || *action == CommandAction::LearnGood;
-    bool standsAlone = *action == CommandAction::Help || *action == CommandAction::Version ||
-                       *action == CommandAction::ListAccounts || learning;
-    if (standsAlone && !onlyConfigDirBesideAction) {
-        return ownText(OwnText::ArgStandsAlone,
-                       {*action == CommandAction::Help        ? "--help"
-                        : *action == CommandAction::Version   ? "--version"
-                        : *action == CommandAction::LearnJunk ? "--learn-junk"
-                        : *action == CommandAction::LearnGood ? "--learn-good"
-                                                              : "--list-accounts"});
-    }
-    if (options.score && !options.tsv) return ownText(OwnText::ArgOnlyWith, {"--score", "--tsv"});
-    // --watch prints the lines of --list as messages come.
-    const bool listing = *action == CommandAction::List || *action == CommandAction::ListNew ||
-                         *action == CommandAction::Watch;
-    if (options.tsv && !listing) {
-        return ownText(OwnText::ArgOnlyWith, {"--tsv", "--list, --new or --watch"});
-    }
-    if (options.explain && !listing) {
-        return ownText(OwnText::ArgOnlyWith, {"--explain", "--list, --new or --watch"});
-    }
-    if (options.allAccounts && *action != CommandAction::Watch) {
-        return ownText(OwnText::ArgOnlyWith, {"--all-accounts", "--watch"});
-    }
-    if (options.allAccounts && options.account) {
-        return ownText(OwnText::ArgNotWith, {"--all-accounts", "--account"});
-    }
-    // The table of --list is decoded already, so --decode changes nothing
-    // there; --headers stays the bytes the server sent.
-    if (options.decode && !listing && *action != CommandAction::Preview)
-        return std::string(ownText(OwnText::ArgDecodeOnlyWith));
-    if (options.dryRun && *action != CommandAction::DeleteMarked) {
-        return ownText(OwnText::ArgOnlyWith, {"--dry-run", "--delete-marked"});
-    }
-    return std::nullopt;
+    return refusedCombination(*action, onlyConfigDirBesideAction, options);
 }
 
 // The desktop's options from all the arguments, the program name first, or

@@ -12,7 +12,7 @@
 namespace postvane {
 namespace {
 
-// The freedesktop notification specification's names.
+// The names the freedesktop notification service answers to.
 const QString kService = QStringLiteral("org.freedesktop.Notifications");
 const QString kPath = QStringLiteral("/org/freedesktop/Notifications");
 const QString kInterface = QStringLiteral("org.freedesktop.Notifications");
