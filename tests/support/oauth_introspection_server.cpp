@@ -5,8 +5,10 @@
 #include <unistd.h>
 
 #include <cstdlib>
+#include <map>
 #include <string_view>
 
+#include "support/http_exchange.h"
 #include "support/loopback_listener.h"
 
 namespace postvane::test {
@@ -21,7 +23,6 @@ constexpr int kRequestTimeoutMs = 5000;
 constexpr std::size_t kMaxRequest = std::size_t{64} * 1024;
 constexpr std::string_view kHeadEnd = "\r\n\r\n";
 constexpr std::string_view kContentLength = "content-length:";
-constexpr std::string_view kTokenField = "token=";
 
 std::string lowerCase(std::string_view text) {
     std::string lower(text);
@@ -40,41 +41,11 @@ std::size_t contentLength(std::string_view head) {
         std::strtoul(lower.c_str() + at + kContentLength.size(), nullptr, 10));
 }
 
-int hexValue(char c) {
-    if (c >= '0' && c <= '9') return c - '0';
-    if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-    if (c >= 'A' && c <= 'F') return c - 'A' + 10;
-    return -1;
-}
-
-// application/x-www-form-urlencoded: '+' is a space, %XX a byte.
-std::string formDecoded(std::string_view text) {
-    std::string decoded;
-    for (std::size_t i = 0; i < text.size(); ++i) {
-        if (text[i] == '+') {
-            decoded += ' ';
-        } else if (text[i] == '%' && i + 2 < text.size() && hexValue(text[i + 1]) >= 0 &&
-                   hexValue(text[i + 2]) >= 0) {
-            decoded += static_cast<char>(hexValue(text[i + 1]) * 16 + hexValue(text[i + 2]));
-            i += 2;
-        } else {
-            decoded += text[i];
-        }
-    }
-    return decoded;
-}
-
-// The "token" field of a form body.
+// The "token" field of a form body (its first, as emplace keeps it).
 std::string tokenOf(std::string_view body) {
-    std::size_t start = 0;
-    while (start <= body.size()) {
-        std::size_t end = body.find('&', start);
-        if (end == std::string_view::npos) end = body.size();
-        std::string_view field = body.substr(start, end - start);
-        if (field.starts_with(kTokenField)) return formDecoded(field.substr(kTokenField.size()));
-        start = end + 1;
-    }
-    return {};
+    const std::map<std::string, std::string> fields = formFields(body);
+    const auto token = fields.find("token");
+    return token != fields.end() ? token->second : std::string();
 }
 
 bool readSome(int connection, std::string& request) {
