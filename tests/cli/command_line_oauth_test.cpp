@@ -15,6 +15,7 @@
 #include "core/oauth/oauth_texts.h"
 #include "core/settings/extension_store.h"
 #include "support/dovecot_server.h"
+#include "support/oauth_mail_servers.h"
 #include "support/oauth_test_server.h"
 #include "support/temp_dir.h"
 #include "support/tls_test_certificates.h"
@@ -40,61 +41,51 @@ constexpr const char* kMessage =
 class CommandLineOAuth : public ::testing::Test {
 protected:
     static void SetUpTestSuite() {
-        certificates_ = std::make_unique<test::TlsTestCertificates>();
-        if (!certificates_->ok()) return;
         OAuthGrants::Options options;
         options.user = kUser;
         options.rotateRefreshTokens = true;  // as Microsoft does
-        authorization_ = std::make_unique<OAuthTestServer>(certificates_->serverCertificate(),
-                                                           certificates_->serverKey(), options);
-        server_ = std::make_unique<DovecotServer>(
-            std::vector<DovecotServer::User>{{kUser, "not-the-token"}},
-            DovecotServer::TlsFiles{certificates_->serverCertificate(), certificates_->serverKey()},
-            DovecotServer::OAuth2{authorization_->introspectionUrl()});
-        server_->addMessage(kUser, kMessage);
+        servers_ = std::make_unique<test::OAuthMailServers>(options, kMessage);
     }
-    static void TearDownTestSuite() {
-        server_.reset();
-        authorization_.reset();
-        certificates_.reset();
-    }
+    static void TearDownTestSuite() { servers_.reset(); }
 
     void SetUp() override {
         if (getenv("POSTVANE_KEYRING_SESSION") == nullptr) {
             GTEST_SKIP() << "needs the session of tests/support/keyring_session.sh";
         }
         if (system("command -v curl >/dev/null 2>&1") != 0) GTEST_SKIP() << "no curl";
-        ASSERT_TRUE(certificates_->ok()) << certificates_->error();
-        ASSERT_TRUE(authorization_->running());
-        ASSERT_TRUE(server_->running()) << server_->startError();
+        ASSERT_TRUE(servers_->certificates->ok()) << servers_->certificates->error();
+        ASSERT_TRUE(servers_->authorization->running());
+        ASSERT_TRUE(servers_->server->running()) << servers_->server->startError();
         // The program trusts the test authority alone, for POP3 and the tokens.
-        test::trustOnly(certificates_->authorityFile(), certificates_->emptyDirectory());
+        test::trustOnly(servers_->certificates->authorityFile(),
+                        servers_->certificates->emptyDirectory());
         // Nothing to clear is no failure: the status says nothing here.
         [[maybe_unused]] const int cleared =
             system("secret-tool clear service postvane-oauth2 >/dev/null 2>&1");
     }
     void TearDown() override {
-        if (HasFailure() && server_) {
+        if (HasFailure() && servers_ && servers_->server) {
             ADD_FAILURE() << "refusals: "
-                          << ::testing::PrintToString(authorization_->grants().refusals())
+                          << ::testing::PrintToString(servers_->authorization->grants().refusals())
                           << "\nserver log:\n"
-                          << server_->log();
+                          << servers_->server->log();
         }
     }
 
     // The account's settings: its record, and its sign-in in postvane.ini
     // as the account dialog writes it (Other, with the server's addresses).
     void writeSettings(bool withDeviceFlow) {
-        Account account = test::accountFor("pop3s://" + server_->tlsAddress(), kUser, "");
+        Account account = test::accountFor("pop3s://" + servers_->server->tlsAddress(), kUser, "");
         account.id = 1;
         settings_ = std::make_unique<CliSettings>(std::vector<Account>{account});
         const OAuthGrants::Options options;
         std::string ini = "[account 1]\nsign-in=oauth2\nsecret-source=oauth\n";
         ini.append("oauth-provider=other\noauth-client-id=").append(options.clientId);
-        ini.append("\noauth-authorization-endpoint=").append(authorization_->authorizationUrl());
-        ini.append("\noauth-token-endpoint=").append(authorization_->tokenUrl());
+        ini.append("\noauth-authorization-endpoint=")
+            .append(servers_->authorization->authorizationUrl());
+        ini.append("\noauth-token-endpoint=").append(servers_->authorization->tokenUrl());
         if (withDeviceFlow)
-            ini.append("\noauth-device-endpoint=").append(authorization_->deviceUrl());
+            ini.append("\noauth-device-endpoint=").append(servers_->authorization->deviceUrl());
         ini.append("\noauth-scope=").append(options.scope).append("\n");
         test::writeFileBytes(settings_->directory() + "/" + std::string(kExtensionStoreFileName),
                              ini);
@@ -102,7 +93,7 @@ protected:
 
     CliResult run(const std::vector<std::string>& arguments) {
         const std::string browser =
-            "BROWSER=" + test::consentingBrowserTemplate(certificates_->authorityFile());
+            "BROWSER=" + test::consentingBrowserTemplate(servers_->certificates->authorityFile());
         CliResult result = runCli(joined(settings_->configArguments(), arguments), {browser});
         runs_.push_back(result);
         return result;
@@ -114,7 +105,7 @@ protected:
         const std::string accounts = test::readFileBytes(settings_->accountsPath());
         const std::string ini = test::readFileBytes(settings_->directory() + "/" +
                                                     std::string(kExtensionStoreFileName));
-        for (const std::string& token : authorization_->grants().issuedTokens()) {
+        for (const std::string& token : servers_->authorization->grants().issuedTokens()) {
             EXPECT_FALSE(contains(accounts, token));
             EXPECT_FALSE(contains(ini, token)) << ini;
             for (const CliResult& result : runs_) {
@@ -124,23 +115,19 @@ protected:
         }
     }
 
-    static std::unique_ptr<test::TlsTestCertificates> certificates_;
-    static std::unique_ptr<OAuthTestServer> authorization_;
-    static std::unique_ptr<DovecotServer> server_;
+    static std::unique_ptr<test::OAuthMailServers> servers_;
     std::unique_ptr<CliSettings> settings_;
     std::vector<CliResult> runs_;
 };
 
-std::unique_ptr<test::TlsTestCertificates> CommandLineOAuth::certificates_;
-std::unique_ptr<OAuthTestServer> CommandLineOAuth::authorization_;
-std::unique_ptr<DovecotServer> CommandLineOAuth::server_;
+std::unique_ptr<test::OAuthMailServers> CommandLineOAuth::servers_;
 
 // --authorize in the browser; each --list (a process of its own, which holds
 // no access token) renews it once with the keyring's refresh token, whose
 // rotated successor goes back there; once the provider has revoked the
 // grant, --list says to sign in again and exits as for a refused login.
 TEST_F(CommandLineOAuth, AuthorizeInTheBrowserListsRenewingAndRevokedSaysSignInAgain) {
-    OAuthGrants& grants = authorization_->grants();
+    OAuthGrants& grants = servers_->authorization->grants();
     writeSettings(false);
     const int exchanges = grants.codeExchanges();
     const CliResult authorized = run({"--authorize", "--verbose"});
@@ -170,12 +157,12 @@ TEST_F(CommandLineOAuth, AuthorizeInTheBrowserListsRenewingAndRevokedSaysSignInA
 // The device flow: --authorize prints where to enter which code, polls at
 // the server's interval through authorization_pending, and keeps the grant.
 TEST_F(CommandLineOAuth, AuthorizeOnTheDevicePrintsTheCodePollsAndTheListSignsIn) {
-    OAuthGrants& grants = authorization_->grants();
+    OAuthGrants& grants = servers_->authorization->grants();
     writeSettings(true);
     const int polls = grants.devicePolls();
     const CliResult authorized = run({"--authorize"});
     ASSERT_EQ(authorized.exitStatus, 0) << authorized.err;
-    EXPECT_TRUE(contains(authorized.out, authorization_->base() + "/device/verify"))
+    EXPECT_TRUE(contains(authorized.out, servers_->authorization->base() + "/device/verify"))
         << authorized.out;
     EXPECT_TRUE(contains(authorized.out, oauthText(OAuthText::Authorized))) << authorized.out;
     // One authorization_pending answer, then the grant.

@@ -22,6 +22,7 @@
 #include "core/session/sign_in_secret.h"
 #include "core/settings/account_identity.h"
 #include "support/dovecot_server.h"
+#include "support/oauth_mail_servers.h"
 #include "support/oauth_test_server.h"
 #include "support/scripted_host.h"
 #include "support/tls_test_certificates.h"
@@ -67,57 +68,48 @@ std::string startConsentingBrowser(const std::string& authority, std::string_vie
 class OAuthSessionTest : public ::testing::Test {
 protected:
     static void SetUpTestSuite() {
-        certificates_ = std::make_unique<TlsTestCertificates>();
-        if (!certificates_->ok()) return;
-        test::trustOnly(certificates_->authorityFile(), certificates_->emptyDirectory());
         OAuthGrants::Options options;
         options.user = kUser;
-        authorization_ = std::make_unique<OAuthTestServer>(certificates_->serverCertificate(),
-                                                           certificates_->serverKey(), options);
-        server_ = std::make_unique<DovecotServer>(
-            std::vector<DovecotServer::User>{{kUser, "not-the-token"}},
-            DovecotServer::TlsFiles{certificates_->serverCertificate(), certificates_->serverKey()},
-            DovecotServer::OAuth2{authorization_->introspectionUrl()});
-        server_->addMessage(kUser, kMessage);
+        servers_ = std::make_unique<test::OAuthMailServers>(options, kMessage);
+        if (servers_->certificates->ok()) {
+            test::trustOnly(servers_->certificates->authorityFile(),
+                            servers_->certificates->emptyDirectory());
+        }
     }
-    static void TearDownTestSuite() {
-        server_.reset();
-        authorization_.reset();
-        certificates_.reset();
-    }
+    static void TearDownTestSuite() { servers_.reset(); }
 
     void SetUp() override {
         if (getenv("POSTVANE_KEYRING_SESSION") == nullptr) {
             GTEST_SKIP() << "needs the session of tests/support/keyring_session.sh";
         }
         if (system("command -v curl >/dev/null 2>&1") != 0) GTEST_SKIP() << "no curl";
-        ASSERT_TRUE(certificates_->ok()) << certificates_->error();
-        ASSERT_TRUE(authorization_->running());
-        ASSERT_TRUE(server_->running()) << server_->startError();
+        ASSERT_TRUE(servers_->certificates->ok()) << servers_->certificates->error();
+        ASSERT_TRUE(servers_->authorization->running());
+        ASSERT_TRUE(servers_->server->running()) << servers_->server->startError();
         const OAuthGrants::Options options;
         account_.id = 5;
-        account_.host = "pop3s://" + server_->tlsAddress();
+        account_.host = "pop3s://" + servers_->server->tlsAddress();
         account_.userName = kUser;
         account_.signInMethod = SignInMethod::OAuth2;
         account_.secret = {SecretSource::OAuth};
         account_.oauth.provider = OAuthProvider::Other;
         account_.oauth.clientId = options.clientId;
-        account_.oauth.authorizationEndpoint = authorization_->authorizationUrl();
-        account_.oauth.tokenEndpoint = authorization_->tokenUrl();
+        account_.oauth.authorizationEndpoint = servers_->authorization->authorizationUrl();
+        account_.oauth.tokenEndpoint = servers_->authorization->tokenUrl();
         account_.oauth.scope = options.scope;
     }
     void TearDown() override {
-        if (HasFailure() && server_) {
+        if (HasFailure() && servers_ && servers_->server) {
             ADD_FAILURE() << "refusals: "
-                          << ::testing::PrintToString(authorization_->grants().refusals())
+                          << ::testing::PrintToString(servers_->authorization->grants().refusals())
                           << "\nserver log:\n"
-                          << server_->log();
+                          << servers_->server->log();
         }
     }
 
     // Signs the account in through the browser and keeps what it got.
     void signIn() {
-        const std::string authority = certificates_->authorityFile();
+        const std::string authority = servers_->certificates->authorityFile();
         const TokenReply reply = authorizeInBrowser(
             context_, clientOf(account_.oauth), account_.userName,
             [&](std::string_view address) { return startConsentingBrowser(authority, address); },
@@ -142,7 +134,7 @@ protected:
 
     // The logins Dovecot has refused so far.
     static std::size_t refusedLogins() {
-        const std::string log = server_->log();
+        const std::string log = servers_->server->log();
         std::size_t count = 0;
         for (std::size_t at = log.find("auth failed"); at != std::string::npos;
              at = log.find("auth failed", at + 1)) {
@@ -153,7 +145,7 @@ protected:
 
     // Nothing the session showed holds any token the server issued.
     void expectNoTokenShown() const {
-        for (const std::string& token : authorization_->grants().issuedTokens()) {
+        for (const std::string& token : servers_->authorization->grants().issuedTokens()) {
             for (const std::vector<std::string>* lines : {&host_.events, &host_.shown}) {
                 for (const std::string& line : *lines) {
                     EXPECT_EQ(line.find(token), std::string::npos) << line;
@@ -162,9 +154,7 @@ protected:
         }
     }
 
-    static std::unique_ptr<TlsTestCertificates> certificates_;
-    static std::unique_ptr<OAuthTestServer> authorization_;
-    static std::unique_ptr<DovecotServer> server_;
+    static std::unique_ptr<test::OAuthMailServers> servers_;
     NetContext context_;
     ScriptedHost host_;
     Account account_;
@@ -172,16 +162,14 @@ protected:
     FilterSet filters_ = newFilterSet();
 };
 
-std::unique_ptr<TlsTestCertificates> OAuthSessionTest::certificates_;
-std::unique_ptr<OAuthTestServer> OAuthSessionTest::authorization_;
-std::unique_ptr<DovecotServer> OAuthSessionTest::server_;
+std::unique_ptr<test::OAuthMailServers> OAuthSessionTest::servers_;
 
 // Sign in, list with the token the sign-in got; the provider expires it
 // (the session still takes it for good), so the server refuses it and the
 // session renews it once and lists; revoked, the renewal is refused and the
 // box says to sign in again.
 TEST_F(OAuthSessionTest, ListsRenewsOnceWhenTheServerRefusesAndAsksToSignInAgainWhenRevoked) {
-    OAuthGrants& grants = authorization_->grants();
+    OAuthGrants& grants = servers_->authorization->grants();
     signIn();
     const int refreshesBefore = grants.refreshesSeen();
     EXPECT_EQ(outputOf("secret-tool lookup service postvane-oauth2 account 5"),
@@ -211,7 +199,7 @@ TEST_F(OAuthSessionTest, ListsRenewsOnceWhenTheServerRefusesAndAsksToSignInAgain
 // A token that runs out within the renewal margin is renewed before the
 // login, so the server never sees it refused.
 TEST_F(OAuthSessionTest, ATokenAboutToExpireIsRenewedBeforeTheLogin) {
-    OAuthGrants& grants = authorization_->grants();
+    OAuthGrants& grants = servers_->authorization->grants();
     signIn();
     // As if the sign-in had been 59 minutes ago.
     AccessToken held = *context_.accessTokens().find(account_.id);
