@@ -54,13 +54,7 @@ Judgement learnedJudgement(const MessageSummary& summary, const FilterOptions& o
         summary.learned->score < options.markLearned.limit) {
         return {};
     }
-    MarkReason reason = reasonOf(MarkCause::Learned);
-    reason.limit = summary.learned->score;
-    for (const std::string& part : summary.learned->reasons) {
-        if (!reason.text.empty()) reason.text += ", ";
-        reason.text += part;
-    }
-    return Judgement{Verdict::Mark, reason};
+    return Judgement{Verdict::Mark, learnedReason(*summary.learned)};
 }
 
 // Step 3 of judgeSummary: the size rules, the rejection rules and the
@@ -83,6 +77,16 @@ Judgement judgeByRules(const MessageSummary& summary, const FilterSet& filters) 
 }
 
 }  // namespace
+
+MarkReason learnedReason(const LearnedScore& learned) {
+    MarkReason reason = reasonOf(MarkCause::Learned);
+    reason.limit = learned.score;
+    for (const std::string& part : learned.reasons) {
+        if (!reason.text.empty()) reason.text += ", ";
+        reason.text += part;
+    }
+    return reason;
+}
 
 Judgement judgeSummary(const MessageSummary& summary, const FilterSet& filters) {
     std::string domain;

@@ -36,6 +36,10 @@ struct Judgement {
 // Domains must equal a list entry exactly, letter case included.
 Judgement judgeSummary(const MessageSummary& summary, const FilterSet& filters);
 
+// The reason of a mark by the learned score `learned`: the score as its
+// limit, the tokens that weighed most as its text.
+MarkReason learnedReason(const LearnedScore& learned);
+
 // Sets the summary's learned score from filters.learned (none without a
 // trained model), judges it (judgeSummary) and writes its mark and reason: Keep
 // clears the mark, Mark sets MarkedForDeletion, LeaveAsIs keeps the mark as it

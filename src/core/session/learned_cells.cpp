@@ -1,5 +1,6 @@
 #include "core/session/learned_cells.h"
 
+#include "core/filters/filter_evaluation.h"
 #include "core/filters/reason_text.h"
 
 namespace postvane {
@@ -11,13 +12,7 @@ std::string learnedScoreCellText(const MessageSummary& summary) {
 std::string learnedScoreText(const MessageSummary& summary) {
     if (!summary.learned) return {};
     // Worded by the reason's own text, so that the two never read apart.
-    MarkReason reason = reasonOf(MarkCause::Learned);
-    reason.limit = summary.learned->score;
-    for (const std::string& part : summary.learned->reasons) {
-        if (!reason.text.empty()) reason.text += ", ";
-        reason.text += part;
-    }
-    return reasonText(reason);
+    return reasonText(learnedReason(*summary.learned));
 }
 
 }  // namespace postvane
